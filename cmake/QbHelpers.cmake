@@ -1,0 +1,151 @@
+# Shared build helpers: one configuration target, test/fuzz/bench registration,
+# module export control.
+
+set(QB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# qb_config carries the standard, warnings and strictness for every target of ours.
+add_library(qb_config INTERFACE)
+add_library(qb::config ALIAS qb_config)
+target_compile_features(qb_config INTERFACE cxx_std_20)
+target_compile_options(qb_config INTERFACE
+  -Wall -Wextra
+  # DSP golden values must be bit-identical on every machine.
+  -ffp-contract=off)
+
+macro(qb_setup_flavour)
+  if(QB_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(QB_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  elseif(NOT QB_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QB_SANITIZE must be empty, address or thread")
+  endif()
+  if(QB_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "QB_FUZZ needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+  find_program(QB_CCACHE ccache)
+  if(QB_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${QB_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${QB_CCACHE})
+  endif()
+  if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE Debug)
+  endif()
+  message(STATUS "QB318: C++${CMAKE_CXX_STANDARD}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}, "
+                 "build type ${CMAKE_BUILD_TYPE}, sanitizers '${QB_SANITIZE}', fuzz ${QB_FUZZ}, "
+                 "tsan-only ${QB_TSAN_ONLY}, ccache '${QB_CCACHE}'")
+  add_custom_target(qb_fuzzers)
+  add_custom_target(qb_tsan_tests)
+endmacro()
+
+# True when ordinary tests, apps and benchmarks are built in this flavour.
+function(qb_is_full_build out)
+  if(QB_FUZZ OR QB_TSAN_ONLY)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qb_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|integration|gui] [TSAN]
+#             [ENV VAR=VAL ...] [TIMEOUT s])
+# One GoogleTest binary; its cases are discovered when ctest runs. TSAN also runs it in the
+# TSan build (threaded components only).
+function(qb_add_test)
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(QB_FUZZ)
+    return()
+  endif()
+  if(QB_TSAN_ONLY AND NOT T_TSAN)
+    return()
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE qb::config GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  set(labels ${T_LABELS})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(qb_tsan_tests ${T_NAME})
+  endif()
+  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${T_ENV})
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# qb_add_fuzzer(NAME n SOURCES ... [LIBS ...] [SEEDS dir] [DICT file])
+# In the fuzz build: a libFuzzer binary, run by scripts/run-fuzzers for a bounded time.
+# In the full build: the same entry point replayed over the seeds as a unit test, so the
+# target keeps compiling and its seeds stay clean under ASan/UBSan.
+function(qb_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;SEEDS;DICT" "SOURCES;LIBS" ${ARGN})
+  if(QB_TSAN_ONLY)
+    return()
+  endif()
+  if(QB_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE qb::config ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(qb_fuzzers ${F_NAME})
+    set_property(GLOBAL APPEND PROPERTY QB_FUZZERS "${F_NAME}|$<TARGET_FILE:${F_NAME}>|${F_SEEDS}|${F_DICT}")
+  else()
+    add_executable(${F_NAME}_replay ${F_SOURCES} ${QB_CMAKE_DIR}/fuzz_replay_main.cpp)
+    target_link_libraries(${F_NAME}_replay PRIVATE qb::config ${F_LIBS})
+    set(args)
+    if(F_SEEDS)
+      set(args ${F_SEEDS})
+    endif()
+    add_test(NAME fuzz_replay.${F_NAME} COMMAND ${F_NAME}_replay ${args})
+    set_tests_properties(fuzz_replay.${F_NAME} PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
+endfunction()
+
+# qb_add_bench(NAME n SOURCES ... [LIBS ...]): a Google Benchmark binary, never run by ctest.
+function(qb_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  qb_is_full_build(full)
+  if(NOT full OR NOT QB_BUILD_BENCH OR NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE qb::config benchmark::benchmark ${B_LIBS})
+endfunction()
+
+# qb_module_exports(target SYMBOLS a b ...): export only these symbols from a shared
+# object, and fail at link time on unresolved symbols.
+function(qb_module_exports target)
+  cmake_parse_arguments(M "" "" "SYMBOLS" ${ARGN})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  set(body "{\n  global:\n")
+  foreach(sym IN LISTS M_SYMBOLS)
+    string(APPEND body "    ${sym};\n")
+  endforeach()
+  string(APPEND body "  local: *;\n};\n")
+  file(WRITE ${script} "${body}")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  if(NOT QB_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
+endfunction()
+
+function(qb_finish)
+  get_property(fuzzers GLOBAL PROPERTY QB_FUZZERS)
+  if(QB_FUZZ)
+    string(REPLACE ";" "\n" lines "${fuzzers}")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")
+  endif()
+endfunction()
