@@ -19,4 +19,4 @@ inline constexpr uint16_t kUsbProductId = 0x0001;
 
 static_assert(kSysExModelId1 < 0x80 && kSysExModelId2 < 0x80, "model id bytes are 7-bit");
 
-}  // namespace qb318
+} // namespace qb318
