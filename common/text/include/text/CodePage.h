@@ -1,0 +1,23 @@
+// Conversions between UTF-16 and an 8-bit code page through iconv, standing in for the
+// system code page. Code page names are iconv's ("CP1252", "ISO-8859-1", ...).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qb::text {
+
+// $QB318_CODEPAGE when set and non-empty, else "CP1252".
+std::string defaultCodePage();
+
+// Null on a byte invalid in the code page or an unknown code page; embedded zero bytes
+// are converted like any other.
+std::optional<std::u16string> codePageToUtf16(std::string_view bytes, const std::string& codePage = defaultCodePage());
+
+// A character the code page cannot represent makes the conversion fail when replacement
+// is 0, else it becomes that byte. Null on failure or unknown code page.
+std::optional<std::string> utf16ToCodePage(std::u16string_view text, const std::string& codePage = defaultCodePage(),
+                                           char replacement = '?');
+
+} // namespace qb::text

@@ -1,0 +1,18 @@
+// UTF-8 <-> UTF-16 (char16_t) conversion. Strict forms refuse malformed input (overlong
+// forms, surrogates encoded in UTF-8, unpaired UTF-16 surrogates, code points above
+// U+10FFFF); lenient forms put U+FFFD in place of each malformed sequence.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qb::text {
+
+std::optional<std::u16string> utf8ToUtf16Strict(std::string_view utf8);
+std::optional<std::string> utf16ToUtf8Strict(std::u16string_view utf16);
+
+std::u16string utf8ToUtf16(std::string_view utf8);
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+} // namespace qb::text
