@@ -1,0 +1,92 @@
+#include "CPosixMutexImp.h"
+
+#include "PosixSupport.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define QB_OSAL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QB_OSAL_TSAN 1
+#endif
+#endif
+#ifdef QB_OSAL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+using namespace osal_detail;
+
+namespace {
+
+void initMutex(SharedObject& object, bool shared, void*) { initRobustMutex(&object.mutex.lock, shared, true); }
+
+int clockLock(pthread_mutex_t* m, const timespec& deadline)
+{
+#ifdef QB_OSAL_TSAN
+    // The sanitizer does not see this call by itself; tell it a lock happened.
+    __tsan_mutex_pre_lock(m, __tsan_mutex_try_lock);
+    const int rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+    const bool got = rc == 0 || rc == EOWNERDEAD;
+    __tsan_mutex_post_lock(m, __tsan_mutex_try_lock | (got ? 0 : __tsan_mutex_try_lock_failed), 0);
+    return rc;
+#else
+    return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
+} // namespace
+
+bool CPosixMutexImp::create(const char* name) { return m_object.attach(name, KobjKind::Mutex, true, initMutex, nullptr); }
+
+bool CPosixMutexImp::open(const char* name) { return m_object.attach(name, KobjKind::Mutex, false, initMutex, nullptr); }
+
+void CPosixMutexImp::close() { m_object.detach(); }
+
+std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
+{
+    SharedObject* object = m_object.object();
+    if (!object)
+        return DQ_WAIT_FAILED;
+    pthread_mutex_t* m = &object->mutex.lock;
+    int rc;
+    if (ms == DQ_INFINITE)
+        rc = pthread_mutex_lock(m);
+    else if (ms == 0)
+        rc = pthread_mutex_trylock(m);
+    else
+        rc = clockLock(m, deadlineAfter(ms));
+    switch (rc) {
+    case 0:
+        m_object.noteOwnership(1);
+        return DQ_WAIT_OBJECT_0;
+    case EOWNERDEAD:
+        // The caller owns it now; marking it consistent keeps it usable for everyone.
+        if (pthread_mutex_consistent(m) != 0) {
+            pthread_mutex_unlock(m);
+            return DQ_WAIT_FAILED;
+        }
+        m_object.noteOwnership(1);
+        return DQ_WAIT_ABANDONED;
+    case ETIMEDOUT:
+    case EBUSY:
+        return DQ_WAIT_TIMEOUT;
+    default:
+        return DQ_WAIT_FAILED;
+    }
+}
+
+int CPosixMutexImp::unlock()
+{
+    SharedObject* object = m_object.object();
+    if (!object || pthread_mutex_unlock(&object->mutex.lock) != 0)
+        return 0;
+    m_object.noteOwnership(-1);
+    return 1;
+}
+
+bool CPosixMutexImp::tryLock(std::uint32_t ms) { return lock(ms) == DQ_WAIT_OBJECT_0; }
+
+void* CPosixMutexImp::nativeHandle()
+{
+    SharedObject* object = m_object.object();
+    return object ? &object->mutex.lock : nullptr;
+}

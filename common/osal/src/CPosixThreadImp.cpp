@@ -1,0 +1,105 @@
+#include "CPosixThreadImp.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+struct CPosixThreadImp::Control {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool idKnown = false;
+    bool done = false;
+    std::uint32_t threadId = 0;
+    std::uint32_t exitCode = DQ_STILL_ACTIVE;
+};
+
+bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
+{
+    close();
+    if (!procedure)
+        return false;
+    std::shared_ptr<Control> control;
+    try {
+        control = std::make_shared<Control>();
+        std::thread([control, procedure, parameter] {
+            {
+                std::lock_guard<std::mutex> guard(control->lock);
+                control->threadId = static_cast<std::uint32_t>(gettid());
+                control->idKnown = true;
+            }
+            control->changed.notify_all();
+            const std::uint32_t code = procedure(parameter);
+            {
+                std::lock_guard<std::mutex> guard(control->lock);
+                control->exitCode = code;
+                control->done = true;
+            }
+            control->changed.notify_all();
+        }).detach();
+    } catch (const std::exception&) { // bad_alloc or system_error: no thread runs
+        return false;
+    }
+    // The id is known to the caller at once, as with a native create call.
+    std::unique_lock<std::mutex> guard(control->lock);
+    control->changed.wait(guard, [&] { return control->idKnown; });
+    m_threadId = control->threadId;
+    guard.unlock();
+    m_control = std::move(control);
+    m_open = true;
+    m_priority = DQ_THREAD_PRIORITY_NORMAL;
+    return true;
+}
+
+void CPosixThreadImp::close() { m_open = false; }
+
+std::uint32_t CPosixThreadImp::wait(std::uint32_t ms)
+{
+    if (!m_control)
+        return DQ_WAIT_FAILED;
+    Control& c = *m_control;
+    std::unique_lock<std::mutex> guard(c.lock);
+    if (ms == DQ_INFINITE) {
+        c.changed.wait(guard, [&] { return c.done; });
+        return DQ_WAIT_OBJECT_0;
+    }
+    // steady clock: a wall-clock change neither shortens nor stretches the wait
+    const bool done = c.changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return c.done; });
+    return done ? DQ_WAIT_OBJECT_0 : DQ_WAIT_TIMEOUT;
+}
+
+int CPosixThreadImp::setPriority(int priority)
+{
+    const bool valid = priority == DQ_THREAD_PRIORITY_IDLE || priority == DQ_THREAD_PRIORITY_TIME_CRITICAL
+        || (priority >= DQ_THREAD_PRIORITY_LOWEST && priority <= DQ_THREAD_PRIORITY_HIGHEST);
+    if (!m_open || !valid)
+        return 0;
+    // Kept as a value only: nothing depends on the scheduler honouring it, and raising a
+    // thread above normal needs privileges a desktop user does not have.
+    m_priority = priority;
+    return 1;
+}
+
+int CPosixThreadImp::getPriority() { return m_open ? m_priority : DQ_THREAD_PRIORITY_ERROR; }
+
+int CPosixThreadImp::terminate()
+{
+    // Killing a thread leaves its locks held and its state torn; threads stop themselves.
+    return 0;
+}
+
+int CPosixThreadImp::getExitCode(std::uint32_t* code)
+{
+    if (!code || !m_control)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    *code = m_control->exitCode;
+    return 1;
+}
+
+std::uint32_t CPosixThreadImp::threadId() { return m_threadId; }
+
+bool CPosixThreadImp::join(std::uint32_t ms) { return wait(ms) == DQ_WAIT_OBJECT_0; }

@@ -1,0 +1,31 @@
+#pragma once
+// Thread implementation on std::thread. The thread is detached at once; a shared control
+// block carries its end and exit code, so waits can repeat and outlive the handle.
+
+#include "osal/CThreadImp.h"
+
+#include <memory>
+
+class CPosixThreadImp final : public CThreadImp {
+public:
+    CPosixThreadImp() = default;
+    ~CPosixThreadImp() override = default;
+
+    bool start(DQThreadProc procedure, void* parameter) override;
+    void close() override;
+    std::uint32_t wait(std::uint32_t ms) override;
+    int setPriority(int priority) override;
+    int getPriority() override;
+    int terminate() override;
+    int getExitCode(std::uint32_t* code) override;
+    std::uint32_t threadId() override;
+    bool join(std::uint32_t ms) override;
+
+    struct Control;
+
+private:
+    std::shared_ptr<Control> m_control; // last started thread; kept after close
+    bool m_open = false;
+    std::uint32_t m_threadId = 0;
+    int m_priority = DQ_THREAD_PRIORITY_NORMAL;
+};

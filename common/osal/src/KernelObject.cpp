@@ -1,0 +1,293 @@
+#include "KernelObject.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace osal_detail {
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4A424F4B; // "KOBJ"
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kMaxFileName = 200;
+constexpr int kAttachAttempts = 16;
+
+} // namespace
+
+// One mapping per file and process: a robust mutex must sit at one address in a process,
+// or the thread's robust list and the unlock path disagree about where it lives.
+struct Mapping {
+    SharedObject* address = nullptr;
+    int handles = 0;
+    std::atomic<int> owned{0};
+    std::pair<dev_t, ino_t> key;
+};
+
+namespace {
+
+std::mutex g_mappingsLock;
+std::map<std::pair<dev_t, ino_t>, Mapping*> g_mappings;
+
+Mapping* acquireMapping(int fd, const struct stat& st)
+{
+    const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
+    std::lock_guard<std::mutex> guard(g_mappingsLock);
+    auto it = g_mappings.find(key);
+    if (it != g_mappings.end()) {
+        ++it->second->handles;
+        return it->second;
+    }
+    void* address = mmap(nullptr, sizeof(SharedObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED)
+        return nullptr;
+    Mapping* mapping = new (std::nothrow) Mapping;
+    if (!mapping) {
+        munmap(address, sizeof(SharedObject));
+        return nullptr;
+    }
+    mapping->address = static_cast<SharedObject*>(address);
+    mapping->handles = 1;
+    mapping->key = key;
+    g_mappings.emplace(key, mapping);
+    return mapping;
+}
+
+void releaseMapping(Mapping* mapping)
+{
+    std::lock_guard<std::mutex> guard(g_mappingsLock);
+    if (--mapping->handles > 0)
+        return;
+    g_mappings.erase(mapping->key);
+    // A mutex still owned by one of our threads keeps its memory: the kernel walks the
+    // thread's robust list when the thread ends. The file itself may go; the few bytes leak.
+    if (mapping->owned.load() > 0)
+        return;
+    munmap(mapping->address, sizeof(SharedObject));
+    delete mapping;
+}
+
+bool samePathAndFile(int dirFd, const std::string& file, const struct stat& st)
+{
+    struct stat now;
+    return fstatat(dirFd, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+        && now.st_ino == st.st_ino;
+}
+
+int lockFile(int fd, int operation)
+{
+    int rc;
+    do
+        rc = flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+std::string folderPath()
+{
+    const char* own = std::getenv("QB318_KOBJ_DIR");
+    if (own && *own)
+        return own;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/')
+        return std::string(runtime) + "/qb318-kobj";
+    return "/dev/shm/qb318-kobj-" + std::to_string(geteuid());
+}
+
+} // namespace
+
+int openObjectFolder()
+{
+    const std::string path = folderPath();
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    // Anyone else who can write here could plant or swap the objects another program of
+    // this user relies on.
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string objectFileName(const char* name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string file;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_';
+        if (plain) {
+            file += static_cast<char>(c);
+        } else {
+            file += '%';
+            file += hex[c >> 4];
+            file += hex[c & 15];
+        }
+        if (file.size() > kMaxFileName)
+            return {};
+    }
+    // The suffix keeps "." and ".." from naming a folder.
+    return file + ".kobj";
+}
+
+bool KernelObject::attach(const char* name, KobjKind kind, bool mayCreate, InitFn init, void* context)
+{
+    detach();
+    if (!name || !*name) {
+        if (!mayCreate)
+            return false;
+        SharedObject* object = new (std::nothrow) SharedObject;
+        if (!object)
+            return false;
+        std::memset(static_cast<void*>(object), 0, sizeof(SharedObject));
+        init(*object, false, context);
+        object->kind = static_cast<std::uint32_t>(kind);
+        m_object = object;
+        return true;
+    }
+    const std::string file = objectFileName(name);
+    if (file.empty())
+        return false;
+    m_dirFd = openObjectFolder();
+    if (m_dirFd < 0)
+        return false;
+    if (attachNamed(file, kind, mayCreate, init, context))
+        return true;
+    close(m_dirFd);
+    m_dirFd = -1;
+    return false;
+}
+
+bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayCreate, InitFn init, void* context)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (mayCreate ? O_CREAT : 0);
+    for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
+        const int fd = openat(m_dirFd, file.c_str(), flags, 0600);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            close(fd);
+            return false;
+        }
+        const bool alone = lockFile(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!alone && lockFile(fd, LOCK_SH) != 0) {
+            close(fd);
+            return false;
+        }
+        // The last handle of the previous object may have removed the file meanwhile; a
+        // handle on an unlinked file would be an object nobody else can reach.
+        if (!samePathAndFile(m_dirFd, file, st)) {
+            close(fd);
+            continue;
+        }
+        if (alone) {
+            if (!mayCreate) { // no handle anywhere: the object does not exist
+                unlinkat(m_dirFd, file.c_str(), 0);
+                close(fd);
+                return false;
+            }
+            // Nobody else holds the object: whatever the file holds is stale.
+            if (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedObject)) != 0) {
+                close(fd);
+                return false;
+            }
+        } else {
+            struct stat sized;
+            if (fstat(fd, &sized) != 0 || sized.st_size < static_cast<off_t>(sizeof(SharedObject))) {
+                close(fd); // its creator died before finishing; retry, maybe alone then
+                continue;
+            }
+        }
+        Mapping* mapping = acquireMapping(fd, st);
+        if (!mapping) {
+            close(fd);
+            return false;
+        }
+        SharedObject* object = mapping->address;
+        if (alone) {
+            std::memset(static_cast<void*>(object), 0, sizeof(SharedObject));
+            init(*object, true, context);
+            object->kind = static_cast<std::uint32_t>(kind);
+            object->version = kVersion;
+            object->magic = kMagic;
+            if (lockFile(fd, LOCK_SH) != 0) {
+                releaseMapping(mapping);
+                close(fd);
+                return false;
+            }
+        } else if (object->magic != kMagic) {
+            releaseMapping(mapping); // creator died half-way; retry
+            close(fd);
+            continue;
+        } else if (object->version != kVersion || object->kind != static_cast<std::uint32_t>(kind)) {
+            releaseMapping(mapping);
+            close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_mapping = mapping;
+        m_object = object;
+        m_file = file;
+        return true;
+    }
+    return false;
+}
+
+void KernelObject::detach()
+{
+    if (!m_object)
+        return;
+    if (m_fd < 0) {
+        // As with a mapping: memory on an owning thread's robust list must stay.
+        if (m_localOwned.load() == 0) {
+            if (m_object->kind == static_cast<std::uint32_t>(KobjKind::Event))
+                pthread_mutex_destroy(&m_object->event.lock);
+            else
+                pthread_mutex_destroy(&m_object->mutex.lock);
+            delete m_object;
+        }
+        m_localOwned.store(0);
+        m_object = nullptr;
+        return;
+    }
+    releaseMapping(m_mapping);
+    struct stat st;
+    // Taking the lock exclusively succeeds only for the last handle anywhere.
+    if (fstat(m_fd, &st) == 0 && lockFile(m_fd, LOCK_EX | LOCK_NB) == 0 && samePathAndFile(m_dirFd, m_file, st))
+        unlinkat(m_dirFd, m_file.c_str(), 0);
+    close(m_fd);
+    close(m_dirFd);
+    m_fd = -1;
+    m_dirFd = -1;
+    m_mapping = nullptr;
+    m_object = nullptr;
+    m_file.clear();
+}
+
+void KernelObject::noteOwnership(int delta)
+{
+    if (m_mapping)
+        m_mapping->owned.fetch_add(delta);
+    else
+        m_localOwned.fetch_add(delta);
+}
+
+} // namespace osal_detail
