@@ -1,0 +1,25 @@
+#include "memapi/model/ParamMemoryImage.h"
+
+#include <algorithm>
+
+namespace qb318::mem {
+
+ParamMemoryImage::ParamMemoryImage()
+    : model_(own_)
+{
+    model_.buildDefaultImage();
+}
+
+ParamMemoryImage::ParamMemoryImage(std::span<std::uint8_t, kImageSize> memory)
+    : model_(memory)
+{
+    model_.buildDefaultImage();
+}
+
+void ParamMemoryImage::copyBytesFrom(const ParamMemoryImage& other)
+{
+    if (&other != this)
+        std::ranges::copy(other.bytes(), bytes().begin());
+}
+
+} // namespace qb318::mem
