@@ -56,7 +56,6 @@ std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
         rc = clockLock(m, deadlineAfter(ms));
     switch (rc) {
     case 0:
-        m_object.noteOwnership(1);
         return DQ_WAIT_OBJECT_0;
     case EOWNERDEAD:
         // The caller owns it now; marking it consistent keeps it usable for everyone.
@@ -64,7 +63,6 @@ std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
             pthread_mutex_unlock(m);
             return DQ_WAIT_FAILED;
         }
-        m_object.noteOwnership(1);
         return DQ_WAIT_ABANDONED;
     case ETIMEDOUT:
     case EBUSY:
@@ -79,7 +77,6 @@ int CPosixMutexImp::unlock()
     SharedObject* object = m_object.object();
     if (!object || pthread_mutex_unlock(&object->mutex.lock) != 0)
         return 0;
-    m_object.noteOwnership(-1);
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "KernelObject.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,11 +32,21 @@ constexpr int kAttachAttempts = 16;
 struct Mapping {
     SharedObject* address = nullptr;
     int handles = 0;
-    std::atomic<int> owned{0};
     std::pair<dev_t, ino_t> key;
 };
 
 namespace {
+
+// The futex word of a robust mutex holds its owner's thread id (cleared by the kernel when
+// the owner dies); tgkill with signal 0 tells whether that thread is one of ours.
+bool ownedInThisProcess(SharedObject& object)
+{
+    if (object.kind != static_cast<std::uint32_t>(KobjKind::Mutex))
+        return false;
+    const int word = __atomic_load_n(&object.mutex.lock.__data.__lock, __ATOMIC_ACQUIRE);
+    const pid_t owner = static_cast<pid_t>(static_cast<unsigned>(word) & FUTEX_TID_MASK);
+    return owner != 0 && syscall(SYS_tgkill, getpid(), owner, 0) == 0;
+}
 
 std::mutex g_mappingsLock;
 std::map<std::pair<dev_t, ino_t>, Mapping*> g_mappings;
@@ -72,7 +83,7 @@ void releaseMapping(Mapping* mapping)
     g_mappings.erase(mapping->key);
     // A mutex still owned by one of our threads keeps its memory: the kernel walks the
     // thread's robust list when the thread ends. The file itself may go; the few bytes leak.
-    if (mapping->owned.load() > 0)
+    if (ownedInThisProcess(*mapping->address))
         return;
     munmap(mapping->address, sizeof(SharedObject));
     delete mapping;
@@ -257,14 +268,13 @@ void KernelObject::detach()
         return;
     if (m_fd < 0) {
         // As with a mapping: memory on an owning thread's robust list must stay.
-        if (m_localOwned.load() == 0) {
+        if (!ownedInThisProcess(*m_object)) {
             if (m_object->kind == static_cast<std::uint32_t>(KobjKind::Event))
                 pthread_mutex_destroy(&m_object->event.lock);
             else
                 pthread_mutex_destroy(&m_object->mutex.lock);
             delete m_object;
         }
-        m_localOwned.store(0);
         m_object = nullptr;
         return;
     }
@@ -280,14 +290,6 @@ void KernelObject::detach()
     m_mapping = nullptr;
     m_object = nullptr;
     m_file.clear();
-}
-
-void KernelObject::noteOwnership(int delta)
-{
-    if (m_mapping)
-        m_mapping->owned.fetch_add(delta);
-    else
-        m_localOwned.fetch_add(delta);
 }
 
 } // namespace osal_detail

@@ -6,7 +6,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -67,9 +66,6 @@ public:
 
     SharedObject* object() const { return m_object; }
     bool shared() const { return m_fd >= 0; }
-    // Ownership levels this process holds on a mutex object; a mapping whose mutex is
-    // still owned is never unmapped (the thread's robust list points into it).
-    void noteOwnership(int delta);
 
 private:
     bool attachNamed(const std::string& file, KobjKind kind, bool mayCreate, InitFn init, void* context);
@@ -79,7 +75,6 @@ private:
     int m_dirFd = -1;
     int m_fd = -1;
     std::string m_file;
-    std::atomic<int> m_localOwned{0};
 };
 
 // The folder of named objects, created 0700 when missing; -1 when it cannot be created

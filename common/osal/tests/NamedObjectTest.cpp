@@ -1,0 +1,110 @@
+// Where named objects live: the private folder, names that cannot leave it.
+
+#include "osal/CDQEvent.h"
+#include "osal/CDQMutex.h"
+
+#include "support/KobjFolder.h"
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct HostileName {
+    const char* label;
+    const char* name;
+};
+
+const HostileName kNames[] = {
+    {"ParentPath", "../escaped"},
+    {"Slash", "a/b"},
+    {"Absolute", "/tmp/qb318-absolute"},
+    {"DotDot", ".."},
+    {"Dot", "."},
+    {"Backslash", "Global\\name"},
+    {"SpaceAndPercent", "a name%2F"},
+    {"NonAscii", "\xC3\xBC\xFF"},
+};
+
+class HostileNames : public KobjFolder, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(HostileNames, StayInsideTheFolderAndNameOneObject)
+{
+    CDQEvent a;
+    CDQEvent b;
+    ASSERT_TRUE(a.create(GetParam().name, false));
+    ASSERT_TRUE(b.open(GetParam().name));
+    a.set();
+    EXPECT_EQ(b.wait(0), DQ_WAIT_OBJECT_0);
+    // Exactly one plain file in the object folder, nothing beside it.
+    const auto files = listFolder(m_folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/" + files[0]));
+    EXPECT_EQ(listFolder(m_base), std::vector<std::string>{"kobj"});
+    EXPECT_FALSE(std::filesystem::exists("/tmp/qb318-absolute"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(kNames),
+    [](const ::testing::TestParamInfo<HostileName>& info) { return std::string(info.param.label); });
+
+class ObjectFolder : public KobjFolder {};
+
+TEST_F(ObjectFolder, EscapedNamesDoNotCollide)
+{
+    CDQEvent slash;
+    CDQEvent escaped;
+    ASSERT_TRUE(slash.create("a/b", false));
+    ASSERT_TRUE(escaped.create("a%2Fb", false));
+    slash.set();
+    EXPECT_EQ(escaped.wait(0), DQ_WAIT_TIMEOUT);
+    EXPECT_EQ(listFolder(m_folder).size(), 2u);
+}
+
+TEST_F(ObjectFolder, OverlongNameIsRefused)
+{
+    CDQMutex mutex;
+    EXPECT_FALSE(mutex.create(std::string(300, 'n').c_str()));
+    EXPECT_TRUE(mutex.create(std::string(150, 'n').c_str()));
+}
+
+TEST_F(ObjectFolder, FolderOthersCanEnterIsRefused)
+{
+    ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(m_folder.c_str(), 0755), 0);
+    CDQEvent event;
+    EXPECT_FALSE(event.create("any", false));
+    ASSERT_EQ(chmod(m_folder.c_str(), 0700), 0);
+    EXPECT_TRUE(event.create("any", false));
+}
+
+TEST_F(ObjectFolder, SymlinkedFolderOrObjectIsRefused)
+{
+    const std::string real = m_base + "/real";
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(real.c_str(), m_folder.c_str()), 0);
+    CDQEvent event;
+    EXPECT_FALSE(event.create("any", false));
+
+    ASSERT_EQ(unlink(m_folder.c_str()), 0);
+    ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
+    const std::string target = m_base + "/target";
+    ASSERT_EQ(symlink(target.c_str(), (m_folder + "/planted.kobj").c_str()), 0);
+    EXPECT_FALSE(event.create("planted", false));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(ObjectFolder, FolderIsCreatedPrivate)
+{
+    CDQMutex mutex;
+    ASSERT_TRUE(mutex.create("any"));
+    struct stat st;
+    ASSERT_EQ(stat(m_folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    mutex.close();
+    EXPECT_EQ(listFolder(m_folder), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// CDQThread: waits, exit codes and the thread's independence from its object.
+
+#include "osal/CDQEvent.h"
+#include "osal/CDQThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// A procedure that blocks until released, then records its id and returns its code.
+struct Gate {
+    CDQEvent release;
+    CDQEvent finished;
+    std::atomic<std::uint32_t> tid{0};
+    std::uint32_t code = 42;
+
+    Gate()
+    {
+        release.create(nullptr, true);
+        finished.create(nullptr, true);
+    }
+    static std::uint32_t proc(void* p)
+    {
+        Gate& g = *static_cast<Gate*>(p);
+        g.tid = static_cast<std::uint32_t>(gettid());
+        g.release.wait(DQ_INFINITE);
+        g.finished.set();
+        return g.code;
+    }
+};
+
+TEST(CDQThread, JoinAndExitCodeFollowTheProcedure)
+{
+    Gate gate;
+    CDQThread thread;
+    ASSERT_TRUE(thread.start(&Gate::proc, &gate));
+    EXPECT_FALSE(thread.join(0));
+    EXPECT_EQ(thread.wait(20), DQ_WAIT_TIMEOUT);
+    std::uint32_t code = 0;
+    EXPECT_EQ(thread.getExitCode(&code), 1);
+    EXPECT_EQ(code, DQ_STILL_ACTIVE);
+
+    gate.release.set();
+    EXPECT_TRUE(thread.join(DQ_INFINITE));
+    EXPECT_EQ(thread.getExitCode(&code), 1);
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(thread.threadId(), gate.tid.load());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(thread.wait(0), DQ_WAIT_OBJECT_0);
+
+    thread.close(); // waits and the exit code outlive the handle
+    EXPECT_EQ(thread.wait(10), DQ_WAIT_OBJECT_0);
+    EXPECT_TRUE(thread.join(0));
+    EXPECT_EQ(thread.getExitCode(&code), 1);
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(thread.getExitCode(nullptr), 0);
+}
+
+TEST(CDQThread, WaitsRepeatAfterCloseWhileTheThreadRuns)
+{
+    Gate gate;
+    CDQThread thread;
+    ASSERT_TRUE(thread.start(&Gate::proc, &gate));
+    thread.close();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(thread.wait(5), DQ_WAIT_TIMEOUT);
+    gate.release.set();
+    EXPECT_EQ(thread.wait(DQ_INFINITE), DQ_WAIT_OBJECT_0);
+}
+
+TEST(CDQThread, DeletingTheObjectLeavesTheThreadRunning)
+{
+    Gate gate;
+    auto thread = std::make_unique<CDQThread>();
+    ASSERT_TRUE(thread->start(&Gate::proc, &gate));
+    EXPECT_EQ(thread->terminate(), 0); // not offered: the thread runs on
+    thread.reset();
+    EXPECT_EQ(gate.finished.wait(0), DQ_WAIT_TIMEOUT);
+    gate.release.set();
+    EXPECT_EQ(gate.finished.wait(10000), DQ_WAIT_OBJECT_0);
+}
+
+TEST(CDQThread, RestartFollowsTheNewThread)
+{
+    Gate first;
+    Gate second;
+    second.code = 7;
+    CDQThread thread;
+    ASSERT_TRUE(thread.start(&Gate::proc, &first));
+    const std::uint32_t firstId = thread.threadId();
+    ASSERT_TRUE(thread.start(&Gate::proc, &second));
+    EXPECT_NE(thread.threadId(), firstId);
+    second.release.set();
+    EXPECT_TRUE(thread.join(DQ_INFINITE));
+    std::uint32_t code = 0;
+    thread.getExitCode(&code);
+    EXPECT_EQ(code, 7u);
+    first.release.set();
+    EXPECT_EQ(first.finished.wait(10000), DQ_WAIT_OBJECT_0);
+}
+
+TEST(CDQThread, NotStartedOrClosedThreadRefusesPriorityAndWaits)
+{
+    CDQThread thread;
+    std::uint32_t code = 0;
+    EXPECT_EQ(thread.wait(0), DQ_WAIT_FAILED);
+    EXPECT_FALSE(thread.join(DQ_INFINITE));
+    EXPECT_EQ(thread.getExitCode(&code), 0);
+    EXPECT_EQ(thread.threadId(), 0u);
+    EXPECT_EQ(thread.setPriority(DQ_THREAD_PRIORITY_NORMAL), 0);
+    EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_ERROR);
+    EXPECT_FALSE(thread.start(nullptr, nullptr));
+
+    Gate gate;
+    ASSERT_TRUE(thread.start(&Gate::proc, &gate));
+    EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(thread.setPriority(DQ_THREAD_PRIORITY_HIGHEST), 1);
+    EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_HIGHEST);
+    EXPECT_EQ(thread.setPriority(5), 0);
+    EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_HIGHEST);
+    thread.close();
+    EXPECT_EQ(thread.setPriority(DQ_THREAD_PRIORITY_LOWEST), 0);
+    EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_ERROR);
+    gate.release.set();
+    EXPECT_TRUE(thread.join(DQ_INFINITE));
+}
+
+} // namespace

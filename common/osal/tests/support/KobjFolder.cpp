@@ -1,0 +1,36 @@
+#include "KobjFolder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+void KobjFolder::SetUp()
+{
+    const char* tmp = std::getenv("QB318_TEST_TMP");
+    const std::string root = tmp && *tmp ? tmp : "/tmp";
+    std::filesystem::create_directories(root);
+    std::string pattern = root + "/osal-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_base = pattern;
+    m_folder = m_base + "/kobj";
+    setenv("QB318_KOBJ_DIR", m_folder.c_str(), 1);
+}
+
+void KobjFolder::TearDown()
+{
+    unsetenv("QB318_KOBJ_DIR");
+    std::error_code ignored;
+    if (!m_base.empty())
+        std::filesystem::remove_all(m_base, ignored);
+}
+
+std::vector<std::string> listFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
