@@ -1,0 +1,10 @@
+#pragma once
+// Runs a program without a shell and captures its standard output.
+
+#include <string>
+#include <vector>
+
+namespace qb::testhost {
+// Exit status in status (-1 when it could not run).
+std::string runProgram(const std::vector<std::string>& argv, int& status);
+}
