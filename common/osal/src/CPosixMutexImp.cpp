@@ -2,15 +2,14 @@
 
 #include "PosixSupport.h"
 
+#include <unistd.h>
+
 #if defined(__SANITIZE_THREAD__)
 #define QB_OSAL_TSAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define QB_OSAL_TSAN 1
 #endif
-#endif
-#ifdef QB_OSAL_TSAN
-#include <sanitizer/tsan_interface.h>
 #endif
 
 using namespace osal_detail;
@@ -22,12 +21,17 @@ void initMutex(SharedObject& object, bool shared, void*) { initRobustMutex(&obje
 int clockLock(pthread_mutex_t* m, const timespec& deadline)
 {
 #ifdef QB_OSAL_TSAN
-    // The sanitizer does not see this call by itself; tell it a lock happened.
-    __tsan_mutex_pre_lock(m, __tsan_mutex_try_lock);
-    const int rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
-    const bool got = rc == 0 || rc == EOWNERDEAD;
-    __tsan_mutex_post_lock(m, __tsan_mutex_try_lock | (got ? 0 : __tsan_mutex_try_lock_failed), 0);
-    return rc;
+    // The thread sanitizer sees neither the monotonic-clock lock nor an abandoned lock
+    // taken by a timed one; in that build a polling try-lock stands in for it.
+    for (;;) {
+        const int rc = pthread_mutex_trylock(m);
+        if (rc != EBUSY)
+            return rc;
+        if (reached(deadline))
+            return ETIMEDOUT;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
 #else
     return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
 #endif
@@ -75,9 +79,11 @@ std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
 int CPosixMutexImp::unlock()
 {
     SharedObject* object = m_object.object();
-    if (!object || pthread_mutex_unlock(&object->mutex.lock) != 0)
+    // Checked here rather than left to the EPERM of the unlock call, which the thread
+    // sanitizer reports as a misuse before the call can refuse it.
+    if (!object || robustOwner(&object->mutex.lock) != gettid())
         return 0;
-    return 1;
+    return pthread_mutex_unlock(&object->mutex.lock) == 0 ? 1 : 0;
 }
 
 bool CPosixMutexImp::tryLock(std::uint32_t ms) { return lock(ms) == DQ_WAIT_OBJECT_0; }

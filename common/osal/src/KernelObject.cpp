@@ -1,5 +1,7 @@
 #include "KernelObject.h"
 
+#include "PosixSupport.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -37,14 +38,12 @@ struct Mapping {
 
 namespace {
 
-// The futex word of a robust mutex holds its owner's thread id (cleared by the kernel when
-// the owner dies); tgkill with signal 0 tells whether that thread is one of ours.
+// tgkill with signal 0 tells whether the owner thread is one of ours.
 bool ownedInThisProcess(SharedObject& object)
 {
     if (object.kind != static_cast<std::uint32_t>(KobjKind::Mutex))
         return false;
-    const int word = __atomic_load_n(&object.mutex.lock.__data.__lock, __ATOMIC_ACQUIRE);
-    const pid_t owner = static_cast<pid_t>(static_cast<unsigned>(word) & FUTEX_TID_MASK);
+    const pid_t owner = robustOwner(&object.mutex.lock);
     return owner != 0 && syscall(SYS_tgkill, getpid(), owner, 0) == 0;
 }
 

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <ctime>
 
+#include <linux/futex.h>
+#include <sys/types.h>
+
 namespace osal_detail {
 
 inline timespec monotonicNow()
@@ -41,6 +44,14 @@ inline bool lockRobust(pthread_mutex_t* m)
     if (rc == EOWNERDEAD)
         return pthread_mutex_consistent(m) == 0;
     return rc == 0;
+}
+
+// Owner of a robust mutex: the kernel's robust-futex protocol keeps the owner's thread id
+// in the lock word (cleared when the owner dies); 0 when free.
+inline pid_t robustOwner(pthread_mutex_t* m)
+{
+    const int word = __atomic_load_n(&m->__data.__lock, __ATOMIC_ACQUIRE);
+    return static_cast<pid_t>(static_cast<unsigned>(word) & FUTEX_TID_MASK);
 }
 
 // Robust mutex attributes; recursive for the mutex objects, shared for named ones.
