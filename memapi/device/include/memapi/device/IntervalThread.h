@@ -1,0 +1,67 @@
+// Base of the memory server's worker threads: a loop that calls run(), then sleeps on the
+// object's own event for the interval or until wake() is called.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "osal/CDQEvent.h"
+
+namespace memapi {
+
+class WorkerThreadHandle;
+
+class IntervalThread {
+public:
+    IntervalThread(const IntervalThread&) = delete;
+    IntervalThread& operator=(const IntervalThread&) = delete;
+    // Stops the thread when a derived destructor has not done so.
+    virtual ~IntervalThread();
+
+    // The work of one pass. [own thread] once at start, then after every wake() and every
+    // interval; when the threads are not started, the owner calls it.
+    virtual void run() = 0;
+
+    // [any-thread] Makes the thread run soon; a no-op once stopped.
+    void wake();
+    // [any-thread] True once stop() has begun.
+    bool stopping();
+    // Prefix and address, unique per object in the process (diagnostics).
+    const std::string& name() const { return m_name; }
+    bool threadStarted() const { return m_handle != nullptr; }
+
+protected:
+    // intervalMs -1: wait for wake() only. The event is private to this process.
+    IntervalThread(
+        int32_t intervalMs, const char* prefix, std::function<void(const char*, bool)> onThreadState = {});
+
+    // Starts the thread; the most derived constructor calls it last. False when the thread
+    // could not be created (the object then works only through direct run() calls).
+    bool start();
+    // Sets the stop flag, wakes the thread and waits for the current run() to return; no
+    // run() follows. Idempotent. The first step of a derived destructor; never call it from
+    // the thread itself.
+    void stop();
+
+    // Guards the stop flag; derived classes guard their own state with it too.
+    std::mutex& lock() { return m_lock; }
+    // The stop flag; the caller holds lock().
+    bool stoppingLocked() const { return m_stop; }
+
+private:
+    static uint32_t threadProc(void* self);
+
+    std::unique_ptr<WorkerThreadHandle> m_handle;
+    const int32_t m_interval;
+    const char* const m_prefix;
+    std::mutex m_lock;
+    bool m_stop = false;
+    CDQEvent m_event;
+    std::string m_name;
+    std::function<void(const char*, bool)> m_onThreadState;
+};
+
+} // namespace memapi

@@ -1,0 +1,76 @@
+// The output thread: collects finished messages and writes them to the driver's port in
+// joined asynchronous blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "memapi/device/IntervalThread.h"
+#include "memapi/device/WorkerOptions.h"
+
+class IUsbBulkPort;
+
+namespace memapi {
+
+class DeviceClock;
+class SendObserverThread;
+
+class OutThread final : public IntervalThread {
+public:
+    static constexpr size_t kMaxBlock = 65536;
+    static constexpr uint32_t kWaitStepMs = 20;
+    static constexpr int kWaitSteps = 250; // a blocking write waits at most twice 5 s
+    static constexpr int kFlushSteps = 50; // final flush waits at most 1 s for the last block
+
+    // port may be null (device closed); it is AddRef'ed while held. Creates and starts the
+    // write-completion thread, registers it with the port, then starts the output thread.
+    OutThread(IUsbBulkPort* port, const WorkerOptions& options);
+    // Stops the thread; when a port is set, first writes what is pending and waits up to
+    // 1 s for its completion; then discards the rest and drops the completion observer.
+    ~OutThread() override;
+
+    // Asynchronous hand-over: copies the message to the end of the list and wakes the
+    // thread unless a block is outstanding. False only when the copy cannot be allocated.
+    // [any-thread]
+    bool queueMessage(const uint8_t* bytes, size_t length);
+    // Blocking write: waits (bounded) for the outstanding block and for the list to empty,
+    // then writes synchronously. False without a port (at once) or when the port refuses.
+    // [client-thread]
+    bool writeBlocking(const uint8_t* bytes, size_t length);
+    // Replaces the port (null: device closed): the completion observer moves from the old
+    // port to the new one, the busy flag is cleared, and pending output is written to the
+    // new port. [any-thread]
+    void setPort(IUsbBulkPort* port);
+    // While held nothing is written; releasing wakes the thread. [any-thread]
+    void setHold(bool hold);
+
+    // Writes every pending byte in blocks of at most kMaxBlock, back to back, unless held,
+    // empty or without a port. A refused block drops all pending output. [output-thread]
+    void run() override;
+
+    // A write completed: clears busy and wakes the thread. [completion-thread]; without
+    // started threads the owner calls it.
+    void onWriteCompleted();
+
+    // State for diagnostics and tests. [any-thread]
+    size_t pendingBytes();
+    bool busy();
+    bool held();
+    bool hasPort();
+
+private:
+    DeviceClock& m_clock;
+    SendObserverThread* m_sendObserver = nullptr;
+    std::mutex m_outLock; // the output lock: everything below
+    IUsbBulkPort* m_port = nullptr;
+    size_t m_pending = 0;
+    bool m_busy = false;
+    bool m_hold = false;
+    std::deque<std::vector<uint8_t>> m_buffers;
+    size_t m_headOffset = 0; // bytes of the first buffer already written
+};
+
+} // namespace memapi

@@ -1,0 +1,38 @@
+// One operating-system thread of the memory server, listed in WorkerThreadRegistry while
+// it exists.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "osal/DQTypes.h"
+
+class CDQThread;
+
+namespace memapi {
+
+class WorkerThreadHandle {
+public:
+    // Starts procedure(argument) at once. When no thread can be created the handle stays
+    // empty (started() false) and is not registered.
+    WorkerThreadHandle(DQThreadProc procedure, void* argument);
+    // stop(); never from the thread itself.
+    ~WorkerThreadHandle();
+
+    bool started() const { return m_thread != nullptr; }
+    bool running() const { return m_running; }
+    // Waits without limit for the procedure to return (the owner has asked it to stop
+    // through its own flag), then clears the running flag. Threads are never terminated.
+    void join();
+    // join() when still running, then leaves the registry and drops the thread object.
+    void stop();
+    // 1 (lowest) to 5 (highest), recorded at start; nothing reads it.
+    int priorityLevel() const { return m_priorityLevel; }
+
+private:
+    std::unique_ptr<CDQThread> m_thread;
+    bool m_running = false;
+    int m_priorityLevel = 3;
+};
+
+} // namespace memapi

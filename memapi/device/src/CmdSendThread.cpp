@@ -1,0 +1,219 @@
+#include "memapi/device/CmdSendThread.h"
+
+#include <cstring>
+#include <new>
+
+#include "memapi/device/DeviceClock.h"
+#include "memapi/device/MidiSysExEncoder.h"
+#include "memapi/device/OutThread.h"
+#include "memapi/device/SysExMessages.h"
+
+namespace memapi {
+
+namespace {
+
+constexpr uint16_t kAddrChPairOnf = 0;
+constexpr uint16_t kAddrFxRevType = 50;
+constexpr uint16_t kAllChannels = 0xFFFF;
+
+uint32_t blobMode(uint32_t type)
+{
+    return type == kCmdSceneBlob ? sysex::kDumpScene : sysex::kDumpMorphTable;
+}
+
+} // namespace
+
+CmdSendThread::CmdSendThread(IUsbBulkPort* port, WorkerOptions options)
+    : IntervalThread(200, "Send", options.onThreadState)
+    , m_clock(options.clock ? *options.clock : DeviceClock::system())
+    , m_encoder(std::make_unique<MidiSysExEncoder>(port, options))
+{
+    if (options.startThreads)
+        start();
+}
+
+CmdSendThread::~CmdSendThread()
+{
+    stop();
+    // Whatever clients queued last still reaches the output, in order.
+    for (;;) {
+        DeviceCommand command;
+        {
+            std::lock_guard guard(lock());
+            if (m_queue.empty())
+                break;
+            command = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        handle(command, false);
+    }
+    m_encoder.reset();
+}
+
+OutThread& CmdSendThread::output()
+{
+    return m_encoder->output();
+}
+
+std::optional<DeviceCommand> CmdSendThread::makeCommand(uint32_t type, const void* payload, int32_t length)
+{
+    if (type >= kCmdCount)
+        return std::nullopt;
+    DeviceCommand command;
+    command.type = type;
+    command.length = length;
+    if (commandHasParams(type)) {
+        if (!payload)
+            return std::nullopt;
+        std::memcpy(&command.params, payload, sizeof command.params);
+    } else if (commandHasBytes(type)) {
+        if (length < 0 || (length > 0 && !payload))
+            return std::nullopt;
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        command.bytes.assign(bytes, bytes + length);
+    }
+    return command;
+}
+
+bool CmdSendThread::enqueue(uint32_t type, const void* payload, int32_t length, bool batch)
+{
+    if (stopping())
+        return false;
+    std::optional<DeviceCommand> command;
+    try {
+        command = makeCommand(type, payload, length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!command)
+        return false;
+
+    if (batch) {
+        output().setHold(true);
+        m_batch = true;
+    }
+    if (!mergePending(*command)) {
+        std::lock_guard guard(lock());
+        try {
+            m_queue.push_back(std::move(*command));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (batch)
+        return true;
+
+    wake();
+    if (!m_batch)
+        return true;
+    // End of a batch: release the output once everything of the batch is in it.
+    waitUntilDrained();
+    output().setHold(false);
+    m_batch = false;
+    return true;
+}
+
+bool CmdSendThread::mergePending(const DeviceCommand& command)
+{
+    const CommandParams& p = command.params;
+    if (command.type != kCmdParamChange || p.address == kAddrChPairOnf)
+        return false;
+    std::lock_guard guard(lock());
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+        if (commandIsBlob(it->type))
+            return false;
+        if (it->type != kCmdParamChange)
+            continue;
+        const CommandParams& q = it->params;
+        if (q.channel == p.channel) {
+            if (q.address == kAddrChPairOnf || q.address == kAddrFxRevType)
+                return false;
+            if (q.address == p.address) {
+                it->params = p;
+                return true;
+            }
+        } else if (q.address == p.address && (q.channel == kAllChannels || p.channel == kAllChannels)) {
+            // A write to every instance and one to a single instance overlap: moving the
+            // newer one ahead of the other would leave the device with the older value.
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CmdSendThread::sendImmediate(uint32_t type, const void* payload, int32_t length)
+{
+    std::optional<DeviceCommand> command;
+    try {
+        command = makeCommand(type, payload, length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!command || !waitUntilDrained())
+        return false;
+    const void* data
+        = commandHasParams(type) ? static_cast<const void*>(&command->params) : command->bytes.data();
+    if (m_encoder->sendCommand(type, data, command->length, false))
+        return true;
+    if (commandIsBlob(type))
+        return m_encoder->sendRawBlob(
+            command->bytes.data(), static_cast<uint32_t>(command->bytes.size()), blobMode(type));
+    return false;
+}
+
+bool CmdSendThread::waitUntilDrained()
+{
+    for (;;) {
+        {
+            std::lock_guard guard(lock());
+            if (stoppingLocked())
+                return false;
+            if (m_queue.empty() && !m_inFlight)
+                return true;
+        }
+        m_clock.sleepMs(1);
+    }
+}
+
+void CmdSendThread::run()
+{
+    for (;;) {
+        DeviceCommand command;
+        {
+            std::lock_guard guard(lock());
+            if (stoppingLocked() || m_queue.empty())
+                return;
+            command = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_inFlight = true;
+        }
+        handle(command, true);
+        std::lock_guard guard(lock());
+        m_inFlight = false;
+    }
+}
+
+void CmdSendThread::handle(const DeviceCommand& command, bool pauseAfterBlob)
+{
+    const void* data = commandHasParams(command.type) ? static_cast<const void*>(&command.params)
+                                                      : static_cast<const void*>(command.bytes.data());
+    if (!m_encoder->sendCommand(command.type, data, command.length, true) && commandIsBlob(command.type))
+        m_encoder->sendRawBlob(
+            command.bytes.data(), static_cast<uint32_t>(command.bytes.size()), blobMode(command.type));
+    if (commandIsBlob(command.type) && pauseAfterBlob)
+        m_clock.sleepMs(kBlobPauseMs);
+}
+
+size_t CmdSendThread::queueLength()
+{
+    std::lock_guard guard(lock());
+    return m_queue.size();
+}
+
+std::vector<DeviceCommand> CmdSendThread::snapshot()
+{
+    std::lock_guard guard(lock());
+    return { m_queue.begin(), m_queue.end() };
+}
+
+} // namespace memapi

@@ -1,0 +1,23 @@
+#include "memapi/device/DeviceClock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace memapi {
+
+namespace {
+
+class SystemClock final : public DeviceClock {
+public:
+    void sleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+} // namespace
+
+DeviceClock& DeviceClock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace memapi

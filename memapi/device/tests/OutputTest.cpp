@@ -1,0 +1,231 @@
+// The output without started threads: joined block writes, refused writes, the blocking
+// write's bounded waits (on a fake clock) and the final flush.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "FakeClock.h"
+#include "FakeUsbDriver.h"
+#include "memapi/device/OutThread.h"
+
+namespace memapi {
+namespace {
+
+using test::FakeClock;
+using test::FakeCompletion;
+using test::FakeUsbPort;
+using Bytes = std::vector<uint8_t>;
+
+class OutputTest : public testing::Test {
+protected:
+    void SetUp() override { port = FakeUsbPort::create(); }
+    void TearDown() override
+    {
+        clock.onSleep = nullptr;
+        out.reset();
+        EXPECT_EQ(port->liveReferences(), 1u);
+        port->Release();
+    }
+    void makeOutput(IUsbBulkPort* p)
+    {
+        out = std::make_unique<OutThread>(p, WorkerOptions { &clock, false, {} });
+    }
+    Bytes queue(size_t size, uint8_t seed)
+    {
+        Bytes b(size);
+        for (size_t i = 0; i < size; ++i)
+            b[i] = static_cast<uint8_t>(seed + i * 7);
+        EXPECT_TRUE(out->queueMessage(b.data(), b.size()));
+        return b;
+    }
+
+    FakeClock clock;
+    FakeUsbPort* port = nullptr;
+    std::unique_ptr<OutThread> out;
+};
+
+TEST_F(OutputTest, SeventyThousandBytesLeaveAs65536Then4464)
+{
+    port->setCompletion(FakeCompletion::Manual);
+    makeOutput(port);
+    Bytes all;
+    for (uint8_t i = 0; i < 7; ++i) {
+        const Bytes b = queue(10000, i);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    out->run();
+    const auto writes = port->writes();
+    ASSERT_EQ(writes.size(), 2u) << "back to back, without waiting for the first completion";
+    EXPECT_EQ(writes[0].bytes.size(), 65536u);
+    EXPECT_EQ(writes[1].bytes.size(), 4464u);
+    EXPECT_EQ(writes[0].mode, kUsbWriteAsync);
+    EXPECT_EQ(port->writtenBytes(), all);
+    EXPECT_EQ(out->pendingBytes(), 0u);
+    EXPECT_TRUE(out->busy());
+    EXPECT_EQ(port->completeWrites(), 2u);
+}
+
+TEST_F(OutputTest, NothingIsWrittenWhileHeldOrWithoutPort)
+{
+    makeOutput(nullptr);
+    queue(19, 1);
+    out->run();
+    out->setPort(port);
+    out->setHold(true);
+    out->run();
+    EXPECT_EQ(port->writeCount(), 0u);
+    out->setHold(false);
+    out->run();
+    EXPECT_EQ(port->writeCount(), 1u);
+}
+
+struct ResultCase {
+    const char* name;
+    HRESULT result;
+    bool accepted;
+};
+void PrintTo(const ResultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ResultCase kResults[] = {
+    { "Ok", S_OK, true },
+    { "FalseIsSuccess", S_FALSE, true },
+    { "PendingIsAccepted", E_PENDING, true },
+    { "FailDropsAllPending", E_FAIL, false },
+    { "OutOfMemoryDropsAllPending", E_OUTOFMEMORY, false },
+};
+
+class PortResultTest : public OutputTest, public testing::WithParamInterface<ResultCase> { };
+
+TEST_P(PortResultTest, RefusedBlockEmptiesTheListAndIsNotRetried)
+{
+    port->setCompletion(FakeCompletion::Manual);
+    makeOutput(port);
+    queue(40000, 1);
+    queue(40000, 2); // two blocks' worth
+    port->pushResult(GetParam().result);
+    out->run();
+    EXPECT_EQ(out->pendingBytes(), 0u);
+    EXPECT_EQ(port->writeCount(), GetParam().accepted ? 2u : 1u);
+    EXPECT_EQ(port->outstandingWrites(), GetParam().accepted ? 2u : 0u);
+
+    const Bytes later = queue(19, 3);
+    out->run();
+    EXPECT_EQ(port->writes().back().bytes, later);
+    port->completeWrites();
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, PortResultTest, testing::ValuesIn(kResults),
+    [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+struct BlockingCase {
+    const char* name;
+    bool blockOutstanding;
+    int64_t completesAtMs; // -1: never
+    bool heldOutput; // bytes wait in the list the whole time
+    HRESULT syncResult;
+    uint64_t elapsedMs;
+    bool result;
+};
+void PrintTo(const BlockingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BlockingCase kBlocking[] = {
+    { "IdlePortWritesAtOnce", false, -1, false, S_OK, 0, true },
+    { "WaitsForTheOutstandingBlock", true, 1000, false, S_OK, 1000, true },
+    { "GivesUpOnABlockThatNeverCompletes", true, -1, false, S_OK, 5000, true },
+    { "ThenWaitsUpTo5sMoreForTheList", true, -1, true, S_OK, 10000, true },
+    { "PortRefusal", false, -1, false, E_FAIL, 0, false },
+    { "PendingIsNoSuccessForASyncWrite", false, -1, false, E_PENDING, 0, false },
+};
+
+class BlockingWriteTest : public OutputTest, public testing::WithParamInterface<BlockingCase> { };
+
+TEST_P(BlockingWriteTest, WaitsBoundedThenWrites)
+{
+    const BlockingCase& c = GetParam();
+    port->setCompletion(FakeCompletion::Never);
+    port->setDefaultResults(S_OK, c.syncResult);
+    makeOutput(port);
+    if (c.blockOutstanding) {
+        queue(19, 1);
+        out->run();
+        ASSERT_TRUE(out->busy());
+    }
+    if (c.heldOutput) {
+        out->setHold(true);
+        queue(19, 2);
+    }
+    clock.onSleep = [&](uint64_t now) {
+        if (c.completesAtMs >= 0 && now >= static_cast<uint64_t>(c.completesAtMs))
+            out->onWriteCompleted();
+    };
+    const Bytes message { 0xF0, 0x7D, 0x10, 0x01, 0xF7 };
+    EXPECT_EQ(out->writeBlocking(message.data(), message.size()), c.result);
+    EXPECT_EQ(clock.nowMs(), c.elapsedMs);
+    const auto writes = port->writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().mode, kUsbWriteSync);
+    EXPECT_EQ(writes.back().bytes, message);
+    EXPECT_EQ(out->pendingBytes(), c.heldOutput ? 19u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, BlockingWriteTest, testing::ValuesIn(kBlocking),
+    [](const testing::TestParamInfo<BlockingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OutputTest, BlockingWriteWithoutPortFailsAtOnce)
+{
+    makeOutput(nullptr);
+    queue(19, 1);
+    const Bytes message { 0xF0, 0xF7 };
+    EXPECT_FALSE(out->writeBlocking(message.data(), message.size()));
+    EXPECT_EQ(clock.nowMs(), 0u);
+}
+
+TEST_F(OutputTest, CompletionObserverFreesTheBlockAndAnswersOnlyWriteDone)
+{
+    port->setCompletion(FakeCompletion::Manual);
+    makeOutput(port);
+    IUsbBulkPortObserver* observer = port->writeObserver();
+    ASSERT_NE(observer, nullptr);
+    void* iface = reinterpret_cast<void*>(1);
+    EXPECT_EQ(observer->QueryInterface(IID_IUnknown, &iface), E_FAIL);
+    EXPECT_EQ(iface, nullptr);
+    EXPECT_EQ(observer->notify(0, kUsbEventReceived, 0, nullptr), E_FAIL);
+    queue(19, 1);
+    out->run();
+    EXPECT_EQ(port->completeWrites(), 1u); // freed by the observer: ASan sees any leak
+}
+
+TEST_F(OutputTest, FinalReleaseWritesPendingOutputToAnOpenPort)
+{
+    port->setCompletion(FakeCompletion::Never);
+    makeOutput(port);
+    queue(19, 1);
+    out->run(); // outstanding for ever
+    out->setHold(true); // a batch left open
+    const Bytes last = queue(19, 2);
+    out.reset();
+    ASSERT_EQ(port->writeCount(), 2u);
+    EXPECT_EQ(port->writes()[1].bytes, last);
+    EXPECT_EQ(clock.nowMs(), uint64_t { OutThread::kFlushSteps } * OutThread::kWaitStepMs) << "bounded wait";
+    EXPECT_EQ(port->writeObserver(), nullptr);
+}
+
+TEST_F(OutputTest, FinalReleaseWithoutPortDiscards)
+{
+    makeOutput(nullptr);
+    queue(19, 1);
+    out.reset();
+    EXPECT_EQ(clock.nowMs(), 0u);
+}
+
+} // namespace
+} // namespace memapi

@@ -1,0 +1,255 @@
+// The worker threads running for real: start and stop order, wake-ups, stopping during a
+// pass, and client threads writing through the whole path to the fake driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FakeUsbDriver.h"
+#include "memapi/device/CmdSendThread.h"
+#include "memapi/device/IntervalThread.h"
+#include "memapi/device/OutThread.h"
+#include "memapi/device/WorkerThreadRegistry.h"
+
+namespace memapi {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeCompletion;
+using test::FakeUsbPort;
+
+template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = 5s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+struct Counters {
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> block { false };
+};
+
+class CountingThread final : public IntervalThread {
+public:
+    CountingThread(int32_t interval, Counters& counters)
+        : IntervalThread(interval, "Test")
+        , m_counters(counters)
+    {
+        start();
+    }
+    ~CountingThread() override { stop(); }
+    void run() override
+    {
+        ++m_counters.runs;
+        while (m_counters.block)
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    Counters& m_counters;
+};
+
+TEST(IntervalThread, WithoutIntervalRunsOnceThenOnlyWhenWoken)
+{
+    Counters c;
+    CountingThread t(-1, c);
+    ASSERT_TRUE(eventually([&] { return c.runs == 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(c.runs, 1);
+    t.wake();
+    EXPECT_TRUE(eventually([&] { return c.runs == 2; }));
+}
+
+TEST(IntervalThread, RunsAgainAfterEachInterval)
+{
+    Counters c;
+    CountingThread t(5, c);
+    EXPECT_TRUE(eventually([&] { return c.runs >= 3; }));
+}
+
+TEST(IntervalThread, StopWaitsForTheRunningPassAndRunsNoMore)
+{
+    const size_t before = WorkerThreadRegistry::count();
+    Counters c;
+    auto* t = new CountingThread(-1, c);
+    ASSERT_TRUE(eventually([&] { return c.runs == 1; }));
+    EXPECT_EQ(WorkerThreadRegistry::count(), before + 1);
+    c.block = true;
+    t->wake();
+    ASSERT_TRUE(eventually([&] { return c.runs == 2; })); // now inside the pass
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper([&] {
+        delete t;
+        stopped = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(stopped) << "stop returned while run() was busy";
+    c.block = false;
+    stopper.join();
+    EXPECT_EQ(c.runs, 2);
+    EXPECT_EQ(WorkerThreadRegistry::count(), before);
+}
+
+class RecordingPort : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = FakeUsbPort::create();
+        port->setCompletion(FakeCompletion::DriverThread);
+        options.onThreadState = [this](const char* prefix, bool running) {
+            std::lock_guard guard(lock);
+            events.push_back(std::string(prefix) + (running ? " started" : " stopped"));
+        };
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(port->liveReferences(), 1u);
+        port->Release();
+    }
+    std::vector<std::string> takeEvents()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(events, {});
+    }
+
+    FakeUsbPort* port = nullptr;
+    WorkerOptions options;
+    std::mutex lock;
+    std::vector<std::string> events;
+};
+
+TEST_F(RecordingPort, ThreadsStartAndStopInOrder)
+{
+    const size_t before = WorkerThreadRegistry::count();
+    auto cmd = std::make_unique<CmdSendThread>(port, options);
+    EXPECT_EQ(takeEvents(), (std::vector<std::string> { "SendOb started", "Out started", "Send started" }));
+    EXPECT_EQ(WorkerThreadRegistry::count(), before + 3);
+
+    CmdSendThread other(nullptr, WorkerOptions {});
+    EXPECT_NE(cmd->name(), other.name());
+    EXPECT_NE(cmd->output().name(), other.output().name());
+
+    cmd.reset();
+    EXPECT_EQ(takeEvents(), (std::vector<std::string> { "Send stopped", "Out stopped", "SendOb stopped" }));
+    EXPECT_EQ(WorkerThreadRegistry::count(), before + 3) << "only the other object's threads remain";
+}
+
+// Parameter changes found in the written bytes, per (address, channel), in order.
+std::map<std::pair<int, int>, std::vector<int32_t>> valuesWritten(const std::vector<uint8_t>& bytes)
+{
+    std::map<std::pair<int, int>, std::vector<int32_t>> values;
+    size_t i = 0;
+    while (i + 19 <= bytes.size()) {
+        EXPECT_EQ(bytes[i], 0xF0);
+        EXPECT_EQ(bytes[i + 18], 0xF7);
+        const uint8_t* m = bytes.data() + i;
+        const int address = (m[7] << 14) | (m[8] << 7) | m[9];
+        const int channel = (m[10] << 14) | (m[11] << 7) | m[12];
+        const uint32_t v = (uint32_t { m[13] } << 28) | (uint32_t { m[14] } << 21)
+            | (uint32_t { m[15] } << 14) | (uint32_t { m[16] } << 7) | m[17];
+        values[{ address, channel }].push_back(static_cast<int32_t>(v));
+        i += 19;
+    }
+    EXPECT_EQ(i, bytes.size());
+    return values;
+}
+
+TEST_F(RecordingPort, FaderBurstFromSeveralClientsLosesNoWrite)
+{
+    constexpr int kClients = 4;
+    constexpr int kMoves = 500;
+    auto cmd = std::make_unique<CmdSendThread>(port, options);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&cmd, c] {
+            for (int v = 0; v < kMoves; ++v) {
+                CommandParams p { static_cast<uint16_t>(10 + c), static_cast<uint16_t>(v % 2), v, 0 };
+                ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, false));
+                if (v % 50 == 0)
+                    std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    for (std::thread& t : clients)
+        t.join();
+    cmd.reset(); // the last values must still leave
+
+    const auto values = valuesWritten(port->writtenBytes());
+    ASSERT_EQ(values.size(), size_t { kClients * 2 });
+    for (const auto& [key, list] : values) {
+        SCOPED_TRACE(testing::Message() << "address " << key.first << " channel " << key.second);
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << "values left out of order";
+        EXPECT_EQ(list.back(), kMoves - 2 + key.second);
+        EXPECT_LE(list.size(), size_t { kMoves / 2 });
+    }
+}
+
+TEST_F(RecordingPort, ImmediateWriteNeverOvertakesAQueuedOne)
+{
+    auto cmd = std::make_unique<CmdSendThread>(port, options);
+    constexpr int kRounds = 50;
+    for (int i = 0; i < kRounds; ++i) {
+        CommandParams queued { 5, 0, 2 * i, 0 };
+        ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &queued, 0, false));
+        CommandParams immediate { 5, 0, 2 * i + 1, 0 };
+        ASSERT_TRUE(cmd->sendImmediate(kCmdParamChange, &immediate, 0));
+    }
+    cmd.reset();
+
+    // Async and sync writes in the order the port saw them.
+    std::vector<uint8_t> all;
+    for (const auto& w : port->writes())
+        all.insert(all.end(), w.bytes.begin(), w.bytes.end());
+    const auto values = valuesWritten(all);
+    const std::vector<int32_t>& list = values.at({ 5, 0 });
+    ASSERT_EQ(list.size(), size_t { 2 * kRounds });
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+}
+
+TEST_F(RecordingPort, BatchFromAClientLeavesInOneWrite)
+{
+    auto cmd = std::make_unique<CmdSendThread>(port, options);
+    for (uint16_t i = 0; i < 3; ++i) {
+        CommandParams p { static_cast<uint16_t>(20 + i), 0, i, 0 };
+        ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, i < 2));
+    }
+    ASSERT_TRUE(port->waitForWrites(1, 5s));
+    cmd.reset();
+    const auto writes = port->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].bytes.size(), 57u);
+}
+
+TEST_F(RecordingPort, ReopeningMovesOutputToTheNewPort)
+{
+    FakeUsbPort* second = FakeUsbPort::create();
+    second->setCompletion(FakeCompletion::DriverThread);
+    auto cmd = std::make_unique<CmdSendThread>(port, options);
+    cmd->output().setPort(nullptr); // device closed
+    CommandParams p { 7, 1, 3, 0 };
+    ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, false));
+    ASSERT_TRUE(eventually([&] { return cmd->output().pendingBytes() == 19; }));
+    cmd->output().setPort(second); // opened again
+    EXPECT_TRUE(second->waitForWrites(1, 5s));
+    cmd.reset();
+    EXPECT_EQ(port->writeCount(), 0u);
+    EXPECT_EQ(second->writtenBytes().size(), 19u);
+    EXPECT_EQ(second->liveReferences(), 1u);
+    second->Release();
+}
+
+} // namespace
+} // namespace memapi
