@@ -78,7 +78,13 @@ function(qb_add_test)
     list(APPEND labels tsan)
     add_dependencies(qb_tsan_tests ${T_NAME})
   endif()
-  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${T_ENV})
+  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(T_ENV)
+    # gtest_discover_tests cannot pass a list as one ENVIRONMENT property (it would split
+    # it into separate properties), so further variables go through `cmake -E env`,
+    # which also wraps the discovery run.
+    set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

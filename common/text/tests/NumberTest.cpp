@@ -17,6 +17,7 @@ struct DecimalCase {
     std::optional<double> value;
     Spaces spaces = Spaces::Reject;
 };
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
 
 const DecimalCase kDecimalCases[] = {
     { "integer", "42", 42.0 },

@@ -13,6 +13,7 @@ struct Utf8Case {
     std::u16string utf16; // expected lenient result
     bool valid;
 };
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 const Utf8Case kUtf8Cases[] = {
     { "ascii", "MemAPI", u"MemAPI", true },

@@ -1,0 +1,184 @@
+// A minimal in-process server: one class, one factory, the four exports, and the
+// self-registration a real server performs.
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "ProbeApi.h"
+#include "registry/Registry.h"
+
+namespace {
+
+std::atomic<ULONG> g_objects { 0 };
+std::atomic<ULONG> g_locks { 0 };
+
+// Reference counting and QueryInterface for an object with one interface besides
+// IUnknown; Derived is deleted at the last Release.
+template <typename Derived, typename Interface, const IID& iidOfInterface> class Unknown : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == iidOfInterface) {
+            *out = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete static_cast<Derived*>(this);
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> refs_ { 1 };
+};
+
+class Probe final : public Unknown<Probe, IComProbe, IID_IComProbe> {
+public:
+    Probe() { ++g_objects; }
+    ~Probe() { --g_objects; }
+
+    HRESULT describe(char16_t** text) override
+    {
+        if (!text)
+            return E_POINTER;
+        static const char16_t name[] = u"ComProbe \u00B5";
+        *text = static_cast<char16_t*>(CoTaskMemAlloc(sizeof name));
+        if (!*text)
+            return E_OUTOFMEMORY;
+        std::copy(std::begin(name), std::end(name), *text);
+        return S_OK;
+    }
+    HRESULT release(void* block) override
+    {
+        CoTaskMemFree(block);
+        return S_OK;
+    }
+    ULONG liveObjects() override { return g_objects; }
+};
+
+class ProbeFactory final : public Unknown<ProbeFactory, IClassFactory, IID_IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* probe = new (std::nothrow) Probe;
+        if (!probe)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = probe->QueryInterface(iid, out);
+        probe->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL lock) override
+    {
+        if (lock == TRUE)
+            ++g_locks;
+        else
+            --g_locks;
+        return S_OK;
+    }
+};
+
+std::u16string classKey()
+{
+    LPOLESTR text = nullptr;
+    if (FAILED(StringFromCLSID(CLSID_ComProbe, &text)))
+        return {};
+    std::u16string key = u"CLSID\\" + std::u16string(text);
+    CoTaskMemFree(text);
+    return key;
+}
+
+LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
+{
+    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD((value.size() + 1) * sizeof(char16_t)));
+}
+
+LSTATUS writeKey(const std::u16string& path, const std::u16string& value, const char16_t* threading)
+{
+    HKEY key = nullptr;
+    LSTATUS s = RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr);
+    if (s != ERROR_SUCCESS)
+        return s;
+    s = setText(key, nullptr, value);
+    if (s == ERROR_SUCCESS && threading)
+        s = setText(key, u"ThreadingModel", threading);
+    RegCloseKey(key);
+    return s;
+}
+
+// Deletes parent\name with everything below it, one subkey at a time.
+LSTATUS deleteTree(HKEY parent, const std::u16string& name)
+{
+    HKEY key = nullptr;
+    LSTATUS s = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (s != ERROR_SUCCESS)
+        return s;
+    for (;;) {
+        char16_t child[256];
+        DWORD length = 255;
+        s = RegEnumKeyEx(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        if (s != ERROR_SUCCESS)
+            break;
+        s = deleteTree(key, child);
+        if (s != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+    if (s != ERROR_NO_MORE_ITEMS && s != ERROR_BADKEY)
+        return s;
+    return RegDeleteKey(parent, name.c_str());
+}
+
+} // namespace
+
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (clsid != CLSID_ComProbe)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) ProbeFactory;
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+}
+
+extern "C" HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+
+extern "C" HRESULT DllRegisterServer()
+{
+    const std::u16string key = classKey();
+    const std::u16string path = CoModulePathFromAddress(reinterpret_cast<const void*>(&DllRegisterServer));
+    if (key.empty() || path.empty())
+        return SELFREG_E_CLASS;
+    if (writeKey(key, u"ComProbe", nullptr) != ERROR_SUCCESS
+        || writeKey(key + u"\\InprocServer32", path, u"Both") != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+extern "C" HRESULT DllUnregisterServer()
+{
+    const std::u16string key = classKey();
+    return !key.empty() && deleteTree(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+}

@@ -1,0 +1,51 @@
+// qb318-regsvr: registers or unregisters an in-process server module by calling its own
+// DllRegisterServer or DllUnregisterServer.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+
+#include "com/com.h"
+
+int main(int argc, char** argv)
+{
+    bool unregister = false;
+    const char* module = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-u") == 0)
+            unregister = true;
+        else if (!module && argv[i][0] != '-')
+            module = argv[i];
+        else
+            module = nullptr, i = argc;
+    }
+    if (!module) {
+        std::fprintf(stderr, "usage: qb318-regsvr [-u] MODULE.so\n");
+        return 2;
+    }
+    // The module records its own path; load it by its absolute one.
+    char path[PATH_MAX];
+    if (!::realpath(module, path)) {
+        std::fprintf(stderr, "qb318-regsvr: %s: no such file\n", module);
+        return 1;
+    }
+    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "qb318-regsvr: cannot load %s: %s\n", path, ::dlerror());
+        return 1;
+    }
+    const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    auto entry = reinterpret_cast<PFN_DllRegisterServer>(::dlsym(handle, entryName));
+    if (!entry) {
+        std::fprintf(stderr, "qb318-regsvr: %s does not export %s\n", path, entryName);
+        return 1;
+    }
+    const HRESULT hr = entry();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "qb318-regsvr: %s of %s failed: 0x%08X\n", entryName, path, unsigned(hr));
+        return 1;
+    }
+    std::printf("qb318-regsvr: %s of %s succeeded\n", entryName, path);
+    return 0;
+}

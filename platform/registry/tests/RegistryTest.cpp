@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "registry/Registry.h"
+#include "support/TempRegistry.h"
+
+namespace {
+
+std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
+{
+    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD((value.size() + 1) * 2));
+}
+
+LSTATUS setDword(HKEY key, const char16_t* name, DWORD value)
+{
+    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+HKEY create(HKEY root, const char16_t* path, DWORD* disposition = nullptr)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition), ERROR_SUCCESS);
+    return key;
+}
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Registry : public testing::Test {
+protected:
+    TempRegistry registry;
+};
+
+TEST_F(Registry, CreateOpenAndQueryFollowTheWin32Protocol)
+{
+    DWORD disposition = 0;
+    HKEY key = create(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\InprocServer32", &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    ASSERT_EQ(setText(key, nullptr, u"/opt/lib/x.so"), ERROR_SUCCESS);
+    ASSERT_EQ(setText(key, u"ThreadingModel", u"Both"), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(key, u"Count", 7), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    // Names match without regard to case; the trailing separator is ignored.
+    HKEY again = create(HKEY_CLASSES_ROOT, u"clsid\\{abc}\\", &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(again);
+
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\INPROCSERVER32", 0, KEY_READ, &opened), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueEx(opened, u"threadingmodel", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(size, 10u); // "Both" and its terminator
+    char16_t small[2];
+    DWORD smallSize = sizeof small;
+    EXPECT_EQ(RegQueryValueEx(opened, u"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &smallSize),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(smallSize, 10u);
+    char16_t buffer[16];
+    size = sizeof buffer;
+    ASSERT_EQ(RegQueryValueEx(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(buffer), u"/opt/lib/x.so");
+    DWORD count = 0;
+    size = 4;
+    ASSERT_EQ(RegQueryValueEx(opened, u"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(RegQueryValueEx(opened, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(opened);
+
+    std::u16string path;
+    EXPECT_EQ(RegGetString(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\InprocServer32", nullptr, path), ERROR_SUCCESS);
+    EXPECT_EQ(path, u"/opt/lib/x.so");
+    EXPECT_EQ(RegGetDword(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\InprocServer32", u"ThreadingModel", count),
+              ERROR_UNSUPPORTED_TYPE);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{DEF}", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(opened, nullptr);
+    // Each root has its own hive.
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"CLSID", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, TextsKeepEverythingUpToTheFirstZero)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\QB318");
+    const char16_t withZero[] = u"ab\0cd";
+    ASSERT_EQ(RegSetValueEx(key, u"z", 0, REG_SZ, reinterpret_cast<const BYTE*>(withZero), sizeof withZero),
+              ERROR_SUCCESS);
+    // Without a terminator, and with an odd byte count.
+    ASSERT_EQ(RegSetValueEx(key, u"n", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"xyz"), 5), ERROR_SUCCESS);
+    const std::u16string odd = u"\u00E9\U0001F3B5\"\\\n";
+    ASSERT_EQ(setText(key, u"odd", odd), ERROR_SUCCESS);
+    std::u16string out;
+    EXPECT_EQ(RegGetString(key, nullptr, u"z", out), ERROR_SUCCESS);
+    EXPECT_EQ(out, u"ab");
+    EXPECT_EQ(RegGetString(key, nullptr, u"n", out), ERROR_SUCCESS);
+    EXPECT_EQ(out, u"xy");
+    EXPECT_EQ(RegGetString(key, nullptr, u"odd", out), ERROR_SUCCESS);
+    EXPECT_EQ(out, odd);
+    EXPECT_EQ(RegSetValueEx(key, u"d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(u"ab"), 2),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, u"b", 0, 3 /* binary */, reinterpret_cast<const BYTE*>(u"ab"), 4),
+              ERROR_NOT_SUPPORTED);
+    RegCloseKey(key);
+}
+
+struct BadPath {
+    const char* name;
+    std::u16string path;
+    LSTATUS status;
+};
+void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
+
+const BadPath kBadPaths[] = {
+    { "leadingSeparator", u"\\CLSID", ERROR_BAD_PATHNAME },
+    { "emptyComponent", u"CLSID\\\\x", ERROR_BAD_PATHNAME },
+    { "longComponent", u"CLSID\\" + std::u16string(256, u'a'), ERROR_INVALID_PARAMETER },
+};
+
+class RegistryBadPath : public Registry, public testing::WithParamInterface<BadPath> { };
+
+TEST_P(RegistryBadPath, IsRefusedAndCreatesNothing)
+{
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, GetParam().path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              GetParam().status);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(registry.dir() / "user.hive"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryBadPath, testing::ValuesIn(kBadPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Registry, EnumerationAndDeletion)
+{
+    HKEY base = create(HKEY_CLASSES_ROOT, u"CLSID\\{P}");
+    for (const char16_t* sub : { u"b", u"C", u"a\\deep" })
+        RegCloseKey(create(base, sub));
+    ASSERT_EQ(setText(base, u"v2", u"2"), ERROR_SUCCESS);
+    ASSERT_EQ(setText(base, u"V1", u"1"), ERROR_SUCCESS);
+
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        char16_t name[256];
+        DWORD length = 255;
+        const LSTATUS s = RegEnumKeyEx(base, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (s == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(s, ERROR_SUCCESS);
+        EXPECT_EQ(length, std::char_traits<char16_t>::length(name));
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string> { u"a", u"b", u"C" }));
+    char16_t tiny[1];
+    DWORD tinyLength = 1;
+    EXPECT_EQ(RegEnumKeyEx(base, 0, tiny, &tinyLength, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    char16_t valueName[16];
+    DWORD valueLength = 16, type = 0;
+    ASSERT_EQ(RegEnumValue(base, 0, valueName, &valueLength, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(valueName), u"V1");
+    valueLength = 16;
+    EXPECT_EQ(RegEnumValue(base, 2, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+    EXPECT_EQ(RegDeleteKey(base, u"a"), ERROR_ACCESS_DENIED); // still has "deep"
+    EXPECT_EQ(RegDeleteKey(base, u"a\\deep"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(base, u"a"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(base, u"a"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValue(base, u"v1"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(base, u"v1"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, u""), ERROR_ACCESS_DENIED);
+
+    // Emptying keeps the key; deleting the tree takes the key with it, and a handle on
+    // a deleted key says so.
+    EXPECT_EQ(RegDeleteTree(base, nullptr), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(base, u"v2", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_SUCCESS);
+    EXPECT_EQ(setText(base, u"x", u"y"), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyEx(base, 0, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(base), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(base), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(HKEY_CLASSES_ROOT), ERROR_SUCCESS);
+}
+
+TEST(RegistryLocation, HivesLiveInTheUserAndMachineFolders)
+{
+    ::unsetenv("QB318_REGISTRY_DIR");
+    ::setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+    EXPECT_EQ(RegHiveFilePath(HKEY_CLASSES_ROOT), "/home/u/.cfg/qb318/classes.hive");
+    EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), "/home/u/.cfg/qb318/user.hive");
+    EXPECT_EQ(RegHiveFilePath(HKEY_LOCAL_MACHINE), "/etc/qb318/machine.hive");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/v", 1);
+    EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), "/home/v/.config/qb318/user.hive");
+    ::setenv("QB318_REGISTRY_DIR", "/tmp/r", 1);
+    EXPECT_EQ(RegHiveFilePath(HKEY_LOCAL_MACHINE), "/tmp/r/machine.hive");
+    EXPECT_EQ(RegHiveFilePath(nullptr), "");
+    ::unsetenv("QB318_REGISTRY_DIR");
+}
+
+struct Damage {
+    const char* name;
+    std::string (*apply)(const std::string& valid);
+};
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
+const Damage kDamages[] = {
+    { "truncated", [](const std::string& v) { return v.substr(0, v.size() / 2); } },
+    { "endMarkerLost", [](const std::string& v) { return v.substr(0, v.size() - 4); } },
+    { "garbage", [](const std::string&) { return std::string("\x7F" "ELF\x02\x01\x01", 7); } },
+    { "zeroFilled", [](const std::string& v) { return std::string(v.size(), '\0'); } },
+    { "empty", [](const std::string&) { return std::string(); } },
+};
+
+class RegistryDamagedHive : public Registry, public testing::WithParamInterface<Damage> { };
+
+TEST_P(RegistryDamagedHive, GivesAClearErrorAndIsNeverOverwritten)
+{
+    HKEY key = create(HKEY_CLASSES_ROOT, u"CLSID\\{A}\\InprocServer32");
+    ASSERT_EQ(setText(key, nullptr, u"/opt/a.so"), ERROR_SUCCESS);
+    const auto file = registry.dir() / "classes.hive";
+    const std::string damaged = GetParam().apply(readFile(file));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+    HKEY other = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &other), ERROR_REGISTRY_CORRUPT);
+    EXPECT_NE(RegLastErrorDetail().find("classes.hive: line"), std::string::npos) << RegLastErrorDetail();
+    EXPECT_EQ(setText(key, u"ThreadingModel", u"Both"), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
+              ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(readFile(file), damaged);
+    // The other hives are unaffected.
+    HKEY user = create(HKEY_CURRENT_USER, u"Software");
+    EXPECT_EQ(setDword(user, u"ok", 1), ERROR_SUCCESS);
+    RegCloseKey(user);
+    RegCloseKey(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryDamagedHive, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
+{
+    // A file where the folder should be: nothing can be read, created or written.
+    const auto blocker = registry.dir() / "blocker";
+    std::ofstream(blocker) << "x";
+    ::setenv("QB318_REGISTRY_DIR", blocker.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_CANTOPEN);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(RegLastErrorDetail().find("blocker"), std::string::npos) << RegLastErrorDetail();
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_CANTREAD);
+    EXPECT_EQ(readFile(blocker), "x");
+}
+
+// Writers in several processes and threads each add their own values to one key at the
+// same time; the locked read-modify-write must keep every one of them.
+void writeMany(const char* who, int count)
+{
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = u16(std::string(who) + "-" + std::to_string(i));
+        if (setDword(key, name.c_str(), DWORD(i)) != ERROR_SUCCESS)
+            std::abort();
+    }
+    RegCloseKey(key);
+}
+
+int countValues()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return -1;
+    int n = 0;
+    for (;; ++n) {
+        char16_t name[64];
+        DWORD length = 64;
+        if (RegEnumValue(key, DWORD(n), name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+    return n;
+}
+
+TEST_F(Registry, ConcurrentProcessesLoseNoWrite)
+{
+    constexpr int kEach = 60;
+    std::vector<pid_t> children;
+    for (const char* who : { "p1", "p2", "p3" }) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            writeMany(who, kEach);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(countValues(), 3 * kEach);
+    DWORD last = 0;
+    EXPECT_EQ(RegGetDword(HKEY_CURRENT_USER, u"Software\\Shared", u"P2-59", last), ERROR_SUCCESS);
+    EXPECT_EQ(last, 59u);
+    // No temporary file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(registry.dir()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Registry, ConcurrentThreadsLoseNoWrite)
+{
+    constexpr int kEach = 40;
+    std::vector<std::thread> threads;
+    for (const char* who : { "t1", "t2", "t3", "t4" })
+        threads.emplace_back(writeMany, who, kEach);
+    // Readers meanwhile always see a whole file.
+    std::thread reader([] {
+        for (int i = 0; i < 100; ++i) {
+            const int n = countValues();
+            if (n < -1)
+                std::abort();
+            HKEY k = nullptr;
+            const LSTATUS s = RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &k);
+            if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND)
+                std::abort();
+            RegCloseKey(k);
+        }
+    });
+    for (auto& t : threads)
+        t.join();
+    reader.join();
+    EXPECT_EQ(countValues(), 4 * kEach);
+}
+
+} // namespace
