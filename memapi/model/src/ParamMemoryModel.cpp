@@ -56,6 +56,20 @@ bool takesRawByte(const ParamDescriptor& d)
     return d.address == MorphSystemId || d.address == MorphSystemName;
 }
 
+// Compares a candidate with the bounds in T's arithmetic (signed, or unsigned for the wide
+// unsigned kind) and clamps or refuses it.
+template <class T> int applyBounds(T candidate, T lo, T hi, bool clamp, int status, std::int32_t& result)
+{
+    if (candidate < lo || candidate > hi) {
+        if (!clamp)
+            return StatusRange;
+        result = static_cast<std::int32_t>(candidate < lo ? lo : hi);
+        return candidate < lo ? StatusClampedMin : StatusClampedMax;
+    }
+    result = static_cast<std::int32_t>(candidate);
+    return status;
+}
+
 // Range check of a write. Relative sums are computed in 64 bits so that they never wrap.
 int convertWrite(const ParamDescriptor& d, std::uint16_t flags, std::int32_t stored, std::int32_t requested,
                  std::int32_t& result)
@@ -63,7 +77,8 @@ int convertWrite(const ParamDescriptor& d, std::uint16_t flags, std::int32_t sto
     const bool clamp = (flags & WriteClamp) != 0;
     const bool relative = (flags & WriteRelative) != 0;
     if (d.size == 4 && d.signedness != 0) {
-        std::int64_t sum = relative ? std::int64_t(static_cast<std::uint32_t>(stored)) + requested
+        const auto unsignedStored = static_cast<std::uint32_t>(stored);
+        std::int64_t sum = relative ? std::int64_t(unsignedStored) + requested
                                     : std::int64_t(static_cast<std::uint32_t>(requested));
         int status = StatusOk;
         if (sum < 0) {
@@ -73,43 +88,15 @@ int convertWrite(const ParamDescriptor& d, std::uint16_t flags, std::int32_t sto
             sum = 0xFFFFFFFFll;
             status = StatusClampedMax;
         }
-        const auto candidate = static_cast<std::uint32_t>(sum);
-        const auto lo = static_cast<std::uint32_t>(d.min);
-        const auto hi = static_cast<std::uint32_t>(d.max);
-        if (candidate < lo) {
-            if (!clamp)
-                return StatusRange;
-            result = d.min;
-            return StatusClampedMin;
-        }
-        if (candidate > hi) {
-            if (!clamp)
-                return StatusRange;
-            result = d.max;
-            return StatusClampedMax;
-        }
-        result = static_cast<std::int32_t>(candidate);
-        return status;
+        return applyBounds<std::uint32_t>(static_cast<std::uint32_t>(sum), static_cast<std::uint32_t>(d.min),
+                                          static_cast<std::uint32_t>(d.max), clamp, status, result);
     }
     const std::int64_t candidate = relative ? std::int64_t(stored) + requested : std::int64_t(requested);
     if (takesRawByte(d) && candidate >= -128 && candidate <= 255) {
         result = static_cast<std::int32_t>(candidate);
         return StatusOk;
     }
-    if (candidate < d.min) {
-        if (!clamp)
-            return StatusRange;
-        result = d.min;
-        return StatusClampedMin;
-    }
-    if (candidate > d.max) {
-        if (!clamp)
-            return StatusRange;
-        result = d.max;
-        return StatusClampedMax;
-    }
-    result = static_cast<std::int32_t>(candidate);
-    return StatusOk;
+    return applyBounds<std::int64_t>(candidate, d.min, d.max, clamp, StatusOk, result);
 }
 
 } // namespace
