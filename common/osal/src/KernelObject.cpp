@@ -79,11 +79,13 @@ void releaseMapping(Mapping* mapping)
     std::lock_guard<std::mutex> guard(g_mappingsLock);
     if (--mapping->handles > 0)
         return;
-    g_mappings.erase(mapping->key);
-    // A mutex still owned by one of our threads keeps its memory: the kernel walks the
-    // thread's robust list when the thread ends. The file itself may go; the few bytes leak.
+    // A mutex still owned by one of our threads keeps its memory and its place: the
+    // kernel walks the thread's robust list when the thread ends, and a new handle must
+    // find the mutex at the same address. The mapping also keeps the inode, so its
+    // number cannot come back as another file meanwhile.
     if (ownedInThisProcess(*mapping->address))
         return;
+    g_mappings.erase(mapping->key);
     munmap(mapping->address, sizeof(SharedObject));
     delete mapping;
 }

@@ -156,6 +156,21 @@ TEST_F(CrossProcess, OwnerThreadLocksRecursivelyAndReleasesLevelByLevel)
     EXPECT_EQ(peers[0]->call("lock 0"), kSignalled);
 }
 
+TEST_F(CrossProcess, OwnerClosingItsHandleKeepsOwnershipUntilUnlockThroughANewOne)
+{
+    auto peers = startPeers(1, "mutex switch.reopen"); // keeps the object alive
+    {
+        CDQMutex mutex;
+        ASSERT_TRUE(mutex.create("switch.reopen"));
+        EXPECT_EQ(mutex.lock(0), DQ_WAIT_OBJECT_0);
+    }
+    EXPECT_EQ(peers[0]->call("lock 0"), kTimeout);
+    CDQMutex again;
+    ASSERT_TRUE(again.create("switch.reopen"));
+    EXPECT_EQ(again.unlock(), 1);
+    EXPECT_EQ(peers[0]->call("lock 0"), kSignalled);
+}
+
 TEST_F(CrossProcess, KilledOwnerLeavesMutexAbandonedToTheNextLocker)
 {
     auto peers = startPeers(2, "mutex switch.owner");
