@@ -1,0 +1,51 @@
+#pragma once
+// Meter detector: smoothed RMS level averaged over a caller-started window, with a
+// released peak.
+
+#include <cstdint>
+
+#include "framework/OFilterSection.h"
+
+// Not thread-safe; processSample allocates nothing.
+class OLevelDetector {
+public:
+    // Smoothers designed as one-poles at 2 Hz for sampleRate.
+    explicit OLevelDetector(double sampleRate);
+
+    // Starts a window of samples (negative = 0): clears the running sum and window peak.
+    void setWindow(int32_t samples);
+    // Clears the smoother states and the released peak.
+    void reset();
+    // Redesigns for sampleRate: the two smoothers as first-order Butterworth low-passes
+    // at the smoothing frequency, the third section as a second-order low-pass (q 1/sqrt 2).
+    void setSampleRate(double sampleRate);
+    // [audio-thread] Answers the smoothed RMS of x; on the window's last sample it
+    // stores the average and answers the released peak.
+    double processSample(double x);
+    // Peak release: rises at once, falls 8 % of the way per call.
+    double smoothPeak(double x);
+
+    // Mean RMS of the last completed window (linear, 1.0 = full scale).
+    double getAverage() const { return average_; }
+    // Released peak of the last completed window.
+    double getPeak() const { return peakOutput_; }
+    double getSampleRate() const { return sampleRate_; }
+
+private:
+    double sampleRate_;
+    double average_ = 0.0;
+    double sum_ = 0.0;
+    double smoothingFrequency_ = 2.0;
+    int32_t countdown_ = 0;
+    int32_t window_ = 0;
+    OFilterSection smootherA_;
+    OFilterSection smootherB_;
+    OFilterSection smootherC_; // designed with the rate; not on the signal path
+    double peakOutput_ = 0.0;
+    double windowPeak_ = 0.0;
+    double releasedPeak_ = 0.0;
+};
+
+// Meter position of a linear level: the top 50 dB in 1 dB steps, 1.0 at full scale.
+// Silence, negative and NaN levels give exactly 0.0.
+float meterValueFromLevel(double level);

@@ -1,0 +1,77 @@
+#include "framework/OLevelDetector.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr double kSmootherC_Q = 0.707106781;
+
+} // namespace
+
+OLevelDetector::OLevelDetector(double sampleRate) : sampleRate_(sampleRate)
+{
+    smootherA_.designOnePole(2.0, sampleRate);
+    smootherB_.designOnePole(smoothingFrequency_, sampleRate);
+    smootherC_.designLowpass2(smoothingFrequency_, kSmootherC_Q, sampleRate);
+}
+
+void OLevelDetector::setWindow(int32_t samples)
+{
+    window_ = countdown_ = samples > 0 ? samples : 0;
+    sum_ = 0.0;
+    windowPeak_ = 0.0;
+}
+
+void OLevelDetector::reset()
+{
+    smootherA_.clearState();
+    smootherB_.clearState();
+    smootherC_.clearState();
+    releasedPeak_ = 0.0;
+}
+
+void OLevelDetector::setSampleRate(double sampleRate)
+{
+    sampleRate_ = sampleRate;
+    smootherA_.designButterworthLowpass(1, smoothingFrequency_, sampleRate);
+    smootherB_.designButterworthLowpass(1, smoothingFrequency_, sampleRate);
+    smootherC_.designLowpass2(smoothingFrequency_, kSmootherC_Q, sampleRate);
+}
+
+double OLevelDetector::processSample(double x)
+{
+    const double m = smootherA_.processSample(smootherB_.processSample(x * x));
+    const double rms = m > 0.0 ? std::sqrt(m) : 0.0;
+    sum_ += rms;
+    const double peak = std::fabs(x);
+    if (peak > windowPeak_)
+        windowPeak_ = peak;
+    // Without a started window the detector only smooths.
+    if (countdown_ > 0 && --countdown_ == 0) {
+        average_ = sum_ / window_;
+        peakOutput_ = smoothPeak(windowPeak_);
+        return peakOutput_;
+    }
+    return rms;
+}
+
+double OLevelDetector::smoothPeak(double x)
+{
+    const double g = x > releasedPeak_ ? 1.0 : 0.08;
+    releasedPeak_ = releasedPeak_ + (x - releasedPeak_) * g;
+    return releasedPeak_;
+}
+
+float meterValueFromLevel(double level)
+{
+    // Silence is the normal case: log10(0) and NaN never reach the integer conversion.
+    if (!(level > 0.0))
+        return 0.0f;
+    double v = 20.0 * std::log10(level) + 50.0 + 0.025;
+    if (!(v >= 0.0))
+        return 0.0f;
+    if (v > 50.0)
+        v = 50.0;
+    return float(int16_t(v)) / 50.0f;
+}

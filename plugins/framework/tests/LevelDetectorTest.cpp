@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "framework/OLevelDetector.h"
+
+namespace {
+
+// Runs blocks of a constant input through the detector as a core does: one window per
+// block.
+double averageAfter(OLevelDetector& d, double x, int blocks, int frames = 512)
+{
+    for (int b = 0; b < blocks; ++b) {
+        d.setWindow(frames);
+        for (int i = 0; i < frames; ++i)
+            d.processSample(x);
+    }
+    return d.getAverage();
+}
+
+struct MeterCase {
+    const char* name;
+    double level;
+    float meter;
+};
+
+const MeterCase kMeterCases[] = {
+    {"Silence", 0.0, 0.0f},
+    {"NegativeZero", -0.0, 0.0f},
+    {"Negative", -0.5, 0.0f},
+    {"NaN", std::numeric_limits<double>::quiet_NaN(), 0.0f},
+    {"BelowTheRange", 1e-3, 0.0f},
+    {"JustInsideTheBottomStep", std::pow(10.0, -49.0 / 20.0), 0.02f},
+    {"Minus25Decibels", std::pow(10.0, -25.0 / 20.0), 0.5f},
+    {"FullScale", 1.0, 1.0f},
+    {"SlightlyBelowFullScaleRoundsUp", 0.998, 1.0f},
+    {"AboveFullScaleStaysAtOne", 4.0, 1.0f},
+    {"Infinite", std::numeric_limits<double>::infinity(), 1.0f},
+};
+
+class MeterMapping : public testing::TestWithParam<MeterCase> {};
+
+TEST_P(MeterMapping, TopFiftyDecibelsInOneDecibelSteps)
+{
+    EXPECT_EQ(meterValueFromLevel(GetParam().level), GetParam().meter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MeterMapping, testing::ValuesIn(kMeterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LevelDetectorRates : public testing::TestWithParam<double> {};
+
+TEST_P(LevelDetectorRates, FullScaleConstantGivesOneAndSilenceExactlyZero)
+{
+    OLevelDetector d(44100.0);
+    d.setSampleRate(GetParam());
+    EXPECT_EQ(meterValueFromLevel(averageAfter(d, 0.0, 4)), 0.0f);
+    EXPECT_EQ(d.getAverage(), 0.0);
+    EXPECT_EQ(meterValueFromLevel(averageAfter(d, 1.0, 1000)), 1.0f);
+    EXPECT_NEAR(d.getAverage(), 1.0, 1e-6);
+    EXPECT_EQ(d.getPeak(), 1.0);
+    d.reset();
+    EXPECT_EQ(meterValueFromLevel(averageAfter(d, 0.0, 1)), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LevelDetectorRates, testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const auto& info) { return std::to_string(int(info.param)); });
+
+TEST(LevelDetector, SmoothPeakRisesAtOnceAndFallsEightPercent)
+{
+    OLevelDetector d(44100.0);
+    EXPECT_EQ(d.smoothPeak(1.0), 1.0);
+    EXPECT_NEAR(d.smoothPeak(0.0), 0.92, 1e-15);
+}
+
+TEST(LevelDetector, NegativeSamplesCountAsPeaks)
+{
+    OLevelDetector d(44100.0);
+    d.setWindow(2);
+    d.processSample(0.1);
+    EXPECT_EQ(d.processSample(-0.5), 0.5);
+    EXPECT_EQ(d.getPeak(), 0.5);
+}
+
+TEST(LevelDetector, WindowEndAnswersThePeakAndStoresTheAverage)
+{
+    OLevelDetector d(48000.0);
+    d.setWindow(3);
+    const double r1 = d.processSample(0.5);
+    const double r2 = d.processSample(0.5);
+    EXPECT_GT(r2, r1);
+    const double last = d.processSample(0.5);
+    EXPECT_EQ(last, 0.5);
+    EXPECT_GT(d.getAverage(), r1);
+    // Without a new window the detector keeps smoothing and the outputs stay.
+    const double average = d.getAverage();
+    for (int i = 0; i < 100; ++i)
+        d.processSample(0.5);
+    EXPECT_EQ(d.getAverage(), average);
+}
+
+TEST(LevelDetector, RateChangeRedesignsEverySection)
+{
+    OLevelDetector fresh(48000.0);
+    fresh.setSampleRate(48000.0);
+    OLevelDetector moved(44100.0);
+    moved.setSampleRate(48000.0);
+    EXPECT_EQ(moved.getSampleRate(), 48000.0);
+    fresh.setWindow(256);
+    moved.setWindow(256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(fresh.processSample(std::sin(i * 0.01)), moved.processSample(std::sin(i * 0.01))) << i;
+    EXPECT_EQ(fresh.getAverage(), moved.getAverage());
+}
+
+} // namespace
