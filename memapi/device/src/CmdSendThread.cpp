@@ -115,7 +115,7 @@ bool CmdSendThread::enqueue(uint32_t type, const void* payload, int32_t length, 
 
 bool CmdSendThread::mergePending(const DeviceCommand& command)
 {
-    const CommandParams& p = command.params;
+    const ParamCommandData& p = command.params;
     if (command.type != kCmdParamChange || p.address == kAddrChPairOnf)
         return false;
     std::lock_guard guard(lock());
@@ -124,7 +124,7 @@ bool CmdSendThread::mergePending(const DeviceCommand& command)
             return false;
         if (it->type != kCmdParamChange)
             continue;
-        const CommandParams& q = it->params;
+        const ParamCommandData& q = it->params;
         if (q.channel == p.channel) {
             if (q.address == kAddrChPairOnf || q.address == kAddrFxRevType)
                 return false;

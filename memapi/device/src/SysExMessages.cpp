@@ -15,14 +15,14 @@ void appendHeader(std::vector<uint8_t>& out, uint8_t messageClass)
         { kStart, qb318::kSysExManufacturerId, messageClass, qb318::kSysExModelId1, qb318::kSysExModelId2 });
 }
 
-CommandParams readParams(const void* payload)
+ParamCommandData readParams(const void* payload)
 {
-    CommandParams p;
+    ParamCommandData p;
     std::memcpy(&p, payload, sizeof p);
     return p;
 }
 
-void buildParamChange(const CommandParams& p, std::vector<uint8_t>& out)
+void buildParamChange(const ParamCommandData& p, std::vector<uint8_t>& out)
 {
     appendHeader(out, kClassParamChange);
     out.push_back(0x01);
@@ -61,7 +61,7 @@ void buildVersionRequest(std::vector<uint8_t>& out)
     out.insert(out.end(), { 0x00, 0x70, 0x02, kEnd });
 }
 
-void buildParamRequest(const CommandParams& p, std::vector<uint8_t>& out)
+void buildParamRequest(const ParamCommandData& p, std::vector<uint8_t>& out)
 {
     appendHeader(out, kClassRequest);
     out.insert(out.end(), { 0x01, 0x01 });
@@ -93,7 +93,7 @@ bool buildStatusCommand(int32_t value, std::vector<uint8_t>& out)
     return true;
 }
 
-bool buildEffectChange(const CommandParams& p, bool insert, std::vector<uint8_t>& out)
+bool buildEffectChange(const ParamCommandData& p, bool insert, std::vector<uint8_t>& out)
 {
     if (p.value < 0 || p.value >= 0x80 || (insert && p.flags >= 0x80))
         return false;

@@ -40,7 +40,7 @@ constexpr uint16_t kRevType = 50; // reverb type
 
 Bytes paramMessage(uint16_t address, uint16_t channel, int32_t value, uint16_t flags = 0)
 {
-    CommandParams p { address, channel, value, flags };
+    ParamCommandData p { address, channel, value, flags };
     Bytes out;
     sysex::buildCommandMessage(kCmdParamChange, &p, 0, out);
     return out;
@@ -65,7 +65,7 @@ protected:
     {
         static const uint8_t blob[7] = { 1, 2, 3, 4, 5, 6, 7 };
         if (op.type == kCmdParamChange) {
-            CommandParams p { op.address, op.channel, op.value, op.flags };
+            ParamCommandData p { op.address, op.channel, op.value, op.flags };
             return cmd->enqueue(op.type, &p, 0, batch);
         }
         if (commandIsBlob(op.type))
@@ -228,7 +228,7 @@ TEST_F(QueueTest, RefusesCommandsItCouldNotSend)
 
 TEST_F(QueueTest, FailedBuilderConsumesTheCommand)
 {
-    CommandParams tooLarge { 0, 1, 0x80, 0 };
+    ParamCommandData tooLarge { 0, 1, 0x80, 0 };
     ASSERT_TRUE(cmd->enqueue(kCmdEffectInsert, &tooLarge, 0, false));
     apply(W(5, 0, 1));
     pump();
@@ -262,7 +262,7 @@ TEST(QueueWithoutDevice, WritesCollectUntilAPortIsSet)
     FakeUsbPort* port = FakeUsbPort::create();
     {
         CmdSendThread cmd(nullptr, WorkerOptions { &clock, false, {} });
-        CommandParams p { 5, 0, 1, 0 };
+        ParamCommandData p { 5, 0, 1, 0 };
         ASSERT_TRUE(cmd.enqueue(kCmdParamChange, &p, 0, false));
         cmd.run();
         cmd.output().run();

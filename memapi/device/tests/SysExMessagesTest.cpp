@@ -22,7 +22,7 @@ constexpr uint8_t kId2 = qb318::kSysExModelId2;
 struct MessageCase {
     const char* name;
     uint32_t type;
-    CommandParams params;
+    ParamCommandData params;
     std::string text; // payload bytes of type 11
     int32_t length;
     uint8_t messageClass;
@@ -99,7 +99,7 @@ struct RefusedCase {
     const char* name;
     uint32_t type;
     bool withPayload;
-    CommandParams params;
+    ParamCommandData params;
     std::string text;
     int32_t length;
 };

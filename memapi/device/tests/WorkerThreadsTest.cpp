@@ -176,7 +176,7 @@ TEST_F(RecordingPort, FaderBurstFromSeveralClientsLosesNoWrite)
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&cmd, c] {
             for (int v = 0; v < kMoves; ++v) {
-                CommandParams p { static_cast<uint16_t>(10 + c), static_cast<uint16_t>(v % 2), v, 0 };
+                ParamCommandData p { static_cast<uint16_t>(10 + c), static_cast<uint16_t>(v % 2), v, 0 };
                 ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, false));
                 if (v % 50 == 0)
                     std::this_thread::sleep_for(1ms);
@@ -202,9 +202,9 @@ TEST_F(RecordingPort, ImmediateWriteNeverOvertakesAQueuedOne)
     auto cmd = std::make_unique<CmdSendThread>(port, options);
     constexpr int kRounds = 50;
     for (int i = 0; i < kRounds; ++i) {
-        CommandParams queued { 5, 0, 2 * i, 0 };
+        ParamCommandData queued { 5, 0, 2 * i, 0 };
         ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &queued, 0, false));
-        CommandParams immediate { 5, 0, 2 * i + 1, 0 };
+        ParamCommandData immediate { 5, 0, 2 * i + 1, 0 };
         ASSERT_TRUE(cmd->sendImmediate(kCmdParamChange, &immediate, 0));
     }
     cmd.reset();
@@ -223,7 +223,7 @@ TEST_F(RecordingPort, BatchFromAClientLeavesInOneWrite)
 {
     auto cmd = std::make_unique<CmdSendThread>(port, options);
     for (uint16_t i = 0; i < 3; ++i) {
-        CommandParams p { static_cast<uint16_t>(20 + i), 0, i, 0 };
+        ParamCommandData p { static_cast<uint16_t>(20 + i), 0, i, 0 };
         ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, i < 2));
     }
     ASSERT_TRUE(port->waitForWrites(1, 5s));
@@ -239,7 +239,7 @@ TEST_F(RecordingPort, ReopeningMovesOutputToTheNewPort)
     second->setCompletion(FakeCompletion::DriverThread);
     auto cmd = std::make_unique<CmdSendThread>(port, options);
     cmd->output().setPort(nullptr); // device closed
-    CommandParams p { 7, 1, 3, 0 };
+    ParamCommandData p { 7, 1, 3, 0 };
     ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, false));
     ASSERT_TRUE(eventually([&] { return cmd->output().pendingBytes() == 19; }));
     cmd->output().setPort(second); // opened again

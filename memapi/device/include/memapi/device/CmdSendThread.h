@@ -26,7 +26,7 @@ class OutThread;
 struct DeviceCommand {
     uint32_t type = 0;
     int32_t length = 0; // byte count for 2, 7 and 11; the value for 13
-    CommandParams params {}; // types 0, 10, 14 and 15
+    ParamCommandData params {}; // types 0, 10, 14 and 15
     std::vector<uint8_t> bytes; // types 2, 7 and 11
 };
 
@@ -41,7 +41,7 @@ public:
     // then destroys the encoder and the output.
     ~CmdSendThread() override;
 
-    // Queues a command. Payload: a CommandParams for 0, 10, 14 and 15; `length` bytes for 2,
+    // Queues a command. Payload: a ParamCommandData for 0, 10, 14 and 15; `length` bytes for 2,
     // 7 and 11; none otherwise (copied before return). A parameter change merges with a
     // pending change of the same parameter. With batch true the output holds everything
     // until a later call with batch false has been encoded, so the batch leaves in one

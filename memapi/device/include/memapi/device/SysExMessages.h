@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "memapi/device/DeviceCommand.h"
+
 namespace memapi::sysex {
 
 inline constexpr uint8_t kStart = 0xF0;
@@ -53,7 +55,8 @@ bool buildBulkDump(const uint8_t* blob, uint32_t length, uint32_t mode, std::vec
 // 5, 13); every other message always goes out asynchronously.
 constexpr bool commandFollowsCallerWriteMode(uint32_t type)
 {
-    return type == 0 || type == 4 || type == 5 || type == 13;
+    return type == kCmdParamChange || type == kCmdMeterStart || type == kCmdMeterStop
+        || type == kCmdStatusCommand;
 }
 
 } // namespace memapi::sysex
