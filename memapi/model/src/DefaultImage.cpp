@@ -8,10 +8,8 @@
 namespace qb318::mem {
 namespace {
 
-constexpr unsigned kMorphValues = 17;
-
 // Nine default morph slots; values in morph-slot parameter order (MorphCompAttack..MorphEqPeqGain).
-constexpr std::uint16_t kDefaultMorphSlots[kMorphSlotsPerStrip][kMorphValues] = {
+constexpr std::uint16_t kDefaultMorphSlots[kMorphSlotsPerStrip][kMorphValueCount] = {
     { 184, 159, 30, 1, 100, 70, 30, 133, 12, 112, 180, 72, 180, 12, 32, 180, 180 },
     { 165, 170, 45, 1, 100, 70, 50, 205, 12, 116, 151, 53, 210, 14, 30, 152, 180 },
     { 147, 181, 60, 1, 100, 94, 71, 260, 12, 113, 100, 71, 269, 16, 28, 89, 180 },
@@ -25,13 +23,6 @@ constexpr std::uint16_t kDefaultMorphSlots[kMorphSlotsPerStrip][kMorphValues] = 
 
 constexpr char kDefaultMorphId[4] = { '0', '0', '0', '1' };
 constexpr char kDefaultMorphName[] = "01 Basic";
-
-// Channel-strip parameters whose values follow the strip's morph slots.
-constexpr std::uint16_t kStripMorphTargets[kMorphValues] = {
-    FxCompAttack, FxCompRelease, FxCompRatio, FxCompKnee, FxCompThreshOfst, FxCompMakeupOfst,
-    FxCompScFreq, FxCompScGain, FxCompScQual, FxEqHsvFreq, FxEqHsvGain, FxEqMidFreq,
-    FxEqMidGain, FxEqMidQual, FxEqLsvFreq, FxEqLsvGain, FxEqPeqGain,
-};
 
 const ParamBlockInfo& block(ParamBlock b) { return paramBlocks()[static_cast<std::size_t>(b)]; }
 
@@ -66,7 +57,7 @@ void ParamMemoryModel::resetStrip(unsigned strip)
     for (unsigned s = 0; s < kMorphSlotsPerStrip; ++s) {
         const unsigned instance = strip * kMorphSlotsPerStrip + s;
         std::ranges::fill(record(image_, ParamBlock::MorphSlot, instance), std::uint8_t { 0 });
-        for (unsigned i = 0; i < kMorphValues; ++i)
+        for (unsigned i = 0; i < kMorphValueCount; ++i)
             setRaw(static_cast<std::uint16_t>(MorphCompAttack + i), instance, kDefaultMorphSlots[s][i]);
     }
     std::ranges::fill(record(image_, ParamBlock::MorphSet, strip), std::uint8_t { 0 });
@@ -81,8 +72,9 @@ void ParamMemoryModel::resetStrip(unsigned strip)
     setRaw(FxCompDrive, strip, paramDescriptor(FxCompDrive)->defaultValue);
     setRaw(FxEqBypass, strip, 0);
     const unsigned slot0 = strip * kMorphSlotsPerStrip;
-    for (unsigned i = 0; i < kMorphValues; ++i)
-        setRaw(kStripMorphTargets[i], strip, raw(static_cast<std::uint16_t>(MorphCompAttack + i), slot0));
+    const auto targets = morphControlledParams();
+    for (unsigned i = 0; i < kMorphValueCount; ++i)
+        setRaw(targets[i], strip, raw(static_cast<std::uint16_t>(MorphCompAttack + i), slot0));
 }
 
 void ParamMemoryModel::resetGuitarEffect()

@@ -287,6 +287,18 @@ int ParamMemoryModel::removeGuitarEffect(unsigned channel, std::uint32_t extraMa
     return effectStatus(EffectDone);
 }
 
+void ParamMemoryModel::removeAllEffects(std::uint32_t extraMask, WriteMarks& marks)
+{
+    for (unsigned ch = 0; ch < kInputChannels; ++ch) {
+        unsigned point = 0;
+        if (stripSlotOf(ch, point) >= 0)
+            removeChannelStrip(ch, extraMask, false, marks);
+    }
+    for (unsigned ch = 0; ch < kInputChannels; ++ch)
+        if (raw(ChGtrFxInsPrePatch, ch) == 1 || raw(ChGtrFxInsPostPatch, ch) == 1)
+            removeGuitarEffect(ch, extraMask, marks);
+}
+
 int ParamMemoryModel::insertEffect(int kind, std::uint16_t channel, std::uint8_t point, std::uint16_t mode)
 {
     WriteMarks marks;

@@ -41,13 +41,6 @@ int treatRefusalsAsDone(int status)
                                                                                                          : status;
 }
 
-// The compressor and EQ parameters of a channel strip, in the order of a morph slot's values.
-constexpr std::uint16_t kMorphTargets[17] = {
-    FxCompAttack, FxCompRelease, FxCompRatio, FxCompKnee, FxCompThreshOfst, FxCompMakeupOfst,
-    FxCompScFreq, FxCompScGain, FxCompScQual, FxEqHsvFreq, FxEqHsvGain, FxEqMidFreq,
-    FxEqMidGain, FxEqMidQual, FxEqLsvFreq, FxEqLsvGain, FxEqPeqGain,
-};
-
 struct ReverbDefaults {
     std::uint8_t time, diff, iniDly, hpf, lpf, roomSize, highRatio, lowRatio, decay, lowFreq;
 };
@@ -194,12 +187,13 @@ int ParamRules::morphPosition(ParamMemoryModel& m, const RuleCall& call, WriteMa
         fraction = x - whole;
     }
     const unsigned base = strip * kMorphSlotsPerStrip;
-    for (unsigned i = 0; i < 17; ++i) {
+    const auto targets = morphControlledParams();
+    for (unsigned i = 0; i < kMorphValueCount; ++i) {
         const auto slotParam = static_cast<std::uint16_t>(MorphCompAttack + i);
         const double lo = m.raw(slotParam, base + lower);
         const double hi = m.raw(slotParam, base + upper);
         const double mixed = lo + (hi - lo) * fraction;
-        const ParamDescriptor& target = *paramDescriptor(kMorphTargets[i]);
+        const ParamDescriptor& target = *paramDescriptor(targets[i]);
         const auto truncated = static_cast<std::int32_t>(mixed);
         m.setRaw(target.address, strip, std::clamp(truncated, target.min, target.max));
         m.mark(target.address, strip, call.extraMask);
@@ -258,16 +252,8 @@ int ParamRules::solo(ParamMemoryModel& m, const RuleCall& call, WriteMarks& mark
 
 int ParamRules::sampleRate(ParamMemoryModel& m, const RuleCall& call, WriteMarks& marks)
 {
-    if (call.newValue < 4)
-        return StatusOk;
-    for (unsigned ch = 0; ch < kInputChannels; ++ch) {
-        unsigned point = 0;
-        if (m.stripSlotOf(ch, point) >= 0)
-            m.removeChannelStrip(ch, call.extraMask, false, marks);
-    }
-    for (unsigned ch = 0; ch < kInputChannels; ++ch)
-        if (m.raw(ChGtrFxInsPrePatch, ch) == 1 || m.raw(ChGtrFxInsPostPatch, ch) == 1)
-            m.removeGuitarEffect(ch, call.extraMask, marks);
+    if (call.newValue >= 4)
+        m.removeAllEffects(call.extraMask, marks);
     return StatusOk;
 }
 

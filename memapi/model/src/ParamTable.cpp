@@ -214,7 +214,16 @@ constexpr ParamBlockInfo kBlocks[] = {
 };
 static_assert(std::size(kBlocks) == static_cast<std::size_t>(ParamBlock::Count), "one entry per block");
 
+constexpr std::uint16_t kMorphControlled[kMorphValueCount] = {
+    FxCompAttack, FxCompRelease, FxCompRatio, FxCompKnee, FxCompThreshOfst, FxCompMakeupOfst,
+    FxCompScFreq, FxCompScGain, FxCompScQual, FxEqHsvFreq, FxEqHsvGain, FxEqMidFreq,
+    FxEqMidGain, FxEqMidQual, FxEqLsvFreq, FxEqLsvGain, FxEqPeqGain,
+};
+static_assert(MorphCompAttack + kMorphValueCount - 1 == MorphEqPeqGain, "one morph-slot value per entry");
+
 } // namespace
+
+std::span<const std::uint16_t, kMorphValueCount> morphControlledParams() { return std::span(kMorphControlled); }
 
 std::span<const ParamDescriptor> paramTable() { return kTable; }
 

@@ -93,14 +93,11 @@ constexpr int Strip = EffectKindChannelStrip;
 constexpr int Guitar = EffectKindGuitar;
 
 // Compressor and EQ values of one strip in morph-slot order, for the morph-position rows.
-std::vector<Val> stripValues(std::uint16_t strip, const std::array<std::int32_t, 17>& v)
+std::vector<Val> stripValues(std::uint16_t strip, const std::array<std::int32_t, kMorphValueCount>& v)
 {
-    const std::uint16_t targets[17] = { FxCompAttack, FxCompRelease, FxCompRatio, FxCompKnee, FxCompThreshOfst,
-        FxCompMakeupOfst, FxCompScFreq, FxCompScGain, FxCompScQual, FxEqHsvFreq, FxEqHsvGain, FxEqMidFreq,
-        FxEqMidGain, FxEqMidQual, FxEqLsvFreq, FxEqLsvGain, FxEqPeqGain };
     std::vector<Val> out;
-    for (unsigned i = 0; i < 17; ++i)
-        out.push_back({ targets[i], strip, v[i] });
+    for (unsigned i = 0; i < kMorphValueCount; ++i)
+        out.push_back({ morphControlledParams()[i], strip, v[i] });
     return out;
 }
 

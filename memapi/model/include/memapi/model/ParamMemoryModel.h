@@ -108,6 +108,10 @@ public:
     int insertGuitarEffect(unsigned channel, unsigned point, std::uint32_t extraMask, WriteMarks& marks);
     int removeGuitarEffect(unsigned channel, std::uint32_t extraMask, WriteMarks& marks);
 
+    // Removes every channel strip and the guitar effect, as a sample rate of 176.4 kHz or more
+    // requires (also after a scene load). Marks go to `marks`.
+    void removeAllEffects(std::uint32_t extraMask, WriteMarks& marks);
+
     // Effect kind 0 (channel strip) or 1 (guitar); other kinds give EffectRefusedType. With
     // WriteModeNotify the reported block bits go to the notify mask.
     int insertEffect(int kind, std::uint16_t channel, std::uint8_t point, std::uint16_t mode);

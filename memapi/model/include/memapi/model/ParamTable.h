@@ -40,4 +40,10 @@ std::uint32_t imageOffset(const ParamDescriptor& d);
 // Instances of the parameter: its group's count, 1 for a single block.
 std::uint32_t instanceCount(const ParamDescriptor& d);
 
+// The 17 compressor and EQ parameters of a channel strip that follow its morph position
+// (FxCompAttack..FxCompScQual, FxEqHsvFreq..FxEqPeqGain). Entry i takes its value from the
+// morph-slot parameter MorphCompAttack + i.
+inline constexpr unsigned kMorphValueCount = 17;
+std::span<const std::uint16_t, kMorphValueCount> morphControlledParams();
+
 } // namespace qb318::mem
