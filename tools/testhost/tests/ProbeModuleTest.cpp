@@ -41,8 +41,9 @@ const ProbeCase kProbes[] = {
      {{FUID(0x51B0BE00, 0, 0xA0000000, 1), "Private", "QB Probe A", 1},
       {FUID(0x51B0BE00, 1, 0xA0000000, 1), "Component Controller Class", "QB Probe A Controller", 0}}},
     {"B", "qb_probe_b", "Fx|Probe|Other",
-     {{FUID(0x51B0BE00, 0, 0xA0000000, 2), "Private", "QB Probe B", 1},
-      {FUID(0x51B0BE00, 1, 0xA0000000, 2), "Component Controller Class", "QB Probe B Controller", 0}}},
+     {{FUID(0x51B0BE00, 0, 0xA0000000, 2), "Private", "QB Probe B with a display name long enough to be cut short", 1},
+      {FUID(0x51B0BE00, 1, 0xA0000000, 2), "Component Controller Class",
+       "QB Probe B with a display name long enough to be cut short Cont", 0}}},
 };
 
 void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.label; }

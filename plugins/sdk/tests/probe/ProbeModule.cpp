@@ -54,7 +54,8 @@ public:
 const char* getPluginName() { return "QB Probe A"; }
 const char* getPluginCategory() { return "Fx|Probe"; }
 #else
-const char* getPluginName() { return "QB Probe B"; }
+// Long enough that "%s Controller" must be cut at the record's field width.
+const char* getPluginName() { return "QB Probe B with a display name long enough to be cut short"; }
 const char* getPluginCategory() { return "Fx|Probe|Other"; }
 #endif
 const char* getPluginVersion() { return "1.0.0"; }
