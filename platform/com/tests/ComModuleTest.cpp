@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,7 @@ class ComCreationFailure : public ComModule, public testing::WithParamInterface<
 public:
     using ComModule::registerInprocServer;
     const std::string& probePath() const { return probePath_; }
+    const std::filesystem::path& registryDir() const { return registry.dir(); }
 };
 
 const CreationFailure kCreationFailures[] = {
@@ -206,6 +208,12 @@ const CreationFailure kCreationFailures[] = {
           return DWORD(CLSCTX_INPROC_HANDLER);
       },
       REGDB_E_CLASSNOTREG },
+    { "corruptClassesHive",
+      [](ComModule& t) {
+          std::ofstream(static_cast<ComCreationFailure&>(t).registryDir() / "classes.hive") << "qb318-registry 1\nke";
+          return DWORD(CLSCTX_INPROC_SERVER);
+      },
+      REGDB_E_READREGDB },
     { "interfaceRefused",
       [](ComModule& t) {
           auto& self = static_cast<ComCreationFailure&>(t);
