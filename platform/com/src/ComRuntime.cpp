@@ -27,7 +27,8 @@ std::mutex g_classesMutex;
 std::vector<RegisteredClass> g_classes; // later registrations last
 DWORD g_nextCookie = 1;
 
-std::mutex g_modulesMutex;
+// Recursive: a module's static initialisers, run inside dlopen, may create objects too.
+std::recursive_mutex g_modulesMutex;
 // Modules are never unloaded: objects, threads and static tables of a module may outlive
 // every reference the runtime can see.
 std::map<std::string, PFN_DllGetClassObject> g_modules;
