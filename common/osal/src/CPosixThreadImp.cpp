@@ -19,7 +19,10 @@ struct CPosixThreadImp::Control {
 
 bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
 {
+    // A failed start leaves the object idle, not pointing at the previous thread.
     close();
+    m_control.reset();
+    m_threadId = 0;
     if (!procedure)
         return false;
     std::shared_ptr<Control> control;

@@ -128,6 +128,10 @@ TEST(CDQThread, NotStartedOrClosedThreadRefusesPriorityAndWaits)
     EXPECT_EQ(thread.getPriority(), DQ_THREAD_PRIORITY_ERROR);
     gate.release.set();
     EXPECT_TRUE(thread.join(DQ_INFINITE));
+
+    EXPECT_FALSE(thread.start(nullptr, nullptr)); // a failed start forgets the old thread
+    EXPECT_EQ(thread.wait(0), DQ_WAIT_FAILED);
+    EXPECT_EQ(thread.threadId(), 0u);
 }
 
 } // namespace
