@@ -54,6 +54,9 @@ TEST(ModuleLoading, TwoModulesSideBySideAndOneUnloadsWhileTheOtherWorks) {
   EXPECT_FALSE(objectClassId(inA) == objectClassId(inB));
   EXPECT_EQ(inA->liveInstances(), 1);
   EXPECT_EQ(inB->liveInstances(), 1);
+  EXPECT_EQ(inA->moduleHandle(), a->handle()) << "ModuleEntry recorded the host's handle";
+  EXPECT_EQ(inA->editorModuleHandle(), a->handle());
+  EXPECT_EQ(inB->moduleHandle(), b->handle());
   EXPECT_EQ(inA->release(), 0u);
 
   std::string error;

@@ -156,11 +156,12 @@ String& String::assign(const ConstString& other, int32 count) {
 }
 
 bool String::resize(int32 newLength, bool wide, bool fill) {
-  if (newLength <= 0) {
+  if (newLength < 0) return false;
+  if (newLength == 0) {
     freeBuffer();
     setWide(wide);
     setLength(0);
-    return newLength == 0;
+    return true;
   }
   size_t unit = wide ? sizeof(char16) : 1;
   int32 newBytes = int32((size_t(newLength) + 1) * unit);

@@ -12,6 +12,9 @@ public:
   virtual void getObjectClassId(TUID out) = 0;
   // Probe instances alive in this module.
   virtual int32 liveInstances() = 0;
+  // The module handle as the module recorded it, and its second copy.
+  virtual void* moduleHandle() = 0;
+  virtual void* editorModuleHandle() = 0;
 };
 
 }  // namespace Kolvarden

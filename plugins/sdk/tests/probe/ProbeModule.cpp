@@ -34,6 +34,8 @@ public:
   tresult terminate() override { return kResultOk; }
   void getObjectClassId(TUID out) override { FObject::classId().toBytes(out); }
   int32 liveInstances() override { return gLive.load(); }
+  void* moduleHandle() override { return getModuleHandle(); }
+  void* editorModuleHandle() override { return getEditorModuleHandle(); }
 
   FUnknown* unknown() { return static_cast<FObject*>(this)->unknown(); }
 };

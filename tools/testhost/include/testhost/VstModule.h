@@ -28,6 +28,7 @@ public:
   // Calls the module's GetPluginFactory again; the caller owns the reference returned.
   Kolvarden::IPluginFactory* getFactoryAgain() const;
   const std::string& libraryPath() const { return libraryPath_; }
+  void* handle() const { return handle_; }
   // Releases the held factory now and returns the count it answered (0: destroyed).
   Kolvarden::uint32 releaseFactory();
 

@@ -9,11 +9,12 @@ class FStreamer {
 public:
   enum ByteOrder : int32 { kLittleEndian = 0, kBigEndian = 1 };
   explicit FStreamer(int32 byteOrder = kLittleEndian) : byteOrder_(byteOrder) {}
-  virtual ~FStreamer() = default;
   virtual int32 readBytes(void* buffer, int32 size) = 0;
   virtual int32 writeBytes(const void* buffer, int32 size) = 0;
   virtual int64 seekTo(int64 position, int32 mode) = 0;
   virtual int64 tellPosition() = 0;
+  // After the four operations, so their slots stay 0 to 3.
+  virtual ~FStreamer() = default;
 
   // Writes strlen(text) bytes, plus the terminator when asked; returns the bytes written.
   int32 writeNarrowText(const char8* text, bool withTerminator);
