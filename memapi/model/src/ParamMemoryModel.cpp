@@ -193,7 +193,7 @@ int ParamMemoryModel::getValue(std::uint16_t address, std::uint16_t channel, std
 {
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)
-        return StatusBadPlace;
+        return StatusBadAddress;
     int status = StatusOk;
     const std::uint8_t* place = locate(*d, channel, index, status);
     if (!place)
@@ -237,7 +237,7 @@ int ParamMemoryModel::writeImpl(std::uint16_t flags, std::uint16_t mode, std::ui
         int status = writeInstance(flags, mode, index, value, d, 0, 0, reportOnly, marks);
         if (status < 0)
             return status;
-        // Every instance, also beyond the first 33: "all instances" must leave none stale.
+        // Every instance, not only the first 33: "all instances" must leave none stale.
         for (std::uint16_t j = 1; j < g->count; ++j) {
             std::int32_t v = value;
             status |= writeInstance(partnerFlags, mode, index, v, d, j, kPartnerMask, reportOnly, marks);
@@ -280,8 +280,8 @@ int ParamMemoryModel::writeInstance(std::uint16_t flags, std::uint16_t mode, std
 
     const bool notify = reportOnly || (mode & WriteModeNotify) != 0;
     const std::uint32_t categories = reportOnly ? d.categories : (d.categories & ~extraMask);
-    if (notify)
-        *flagSlot(d.address, channel) |= categories;
+    if (const int i = flagIndex(d.address, channel); notify && i >= 0)
+        flags_[i] |= categories;
 
     WriteMarks ruleMarks;
     if (d.ruleSelector != 0)
@@ -346,27 +346,28 @@ std::uint32_t ParamMemoryModel::takeNotifyMask()
     return m;
 }
 
-std::uint32_t* ParamMemoryModel::flagSlot(std::uint16_t address, unsigned instance)
+int ParamMemoryModel::flagIndex(std::uint16_t address, unsigned instance) const
 {
-    return &flags_[flagBase_[address] + instance];
+    // Descriptors may come from outside the table; their marks must not land elsewhere.
+    const ParamDescriptor* d = paramDescriptor(address);
+    if (!d || instance >= instanceCount(*d))
+        return -1;
+    return static_cast<int>(flagBase_[address] + instance);
 }
 
 std::uint32_t ParamMemoryModel::flagWord(std::uint16_t address, std::uint16_t instance) const
 {
-    const ParamDescriptor* d = paramDescriptor(address);
-    if (!d || instance >= instanceCount(*d))
-        return 0;
-    return flags_[flagBase_[address] + instance];
+    const int i = flagIndex(address, instance);
+    return i >= 0 ? flags_[i] : 0;
 }
 
 bool ParamMemoryModel::takeNotifyPending(std::uint16_t address, std::uint16_t instance)
 {
-    const ParamDescriptor* d = paramDescriptor(address);
-    if (!d || instance >= instanceCount(*d))
+    const int i = flagIndex(address, instance);
+    if (i < 0)
         return false;
-    std::uint32_t& w = flags_[flagBase_[address] + instance];
-    const bool pending = (w & kNotifyPending) != 0;
-    w &= ~kNotifyPending;
+    const bool pending = (flags_[i] & kNotifyPending) != 0;
+    flags_[i] &= ~kNotifyPending;
     return pending;
 }
 
@@ -396,10 +397,8 @@ bool ParamMemoryModel::setRaw(std::uint16_t address, unsigned instance, std::int
 
 void ParamMemoryModel::mark(std::uint16_t address, unsigned instance, std::uint32_t extraMask)
 {
-    const ParamDescriptor* d = paramDescriptor(address);
-    if (!d || instance >= instanceCount(*d))
-        return;
-    *flagSlot(address, instance) |= kAllCategories & ~kPartnerMask & ~extraMask;
+    if (const int i = flagIndex(address, instance); i >= 0)
+        flags_[i] |= kAllCategories & ~kPartnerMask & ~extraMask;
 }
 
 } // namespace qb318::mem

@@ -216,7 +216,7 @@ TEST_P(Locate, ChannelAndIndexLimits)
 }
 
 const PlaceRow kPlaces[] = {
-    { "AddressBeyondTable", 163, 0, 0, StatusBadPlace },
+    { "AddressBeyondTable", 163, 0, 0, StatusBadAddress },
     { "InputChannel3", ChHpfFreq, 3, 0, StatusOk },
     { "InputChannel4", ChHpfFreq, 4, 0, StatusBadChannel },
     { "ChannelStrip4", FxCompRatio, 4, 0, StatusBadChannel },

@@ -227,6 +227,22 @@ TEST(WriteModes, NotifyBookkeepingIsTakenOnce)
     EXPECT_FALSE(image.model().takeNotifyPending(ParamAddressCount, 0));
 }
 
+// A descriptor built outside the table (as the tests above do) can describe more instances
+// than the table row it names; its marks must never land in another parameter's flag word.
+TEST(WriteModes, ForeignDescriptorMarksOnlyItsOwnWords)
+{
+    ParamMemoryImage image;
+    ParamDescriptor foreign = *paramDescriptor(DawSendMixBus1Level);
+    foreign.group = MorphSlotGroup;
+    std::int32_t v = 5;
+    ASSERT_GE(image.model().writeValue(WriteClamp, WriteModeInterface, 0, v, foreign, 30), 0);
+    for (const ParamDescriptor& d : paramTable())
+        for (std::uint16_t j = 0; j < instanceCount(d); ++j)
+            EXPECT_EQ(image.model().flagWord(d.address, j), 0u) << d.name << " " << j;
+    foreign.address = 500;
+    EXPECT_GE(image.model().writeValue(WriteClamp | WriteForce, WriteModeInterface, 0, v, foreign, 3), 0);
+}
+
 // The loaders' forms report their marks instead of collecting them in the notify mask.
 TEST(LoaderWrites, SceneFormClampsMarksAndNeverMirrors)
 {

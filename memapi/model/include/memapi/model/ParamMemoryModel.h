@@ -153,7 +153,7 @@ private:
     std::int32_t raw(std::uint16_t address, unsigned instance, unsigned index = 0) const;
     bool setRaw(std::uint16_t address, unsigned instance, std::int32_t value, unsigned index = 0);
     void mark(std::uint16_t address, unsigned instance, std::uint32_t extraMask);
-    std::uint32_t* flagSlot(std::uint16_t address, unsigned instance);
+    int flagIndex(std::uint16_t address, unsigned instance) const; // -1 when there is no such word
 
     std::span<std::uint8_t, kImageSize> image_;
     std::uint32_t notifyMask_ = 0;

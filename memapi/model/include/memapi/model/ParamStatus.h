@@ -44,6 +44,7 @@ enum ParamStatus : std::int32_t {
     StatusBadGroup = -5, // group missing or empty
     StatusRange = -6, // out of range without the clamp flag; nothing stored
     StatusBadArgument = -7, // effect operation with a channel or insert point out of range
+    StatusBadAddress = -8, // address 163 or above
 };
 
 // Effect-slot operation results (negative as 32-bit statuses).
