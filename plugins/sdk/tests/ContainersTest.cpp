@@ -122,6 +122,21 @@ TEST(TArray, NewInstanceIsAnEmptyDefaultArray) {
   EXPECT_EQ(fresh->size(), 20) << "growth 10 whatever the source's settings";
 }
 
+TEST(TArray, RemoveAtIteratorRemovesTheCurrentElementByValue) {
+  TArray<int> a;
+  for (int v : {4, 7, 4}) a.add(v);
+  std::unique_ptr<TIterator<int>> it(a.newIterator());
+  it->next();
+  it->next();
+  EXPECT_EQ(it->current(), 4);
+  EXPECT_TRUE(a.removeAtIterator(*it));
+  EXPECT_EQ(a.count(), 2);
+  EXPECT_EQ(a.at(0), 7) << "removal by value takes the first equal element";
+  it->last();
+  it->next();
+  EXPECT_FALSE(a.removeAtIterator(*it)) << "an iterator at its end removes nothing";
+}
+
 TEST(TArray, IteratorWalksBothWays) {
   TArray<int> a;
   for (int i = 1; i <= 3; ++i) a.add(i);

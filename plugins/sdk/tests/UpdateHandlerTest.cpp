@@ -76,6 +76,30 @@ TEST_F(UpdateHandlerTest, DeferredChangesQueueOncePerMessageInOrder) {
   EXPECT_EQ(first.calls.size(), 2u) << "nothing left";
 }
 
+TEST_F(UpdateHandlerTest, FlushOfOneObjectLeavesOthersQueued) {
+  TestObject other;
+  handler->addDependent(object.unknown(), &first);
+  handler->addDependent(other.unknown(), &second);
+  handler->deferUpdates(other.unknown(), 4);
+  handler->deferUpdates(object.unknown(), 1);
+  handler->flushDeferredUpdates(object.unknown());
+  EXPECT_EQ(first.calls.size(), 1u);
+  EXPECT_TRUE(second.calls.empty());
+  handler->flushDeferredUpdates();
+  ASSERT_EQ(second.calls.size(), 1u);
+  EXPECT_EQ(second.calls[0].message, 4);
+}
+
+TEST_F(UpdateHandlerTest, OneChangeReachesAtMostTheDependentCap) {
+  std::vector<RecordingDependent> many(size_t(UpdateHandler::kMaxDependents) + 1);
+  for (RecordingDependent& d : many) handler->addDependent(object.unknown(), &d);
+  EXPECT_EQ(handler->triggerUpdates(object.unknown(), 1), kResultOk);
+  EXPECT_EQ(many.front().calls.size(), 1u);
+  EXPECT_EQ(many[many.size() - 2].calls.size(), 1u);
+  EXPECT_TRUE(many.back().calls.empty()) << "the dependent past the cap is not called";
+  handler->removeDependent(object.unknown(), nullptr);
+}
+
 TEST_F(UpdateHandlerTest, DeferWithoutDependentsDeliversToTheObjectAtOnce) {
   EXPECT_EQ(handler->deferUpdates(object.unknown(), 3), kResultOk);
   EXPECT_EQ(object.delivered, (std::vector<int32>{3}));
