@@ -35,6 +35,10 @@ CmdSendThread::CmdSendThread(IUsbBulkPort* port, WorkerOptions options)
 CmdSendThread::~CmdSendThread()
 {
     stop();
+    {
+        std::unique_lock guard(lock());
+        m_callersLeft.wait(guard, [this] { return m_callers == 0; });
+    }
     // Whatever clients queued last still reaches the output, in order.
     for (;;) {
         DeviceCommand command;
@@ -53,6 +57,21 @@ CmdSendThread::~CmdSendThread()
 OutThread& CmdSendThread::output()
 {
     return m_encoder->output();
+}
+
+CmdSendThread::CallerScope::CallerScope(CmdSendThread& owner)
+    : m_owner(owner)
+{
+    std::lock_guard guard(m_owner.lock());
+    ++m_owner.m_callers;
+}
+
+CmdSendThread::CallerScope::~CallerScope()
+{
+    // Notified under the lock: the destructor cannot finish before this call has left.
+    std::lock_guard guard(m_owner.lock());
+    if (--m_owner.m_callers == 0)
+        m_owner.m_callersLeft.notify_all();
 }
 
 std::optional<DeviceCommand> CmdSendThread::makeCommand(uint32_t type, const void* payload, int32_t length)
@@ -77,6 +96,7 @@ std::optional<DeviceCommand> CmdSendThread::makeCommand(uint32_t type, const voi
 
 bool CmdSendThread::enqueue(uint32_t type, const void* payload, int32_t length, bool batch)
 {
+    CallerScope scope(*this);
     if (stopping())
         return false;
     std::optional<DeviceCommand> command;
@@ -143,6 +163,7 @@ bool CmdSendThread::mergePending(const DeviceCommand& command)
 
 bool CmdSendThread::sendImmediate(uint32_t type, const void* payload, int32_t length)
 {
+    CallerScope scope(*this);
     std::optional<DeviceCommand> command;
     try {
         command = makeCommand(type, payload, length);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "FakeClock.h"
 #include "FakeUsbDriver.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/IntervalThread.h"
@@ -22,6 +23,7 @@ namespace memapi {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakeClock;
 using test::FakeCompletion;
 using test::FakeUsbPort;
 
@@ -101,6 +103,27 @@ TEST(IntervalThread, StopWaitsForTheRunningPassAndRunsNoMore)
     stopper.join();
     EXPECT_EQ(c.runs, 2);
     EXPECT_EQ(WorkerThreadRegistry::count(), before);
+}
+
+TEST(CommandThreadStopping, ImmediateSendGivesUpInsteadOfWaitingForever)
+{
+    // Without a running command thread the queue never drains; only stopping ends the wait.
+    FakeClock clock;
+    std::atomic<bool> waiting { false };
+    clock.onSleep = [&](uint64_t) {
+        waiting = true;
+        std::this_thread::yield();
+    };
+    auto cmd = std::make_unique<CmdSendThread>(nullptr, WorkerOptions { &clock, false, {} });
+    ParamCommandData queued { 5, 0, 1, 0 };
+    ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &queued, 0, false));
+    std::atomic<int> result { -1 };
+    CmdSendThread* raw = cmd.get();
+    std::thread client([&] { result = raw->sendImmediate(kCmdMeterStop, nullptr, 0) ? 1 : 0; });
+    ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+    cmd.reset();
+    client.join();
+    EXPECT_EQ(result, 0);
 }
 
 class RecordingPort : public testing::Test {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -37,8 +38,9 @@ public:
     // Creates the encoder with the output for port (may be null until the device opens),
     // which starts the completion and output threads; then starts the command thread.
     explicit CmdSendThread(IUsbBulkPort* port, WorkerOptions options = {});
-    // Stops the command thread, encodes every command still queued (without the pauses),
-    // then destroys the encoder and the output.
+    // Stops the command thread, lets client calls still inside enqueue or sendImmediate
+    // return (they give up), encodes every command still queued (without the pauses), then
+    // destroys the encoder and the output.
     ~CmdSendThread() override;
 
     // Queues a command. Payload: a ParamCommandData for 0, 10, 14 and 15; `length` bytes for 2,
@@ -73,10 +75,22 @@ private:
     bool waitUntilDrained();
     void handle(const DeviceCommand& command, bool pauseAfterBlob);
 
+    // Counts a client call for the destructor, which waits until none is inside.
+    class CallerScope {
+    public:
+        explicit CallerScope(CmdSendThread& owner);
+        ~CallerScope();
+
+    private:
+        CmdSendThread& m_owner;
+    };
+
     DeviceClock& m_clock;
     std::unique_ptr<MidiSysExEncoder> m_encoder;
     std::deque<DeviceCommand> m_queue; // guarded by lock()
     bool m_inFlight = false; // a command taken off the queue is being encoded; lock()
+    int m_callers = 0; // client calls inside enqueue or sendImmediate; lock()
+    std::condition_variable m_callersLeft;
     std::atomic<bool> m_batch { false };
 };
 
