@@ -1,6 +1,8 @@
 #include "memapi/device/IntervalThread.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "memapi/device/WorkerThreadHandle.h"
 
@@ -74,7 +76,9 @@ uint32_t IntervalThread::threadProc(void* self)
                 return 0;
         }
         t->run();
-        t->m_event.wait(wait);
+        // A failed wait would return at once and spin; pace the loop instead.
+        if (t->m_event.wait(wait) == DQ_WAIT_FAILED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(t->m_interval < 0 ? 20 : t->m_interval));
     }
 }
 
