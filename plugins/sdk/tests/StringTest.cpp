@@ -17,6 +17,9 @@ class StringTest : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
     if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << "locale " << GetParam() << " not installed";
+    if (std::string(GetParam()) != "C") {
+      ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the process must really use a comma here";
+    }
   }
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
