@@ -29,7 +29,7 @@ CmdSendThread::CmdSendThread(IUsbBulkPort* port, WorkerOptions options)
     , m_encoder(std::make_unique<MidiSysExEncoder>(port, options))
 {
     if (options.startThreads)
-        start();
+        m_threadMissing = !start();
 }
 
 CmdSendThread::~CmdSendThread()
@@ -187,7 +187,7 @@ bool CmdSendThread::waitUntilDrained()
     for (;;) {
         {
             std::lock_guard guard(lock());
-            if (stoppingLocked())
+            if (stoppingLocked() || m_threadMissing)
                 return false;
             if (m_queue.empty() && !m_inFlight)
                 return true;

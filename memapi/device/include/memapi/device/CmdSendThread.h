@@ -71,7 +71,7 @@ private:
     // Merges a parameter change into a pending one; false when it must be queued.
     bool mergePending(const DeviceCommand& command);
     // Polls every 1 ms until no command is queued or being handed over; false when the
-    // thread began to stop first.
+    // thread began to stop first, or could not be started (nothing would drain the queue).
     bool waitUntilDrained();
     void handle(const DeviceCommand& command, bool pauseAfterBlob);
 
@@ -92,6 +92,7 @@ private:
     int m_callers = 0; // client calls inside enqueue or sendImmediate; lock()
     std::condition_variable m_callersLeft;
     std::atomic<bool> m_batch { false };
+    bool m_threadMissing = false; // asked to start, but no thread could be created
 };
 
 } // namespace memapi

@@ -25,7 +25,7 @@ public:
     // interval; when the threads are not started, the owner calls it.
     virtual void run() = 0;
 
-    // [any-thread] Makes the thread run soon; a no-op once stopped.
+    // [any-thread] Makes the thread run soon (harmless once stopped).
     void wake();
     // [any-thread] True once stop() has begun.
     bool stopping();
