@@ -501,4 +501,49 @@ HRESULT FakeUsbBulk::setObserver(uint32_t mode, IUsbBulkObserver* observer)
     return setSingleObserver(m_lock, m_observer, mode, observer);
 }
 
+// ---- class registration
+
+namespace {
+
+class FakeDriverFactory final : public FakeComObject<IClassFactory> {
+public:
+    explicit FakeDriverFactory(FakeUsbBulk* driver)
+        : FakeComObject(&IID_IClassFactory)
+        , m_driver(driver)
+    {
+        m_driver->AddRef();
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        return m_driver->QueryInterface(iid, out);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~FakeDriverFactory() override { m_driver->Release(); }
+    FakeUsbBulk* const m_driver;
+};
+
+} // namespace
+
+FakeDriverRegistration::FakeDriverRegistration(FakeUsbBulk* driver)
+{
+    auto* factory = new FakeDriverFactory(driver);
+    m_registered
+        = CoRegisterClassObject(CLSID_UsbBulk, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie)
+        >= 0;
+    factory->Release();
+}
+
+FakeDriverRegistration::~FakeDriverRegistration()
+{
+    if (m_registered)
+        CoRevokeClassObject(m_cookie);
+}
+
 } // namespace memapi::test

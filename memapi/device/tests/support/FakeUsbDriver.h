@@ -205,4 +205,17 @@ private:
     IUsbBulkObserver* m_observer = nullptr;
 };
 
+// Makes `driver` the process's driver class (CLSID_UsbBulk) for as long as it exists, so
+// code that creates the driver through CoCreateInstance gets references to this fake.
+class FakeDriverRegistration {
+public:
+    explicit FakeDriverRegistration(FakeUsbBulk* driver);
+    ~FakeDriverRegistration(); // revokes the class
+    bool registered() const { return m_registered; }
+
+private:
+    DWORD m_cookie = 0;
+    bool m_registered = false;
+};
+
 } // namespace memapi::test
