@@ -56,13 +56,14 @@ endfunction()
 # qb_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|integration|gui] [TSAN]
 #             [ENV VAR=VAL ...] [TIMEOUT s])
 # One GoogleTest binary; its cases are discovered when ctest runs. TSAN also runs it in the
-# TSan build (threaded components only).
+# TSan build (threaded components only). NAME is always a target, in every flavour.
 function(qb_add_test)
   cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  if(QB_FUZZ)
-    return()
-  endif()
-  if(QB_TSAN_ONLY AND NOT T_TSAN)
+  if(QB_FUZZ OR (QB_TSAN_ONLY AND NOT T_TSAN))
+    # Not run in this flavour: a placeholder target, never built or registered, so that
+    # callers may still set properties on NAME without guarding.
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE qb::config)
     return()
   endif()
   if(NOT T_LABELS)
@@ -97,7 +98,13 @@ function(qb_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    TEST_LIST ${T_NAME}_TESTS)
+  # gtest_discover_tests splits list-valued PROPERTIES apart; set them from a script that
+  # ctest includes right after the discovered tests instead.
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake")
+  file(GENERATE OUTPUT ${props} CONTENT
+    "foreach(t IN LISTS ${T_NAME}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ENVIRONMENT \"${env}\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # qb_add_fuzzer(NAME n SOURCES ... [LIBS ...] [SEEDS dir] [DICT file])
