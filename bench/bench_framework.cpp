@@ -5,10 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/FrameworkGlobals.h"
+#include "framework/OEffect.h"
 #include "framework/OFilterSection.h"
 #include "framework/OLevelDetector.h"
 #include "framework/OMidiEvent.h"
+#include "framework/OPluginCore.h"
 #include "framework/OVuBuffer.h"
+#include "framework/ParamChangeList.h"
 
 namespace {
 
@@ -87,6 +91,53 @@ void BM_MidiBlock(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 32);
 }
 BENCHMARK(BM_MidiBlock);
+
+class PassThroughCore : public OPluginCore {
+public:
+    using OPluginCore::OPluginCore;
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override
+    {
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                outputs[c][i] = inputs[c][i];
+    }
+};
+
+// One offline block: 64 parameter points plus 2 x 512 frames through a pass-through
+// core, with two meters and a MIDI buffer. Items are frames.
+void BM_EffectBlock(benchmark::State& state)
+{
+    FrameworkGlobals::acquireOk();
+    auto* effect = new OEffect(nullptr);
+    effect->createVuBuffer(2);
+    effect->createMidiBuffer();
+    effect->attachCore(new PassThroughCore(effect));
+    std::vector<float> in[2] = {std::vector<float>(512, 0.25f), std::vector<float>(512, 0.25f)};
+    std::vector<float> out[2] = {std::vector<float>(512), std::vector<float>(512)};
+    float* inPtr[2] = {in[0].data(), in[1].data()};
+    float* outPtr[2] = {out[0].data(), out[1].data()};
+    ParamChangeList points;
+    points.reserve(64);
+    OProcessRecord record;
+    record.mode = 2;
+    record.inputs = inPtr;
+    record.outputs = outPtr;
+    record.inputChannels = record.outputChannels = 2;
+    record.frames = 512;
+    record.parameterChanges = &points;
+    for (auto _ : state) {
+        points.clear();
+        for (int32_t i = 0; i < 64; ++i)
+            points.addEntry(i * 8, 0, 0.5f);
+        effect->process(record);
+        effect->processEnd(record);
+        benchmark::DoNotOptimize(out[1][511]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 512);
+    effect->releaseAll();
+    delete effect;
+}
+BENCHMARK(BM_EffectBlock);
 
 } // namespace
 

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "framework/FrameworkGlobals.h"
+#include "framework/OOldEffect.h"
 #include "framework/OOldMidiEvent.h"
+#include "framework/OOldPluginCore.h"
+#include "framework/OParameterStorageBase.h"
 #include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
 
@@ -129,6 +133,78 @@ TEST(RingAllocation, ParamChangeListWithinItsReserveAllocatesNothing)
         list.getEntry(63, &offset, &index, &value);
     }
     EXPECT_EQ(scope.count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A core that touches everything a real one does per block: meters, MIDI state and the
+// record's parameter points.
+class BusyCore : public OOldPluginCore {
+public:
+    using OOldPluginCore::OOldPluginCore;
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override
+    {
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                outputs[c][i] = inputs[c][i] * 0.5f;
+        getVuBuffer()->pushValue(0, outputs[0][0], frames / 2);
+        held += getMidiBuffer()->getHeldCountAt(frames / 2);
+    }
+    int32_t held = 0;
+};
+
+TEST(RingAllocation, EffectBlocksAllocateNothingAfterSetUp)
+{
+    ASSERT_TRUE(FrameworkGlobals::acquireOk());
+    static const char* const kModes[] = {"A", "B", nullptr};
+    const ParameterDescriptor params[] = {
+        {kParameterContinuous, 0.0f, 1.0f, 0.01f, "Level", "", standardFormatterSet(1), nullptr, 0, 0},
+        {kParameterList, 0, 0, 0, "Mode", "", standardFormatterSet(7), kModes, 0, 0},
+    };
+    const float values[] = {0.5f, 1.0f};
+    const ProgramDescriptor program = {"Init", values};
+    auto* effect = new OOldEffect(nullptr);
+    effect->attachStorage(new OParameterStorageBase, params, &program, 1, 2);
+    effect->createVuBuffer(2);
+    effect->createMidiBuffer();
+    effect->attachCore(new BusyCore(effect));
+
+    std::vector<float> in[2], out[2];
+    float* inPtr[2];
+    float* outPtr[2];
+    for (int c = 0; c < 2; ++c) {
+        in[c].assign(512, 0.25f);
+        out[c].assign(512, 0.0f);
+        inPtr[c] = in[c].data();
+        outPtr[c] = out[c].data();
+    }
+    ParamChangeList points;
+    ASSERT_EQ(points.reserve(64), 0);
+    OProcessRecord record;
+    record.mode = 2; // offline: the points are applied through the effect
+    record.inputs = inPtr;
+    record.outputs = outPtr;
+    record.inputChannels = record.outputChannels = 2;
+    record.frames = 512;
+    record.parameterChanges = &points;
+
+    AllocationScope scope;
+    for (int block = 0; block < 100; ++block) {
+        points.clear();
+        for (int i = 0; i < 64; ++i)
+            points.addEntry(i * 8, i % 2, float(i) / 64.0f);
+        effect->midiEvent(0x90, 60 + block % 12, 100, 3);
+        record.silenceFlags = block % 3 == 0 ? 3 : 0;
+        effect->process(record);
+        effect->processEnd(record);
+        (void)effect->getVuBuffer()->getValue(0);
+    }
+    EXPECT_EQ(scope.count(), 0);
+
+    effect->releaseAll();
+    delete effect;
 }
 
 } // namespace
