@@ -1,0 +1,22 @@
+// The USB driver module of this build as the tests use it: registered in a test's own registry
+// folder through the module's DllRegisterServer, then created by class id like the server does.
+#pragma once
+
+#include "memapi/IUsbBulk.h"
+
+#include <string>
+
+namespace qb318::testsupport {
+
+// Path of the driver module under test ($QB318_USBDRIVER_MODULE); empty when not set.
+std::string driverModulePath();
+
+// Points this process at `registryDir` (QB318_REGISTRY_DIR) and `socketPath`
+// (QB318_DEVICE_SOCKET) and registers the driver module there. Call before threads of the
+// test read the environment. false with `error` on failure.
+bool prepareDriverModule(const std::string& registryDir, const std::string& socketPath, std::string& error);
+
+// A new driver object through CoCreateInstance; null on failure (hr, when given, says why).
+IUsbBulk* createDriver(HRESULT* hr = nullptr);
+
+} // namespace qb318::testsupport

@@ -1,0 +1,173 @@
+#include "usbdriver/testsupport/ChildProcess.h"
+
+#include "usbdriver/WireSocket.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qb318::testsupport {
+
+ChildProcess::~ChildProcess() { stop(SIGKILL, 5000); }
+
+bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, std::string& error)
+{
+    int inPipe[2] = { -1, -1 };
+    int outPipe[2] = { -1, -1 };
+    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        vars[entry.substr(0, entry.find('='))] = entry;
+    }
+    for (const std::string& entry : env)
+        vars[entry.substr(0, entry.find('='))] = entry;
+    std::vector<std::string> envStrings;
+    for (auto& [name, entry] : vars)
+        envStrings.push_back(entry);
+    std::vector<char*> envp;
+    for (std::string& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings { program };
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    if (rc != 0) {
+        error = "cannot start " + program + ": " + std::strerror(rc);
+        ::close(inPipe[1]);
+        ::close(outPipe[0]);
+        return false;
+    }
+    pid_ = pid;
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+    return true;
+}
+
+bool ChildProcess::readLine(std::string& line, int timeoutMs)
+{
+    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    for (;;) {
+        if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
+            line = pending_.substr(0, nl);
+            pending_.erase(0, nl + 1);
+            return true;
+        }
+        if (out_ < 0)
+            return false;
+        const std::int64_t left = deadline - wire::monotonicMs();
+        if (left <= 0)
+            return false;
+        pollfd p { out_, POLLIN, 0 };
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) {
+            ::close(out_);
+            out_ = -1;
+            continue;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool ChildProcess::waitForLine(const std::string& prefix, std::string& line, int timeoutMs)
+{
+    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    for (;;) {
+        const std::int64_t left = deadline - wire::monotonicMs();
+        if (left <= 0 || !readLine(line, static_cast<int>(left)))
+            return false;
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    }
+}
+
+bool ChildProcess::writeLine(const std::string& line)
+{
+    if (in_ < 0)
+        return false;
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void ChildProcess::closeInput()
+{
+    if (in_ >= 0)
+        ::close(in_);
+    in_ = -1;
+}
+
+int ChildProcess::waitExit(int timeoutMs)
+{
+    if (pid_ <= 0)
+        return -1;
+    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            pid_ = -1;
+            closeInput();
+            if (out_ >= 0)
+                ::close(out_);
+            out_ = -1;
+            return r == -1 ? -1 : status;
+        }
+        if (wire::monotonicMs() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int ChildProcess::stop(int signal, int timeoutMs)
+{
+    if (pid_ <= 0)
+        return -1;
+    ::kill(pid_, signal);
+    const int status = waitExit(timeoutMs);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitExit(60000);
+        return -1;
+    }
+    return status;
+}
+
+} // namespace qb318::testsupport

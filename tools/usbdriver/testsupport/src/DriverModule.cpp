@@ -1,0 +1,48 @@
+#include "usbdriver/testsupport/DriverModule.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace qb318::testsupport {
+
+std::string driverModulePath()
+{
+    const char* path = std::getenv("QB318_USBDRIVER_MODULE");
+    return path ? path : "";
+}
+
+bool prepareDriverModule(const std::string& registryDir, const std::string& socketPath, std::string& error)
+{
+    ::setenv("QB318_REGISTRY_DIR", registryDir.c_str(), 1);
+    ::setenv("QB318_DEVICE_SOCKET", socketPath.c_str(), 1);
+    const std::string path = driverModulePath();
+    if (path.empty()) {
+        error = "QB318_USBDRIVER_MODULE is not set";
+        return false;
+    }
+    // COM keeps its own handle once it loads the module; this one only reaches the export.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW);
+    if (!module) {
+        error = ::dlerror();
+        return false;
+    }
+    auto reg = reinterpret_cast<PFN_DllRegisterServer>(::dlsym(module, "DllRegisterServer"));
+    const HRESULT hr = reg ? reg() : E_FAIL;
+    ::dlclose(module);
+    if (FAILED(hr)) {
+        error = "DllRegisterServer failed";
+        return false;
+    }
+    return true;
+}
+
+IUsbBulk* createDriver(HRESULT* hr)
+{
+    void* out = nullptr;
+    const HRESULT r = CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER, IID_IUsbBulk, &out);
+    if (hr)
+        *hr = r;
+    return SUCCEEDED(r) ? static_cast<IUsbBulk*>(out) : nullptr;
+}
+
+} // namespace qb318::testsupport
