@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "sdk/vst/RunLoopRegistry.h"
 
 namespace Kolvarden {
 
@@ -38,6 +41,7 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo_(info) {}
 CPluginFactory::~CPluginFactory() {
   CPluginFactory* self = this;
   gCurrentFactory.compare_exchange_strong(self, nullptr);
+  if (runLoopProvider_) RunLoopRegistry::withdraw(runLoopProvider_);
   std::free(classes_);
 }
 
@@ -141,6 +145,11 @@ tresult CPluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
   return kNoInterface;
 }
 
-tresult CPluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
+tresult CPluginFactory::setHostContext(FUnknown* context) {
+  if (FUnknown* old = std::exchange(runLoopProvider_, nullptr)) RunLoopRegistry::withdraw(old);
+  if (!context || !RunLoopRegistry::offer(context, RunLoopRegistry::kFactoryContext)) return kNotImplemented;
+  runLoopProvider_ = context;
+  return kResultOk;
+}
 
 }  // namespace Kolvarden

@@ -29,7 +29,9 @@ public:
   tresult createInstance(FIDString cid, FIDString iid, void** obj) override;
   tresult getClassInfo2(int32 index, PClassInfo2* info) override;
   tresult getClassInfoUnicode(int32 index, PClassInfoW* info) override;
-  // The factory keeps no host context.
+  // Offers the context's run loop to the module's timers (RunLoopRegistry) and answers
+  // kResultOk; kNotImplemented for a context without one. A new context or null withdraws
+  // the previous offer. Nothing else of the context is kept.
   tresult setHostContext(FUnknown* context) override;
 
   int32 capacity() const { return classCapacity_; }
@@ -47,6 +49,7 @@ private:
   ClassEntry* classes_ = nullptr;
   int32 classCount_ = 0;
   int32 classCapacity_ = 0;
+  FUnknown* runLoopProvider_ = nullptr;  // identity of the offered context, no reference
 };
 
 // Widens 8-bit text unit by unit without sign (Latin-1) into a field of `units` 16-bit
