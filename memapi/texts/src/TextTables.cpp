@@ -161,8 +161,12 @@ TextTable build(TextTableId id)
     }
     case T::Position: {
         TextTable t { -16, {} };
-        for (int v = -16; v <= 16; ++v)
-            t.texts.push_back(v < 0 ? "L" + std::to_string(-v) : v == 0 ? "C" : "R" + std::to_string(v));
+        for (int v = -16; v <= 16; ++v) {
+            std::string text(1, v < 0 ? 'L' : v == 0 ? 'C' : 'R');
+            if (v != 0)
+                text += std::to_string(v < 0 ? -v : v);
+            t.texts.push_back(std::move(text));
+        }
         return t;
     }
     case T::SampleRate:

@@ -29,10 +29,13 @@ struct SeriesCase {
     int (*decimals)(double);
 };
 
+// Locale-independent, unlike std::stod.
+double number(const std::string& text) { return qb::text::parseDecimal(text).value(); }
+
 int attackDecimals(double x)
 {
     // Three decimals below 10, two from there on (decided on the rounded value).
-    return std::stod(qb::text::formatFixed(x, 3)) < 10.0 ? 3 : 2;
+    return number(qb::text::formatFixed(x, 3)) < 10.0 ? 3 : 2;
 }
 int oneDecimal(double) { return 1; }
 
@@ -58,6 +61,8 @@ const SeriesCase kSeries[] = {
       oneDecimal },
 };
 
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+
 class InterpolatedSeries : public ::testing::TestWithParam<SeriesCase> {};
 
 TEST_P(InterpolatedSeries, KnownRowsHold)
@@ -78,7 +83,7 @@ TEST_P(InterpolatedSeries, StrictlyRising)
 {
     const TextSeries s = GetParam().series();
     for (std::size_t i = 1; i < s.texts.size(); ++i)
-        EXPECT_LT(*qb::text::parseDecimal(std::string(s.texts[i - 1])), *qb::text::parseDecimal(std::string(s.texts[i])))
+        EXPECT_LT(number(s.texts[i - 1]), number(s.texts[i]))
             << "value " << s.first + std::int32_t(i);
 }
 
@@ -88,7 +93,7 @@ TEST_P(InterpolatedSeries, FilledByLogLinearInterpolation)
     const TextSeries s = c.series();
     std::vector<std::string> expected;
     for (std::size_t r = 0; r + 1 < c.rows.size(); ++r) {
-        const double a = std::stod(c.rows[r].text), b = std::stod(c.rows[r + 1].text);
+        const double a = number(c.rows[r].text), b = number(c.rows[r + 1].text);
         const int va = c.rows[r].value, vb = c.rows[r + 1].value;
         expected.emplace_back(c.rows[r].text);
         for (int v = va + 1; v < vb; ++v) {
