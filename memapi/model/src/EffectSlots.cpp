@@ -289,11 +289,28 @@ int ParamMemoryModel::removeGuitarEffect(unsigned channel, std::uint32_t extraMa
 
 void ParamMemoryModel::removeAllEffects(std::uint32_t extraMask, WriteMarks& marks)
 {
-    for (unsigned ch = 0; ch < kInputChannels; ++ch) {
-        unsigned point = 0;
-        if (stripSlotOf(ch, point) >= 0)
-            removeChannelStrip(ch, extraMask, false, marks);
+    // Slot numbers loaded from a damaged scene may name one slot twice or give a channel two
+    // slots; removing one strip can then move another onto a channel already visited. Repeat
+    // a few rounds, then clear whatever still names a slot.
+    for (unsigned round = 0; round < 2 * kSlots; ++round) {
+        bool removed = false;
+        for (unsigned ch = 0; ch < kInputChannels; ++ch) {
+            unsigned point = 0;
+            if (stripSlotOf(ch, point) >= 0) {
+                removeChannelStrip(ch, extraMask, false, marks);
+                removed = true;
+            }
+        }
+        if (!removed)
+            break;
     }
+    for (unsigned ch = 0; ch < kInputChannels; ++ch)
+        for (unsigned point = 0; point < 2; ++point)
+            if (setRaw(insertParam(point), ch, 0)) {
+                mark(insertParam(point), ch, extraMask);
+                marks.categories |= kAllCategories;
+                marks.blockBits |= kStripBlockBits;
+            }
     for (unsigned ch = 0; ch < kInputChannels; ++ch)
         if (raw(ChGtrFxInsPrePatch, ch) == 1 || raw(ChGtrFxInsPostPatch, ch) == 1)
             removeGuitarEffect(ch, extraMask, marks);

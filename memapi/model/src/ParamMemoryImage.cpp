@@ -1,6 +1,7 @@
 #include "memapi/model/ParamMemoryImage.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qb318::mem {
 
@@ -14,6 +15,15 @@ ParamMemoryImage::ParamMemoryImage(std::span<std::uint8_t, kImageSize> memory)
     : model_(memory)
 {
     model_.buildDefaultImage();
+}
+
+std::unique_ptr<ParamMemoryImage> ParamMemoryImage::tryCreate()
+{
+    try {
+        return std::make_unique<ParamMemoryImage>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void ParamMemoryImage::copyBytesFrom(const ParamMemoryImage& other)

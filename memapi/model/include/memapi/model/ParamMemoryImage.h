@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace qb318::mem {
@@ -18,6 +19,9 @@ public:
     explicit ParamMemoryImage(std::span<std::uint8_t, kImageSize> memory);
     ParamMemoryImage(const ParamMemoryImage&) = delete;
     ParamMemoryImage& operator=(const ParamMemoryImage&) = delete;
+
+    // A new default image on the heap; null when memory runs out.
+    static std::unique_ptr<ParamMemoryImage> tryCreate();
 
     ParamMemoryModel& model() { return model_; }
     const ParamMemoryModel& model() const { return model_; }

@@ -45,6 +45,7 @@ enum ParamStatus : std::int32_t {
     StatusRange = -6, // out of range without the clamp flag; nothing stored
     StatusBadArgument = -7, // effect operation with a channel or insert point out of range
     StatusBadAddress = -8, // address 163 or above
+    StatusNoMemory = -9, // a private image could not be allocated
 };
 
 // Effect-slot operation results (negative as 32-bit statuses).
