@@ -7,7 +7,6 @@
 #include <memory>
 
 namespace qb318::mem {
-namespace {
 
 bool isMorphControlled(std::uint16_t address)
 {
@@ -16,7 +15,23 @@ bool isMorphControlled(std::uint16_t address)
 
 bool followsReverbType(std::uint16_t address) { return address >= FxRevTime && address <= FxRevLowFreq; }
 
-} // namespace
+int reverbTypeDefault(std::int32_t type, std::uint16_t address, std::uint16_t channel, std::int32_t& out)
+{
+    const ParamDescriptor* d = paramDescriptor(address);
+    if (!d)
+        return StatusBadAddress;
+    const std::unique_ptr<ParamMemoryImage> defaults = ParamMemoryImage::tryCreate();
+    if (!defaults)
+        return StatusNoMemory;
+    std::int32_t value = d->defaultValue;
+    // The reverb-type rule fills in that type's defaults; the reverb has channel 0 only.
+    if (defaults->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, type, *paramDescriptor(FxRevType),
+                                     channel)
+        >= 0)
+        defaults->model().getValue(address, channel, 0, value);
+    out = value;
+    return StatusOk;
+}
 
 int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel,
                     std::int32_t& out)
@@ -35,14 +50,7 @@ int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std:
     } else if (followsReverbType(address)) {
         std::int32_t type = 0;
         current.getValue(FxRevType, 0, 0, type);
-        const std::unique_ptr<ParamMemoryImage> defaults = ParamMemoryImage::tryCreate();
-        if (!defaults)
-            return StatusNoMemory;
-        // The reverb-type rule fills in that type's defaults; the reverb has channel 0 only.
-        if (defaults->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, type,
-                                         *paramDescriptor(FxRevType), channel)
-            >= 0)
-            defaults->model().getValue(address, channel, 0, value);
+        return reverbTypeDefault(type, address, channel, out);
     }
     out = value;
     return StatusOk;

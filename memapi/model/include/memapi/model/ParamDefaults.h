@@ -16,4 +16,14 @@ namespace qb318::mem {
 int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel,
                     std::int32_t& out);
 
+// The two image-dependent cases on their own, for owners that read the current image under
+// their lock and build private images outside it.
+// True for the 17 compressor and EQ parameters that follow a strip's morph position.
+bool isMorphControlled(std::uint16_t address);
+// True for FxRevTime..FxRevLowFreq, whose defaults depend on the reverb type.
+bool followsReverbType(std::uint16_t address);
+// Default of (address, channel) in a default image whose FxRevType was set to `type`; the
+// table default where the channel has no reverb. StatusNoMemory when the image cannot be built.
+int reverbTypeDefault(std::int32_t type, std::uint16_t address, std::uint16_t channel, std::int32_t& out);
+
 } // namespace qb318::mem
