@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ProcessLocale.h"
 #include "RecordingObserver.h"
 #include "ServerModule.h"
 #include "TempRegistry.h"
@@ -195,6 +198,24 @@ TEST_F(Client, TextsBothWays)
     EXPECT_EQ(v, 23);
     EXPECT_EQ(api->getValueFromText(2, 0, u"1", &v), E_FAIL);
     EXPECT_EQ(api->getValueFromText(2, 0, u"1", nullptr), E_POINTER);
+}
+
+// This binary also runs with LC_ALL=de_DE.UTF-8 adopted at start-up, as a host's toolkit
+// does; the server's texts must not follow it.
+TEST_F(Client, TextsIgnoreTheProcessLocale)
+{
+    const char* wanted = std::getenv("LC_ALL");
+    const bool german = wanted && std::strncmp(wanted, "de_DE", 5) == 0;
+    if (german && !qb318::testing::environmentLocaleActive())
+        GTEST_SKIP() << "locale " << wanted << " is not installed";
+    EXPECT_EQ(qb318::testing::commaDecimalLocale(), german);
+    EXPECT_EQ(text(kChSendMixBus1Level, 0, 44), u"-19.50");
+    api->setValue(kFxRevRoomSize, 0, 30, 0, 0, false);
+    EXPECT_EQ(text(kFxRevTime, 0, 23), u"2.60");
+    int32_t v = 0;
+    ASSERT_EQ(api->getValueFromText(kFxRevTime, 0, u"2.6", &v), S_OK);
+    EXPECT_EQ(v, 23);
+    EXPECT_EQ(api->getValueFromText(kFxRevTime, 0, u"2,6", &v), E_FAIL);
 }
 
 TEST_F(Client, ModelServiceIsTheSameObject)
