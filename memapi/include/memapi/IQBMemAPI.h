@@ -165,8 +165,8 @@ public:
     // in registration order.
     virtual HRESULT addObserver(uint16_t address, uint16_t channel, IMemObserver* observer) = 0;
     // Removes one registration and releases it. E_FAIL when nothing was ever registered for
-    // the key; S_OK when the key is known but the observer is not. No call reaches the
-    // observer after this returns (other than one already running on another thread).
+    // the key; S_OK when the key is known but the observer is not. Notifications hold the
+    // same lock, so no call reaches that registration after this returns.
     virtual HRESULT removeObserver(uint16_t address, uint16_t channel, IMemObserver* observer) = 0;
     // 0 when a scene parameter changed since the last load, store or clear; 1 otherwise.
     virtual HRESULT isModified() = 0;
