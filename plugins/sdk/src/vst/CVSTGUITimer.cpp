@@ -16,16 +16,18 @@ namespace {
 // The platform's shortest timer; a shorter period would only spin the host's loop.
 constexpr int32 kMinimumPeriodMs = 10;
 
+// Trivially destructible, and the list lives on the heap only while a timer runs, so module
+// teardown in any order neither breaks it nor leaks it.
 struct RunningList {
   std::mutex mutex;
-  std::vector<CVSTGUITimer*> timers;
+  std::vector<CVSTGUITimer*>* timers = nullptr;
   uint32 lastId = 0;
 };
 
-RunningList& running() {
-  static RunningList* list = new RunningList;
-  return *list;
-}
+// Constant-initialised: usable from any static teardown of the module.
+constinit RunningList gRunning;
+
+RunningList& running() { return gRunning; }
 
 }  // namespace
 
@@ -75,7 +77,8 @@ bool CVSTGUITimer::start() {
   handler_ = handler;
   timerId_ = id;
   std::lock_guard guard(list.mutex);
-  list.timers.push_back(this);
+  if (!list.timers) list.timers = new std::vector<CVSTGUITimer*>;
+  list.timers->push_back(this);
   return true;
 }
 
@@ -85,7 +88,13 @@ bool CVSTGUITimer::stop() {
   {
     RunningList& list = running();
     std::lock_guard guard(list.mutex);
-    std::erase(list.timers, this);
+    if (list.timers) {
+      std::erase(*list.timers, this);
+      if (list.timers->empty()) {
+        delete list.timers;
+        list.timers = nullptr;
+      }
+    }
   }
   timerId_ = 0;
   handler_->release();
@@ -105,8 +114,9 @@ void CVSTGUITimer::timerProc(uint32 timerId) {
   {
     RunningList& list = running();
     std::lock_guard guard(list.mutex);
-    for (CVSTGUITimer* t : list.timers)
-      if (t->timerId_ == timerId) {
+    if (list.timers)
+      for (CVSTGUITimer* t : *list.timers)
+        if (t->timerId_ == timerId) {
         timer = t;
         break;
       }
@@ -121,7 +131,7 @@ void CVSTGUITimer::timerProc(uint32 timerId) {
 int32 CVSTGUITimer::runningCount() {
   RunningList& list = running();
   std::lock_guard guard(list.mutex);
-  return int32(list.timers.size());
+  return list.timers ? int32(list.timers->size()) : 0;
 }
 
 }  // namespace Kolvarden

@@ -1,6 +1,7 @@
 #include "sdk/vst/SpeakerArrangementNames.h"
 
 #include <string>
+#include <vector>
 
 namespace Kolvarden::Vst {
 
@@ -83,12 +84,12 @@ std::string speakerList(SpeakerArrangement mask) {
 
 // Built once; thread-safe through the static initialisation.
 const std::string* speakerLists() {
-  static const auto* lists = [] {
-    auto* all = new std::string[kRowCount];
-    for (int32 i = 0; i < kRowCount; ++i) all[i] = speakerList(kRows[i].mask);
+  static const std::vector<std::string> lists = [] {
+    std::vector<std::string> all;
+    for (int32 i = 0; i < kRowCount; ++i) all.push_back(speakerList(kRows[i].mask));
     return all;
   }();
-  return lists;
+  return lists.data();
 }
 
 }  // namespace

@@ -33,3 +33,25 @@ private:
 };
 
 }  // namespace Kolvarden
+
+namespace Kolvarden {
+
+// The toolkit-object part of a reference-counted SDK object: retain and release reach the
+// owner's own count and messages reach the owner, so the owner is counted once whether the
+// host or the toolkit holds it. Owner needs addRef(), release() and
+// handleMessage(CBaseObject*, const char8*).
+template <class Owner>
+class CBaseObjectPart final : public CBaseObject {
+public:
+  explicit CBaseObjectPart(Owner& owner) : owner_(owner) {}
+  void release() override { owner_.release(); }
+  void retain() override { owner_.addRef(); }
+  CMessageResult handleMessage(CBaseObject* sender, const char8* message) override {
+    return owner_.handleMessage(sender, message);
+  }
+
+private:
+  Owner& owner_;
+};
+
+}  // namespace Kolvarden
