@@ -5,4 +5,5 @@
 #include "com/ComTestHooks.h"
 #include "com/Guid.h"
 #include "com/HResult.h"
+#include "com/InprocServer.h"
 #include "com/Unknown.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ProbeApi.h"
-#include "registry/Registry.h"
 
 namespace {
 
@@ -93,59 +92,6 @@ public:
     }
 };
 
-std::u16string classKey()
-{
-    LPOLESTR text = nullptr;
-    if (FAILED(StringFromCLSID(CLSID_ComProbe, &text)))
-        return {};
-    std::u16string key = u"CLSID\\" + std::u16string(text);
-    CoTaskMemFree(text);
-    return key;
-}
-
-LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
-{
-    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         DWORD((value.size() + 1) * sizeof(char16_t)));
-}
-
-LSTATUS writeKey(const std::u16string& path, const std::u16string& value, const char16_t* threading)
-{
-    HKEY key = nullptr;
-    LSTATUS s = RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                               nullptr, &key, nullptr);
-    if (s != ERROR_SUCCESS)
-        return s;
-    s = setText(key, nullptr, value);
-    if (s == ERROR_SUCCESS && threading)
-        s = setText(key, u"ThreadingModel", threading);
-    RegCloseKey(key);
-    return s;
-}
-
-// Deletes parent\name with everything below it, one subkey at a time.
-LSTATUS deleteTree(HKEY parent, const std::u16string& name)
-{
-    HKEY key = nullptr;
-    LSTATUS s = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
-    if (s != ERROR_SUCCESS)
-        return s;
-    for (;;) {
-        char16_t child[256];
-        DWORD length = 255;
-        s = RegEnumKeyEx(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
-        if (s != ERROR_SUCCESS)
-            break;
-        s = deleteTree(key, child);
-        if (s != ERROR_SUCCESS)
-            break;
-    }
-    RegCloseKey(key);
-    if (s != ERROR_NO_MORE_ITEMS && s != ERROR_BADKEY)
-        return s;
-    return RegDeleteKey(parent, name.c_str());
-}
-
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
@@ -167,18 +113,8 @@ extern "C" HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S
 
 extern "C" HRESULT DllRegisterServer()
 {
-    const std::u16string key = classKey();
-    const std::u16string path = CoModulePathFromAddress(reinterpret_cast<const void*>(&DllRegisterServer));
-    if (key.empty() || path.empty())
-        return SELFREG_E_CLASS;
-    if (writeKey(key, u"ComProbe", nullptr) != ERROR_SUCCESS
-        || writeKey(key + u"\\InprocServer32", path, u"Both") != ERROR_SUCCESS)
-        return SELFREG_E_CLASS;
-    return S_OK;
+    return ComRegisterInprocServer(CLSID_ComProbe, u"ComProbe", reinterpret_cast<const void*>(&DllRegisterServer),
+                                   u"Both");
 }
 
-extern "C" HRESULT DllUnregisterServer()
-{
-    const std::u16string key = classKey();
-    return !key.empty() && deleteTree(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
-}
+extern "C" HRESULT DllUnregisterServer() { return ComUnregisterInprocServer(CLSID_ComProbe); }

@@ -1,0 +1,86 @@
+#include "com/InprocServer.h"
+
+#include <string>
+
+#include "registry/Registry.h"
+
+namespace {
+
+std::u16string classKey(REFCLSID clsid)
+{
+    LPOLESTR text = nullptr;
+    if (FAILED(StringFromCLSID(clsid, &text)))
+        return {};
+    std::u16string key = u"CLSID\\" + std::u16string(text);
+    CoTaskMemFree(text);
+    return key;
+}
+
+LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
+{
+    // The size counts the terminating zero.
+    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD((value.size() + 1) * sizeof(char16_t)));
+}
+
+LSTATUS writeKey(const std::u16string& path, const std::u16string& value, const char16_t* threadingModel)
+{
+    HKEY key = nullptr;
+    LSTATUS s = RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (s != ERROR_SUCCESS)
+        return s;
+    s = setText(key, nullptr, value);
+    if (s == ERROR_SUCCESS && threadingModel)
+        s = setText(key, u"ThreadingModel", threadingModel);
+    RegCloseKey(key);
+    return s;
+}
+
+// Deletes parent\name and everything below it: enumerate subkey 0 and delete it until the
+// enumeration ends, then the key itself.
+LSTATUS deleteTree(HKEY parent, const std::u16string& name)
+{
+    HKEY key = nullptr;
+    LSTATUS s = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (s != ERROR_SUCCESS)
+        return s;
+    for (;;) {
+        char16_t child[256];
+        DWORD length = 255;
+        s = RegEnumKeyEx(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr);
+        if (s != ERROR_SUCCESS)
+            break;
+        s = deleteTree(key, child);
+        if (s != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+    if (s != ERROR_NO_MORE_ITEMS && s != ERROR_BADKEY)
+        return s;
+    return RegDeleteKey(parent, name.c_str());
+}
+
+} // namespace
+
+HRESULT ComRegisterInprocServer(REFCLSID clsid, const char16_t* displayName, const void* addressInModule,
+                                const char16_t* threadingModel)
+{
+    const std::u16string key = classKey(clsid);
+    const std::u16string path = CoModulePathFromAddress(addressInModule);
+    if (key.empty() || path.empty() || !displayName)
+        return SELFREG_E_CLASS;
+    if (writeKey(key, displayName, nullptr) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    if (writeKey(key + u"\\InprocServer32", path, threadingModel) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT ComUnregisterInprocServer(REFCLSID clsid)
+{
+    const std::u16string key = classKey(clsid);
+    if (key.empty())
+        return SELFREG_E_CLASS;
+    return deleteTree(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+}
