@@ -59,6 +59,11 @@ OutThread& CmdSendThread::output()
     return m_encoder->output();
 }
 
+bool CmdSendThread::ownsCurrentThread()
+{
+    return onThisThread() || output().ownsCurrentThread();
+}
+
 CmdSendThread::CallerScope::CallerScope(CmdSendThread& owner)
     : m_owner(owner)
 {

@@ -8,6 +8,13 @@
 
 namespace memapi {
 
+namespace {
+
+// The worker object whose loop runs on this thread, if any.
+thread_local const IntervalThread* t_current = nullptr;
+
+} // namespace
+
 IntervalThread::IntervalThread(
     int32_t intervalMs, const char* prefix, std::function<void(const char*, bool)> onThreadState)
     : m_interval(intervalMs)
@@ -59,6 +66,11 @@ void IntervalThread::wake()
     m_event.set();
 }
 
+bool IntervalThread::onThisThread() const
+{
+    return t_current == this;
+}
+
 bool IntervalThread::stopping()
 {
     std::lock_guard guard(m_lock);
@@ -68,6 +80,7 @@ bool IntervalThread::stopping()
 uint32_t IntervalThread::threadProc(void* self)
 {
     auto* t = static_cast<IntervalThread*>(self);
+    t_current = t;
     const uint32_t wait = t->m_interval < 0 ? DQ_INFINITE : static_cast<uint32_t>(t->m_interval);
     for (;;) {
         {

@@ -48,6 +48,11 @@ OutThread::~OutThread()
     m_sendObserver->Release();
 }
 
+bool OutThread::ownsCurrentThread() const
+{
+    return onThisThread() || m_sendObserver->onThisThread();
+}
+
 bool OutThread::queueMessage(const uint8_t* bytes, size_t length)
 {
     std::lock_guard guard(m_outLock);

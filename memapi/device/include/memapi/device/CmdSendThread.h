@@ -63,6 +63,9 @@ public:
     // Copy of the queued commands, oldest first (diagnostics, tests). [any-thread]
     std::vector<DeviceCommand> snapshot();
 
+    // True on the command thread or one of the output's threads. [any-thread]
+    bool ownsCurrentThread();
+
     MidiSysExEncoder& encoder() { return *m_encoder; }
     OutThread& output();
 

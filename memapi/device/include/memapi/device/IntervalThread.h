@@ -32,6 +32,8 @@ public:
     // Prefix and address, unique per object in the process (diagnostics).
     const std::string& name() const { return m_name; }
     bool threadStarted() const { return m_handle != nullptr; }
+    // True when called on this object's own thread. [any-thread]
+    bool onThisThread() const;
 
 protected:
     // intervalMs -1: wait for wake() only. The event is private to this process.

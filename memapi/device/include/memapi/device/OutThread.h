@@ -55,6 +55,9 @@ public:
     // started threads the owner calls it.
     void onWriteCompleted();
 
+    // True on the output thread or its completion thread. [any-thread]
+    bool ownsCurrentThread() const;
+
     // State for diagnostics and tests. [any-thread]
     size_t pendingBytes();
     bool busy();

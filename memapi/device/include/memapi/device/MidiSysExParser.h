@@ -1,0 +1,53 @@
+// Recognises the messages of the device and turns them into effects on the server:
+// parameter changes written through IQBMemAPI, bulk dumps loaded as scene or whole-memory
+// blobs, meter values and status reports handed to the model service's fan-out.
+//
+// Every message whose decoded fields hold a byte of 0x80 or more, or that is cut short, is
+// dropped without a report. Not thread-safe: the receive thread is its only caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "memapi/IQBMemAPI.h"
+
+namespace memapi {
+
+class MidiSysExParser {
+public:
+    // All three may be null (their messages are then dropped); none is owned, and each must
+    // outlive the parser.
+    MidiSysExParser(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status);
+
+    // One complete message, 0xF0 to 0xF7. Drops what does not start with 0xF0 and the
+    // device's manufacturer id; hands device messages to parseMessage and everything else
+    // to parseBulkDump.
+    void handleMessage(const uint8_t* bytes, size_t length);
+
+    // p starts at the status byte (after 0xF0 and the manufacturer id); n counts up to and
+    // including the closing 0xF7. Versions (category 0), parameter changes (1), meters (2)
+    // and the status word (3); anything else is ignored.
+    void parseMessage(const uint8_t* p, size_t n);
+    // Same arguments. A bulk dump of mode 1 loads a scene (setCurrentScene, send mode 0),
+    // mode 3 the whole memory (setAllData). False for anything else, a bad count or
+    // checksum, or a refused load.
+    bool parseBulkDump(const uint8_t* p, size_t n);
+
+    // Three 7-bit bytes as ((b0 << 7 | b1) << 7) | b2; false when a byte is 0x80 or more.
+    static bool decode21(const uint8_t* b, uint32_t& out);
+    // The inverse of the five-byte 32-bit encoding; false when a byte is 0x80 or more.
+    static bool decode32(const uint8_t* b, uint32_t& out);
+
+private:
+    void parseVersions(const uint8_t* data, size_t length);
+    void parseParameterChange(const uint8_t* data, size_t length, uint16_t flags);
+    void parseIndexedParameterChange(const uint8_t* data, size_t length);
+    void parseMeters(const uint8_t* data, size_t length);
+    void parseStatus(const uint8_t* data, size_t length);
+
+    IQBMemAPI* const m_memory;
+    IMeterObserver* const m_meters;
+    IStatusObserver* const m_status;
+};
+
+} // namespace memapi

@@ -1,0 +1,118 @@
+// The device side of a MemAPI object: owns the USB link (with the receive thread), creates
+// the command path at the first open, takes device commands, and fans the device's meter
+// values and status reports out to the clients' observers.
+//
+// Callbacks to clients, all with the service's lock held (re-entrant per thread):
+// IMeterObserver and status types 0 and 1 on the receive thread; status types 2 and 3 on a
+// thread of the USB driver. A callback may add or remove observers (one removed meanwhile
+// is not called afterwards) but must never wait for another thread that needs the lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "memapi/IQBMemAPI.h"
+#include "memapi/device/ModelServiceInner.h"
+#include "memapi/device/WorkerOptions.h"
+
+namespace memapi {
+
+class CmdSendThread;
+class UsbBulkLink;
+
+class ModelService final : public ModelServiceInner {
+public:
+    // Creates the link (which starts the receive thread and creates the driver object).
+    // Null when that fails. `owner` outlives the service; IUnknown calls forward to it.
+    static ModelService* create(IQBMemAPI* owner, const WorkerOptions& options = {});
+
+    // IUnknown: forwarded to the owner.
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IModelService (see IQBMemAPI.h). [client-thread]
+    HRESULT addMeterObserver(IMeterObserver* observer) override;
+    HRESULT removeMeterObserver(IMeterObserver* observer) override;
+    HRESULT stopMeters() override;
+    HRESULT startMeters() override;
+    HRESULT sendCommand(uint32_t type, const void* payload, int32_t length) override;
+    HRESULT addStatusObserver(IStatusObserver* observer) override;
+    HRESULT removeStatusObserver(IStatusObserver* observer) override;
+    HRESULT openDevice() override;
+    HRESULT closeDevice() override;
+    HRESULT getSampleRate(int32_t* rate) override;
+    HRESULT isDeviceConnected() override;
+    HRESULT queueCommand(uint32_t type, const void* payload, int32_t length, bool batch) override;
+
+    // ModelServiceInner
+    HRESULT innerQueryInterface(REFIID iid, void** out) override;
+    bool writeImmediate(const ParamCommandData& command) override;
+    bool isOwnThread() const override;
+    // Stops the receive thread, then the command path (writing what is still queued when a
+    // port is set), detaches and drops the link, and deletes the service.
+    void destroy() override;
+
+    // For tests: the link, and the command thread (null before the first open).
+    UsbBulkLink& link() { return *m_link; }
+    CmdSendThread* commandThread() { return m_cmd.load(); }
+
+private:
+    // A client list walked under the lock; entries removed during a walk become null and
+    // are compacted when the outermost walk ends.
+    template <class T> struct ObserverList {
+        std::vector<T*> entries;
+        unsigned walks = 0;
+        bool holes = false;
+    };
+
+    // The fan-out objects the link and the parser call. Owned by the service; their
+    // reference counts forward to it.
+    class MeterFanOut final : public IMeterObserver {
+    public:
+        explicit MeterFanOut(ModelService& service);
+        HRESULT QueryInterface(REFIID iid, void** out) override;
+        ULONG AddRef() override { return m_service.AddRef(); }
+        ULONG Release() override { return m_service.Release(); }
+        HRESULT onMeterValues(const int32_t* values, uint32_t count) override;
+
+    private:
+        ModelService& m_service;
+    };
+    class StatusFanOut final : public IStatusObserver {
+    public:
+        explicit StatusFanOut(ModelService& service);
+        HRESULT QueryInterface(REFIID iid, void** out) override;
+        ULONG AddRef() override { return m_service.AddRef(); }
+        ULONG Release() override { return m_service.Release(); }
+        HRESULT onStatusChanged(uint32_t type, const void* data, int32_t value) override;
+
+    private:
+        ModelService& m_service;
+    };
+
+    ModelService(IQBMemAPI* owner, const WorkerOptions& options);
+    ~ModelService() override;
+
+    template <class T> HRESULT add(ObserverList<T>& list, T* observer);
+    template <class T> HRESULT remove(ObserverList<T>& list, T* observer);
+    template <class T, class Call> void walk(ObserverList<T>& list, const Call& call);
+
+    IQBMemAPI* const m_owner;
+    const WorkerOptions m_options;
+
+    std::recursive_mutex m_lock; // both observer lists
+    ObserverList<IMeterObserver> m_meters;
+    ObserverList<IStatusObserver> m_statuses;
+    MeterFanOut m_meterFanOut;
+    StatusFanOut m_statusFanOut;
+
+    std::mutex m_deviceLock; // open and close
+    std::unique_ptr<UsbBulkLink> m_link;
+    std::atomic<CmdSendThread*> m_cmd { nullptr }; // created at the first open, kept to the end
+};
+
+} // namespace memapi

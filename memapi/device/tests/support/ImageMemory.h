@@ -1,0 +1,103 @@
+// A stand-in for the MemAPI object as the receive path calls it: parameter writes go into a
+// real memory image, and every write and blob load is recorded. Thread-safe; operations the
+// receive path never calls answer E_NOTIMPL.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "memapi/IQBMemAPI.h"
+
+namespace qb318::mem {
+class ParamMemoryImage;
+}
+
+namespace memapi::test {
+
+struct RecordedSetValue {
+    uint16_t address;
+    uint16_t channel;
+    int32_t value;
+    uint16_t index;
+    uint16_t flags;
+    bool send;
+    bool operator==(const RecordedSetValue&) const = default;
+};
+
+struct RecordedLoad {
+    bool scene; // setCurrentScene; false: setAllData
+    std::vector<uint8_t> blob;
+    uint32_t sendMode;
+};
+
+class ImageMemory final : public IQBMemAPI {
+public:
+    ImageMemory();
+    ~ImageMemory() override;
+
+    std::vector<RecordedSetValue> writes();
+    std::vector<RecordedLoad> loads();
+    int clearModifiedCalls() const { return m_clears; }
+    // Forgets the recorded writes and loads.
+    void clear();
+    // Result of the next blob loads (default S_OK).
+    void setLoadResult(HRESULT result) { m_loadResult = result; }
+    // Count of AddRef minus Release calls that reached this object.
+    long references() const { return m_refs; }
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return ULONG(++m_refs); }
+    ULONG Release() override { return ULONG(--m_refs); }
+
+    HRESULT initialize() override { return E_NOTIMPL; }
+    HRESULT getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index) override;
+    HRESULT setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
+        bool send) override;
+    HRESULT getRange(uint16_t, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT getDefaultValue(uint16_t, int32_t*, int32_t*, uint16_t) override { return E_NOTIMPL; }
+    HRESULT getValueText(uint16_t, uint16_t, int32_t, char16_t**) override { return E_NOTIMPL; }
+    HRESULT getValueFromText(uint16_t, uint16_t, const char16_t*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT getCurrentScene(uint8_t**, uint32_t*, bool) override { return E_NOTIMPL; }
+    HRESULT setCurrentScene(const uint8_t* blob, uint32_t size, uint32_t sendMode) override;
+    HRESULT getMorphingTable(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
+    HRESULT setMorphingTable(const MorphTableRecord*) override { return E_NOTIMPL; }
+    HRESULT reserved() override { return E_NOTIMPL; }
+    HRESULT addObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
+    HRESULT removeObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
+    HRESULT isModified() override { return E_NOTIMPL; }
+    HRESULT isMorphEdited(uint16_t) override { return E_NOTIMPL; }
+    HRESULT openDevice() override { return E_NOTIMPL; }
+    HRESULT closeDevice() override { return E_NOTIMPL; }
+    HRESULT isDeviceOpen() override { return E_NOTIMPL; }
+    HRESULT clearModified() override
+    {
+        ++m_clears;
+        return S_OK;
+    }
+    HRESULT setAllData(const uint8_t* blob, uint32_t size) override;
+    HRESULT setValueAllChannels(uint16_t, int32_t, bool) override { return E_NOTIMPL; }
+    HRESULT setValueNoIndex(uint16_t, uint16_t, int32_t, bool) override { return E_NOTIMPL; }
+    HRESULT getPartialScene(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
+    HRESULT getInitialValue(uint16_t, uint16_t, int32_t*, uint16_t) override { return E_NOTIMPL; }
+    HRESULT setValueList(const ParamValueEntry*, uint16_t) override { return E_NOTIMPL; }
+    HRESULT setValueImmediate(uint16_t, uint16_t, int32_t, uint16_t, uint16_t) override { return E_NOTIMPL; }
+    HRESULT insertEffect(int32_t, uint16_t, uint8_t) override { return E_NOTIMPL; }
+    HRESULT removeEffect(int32_t, uint16_t) override { return E_NOTIMPL; }
+    HRESULT checkEffectResource(uint16_t, uint16_t) override { return E_NOTIMPL; }
+
+private:
+    HRESULT load(bool scene, const uint8_t* blob, uint32_t size, uint32_t sendMode);
+
+    std::mutex m_lock;
+    std::unique_ptr<qb318::mem::ParamMemoryImage> m_image;
+    std::vector<RecordedSetValue> m_writes;
+    std::vector<RecordedLoad> m_loads;
+    std::atomic<HRESULT> m_loadResult { S_OK };
+    std::atomic<int> m_clears { 0 };
+    std::atomic<long> m_refs { 0 };
+};
+
+} // namespace memapi::test
