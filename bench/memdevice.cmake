@@ -5,3 +5,11 @@ if(TARGET qb::memdevice AND TARGET qb::memdevice_fake)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memdevice.cpp
     LIBS qb::memdevice qb::memdevice_fake)
 endif()
+
+# Receive path into a MemAPI object: parse-write-notify throughput and the object's lock
+# hold during a scene dump from the device.
+if(TARGET qb::memdevice AND TARGET qb::memserver_core)
+  qb_add_bench(NAME bench_memreceive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memreceive.cpp
+    LIBS qb::memdevice qb::memserver_core qb::memmodel)
+endif()

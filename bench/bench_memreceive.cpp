@@ -1,0 +1,182 @@
+// Receive path of the memory server: device messages through the receive thread's framing
+// and parser into a MemAPI object, which writes its image and calls its memory observers
+// (value texts included).
+// - ParseWriteNotify: 10,000 parameter changes from the device with 200 observers
+//   registered, one per changed parameter; items_per_second is changes per second.
+// - LockHeldDuringSceneDump: a full scene dump from the device is loaded while another
+//   thread keeps reading a value through the same object; wait_max_us and wait_p99_us are
+//   how long that reader waited for the object's lock, load_us the dump's whole handling.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "memapi/device/MidiReceiveThread.h"
+#include "memapi/device/SysExMessages.h"
+#include "memapi/model/ParamTable.h"
+#include "memapi/server/MemAPI.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kObservers = 200;
+constexpr size_t kChanges = 10000;
+
+class CountingObserver final : public IMemObserver {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t* text) override
+    {
+        calls.fetch_add(text ? 1 : 0, std::memory_order_relaxed);
+        return S_OK;
+    }
+    std::atomic<uint64_t> calls { 0 };
+};
+
+struct Key {
+    uint16_t address;
+    uint16_t channel;
+    int32_t min;
+    int32_t max;
+};
+
+// Parameters without dependency rules, so each change notifies exactly its own observer.
+std::vector<Key> observedKeys()
+{
+    std::vector<Key> keys;
+    for (const auto& d : qb318::mem::paramTable()) {
+        if (d.ruleSelector != 0 || qb318::mem::isArray(d) || d.max - d.min < 3)
+            continue;
+        for (uint32_t j = 0; j < qb318::mem::instanceCount(d) && keys.size() < kObservers; ++j)
+            keys.push_back({ d.address, uint16_t(j), d.min, d.max });
+    }
+    return keys;
+}
+
+Bytes changeMessage(const Key& key, int32_t value)
+{
+    const ParamCommandData data { key.address, key.channel, value, 0 };
+    Bytes m;
+    memapi::sysex::buildCommandMessage(memapi::kCmdParamChange, &data, 0, m);
+    return m;
+}
+
+// A MemAPI object with a counting observer on every key; released at the end.
+struct Server {
+    Server()
+        : api(new memapi::MemAPI())
+        , keys(observedKeys())
+    {
+        ok = api->initialize() == S_OK;
+        for (const Key& k : keys)
+            api->addObserver(k.address, k.channel, &observer);
+        memapi::WorkerOptions options;
+        options.startThreads = false;
+        receiver = std::make_unique<memapi::MidiReceiveThread>(api, nullptr, nullptr, options);
+    }
+    ~Server()
+    {
+        receiver.reset();
+        for (const Key& k : keys)
+            api->removeObserver(k.address, k.channel, &observer);
+        api->Release();
+    }
+    void deliver(const Bytes& bytes)
+    {
+        receiver->queueData(bytes.data(), bytes.size());
+        receiver->run();
+    }
+
+    memapi::MemAPI* api;
+    std::vector<Key> keys;
+    CountingObserver observer;
+    std::unique_ptr<memapi::MidiReceiveThread> receiver;
+    bool ok = false;
+};
+
+void ParseWriteNotify(benchmark::State& state)
+{
+    Server server;
+    if (!server.ok || server.keys.size() < kObservers) {
+        state.SkipWithError("server or observers not available");
+        return;
+    }
+    // Each key changes 50 times a pass, alternating between two values and ending on the
+    // other one, so every change of every pass changes the stored value.
+    Bytes changes;
+    for (size_t i = 0; i < kChanges; ++i) {
+        const Key& k = server.keys[i % server.keys.size()];
+        const Bytes m = changeMessage(k, (i / server.keys.size()) % 2 == 0 ? k.min + 1 : k.max - 1);
+        changes.insert(changes.end(), m.begin(), m.end());
+    }
+    const uint64_t before = server.observer.calls;
+    for (auto _ : state)
+        server.deliver(changes);
+    state.SetItemsProcessed(int64_t(state.iterations() * kChanges));
+    state.counters["notified_per_change"]
+        = double(server.observer.calls - before) / double(state.iterations() * kChanges);
+}
+BENCHMARK(ParseWriteNotify)->Unit(benchmark::kMillisecond);
+
+void LockHeldDuringSceneDump(benchmark::State& state)
+{
+    Server server;
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    if (!server.ok || server.api->getCurrentScene(&blob, &size, false) != S_OK || !blob) {
+        state.SkipWithError("scene blobs not available");
+        return;
+    }
+    Bytes dump;
+    const bool framed = memapi::sysex::buildBulkDump(blob, size, memapi::sysex::kDumpScene, dump);
+    CoTaskMemFree(blob);
+    if (!framed) {
+        state.SkipWithError("scene too large for one dump");
+        return;
+    }
+    std::atomic<bool> stop { false };
+    std::vector<double> waitsUs;
+    waitsUs.reserve(1 << 20);
+    std::thread reader([&] {
+        int32_t value;
+        while (!stop.load(std::memory_order_relaxed)) {
+            const auto t0 = Clock::now();
+            server.api->getValue(10, 0, &value, 0);
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            if (waitsUs.size() < waitsUs.capacity())
+                waitsUs.push_back(us);
+        }
+    });
+    double loadUs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        server.deliver(dump);
+        loadUs = std::max(loadUs, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    stop = true;
+    reader.join();
+    std::sort(waitsUs.begin(), waitsUs.end());
+    if (!waitsUs.empty()) {
+        state.counters["wait_max_us"] = waitsUs.back();
+        state.counters["wait_p99_us"] = waitsUs[size_t(0.99 * double(waitsUs.size() - 1))];
+    }
+    state.counters["load_us"] = loadUs;
+    state.counters["dump_bytes"] = double(dump.size());
+}
+BENCHMARK(LockHeldDuringSceneDump)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
