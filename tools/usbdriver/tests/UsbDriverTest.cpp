@@ -3,6 +3,7 @@
 #include "usbdriver/testsupport/DriverModule.h"
 #include "usbdriver/testsupport/ScriptedDevice.h"
 #include "usbdriver/testsupport/TempDir.h"
+#include "usbdriver/testsupport/Wait.h"
 
 #include "com/com.h"
 #include "memapi/DeviceConstants.h"
@@ -167,14 +168,7 @@ protected:
         return { Ref<IUsbBulkDev>(dev), Ref<IUsbBulkPort>(port) };
     }
 
-    static int listed(IUsbBulk* driver)
-    {
-        UsbBulkDeviceList list {};
-        if (FAILED(driver->getDeviceList(&list)))
-            return -1;
-        CoTaskMemFree(list.records);
-        return static_cast<int>(list.count);
-    }
+    static int listed(IUsbBulk* driver) { return listedDevices(driver); }
 
     TempDir dir { "usbdrv" };
     std::string socketPath;
@@ -247,25 +241,25 @@ TEST_F(UsbDriverTest, ArrivalAndRemovalReachTheObserverOnTheDriverThread)
     EXPECT_EQ(observer.refs, 1u);
 
     startDevice();
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.calls >= 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.calls >= 1; }, kWaitMs));
     EXPECT_EQ(observer.lastEvent, static_cast<int>(kUsbEventDevicesChanged));
     EXPECT_EQ(observer.lastListed, 1);
     EXPECT_NE(observer.thread.load(), std::this_thread::get_id());
 
     device->unplug();
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.calls >= 2; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.calls >= 2; }, kWaitMs));
     EXPECT_EQ(observer.lastListed, 0);
     EXPECT_EQ(listed(driver.get()), 0);
 
     ASSERT_TRUE(device->replug());
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.calls >= 3; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.calls >= 3; }, kWaitMs));
     EXPECT_EQ(observer.lastListed, 1);
 
     ASSERT_EQ(driver->setObserver(kUsbObserverRemove, &observer), S_OK);
     EXPECT_EQ(observer.refs, 0u);
     const int calls = observer.calls;
     device->unplug();
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return listed(driver.get()) == 0; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return listed(driver.get()) == 0; }, kWaitMs));
     EXPECT_EQ(observer.calls, calls);
 }
 
@@ -280,7 +274,7 @@ TEST_F(UsbDriverTest, SampleRateChangeReachesDeviceObservers)
     ASSERT_EQ(dev->setObserver(kUsbObserverRegister, &observer), S_OK);
 
     device->setRate(96000);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.calls >= 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.calls >= 1; }, kWaitMs));
     EXPECT_EQ(observer.lastRate, 96000);
 
     EXPECT_EQ(dev->setObserver(kUsbObserverRemove, &observer), S_OK);
@@ -295,7 +289,7 @@ TEST_F(UsbDriverTest, SynchronousWriteReachesTheDevice)
     ASSERT_TRUE(port);
     Bytes message { 0xF0, 0x7D, 0x30, 0x03, 0x18, 0x00, 0x70, 0x02, 0xF7 };
     EXPECT_EQ(port->write(kUsbWriteSync, std::uint32_t(message.size()), message.data(), nullptr), S_OK);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->writes().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->writes().size() == 1; }, kWaitMs));
     EXPECT_EQ(device->writes()[0].bytes, message);
     EXPECT_EQ(port->write(2, 1, message.data(), nullptr), E_INVALIDARG);
     EXPECT_EQ(port->write(kUsbWriteSync, 1, nullptr, nullptr), E_POINTER);
@@ -319,13 +313,13 @@ TEST_F(UsbDriverTest, AsynchronousWriteCompletesAndHandsTheBlockBack)
     const Bytes expected(block, block + length);
     const HRESULT hr = port->write(kUsbWriteAsync, length, block, block);
     EXPECT_TRUE(hr >= 0 || hr == E_PENDING);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.completedCopy().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.completedCopy().size() == 1; }, kWaitMs));
     EXPECT_EQ(observer.completedCopy()[0], static_cast<void*>(block));
     EXPECT_NE(observer.thread.load(), std::this_thread::get_id());
     EXPECT_EQ(CoTaskMemLiveBlocks(), blocksBefore);
 
     Bytes seen;
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         seen.clear();
         for (const auto& w : device->writes())
             seen.insert(seen.end(), w.bytes.begin(), w.bytes.end());
@@ -340,7 +334,7 @@ TEST_F(UsbDriverTest, AsynchronousWriteCompletesAndHandsTheBlockBack)
     auto* loose = static_cast<std::uint8_t*>(CoTaskMemAlloc(4));
     std::memcpy(loose, "\xF0\x7D\x00\xF7", 4);
     EXPECT_GE(port->write(kUsbWriteAsync, 4, loose, loose), 0);
-    EXPECT_TRUE(ScriptedDevice::waitUntil([&] { return CoTaskMemLiveBlocks() == blocksBefore; }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return CoTaskMemLiveBlocks() == blocksBefore; }, kWaitMs));
 }
 
 TEST_F(UsbDriverTest, EveryPortReceivesEveryMessageAndWritesKeepTheirPort)
@@ -356,20 +350,20 @@ TEST_F(UsbDriverTest, EveryPortReceivesEveryMessageAndWritesKeepTheirPort)
     ASSERT_EQ(portA->setObserver(kUsbPortObserveReceive, &a), S_OK);
     ASSERT_EQ(portB->setObserver(kUsbPortObserveReceive, &b), S_OK);
     ASSERT_EQ(portC->setObserver(kUsbPortObserveReceive, &c), S_OK);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->ports() == 3; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->ports() == 3; }, kWaitMs));
 
     const Bytes meter { 0xF0, 0x7D, 0x10, 0x03, 0x18, 0x02, 0x02, 0x00, 0x10, 0x00, 0xF7 };
     device->send(meter);
     device->send({ 0xF0, 0x7D, 0xF7 });
     for (PortObserver* o : { &a, &b, &c }) {
-        ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return o->receivedCopy().size() == 2; }, kWaitMs));
+        ASSERT_TRUE(waitUntil([&] { return o->receivedCopy().size() == 2; }, kWaitMs));
         EXPECT_EQ(o->receivedCopy()[0], meter);
     }
 
     Bytes one { 0x01 }, two { 0x02 };
     ASSERT_EQ(portA->write(kUsbWriteSync, 1, one.data(), nullptr), S_OK);
     ASSERT_EQ(portB->write(kUsbWriteSync, 1, two.data(), nullptr), S_OK);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->writes().size() == 2; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->writes().size() == 2; }, kWaitMs));
     const auto writes = device->writes();
     EXPECT_NE(writes[0].port, writes[1].port);
 
@@ -393,22 +387,22 @@ TEST_F(UsbDriverTest, PortInASecondProcessGetsTheSameMessages)
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(child.start(client, {}, {}, error)) << error;
     ASSERT_TRUE(child.waitForLine("ready", line, kWaitMs)) << line;
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->ports() == 2; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->ports() == 2; }, kWaitMs));
 
     device->send({ 0xF0, 0x7D, 0x10, 0x03, 0x18, 0x03, 0x02, 0x01, 0x00, 0x00, 0x05, 0xF7 });
     ASSERT_TRUE(child.waitForLine("rx ", line, kWaitMs));
     EXPECT_EQ(line, "rx f07d100318030201000005f7");
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return local.receivedCopy().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return local.receivedCopy().size() == 1; }, kWaitMs));
 
     ASSERT_TRUE(child.writeLine("write f07df7"));
     ASSERT_TRUE(child.waitForLine("ok", line, kWaitMs));
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->writes().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->writes().size() == 1; }, kWaitMs));
     EXPECT_EQ(device->writes()[0].bytes, (Bytes { 0xF0, 0x7D, 0xF7 }));
 
     ASSERT_TRUE(child.writeLine("quit"));
     const int status = child.waitExit(kWaitMs);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(ScriptedDevice::waitUntil([&] { return device->ports() == 1; }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return device->ports() == 1; }, kWaitMs));
     port->setObserver(kUsbObserverRemove, &local);
 }
 
@@ -419,10 +413,10 @@ TEST_F(UsbDriverTest, UnpluggedDeviceFailsWritesAndPortsWithoutWaiting)
     auto [dev, port] = openPort(driver.get());
     ASSERT_TRUE(port);
     device->unplug();
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return listed(driver.get()) == 0; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return listed(driver.get()) == 0; }, kWaitMs));
     Bytes message { 0xF0, 0x7D, 0xF7 };
     HRESULT hr = S_OK;
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         hr = port->write(kUsbWriteSync, 3, message.data(), nullptr);
         return FAILED(hr);
     }, kWaitMs));
@@ -457,10 +451,10 @@ TEST_F(UsbDriverTest, ObserverMayRemoveItselfDuringItsCallback)
     SelfRemovingObserver observer;
     observer.port = port.get();
     ASSERT_EQ(port->setObserver(kUsbPortObserveReceive, &observer), S_OK);
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return device->ports() == 1; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return device->ports() == 1; }, kWaitMs));
     device->send({ 0xF0, 0xF7 });
     device->send({ 0xF0, 0xF7 });
-    ASSERT_TRUE(ScriptedDevice::waitUntil([&] { return observer.refs == 0; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return observer.refs == 0; }, kWaitMs));
     // The second message was already on its way; it must not reach the removed observer.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(observer.calls, 1);
@@ -489,7 +483,7 @@ TEST_F(UsbDriverTest, FinalReleaseJoinsEveryThreadAndDropsEveryReference)
     }
     EXPECT_EQ(driverObserver.refs + devObserver.refs + portObserver.refs, 0u);
     EXPECT_EQ(threadCount(), threadsBefore);
-    EXPECT_TRUE(ScriptedDevice::waitUntil([&] { return device->ports() == 0 && device->monitors() == 0; }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return device->ports() == 0 && device->monitors() == 0; }, kWaitMs));
 }
 
 } // namespace

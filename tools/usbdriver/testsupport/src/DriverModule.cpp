@@ -1,7 +1,11 @@
 #include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/Wait.h"
+
+#include "usbdriver/WireSocket.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <thread>
 
 namespace qb318::testsupport {
 
@@ -43,6 +47,26 @@ IUsbBulk* createDriver(HRESULT* hr)
     if (hr)
         *hr = r;
     return SUCCEEDED(r) ? static_cast<IUsbBulk*>(out) : nullptr;
+}
+
+int listedDevices(IUsbBulk* driver)
+{
+    UsbBulkDeviceList list {};
+    if (!driver || FAILED(driver->getDeviceList(&list)))
+        return -1;
+    CoTaskMemFree(list.records);
+    return static_cast<int>(list.count);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    while (!condition()) {
+        if (wire::monotonicMs() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace qb318::testsupport

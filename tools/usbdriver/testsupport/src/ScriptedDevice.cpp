@@ -1,7 +1,6 @@
 #include "usbdriver/testsupport/ScriptedDevice.h"
 
 #include "memapi/DeviceConstants.h"
-#include "usbdriver/WireSocket.h"
 
 #include <future>
 #include <sys/eventfd.h>
@@ -128,17 +127,6 @@ std::vector<ScriptedDevice::Write> ScriptedDevice::writes()
 {
     std::lock_guard lock(mutex_);
     return writes_;
-}
-
-bool ScriptedDevice::waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
-    while (!condition()) {
-        if (wire::monotonicMs() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 } // namespace qb318::testsupport

@@ -19,4 +19,7 @@ bool prepareDriverModule(const std::string& registryDir, const std::string& sock
 // A new driver object through CoCreateInstance; null on failure (hr, when given, says why).
 IUsbBulk* createDriver(HRESULT* hr = nullptr);
 
+// Devices the driver lists now; -1 when the list cannot be had.
+int listedDevices(IUsbBulk* driver);
+
 } // namespace qb318::testsupport

@@ -35,8 +35,6 @@ public:
     std::size_t ports();
     std::size_t monitors();
     std::vector<Write> writes();
-    // Polls `condition` on the test thread until it holds or timeoutMs passes.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 private:
     void portData(wire::ConnectionId port, std::span<const std::uint8_t> bytes) override;

@@ -1,0 +1,11 @@
+// Waiting in tests for something another thread or process does.
+#pragma once
+
+#include <functional>
+
+namespace qb318::testsupport {
+
+// Polls `condition` on the calling thread until it holds (true) or timeoutMs passes (false).
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+} // namespace qb318::testsupport
