@@ -23,6 +23,8 @@ public:
   virtual int32 blocksProcessed() = 0;
   virtual double currentGain() = 0;
   virtual bool currentBypass() = 0;
+  // Component: the process setup in use.
+  virtual void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) = 0;
 };
 
 }  // namespace Kolvarden

@@ -169,6 +169,11 @@ public:
   int32 blocksProcessed() override { return blocks_.load(); }
   double currentGain() override { return gain_.load(); }
   bool currentBypass() override { return bypass_.load(); }
+  void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) override {
+    sampleRate = processSetup_.sampleRate;
+    maxSamplesPerBlock = processSetup_.maxSamplesPerBlock;
+    sampleSize = processSetup_.symbolicSampleSize;
+  }
 
 private:
   std::atomic<double> gain_{kDefaultGain};
@@ -274,6 +279,10 @@ public:
   int32 blocksProcessed() override { return 0; }
   double currentGain() override { return getParamNormalized(kGainId); }
   bool currentBypass() override { return getParamNormalized(kBypassId) > 0.5; }
+  void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) override {
+    sampleRate = 0;
+    maxSamplesPerBlock = sampleSize = 0;
+  }
 
 private:
   static constexpr UnitID kGainUnit = 1;

@@ -21,6 +21,8 @@ enum class HandlerCall {
 const char* handlerCallName(HandlerCall call);
 
 struct HandlerEvent {
+  HandlerEvent(HandlerCall c, Kolvarden::int64 i = 0, double v = 0.0, Kolvarden::int32 n = 0, std::string t = {})
+      : call(c), id(i), value(v), index(n), text(std::move(t)) {}
   HandlerCall call;
   Kolvarden::int64 id = 0;      // parameter, unit or program-list id; restart flags; dirty state
   double value = 0.0;           // performEdit's value
