@@ -1,12 +1,12 @@
 // The device side of this build: it keeps the meter and status observers but has no device
-// path, so opening the device and every command are refused. The device-path service takes
-// its place behind createModelService.
+// path, so opening the device and every command are refused. The device path's
+// ModelService takes its place behind createModelService.
 #include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include "memapi/server/ModelServiceInner.h"
+#include "memapi/server/MemAPI.h"
 #include "text/Trace.h"
 
 namespace memapi {

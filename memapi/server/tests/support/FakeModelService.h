@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "memapi/server/ModelServiceInner.h"
+#include "memapi/device/ModelServiceInner.h"
 
 namespace memapi::testing {
 

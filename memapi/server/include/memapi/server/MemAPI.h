@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "memapi/IQBMemAPI.h"
-#include "memapi/server/ModelServiceInner.h"
+#include "memapi/device/ModelServiceInner.h"
 
 namespace qb318::mem {
 class ParamMemoryImage;
@@ -20,6 +20,9 @@ struct ReverbTextContext;
 } // namespace qb318::mem
 
 namespace memapi {
+
+// Creates the device side of a MemAPI object in this build; null when it cannot be made.
+ModelServiceInner* createModelService(IQBMemAPI* owner);
 
 // Process-wide count of live MemAPI objects (DllCanUnloadNow).
 std::atomic<ULONG>& memapiObjectCount();
