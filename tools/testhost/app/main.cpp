@@ -6,6 +6,7 @@
 //                                     with automation, save and restore state
 
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -213,6 +214,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Like real hosts, take the locale from the environment; modules must not depend on it.
+  std::setlocale(LC_ALL, "");
   if (argc < 3) return usage();
   const Command* command = nullptr;
   for (const Command& c : kCommands)
