@@ -1,6 +1,7 @@
 #include "devsim/DeviceMemory.h"
 
 #include "devsim/DumpBlob.h"
+#include "devsim/EffectSlotCheck.h"
 #include "memapi/model/ParamTable.h"
 
 #include <algorithm>
@@ -15,11 +16,18 @@ ImageBytes DeviceMemory::snapshot() const
     return out;
 }
 
-void DeviceMemory::load(const ImageBytes& bytes)
+bool DeviceMemory::load(const ImageBytes& bytes)
 {
+    const ImageBytes old = snapshot();
     std::copy(bytes.begin(), bytes.end(), image_.bytes().begin());
     image_.model().clearMarks();
+    if (effectSlotsConsistent(image_.model()))
+        return true;
+    std::copy(old.begin(), old.end(), image_.bytes().begin());
+    return false;
 }
+
+bool DeviceMemory::effectSlotsValid() const { return effectSlotsConsistent(image_.model()); }
 
 bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value,
                          bool force)
@@ -28,8 +36,14 @@ bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint
     if (!d || channel == 0xFFFF) // the host addresses one instance at a time
         return false;
     const auto flags = static_cast<std::uint16_t>(mem::WriteClamp | (force ? mem::WriteForce : 0));
+    const ImageBytes old = snapshot();
     const int status = image_.model().writeValue(flags, mem::WriteModePrivate, index, value, *d, channel);
     image_.model().clearMarks();
+    if (!effectSlotsConsistent(image_.model())) {
+        // An insert parameter written by hand that no effect operation could have produced.
+        std::copy(old.begin(), old.end(), image_.bytes().begin());
+        return false;
+    }
     return status >= 0 || read(address, channel, index).has_value();
 }
 

@@ -43,8 +43,8 @@ public:
         , controlPath_(options_.controlPath.empty() ? options_.socketPath + ".ctl" : options_.controlPath)
         , endpoint_(options_.socketPath, kUsbVendorId, kUsbProductId, options_.rateHz, *this)
     {
-        if (options_.image)
-            memory_.load(*options_.image);
+        if (options_.image && !memory_.load(*options_.image))
+            log("the memory image holds no valid effect layout; starting from the defaults");
         // The memory follows the rate the device runs at.
         if (const auto code = sampleRateCode(options_.rateHz)) {
             std::int32_t v = *code;

@@ -1,5 +1,7 @@
 #include "devsim/DumpBlob.h"
 
+#include "devsim/EffectSlotCheck.h"
+
 #include "memapi/model/ParamTable.h"
 
 #include <array>
@@ -165,6 +167,9 @@ bool loadValues(mem::ParamMemoryModel& model, const Chunk& format, const Chunk& 
                     const std::uint32_t sign = 1u << (8 * size - 1);
                     value = static_cast<std::int32_t>((raw ^ sign) - sign);
                 }
+                // The pairing rule inserts strips: never over a layout the blob has broken.
+                if (d && d->address == mem::ChPairOnf && !effectSlotsConsistent(model))
+                    clearEffectSlots(model);
                 if (d && j <= 0xFFFF && k <= 0xFFFF)
                     model.writeSceneValue(static_cast<std::uint16_t>(k), value, *d, static_cast<std::uint16_t>(j),
                                           marks);
@@ -249,6 +254,8 @@ bool readChunkBlob(mem::ParamMemoryModel& model, std::span<const std::uint8_t> b
     if (!data || format->tag < kChunkTag)
         return false;
     const bool ok = loadValues(model, *format, *data);
+    if (!effectSlotsConsistent(model))
+        clearEffectSlots(model);
     removeAllEffects(model);
     return ok;
 }

@@ -106,6 +106,8 @@ int main(int argc, char** argv)
             options.image = parseHexImage(text.str(), error);
             if (!options.image)
                 return usageError(std::string(value) + ": " + error);
+            if (DeviceMemory check; !check.load(*options.image))
+                return usageError(std::string(value) + ": the insert parameters hold no valid effect layout");
         } else if (arg == "--print-image" && takeValue()) {
             print = value;
             if (print != "hex" && print != "list")

@@ -132,3 +132,65 @@ TEST(DeviceMemory, DemoImageHoldsItsDocumentedState)
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the device's own operations do, the layout stays one the guard accepts; otherwise
+// the guard would refuse states the server's image reaches too.
+TEST(EffectSlotGuard, AcceptsEveryLayoutTheDeviceReaches)
+{
+    DeviceMemory m;
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const auto channel = static_cast<std::uint16_t>(next(4));
+        std::int32_t v = 0;
+        switch (next(6)) {
+        case 0:
+        case 1:
+            m.insertEffect(static_cast<int>(next(2)), channel, static_cast<std::uint8_t>(next(2)));
+            break;
+        case 2:
+            m.removeEffect(static_cast<int>(next(2)), channel);
+            break;
+        case 3:
+            v = static_cast<std::int32_t>(next(2));
+            ASSERT_TRUE(m.write(mem::ChPairOnf, channel, 0, v, false));
+            break;
+        case 4:
+            v = next(8) == 0 ? static_cast<std::int32_t>(4 + next(2)) : static_cast<std::int32_t>(next(4));
+            ASSERT_TRUE(m.write(mem::SysFsCode, 0, 0, v, false));
+            break;
+        default:
+            v = static_cast<std::int32_t>(next(2));
+            ASSERT_TRUE(m.write(mem::FxStereoLinkOnf, channel, 0, v, false));
+            break;
+        }
+        ASSERT_TRUE(m.effectSlotsValid()) << "after step " << step;
+    }
+}
+
+TEST(EffectSlotGuard, RefusesInsertParametersNoEffectOperationWouldWrite)
+{
+    DeviceMemory m;
+    std::int32_t v = 3; // slot 3 with slots 1 and 2 free
+    EXPECT_FALSE(m.write(mem::ChFxInsPrePatch, 0, 0, v, false));
+    EXPECT_EQ(m.read(mem::ChFxInsPrePatch, 0), 0);
+    v = 1;
+    EXPECT_TRUE(m.write(mem::ChFxInsPrePatch, 0, 0, v, false)); // what an insert writes
+    DeviceMemory other;
+    std::int32_t pair = 1;
+    ASSERT_TRUE(other.write(mem::ChPairOnf, 2, 0, pair, false));
+    ImageBytes broken = other.snapshot();
+    int status = 0;
+    const std::uint8_t* place = other.model().locate(*mem::paramDescriptor(mem::ChFxInsPostPatch), 3, 0, status);
+    ASSERT_NE(place, nullptr);
+    broken[static_cast<std::size_t>(place - other.model().bytes().data())] = 4; // the odd channel of a pair alone in the last slot
+    EXPECT_FALSE(m.load(broken));
+    EXPECT_EQ(m.read(mem::ChFxInsPrePatch, 0), 1);
+}
+
+} // namespace

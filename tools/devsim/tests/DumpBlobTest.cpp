@@ -201,3 +201,45 @@ TEST(BlobReader, RefusesWhatItCannotReadWithoutReadingPastTheBlob)
 }
 
 } // namespace
+
+namespace {
+
+// A scene that leaves a paired channel's strip alone in the last slot, then one that pairs
+// again: the pairing rule must not run over that layout, and a later insert must work.
+struct BrokenLayoutCase {
+    const char* name;
+    Bytes format;
+    Bytes data;
+};
+
+void PrintTo(const BrokenLayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenLayout : public ::testing::TestWithParam<BrokenLayoutCase> { };
+
+TEST_P(BrokenLayout, IsClearedInsteadOfCorruptingTheSlots)
+{
+    DeviceMemory m;
+    const BrokenLayoutCase& c = GetParam();
+    readChunkBlob(m.model(), handBlob("CurrentScene", c.format, c.data), "CurrentScene");
+    EXPECT_TRUE(m.effectSlotsValid());
+    // Pair channels 0 and 1 and give them a stereo strip: the rules work on a sound layout.
+    std::int32_t one = 1;
+    ASSERT_TRUE(m.write(mem::ChPairOnf, 0, 0, one, false));
+    EXPECT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 0, 0), 0);
+    EXPECT_TRUE(m.effectSlotsValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenLayout,
+    ::testing::Values(
+        // ChPairOnf first (pairs 2-3), then a strip of channel 3 alone in slot 4.
+        BrokenLayoutCase { "PairThenLoneStrip",
+                           { 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x06, 0x01, 0x01 },
+                           { 0, 0, 1, 1, 0, 0, 0, 4 } },
+        // The insert parameters first, then the pairing that would insert over them.
+        BrokenLayoutCase { "LoneStripThenPair",
+                           { 0x80, 0x01, 0x00, 0x04, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01 },
+                           { 0, 0, 0, 4, 1, 1, 1, 1 } },
+        BrokenLayoutCase { "TwoGuitars", { 0x80, 0x01, 0x00, 0x04, 0x00, 0xA2, 0x01, 0x01 }, { 1, 0, 1, 0 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -34,11 +34,15 @@ public:
 
     mem::ParamMemoryModel& model() { return image_.model(); }
     ImageBytes snapshot() const;
-    // Replaces the whole content (for a saved image).
-    void load(const ImageBytes& bytes);
+    // Replaces the whole content (for a saved image); false (nothing changed) when its insert
+    // parameters describe no valid effect layout.
+    bool load(const ImageBytes& bytes);
+    // Whether the effect layout is one the device can reach (EffectSlotCheck.h).
+    bool effectSlotsValid() const;
 
     // A write from the host: clamped, rules and partner mirroring as on the device, forced when
-    // asked. `value` returns what was stored. false for a bad address, channel or index.
+    // asked. `value` returns what was stored. false (nothing changed) for a bad address, channel
+    // or index, and for an insert-parameter value that leaves no valid effect layout.
     bool write(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value, bool force);
     std::optional<std::int32_t> read(std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0) const;
 

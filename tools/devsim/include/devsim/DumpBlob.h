@@ -31,7 +31,8 @@ std::vector<std::uint8_t> writeChunkBlob(const mem::ParamMemoryModel& model, std
 
 // Loads section `name` of `blob` into the model through the scene form of the write (clamped,
 // rules run, nothing mirrored); then, at 176.4 or 192 kHz, removes every effect as the device
-// does. false when the section is missing or malformed (or of a format older than tag 10100);
+// does. Insert parameters that leave no valid effect layout are cleared (all effects removed).
+// false when the section is missing or malformed (or of a format older than tag 10100);
 // values stored before an error stay. Never reads beyond the blob.
 bool readChunkBlob(mem::ParamMemoryModel& model, std::span<const std::uint8_t> blob, std::string_view name);
 
