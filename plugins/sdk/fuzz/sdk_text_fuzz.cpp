@@ -9,6 +9,7 @@
 
 #include "sdk/base/FUID.h"
 #include "sdk/base/String.h"
+#include "sdk/vst/Parameter.h"
 
 using namespace Kolvarden;
 
@@ -47,5 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char copyNarrow[8];
   wide.copyNarrowTo(copyNarrow, 8, 0, 100);
   wide.compare(narrow, String::kCaseInsensitive);
+
+  // Parameter texts both ways, with any precision a subclass may choose.
+  Vst::Parameter parameter;
+  parameter.setPrecision(size ? int32(int8(data[0])) * 3 : 4);
+  double parsed = 0;
+  if (parameter.fromString(units.c_str(), parsed) || parameter.fromString(u"0,5", parsed)) {
+    Vst::String128 shown;
+    parameter.toString(parsed, shown);
+    if (std::char_traits<char16_t>::length(shown) > 127) std::abort();
+  }
   return 0;
 }

@@ -19,20 +19,7 @@ using qb::testhost::HostApplication;
 using qb::testhost::ManualClock;
 using qb::testhost::RunLoop;
 
-// Counts timer messages and runs an optional action on each.
-class Target : public CBaseObject {
-public:
-  CMessageResult handleMessage(CBaseObject* sender, const char8* message) override {
-    if (message != kMsgTimer) return kMessageUnknown;
-    ++ticks;
-    lastSender = sender;
-    if (onTick) onTick();
-    return kMessageNotified;
-  }
-  int ticks = 0;
-  CBaseObject* lastSender = nullptr;
-  std::function<void()> onTick;
-};
+using Target = TimerTarget;
 
 // A host context offering a run loop on a manual clock.
 struct Host {

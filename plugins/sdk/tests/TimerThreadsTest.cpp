@@ -20,14 +20,6 @@ using qb::testhost::HostApplication;
 using qb::testhost::ManualClock;
 using qb::testhost::RunLoop;
 
-class Ticks : public CBaseObject {
-public:
-  CMessageResult handleMessage(CBaseObject*, const char8* message) override {
-    if (message == kMsgTimer) ++count;
-    return kMessageNotified;
-  }
-  int count = 0;
-};
 
 TEST(TimerThreadsTest, FactoryContextChangesOnAnotherThreadWhileTimersRun) {
   ManualClock clock;
@@ -50,10 +42,10 @@ TEST(TimerThreadsTest, FactoryContextChangesOnAnotherThreadWhileTimersRun) {
     }
     done = true;
   });
-  Ticks target;
+  TimerTarget target;
   CVSTGUITimer steady(&target, 10);
   steady.start();
-  while (!done) {
+  for (int i = 0; !done || i < 50; ++i) {
     CVSTGUITimer brief(&target, 10);
     brief.start();
     loopA->advance(clock, 10);
@@ -64,7 +56,7 @@ TEST(TimerThreadsTest, FactoryContextChangesOnAnotherThreadWhileTimersRun) {
   steady.stop();
   component->terminate();
   factory->release();
-  EXPECT_GT(target.count, 0);
+  EXPECT_GT(target.ticks, 0);
   EXPECT_EQ(RunLoopRegistry::offerCount(), 0);
   EXPECT_EQ(RunLoopRegistry::timerCount(), 0);
   EXPECT_EQ(loopA->timerCount() + loopB->timerCount(), 0);

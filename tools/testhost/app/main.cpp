@@ -59,9 +59,9 @@ int createCommand(VstModule& module) {
 // The host side of one session: context with a run loop, handler, and the plug-in.
 struct Session {
   SteadyClock clock;
-  IPtr<RunLoop> loop = IPtr<RunLoop>::adopt(new RunLoop(clock));
-  IPtr<HostApplication> host = IPtr<HostApplication>::adopt(new HostApplication);
-  IPtr<ComponentHandler> handler = IPtr<ComponentHandler>::adopt(new ComponentHandler);
+  IPtr<RunLoop> loop = make<RunLoop>(clock);
+  IPtr<HostApplication> host = make<HostApplication>();
+  IPtr<ComponentHandler> handler = make<ComponentHandler>();
   std::unique_ptr<PlugInstance> plug;
   IPluginFactory3* factory3 = nullptr;
 
@@ -185,8 +185,8 @@ int processCommand(VstModule& module) {
   plug.setProcessing(false);
   plug.setActive(false);
 
-  IPtr<MemoryStream> saved = IPtr<MemoryStream>::adopt(new MemoryStream);
-  IPtr<MemoryStream> again = IPtr<MemoryStream>::adopt(new MemoryStream);
+  IPtr<MemoryStream> saved = make<MemoryStream>();
+  IPtr<MemoryStream> again = make<MemoryStream>();
   tresult got = plug.component()->getState(saved.get());
   saved->rewind();
   tresult set = plug.component()->setState(saved.get());

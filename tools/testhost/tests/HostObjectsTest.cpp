@@ -17,11 +17,6 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
 
-template <class T, class... Args>
-IPtr<T> make(Args&&... args) {
-  return IPtr<T>::adopt(new T(std::forward<Args>(args)...));
-}
-
 TEST(MemoryStreamTest, LimitsCutReadsAndWritesShort) {
   auto stream = make<MemoryStream>();
   char data[10] = "abcdefghi";

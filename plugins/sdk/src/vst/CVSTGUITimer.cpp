@@ -117,9 +117,9 @@ void CVSTGUITimer::timerProc(uint32 timerId) {
     if (list.timers)
       for (CVSTGUITimer* t : *list.timers)
         if (t->timerId_ == timerId) {
-        timer = t;
-        break;
-      }
+          timer = t;
+          break;
+        }
   }
   if (!timer || !timer->target_) return;
   // The target may release the timer while handling the tick.

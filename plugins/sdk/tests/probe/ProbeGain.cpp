@@ -58,29 +58,54 @@ void copyText(const std::string& text, char8* out, int32 size) {
   out[n] = 0;
 }
 
-tresult sendTextMessage(ComponentBase& self, const char8* text) {
-  IMessage* message = self.createHostMessage();
-  if (!message) return kResultFalse;
-  message->setMessageID("TextMessage");
-  String wide(text ? text : "");
-  tresult r = kResultFalse;
-  if (wide.toWideString() && message->getAttributes() &&
-      message->getAttributes()->setString("Text", wide.wideText()) == kResultOk)
-    r = self.postToPeer(message);
-  message->release();
-  return r;
-}
-
-class GainEffect : public AudioEffect, public IGainProbe {
+// What both halves share: the probe interface, text messages to and from the peer, and
+// neutral answers for what only the other half knows.
+template <class Base>
+class ProbeHalf : public Base, public IGainProbe {
 public:
-  GainEffect() { setControllerClass(getPluginControllerClassId()); }
-
   tresult queryInterface(const TUID iid, void** obj) override {
     if (queryAs<IGainProbe>(this, iid, obj)) return kResultOk;
-    return AudioEffect::queryInterface(iid, obj);
+    return Base::queryInterface(iid, obj);
   }
   uint32 addRef() override { return FObject::addRef(); }
   uint32 release() override { return FObject::release(); }
+
+  tresult onTextMessage(const char8* text) override {
+    lastText_ = text ? text : "";
+    return kResultOk;
+  }
+  tresult sendText(const char8* text) override {
+    IMessage* message = this->createHostMessage();
+    if (!message) return kResultFalse;
+    message->setMessageID("TextMessage");
+    String wide(text ? text : "");
+    tresult r = kResultFalse;
+    if (wide.toWideString() && message->getAttributes() &&
+        message->getAttributes()->setString("Text", wide.wideText()) == kResultOk)
+      r = this->postToPeer(message);
+    message->release();
+    return r;
+  }
+  int32 lastText(char8* out, int32 size) override {
+    copyText(lastText_, out, size);
+    return int32(lastText_.size());
+  }
+  tresult edit(uint32, double) override { return kNotImplemented; }
+  int32 timerTicks() override { return 0; }
+  bool timerRunning() override { return false; }
+  int32 blocksProcessed() override { return 0; }
+  void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) override {
+    sampleRate = 0;
+    maxSamplesPerBlock = sampleSize = 0;
+  }
+
+private:
+  std::string lastText_;
+};
+
+class GainEffect : public ProbeHalf<AudioEffect> {
+public:
+  GainEffect() { setControllerClass(getPluginControllerClassId()); }
   QB_FOBJECT_NAME("GainEffect", AudioEffect)
 
   tresult initialize(FUnknown* context) override {
@@ -153,19 +178,6 @@ public:
     return writeState(stream, {gain_.load(), bypass_.load()}) ? kResultOk : kResultFalse;
   }
 
-  tresult onTextMessage(const char8* text) override {
-    lastText_ = text ? text : "";
-    return kResultOk;
-  }
-
-  tresult sendText(const char8* text) override { return sendTextMessage(*this, text); }
-  int32 lastText(char8* out, int32 size) override {
-    copyText(lastText_, out, size);
-    return int32(lastText_.size());
-  }
-  tresult edit(uint32, double) override { return kNotImplemented; }
-  int32 timerTicks() override { return 0; }
-  bool timerRunning() override { return false; }
   int32 blocksProcessed() override { return blocks_.load(); }
   double currentGain() override { return gain_.load(); }
   bool currentBypass() override { return bypass_.load(); }
@@ -179,7 +191,6 @@ private:
   std::atomic<double> gain_{kDefaultGain};
   std::atomic<bool> bypass_{false};
   std::atomic<int32> blocks_{0};
-  std::string lastText_;
 };
 
 Parameter* makeParameter(ParamID id, const char16* title, int32 stepCount, double defaultValue, UnitID unit,
@@ -208,20 +219,13 @@ Unit* makeUnit(UnitID id, UnitID parent, const char16* name) {
   return new Unit(info);
 }
 
-class GainController : public EditControllerEx1, public IGainProbe {
+class GainController : public ProbeHalf<EditControllerEx1> {
 public:
   GainController() {
     appendUnit(makeUnit(kRootUnitId, kNoParentUnitId, u"Root"));
     appendUnit(makeUnit(kGainUnit, kRootUnitId, u"Gain Stage"));
   }
   ~GainController() override { dropTimer(); }
-
-  tresult queryInterface(const TUID iid, void** obj) override {
-    if (queryAs<IGainProbe>(this, iid, obj)) return kResultOk;
-    return EditControllerEx1::queryInterface(iid, obj);
-  }
-  uint32 addRef() override { return FObject::addRef(); }
-  uint32 release() override { return FObject::release(); }
   QB_FOBJECT_NAME("GainController", EditControllerEx1)
 
   tresult initialize(FUnknown* context) override {
@@ -255,16 +259,6 @@ public:
     return kMessageNotified;
   }
 
-  tresult onTextMessage(const char8* text) override {
-    lastText_ = text ? text : "";
-    return kResultOk;
-  }
-
-  tresult sendText(const char8* text) override { return sendTextMessage(*this, text); }
-  int32 lastText(char8* out, int32 size) override {
-    copyText(lastText_, out, size);
-    return int32(lastText_.size());
-  }
   tresult edit(uint32 id, double value) override {
     if (!parameterById(id)) return kInvalidArgument;
     tresult r = hostBeginEdit(id);
@@ -276,13 +270,8 @@ public:
   }
   int32 timerTicks() override { return ticks_; }
   bool timerRunning() override { return timer_ && timer_->isRunning(); }
-  int32 blocksProcessed() override { return 0; }
   double currentGain() override { return getParamNormalized(kGainId); }
   bool currentBypass() override { return getParamNormalized(kBypassId) > 0.5; }
-  void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) override {
-    sampleRate = 0;
-    maxSamplesPerBlock = sampleSize = 0;
-  }
 
 private:
   static constexpr UnitID kGainUnit = 1;
@@ -295,7 +284,6 @@ private:
   CBaseObjectPart<GainController> timerPart_{*this};
   CVSTGUITimer* timer_ = nullptr;
   int32 ticks_ = 0;
-  std::string lastText_;
 };
 
 }  // namespace

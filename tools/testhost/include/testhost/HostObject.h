@@ -3,8 +3,10 @@
 // first reference; queries answer each listed interface (FUnknown as the first one).
 
 #include <atomic>
+#include <utility>
 
 #include "sdk/base/FUnknown.h"
+#include "sdk/base/IPtr.h"
 
 namespace qb::testhost {
 
@@ -55,5 +57,11 @@ private:
   }
   std::atomic<Kolvarden::uint32> count_{1};
 };
+
+// A new host object held by the returned pointer alone.
+template <class T, class... Args>
+Kolvarden::IPtr<T> make(Args&&... args) {
+  return Kolvarden::IPtr<T>::adopt(new T(std::forward<Args>(args)...));
+}
 
 }  // namespace qb::testhost

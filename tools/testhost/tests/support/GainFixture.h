@@ -21,11 +21,6 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
 
-template <class T, class... Args>
-IPtr<T> make(Args&&... args) {
-  return IPtr<T>::adopt(new T(std::forward<Args>(args)...));
-}
-
 template <class I>
 IPtr<I> query(FUnknown* object) {
   I* out = nullptr;
