@@ -15,6 +15,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
@@ -365,6 +366,7 @@ private:
 
     void run()
     {
+        pthread_setname_np(pthread_self(), "qb318-devsim");
         std::vector<std::function<void()>> tasks;
         for (;;) {
             std::vector<pollfd> extra { { wakeFd_, POLLIN, 0 }, { controlFd_, POLLIN, 0 } };

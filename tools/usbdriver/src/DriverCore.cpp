@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -294,6 +295,7 @@ void DriverCore::disconnect()
 void DriverCore::run()
 {
     ioThreadId_ = std::this_thread::get_id();
+    pthread_setname_np(pthread_self(), "qb318-usb-io");
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<PortChannel>> polled;
     std::vector<std::uint8_t> buffer;
