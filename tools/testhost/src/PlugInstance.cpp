@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "testhost/ConnectionProxy.h"
 #include "testhost/MemoryStream.h"
 
 namespace qb::testhost {
@@ -82,13 +83,24 @@ bool PlugInstance::initialize(FUnknown* context, std::string& error) {
   return true;
 }
 
-bool PlugInstance::connect(std::string& error) {
+bool PlugInstance::connect(std::string& error, bool throughProxies) {
   if (!componentPoint_ || !controllerPoint_) {
     error = "a half has no connection point";
     return false;
   }
-  tresult a = componentPoint_->connect(controllerPoint_.get());
-  tresult b = controllerPoint_->connect(componentPoint_.get());
+  if (throughProxies) {
+    auto toController = make<ConnectionProxy>(controllerPoint_.get());
+    auto toComponent = make<ConnectionProxy>(componentPoint_.get());
+    toController->connect(componentPoint_.get());
+    toComponent->connect(controllerPoint_.get());
+    componentPeer_ = toController.get();
+    controllerPeer_ = toComponent.get();
+  } else {
+    componentPeer_ = controllerPoint_;
+    controllerPeer_ = componentPoint_;
+  }
+  tresult a = componentPoint_->connect(componentPeer_.get());
+  tresult b = controllerPoint_->connect(controllerPeer_.get());
   connected_ = true;
   if (a != kResultOk || b != kResultOk) {
     error = "connect answered " + std::to_string(a) + ", " + std::to_string(b);
@@ -100,8 +112,10 @@ bool PlugInstance::connect(std::string& error) {
 void PlugInstance::disconnect() {
   if (!connected_) return;
   connected_ = false;
-  componentPoint_->disconnect(controllerPoint_.get());
-  controllerPoint_->disconnect(componentPoint_.get());
+  componentPoint_->disconnect(componentPeer_.get());
+  controllerPoint_->disconnect(controllerPeer_.get());
+  componentPeer_.reset();  // a proxy goes with its last reference, and its half with it
+  controllerPeer_.reset();
 }
 
 tresult PlugInstance::setComponentHandler(IComponentHandler* handler) {
@@ -109,7 +123,7 @@ tresult PlugInstance::setComponentHandler(IComponentHandler* handler) {
 }
 
 bool PlugInstance::syncComponentState(std::string& error) {
-  IPtr<MemoryStream> stream = IPtr<MemoryStream>::adopt(new MemoryStream);
+  IPtr<MemoryStream> stream = make<MemoryStream>();
   tresult r = component_->getState(stream.get());
   if (r != kResultOk) {
     error = "getState answered " + std::to_string(r);
@@ -146,6 +160,8 @@ void PlugInstance::shutdown() {
     component_->terminate();
     initialized_ = false;
   }
+  componentPeer_.reset();
+  controllerPeer_.reset();
   componentPoint_.reset();
   controllerPoint_.reset();
   unitInfo_.reset();

@@ -34,6 +34,18 @@ TEST_F(GainFixture, InitializeConnectAndTextMessagesThroughHostMessages) {
   EXPECT_EQ(plug.controller->sendText("after disconnect"), kResultFalse);
 }
 
+TEST_F(GainFixture, MessagesPassThroughAHostsForwardingProxies) {
+  std::string error;
+  create(plug, nullptr);
+  ASSERT_TRUE(plug.plug->initialize(context(), error)) << error;
+  ASSERT_TRUE(plug.plug->connect(error, true)) << error;
+  EXPECT_EQ(plug.controller->sendText("via proxy"), kResultOk);
+  EXPECT_EQ(lastText(plug.component.get()), "via proxy");
+  EXPECT_EQ(plug.component->sendText("and back"), kResultOk);
+  EXPECT_EQ(lastText(plug.controller.get()), "and back");
+  plug.plug->shutdown();  // terminate tells each proxy to let go; nothing may stay alive
+}
+
 TEST_F(GainFixture, WithoutAHostApplicationNoMessageIsMade) {
   create(plug, nullptr);
   EXPECT_EQ(plug.controller->sendText("nobody"), kResultFalse);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sdk/base/IPtr.h"
+#include "testhost/ComponentHandler.h"
 #include "testhost/HostApplication.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/ProcessData.h"
@@ -135,6 +136,25 @@ TEST(RunLoopTest, ALateTimerTicksOnceAndDuplicatesAreRefused) {
   EXPECT_EQ(loop->unregisterTimer(counter.get()), kResultOk);
   EXPECT_EQ(loop->unregisterTimer(counter.get()), kResultFalse);
   EXPECT_EQ(counter->refCount(), 1u);
+}
+
+TEST(ComponentHandlerTest, RecordsRestartsDirtyAndOpenEdits) {
+  auto handler = make<ComponentHandler>();
+  handler->restartComponent(kParamValuesChanged);
+  handler->restartComponent(kLatencyChanged);
+  EXPECT_EQ(handler->restartFlags(), kParamValuesChanged | kLatencyChanged);
+  handler->beginEdit(3);
+  EXPECT_EQ(handler->openEdits(), 1);
+  handler->performEdit(3, 0.25);
+  handler->setDirty(true);
+  EXPECT_TRUE(handler->dirty());
+  EXPECT_EQ(handler->describe(), "restart 4\nrestart 8\nbegin 3\nperform 3 0.250000\ndirty 1\n");
+  auto plain = make<ComponentHandler>(false, false);
+  void* obj = nullptr;
+  EXPECT_EQ(plain->queryInterface(IComponentHandler2::iid, &obj), kNoInterface);
+  EXPECT_EQ(plain->queryInterface(IUnitHandler::iid, &obj), kNoInterface);
+  ASSERT_EQ(plain->queryInterface(IComponentHandler::iid, &obj), kResultOk);
+  static_cast<FUnknown*>(obj)->release();
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ public:
 
   // Both halves with context (null is allowed); the results of component, controller.
   bool initialize(Kolvarden::FUnknown* context, std::string& error);
-  // Connects the two halves both ways.
-  bool connect(std::string& error);
+  // Connects the two halves both ways, directly or through a forwarding proxy each way.
+  bool connect(std::string& error, bool throughProxies = false);
   void disconnect();
   Kolvarden::tresult setComponentHandler(Kolvarden::Vst::IComponentHandler* handler);
   // The component's state handed to the controller, as hosts do after loading.
@@ -59,6 +59,9 @@ private:
   Kolvarden::IPtr<Kolvarden::Vst::IUnitInfo> unitInfo_;
   Kolvarden::IPtr<Kolvarden::Vst::IConnectionPoint> componentPoint_;
   Kolvarden::IPtr<Kolvarden::Vst::IConnectionPoint> controllerPoint_;
+  // What each half was connected to: the other half, or a proxy to it.
+  Kolvarden::IPtr<Kolvarden::Vst::IConnectionPoint> componentPeer_;
+  Kolvarden::IPtr<Kolvarden::Vst::IConnectionPoint> controllerPeer_;
   bool initialized_ = false;
   bool connected_ = false;
   bool active_ = false;
