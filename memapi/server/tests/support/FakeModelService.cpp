@@ -1,5 +1,9 @@
 #include "FakeModelService.h"
 
+#include <algorithm>
+
+#include "memapi/device/DeviceCommand.h"
+
 namespace memapi::testing {
 
 namespace {
@@ -34,23 +38,36 @@ HRESULT FakeModelService::innerQueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
-HRESULT FakeModelService::sendCommand(uint32_t type, const void* payload, int32_t)
+namespace {
+
+// Blob and text commands carry `length` bytes; the others one ParamCommandData (if any).
+RecordedCommand record(uint32_t type, const void* payload, int32_t length, bool queued, bool batch)
+{
+    RecordedCommand c { type, {}, queued, batch, {} };
+    if (!payload)
+        return c;
+    if (commandHasBytes(type)) {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        c.payload.assign(bytes, bytes + std::max(length, 0));
+    } else {
+        c.data = *static_cast<const ParamCommandData*>(payload);
+    }
+    return c;
+}
+
+} // namespace
+
+HRESULT FakeModelService::sendCommand(uint32_t type, const void* payload, int32_t length)
 {
     std::lock_guard guard(lock_);
-    ParamCommandData data {};
-    if (payload)
-        data = *static_cast<const ParamCommandData*>(payload);
-    commands_.push_back({ type, data, false, false });
+    commands_.push_back(record(type, payload, length, false, false));
     return commandResult;
 }
 
-HRESULT FakeModelService::queueCommand(uint32_t type, const void* payload, int32_t, bool batch)
+HRESULT FakeModelService::queueCommand(uint32_t type, const void* payload, int32_t length, bool batch)
 {
     std::lock_guard guard(lock_);
-    ParamCommandData data {};
-    if (payload)
-        data = *static_cast<const ParamCommandData*>(payload);
-    commands_.push_back({ type, data, true, batch });
+    commands_.push_back(record(type, payload, length, true, batch));
     return commandResult;
 }
 

@@ -21,6 +21,7 @@ struct RecordedCommand {
     ParamCommandData data;
     bool queued; // through queueCommand (else sendCommand)
     bool batch;
+    std::vector<uint8_t> payload; // the bytes of a blob or text command (commandHasBytes)
 };
 
 class FakeModelService final : public ModelServiceInner {
