@@ -115,6 +115,23 @@ TEST(ParameterChangesTest, QueuesKeepPointsOrderedAndRefuseWhenFull) {
   EXPECT_EQ(changes->getParameterCount(), 0);
 }
 
+TEST(EventListTest, KeepsEventsByCopyUpToItsCapacity) {
+  auto events = make<EventList>(2);
+  Event e{};
+  e.type = Event::kNoteOnEvent;
+  e.noteOn.pitch = 60;
+  EXPECT_EQ(events->addEvent(e), kResultOk);
+  e.noteOn.pitch = 61;
+  EXPECT_EQ(events->addEvent(e), kResultOk);
+  EXPECT_EQ(events->addEvent(e), kResultFalse);
+  Event out{};
+  ASSERT_EQ(events->getEvent(0, out), kResultOk);
+  EXPECT_EQ(out.noteOn.pitch, 60);
+  EXPECT_EQ(events->getEvent(2, out), kResultFalse);
+  events->clear();
+  EXPECT_EQ(events->getEventCount(), 0);
+}
+
 class Counter : public HostObject<ITimerHandler> {
 public:
   void onTimer() override { ++ticks; }
