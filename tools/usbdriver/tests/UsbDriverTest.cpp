@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -370,6 +371,47 @@ TEST_F(UsbDriverTest, EveryPortReceivesEveryMessageAndWritesKeepTheirPort)
     for (auto* p : { portA.get(), portB.get(), portC.get() })
         EXPECT_EQ(p->setObserver(kUsbObserverRemove, nullptr), S_OK);
     EXPECT_EQ(a.refs + b.refs + c.refs, 0u);
+}
+
+TEST_F(UsbDriverTest, WritesFromManyThreadsArriveWholeAndInOrderPerThread)
+{
+    startDevice();
+    auto driver = createDriver();
+    auto [devA, portA] = openPort(driver.get());
+    auto [devB, portB] = openPort(driver.get());
+    ASSERT_TRUE(portA && portB);
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 150;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            IUsbBulkPort* port = t % 2 ? portB.get() : portA.get();
+            for (int i = 0; i < kWrites; ++i) {
+                // Thread, sequence and a body long enough to show any interleaving.
+                Bytes message(19, static_cast<std::uint8_t>(t));
+                message[1] = static_cast<std::uint8_t>(i);
+                if (i % 3 == 0) {
+                    auto* block = static_cast<std::uint8_t*>(CoTaskMemAlloc(message.size()));
+                    std::copy(message.begin(), message.end(), block);
+                    EXPECT_GE(port->write(kUsbWriteAsync, 19, block, block), 0);
+                } else {
+                    EXPECT_EQ(port->write(kUsbWriteSync, 19, message.data(), nullptr), S_OK);
+                }
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    ASSERT_TRUE(waitUntil([&] { return device->writes().size() == kThreads * kWrites; }, kWaitMs));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& w : device->writes()) {
+        ASSERT_EQ(w.bytes.size(), 19u);
+        const int t = w.bytes[0];
+        ASSERT_LT(t, kThreads);
+        const int i = next[t]++;
+        EXPECT_EQ(w.bytes[1], i) << "thread " << t << " out of order";
+        EXPECT_EQ(std::count(w.bytes.begin(), w.bytes.end(), std::uint8_t(t)), 18 + (i == t ? 1 : 0))
+            << "a message mixed with another";
+    }
 }
 
 TEST_F(UsbDriverTest, PortInASecondProcessGetsTheSameMessages)
