@@ -4,3 +4,10 @@ if(TARGET qb::memmodel)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memscenes.cpp
     LIBS qb::memmodel)
 endif()
+
+# Scene recall through the server object with an observer on every scene parameter.
+if(TARGET qb::memserver_core)
+  qb_add_bench(NAME bench_memserver_scenes
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memserver_scenes.cpp
+    LIBS qb::memserver_core qb::memmodel)
+endif()
