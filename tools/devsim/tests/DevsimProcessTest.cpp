@@ -97,6 +97,29 @@ TEST_F(DevsimProcessTest, UnplugAndReplugReachTheDriverOfAnotherProcess)
     EXPECT_TRUE(sim.stop(error)) << error;
 }
 
+TEST_F(DevsimProcessTest, KilledDeviceFailsCallsAndANewOneTakesOverItsSocket)
+{
+    ChildProcess crashed;
+    std::string error, line;
+    ASSERT_TRUE(crashed.start(std::getenv("QB318_DEVSIM"), { "--socket", socketPath }, {}, error)) << error;
+    ASSERT_TRUE(crashed.waitForLine("ready", line, 10000));
+    DevicePort port;
+    ASSERT_TRUE(port.ok());
+    EXPECT_EQ(crashed.stop(SIGKILL, 10000) & 0x7F, SIGKILL);
+    // Gone without a word: the driver notices by itself and nothing waits on the dead device.
+    EXPECT_TRUE(waitUntil([&] { return listed(port.driver()) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return !port.send(hostMessage(0x30, { 0x00, 0x70, 0x02 })); }));
+    EXPECT_FALSE(port.reopen());
+    // The socket file left behind is taken over by the next simulator.
+    DevsimProcess next(socketPath);
+    ASSERT_TRUE(next.start(error)) << error;
+    EXPECT_TRUE(waitUntil([&] { return listed(port.driver()) == 1; }));
+    ASSERT_TRUE(port.reopen());
+    ASSERT_TRUE(port.send(hostMessage(0x30, { 0x00, 0x70, 0x02 })));
+    EXPECT_TRUE(port.waitFor([](const Bytes& m) { return isDeviceMessage(m, 0x00, 0x70); }));
+    EXPECT_TRUE(next.stop(error)) << error;
+}
+
 TEST_F(DevsimProcessTest, SecondSimulatorOnTheSameSocketRefusesAndLeavesTheFirstAlone)
 {
     DevsimProcess first(socketPath);
