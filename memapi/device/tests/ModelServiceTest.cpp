@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceTestSupport.h"
 #include "FakeUsbDriver.h"
 #include "ImageMemory.h"
 #include "ReceiveRecorder.h"
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using test::paramMessage;
 using test::FakeDriverRegistration;
 using test::FakeDriverThread;
 using test::FakeUsbBulk;
@@ -43,13 +45,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-Bytes paramMessage(uint16_t address, uint16_t channel, int32_t value)
-{
-    const ParamCommandData data { address, channel, value, 0 };
-    Bytes m;
-    EXPECT_TRUE(sysex::buildCommandMessage(kCmdParamChange, &data, 0, m));
-    return m;
-}
 
 // A device on the fake driver, its ports counted by reference.
 struct FakeDevice {

@@ -3,11 +3,11 @@
 // module too.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DeviceTestSupport.h"
 #include "ImageMemory.h"
 #include "ReceiveRecorder.h"
 #include "memapi/DeviceConstants.h"
@@ -26,28 +26,13 @@ namespace memapi {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::paramMessage;
+using test::threadCount;
 using qb318::testsupport::ScriptedDevice;
 using qb318::testsupport::TempDir;
 using qb318::testsupport::waitUntil;
 
-int threadCount()
-{
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
-}
 
-Bytes paramMessage(uint16_t address, uint16_t channel, int32_t value)
-{
-    const ParamCommandData data { address, channel, value, 0 };
-    Bytes m;
-    EXPECT_TRUE(sysex::buildCommandMessage(kCmdParamChange, &data, 0, m));
-    return m;
-}
 
 class SocketLink : public ::testing::Test {
 protected:

@@ -220,6 +220,16 @@ protected:
 // The device side of the same object (QueryInterface, AddRef and Release act on the
 // IQBMemAPI object). Observers registered here are not reference-counted: unregister them
 // before deleting them.
+//
+// Threads of the callbacks: no observer may assume one. From initialize on, presence and
+// rate reports (status types 2 and 3) come on threads of the USB driver; meter values and
+// status types 0 and 1 come on the server's receive thread once the device sends; memory
+// observers run on whichever thread changed the value (see IMemObserver). Meter and status
+// callbacks hold the service's lock (re-entrant per thread): they may add or remove
+// observers (one removed meanwhile is not called again), should only store or post what
+// they receive, and must never wait for another thread that needs the lock. Releasing the
+// last reference inside a callback is allowed; the object is then torn down on a thread of
+// its own.
 class IModelService : public IUnknown {
 public:
     // Appends a meter observer (duplicates allowed, called once per registration). Returns 0.

@@ -234,7 +234,7 @@ TEST_F(Client, ModelServiceIsTheSameObject)
     EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "the object outlives its service pointers";
     EXPECT_EQ(value(kChSendMixBus1Level), 103);
 
-    // Without a device path everything on the device side is refused.
+    // Without a driver (none is registered here) everything on the device side is refused.
     ASSERT_EQ(api->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)), S_OK);
     EXPECT_EQ(model->openDevice(), E_FAIL);
     EXPECT_EQ(api->openDevice(), E_FAIL);

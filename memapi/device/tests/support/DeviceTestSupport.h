@@ -1,0 +1,34 @@
+// Small helpers shared by the tests of the device path and of the server over it.
+#pragma once
+
+#include <cstdint>
+#include <dirent.h>
+#include <vector>
+
+#include "memapi/device/DeviceCommand.h"
+#include "memapi/device/SysExMessages.h"
+
+namespace memapi::test {
+
+// The 19-byte parameter-change message of (address, channel, value), flags 0.
+inline std::vector<uint8_t> paramMessage(uint16_t address, uint16_t channel, int32_t value)
+{
+    const ParamCommandData data { address, channel, value, 0 };
+    std::vector<uint8_t> m;
+    sysex::buildCommandMessage(kCmdParamChange, &data, 0, m);
+    return m;
+}
+
+// Threads of this process right now.
+inline int threadCount()
+{
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+} // namespace memapi::test

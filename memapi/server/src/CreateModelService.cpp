@@ -1,0 +1,13 @@
+// The device side of the MemAPI objects of this build: the device path's model service,
+// which talks to the USB driver created by its class id.
+#include "memapi/device/ModelService.h"
+#include "memapi/server/MemAPI.h"
+
+namespace memapi {
+
+ModelServiceInner* createModelService(IQBMemAPI* owner)
+{
+    return ModelService::create(owner);
+}
+
+} // namespace memapi

@@ -1,0 +1,363 @@
+// A MemAPI object with its real device side, once over the in-process fake driver and once
+// over the USB driver module with a scripted far end on the device socket: presence, open,
+// writes reaching the port, unplug, reopen, rate changes, device changes reaching the
+// memory observers, and a final release that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DeviceTestSupport.h"
+#include "FakeUsbDriver.h"
+#include "ReceiveRecorder.h"
+#include "RecordingObserver.h"
+#include "memapi/DeviceConstants.h"
+#include "memapi/device/SysExMessages.h"
+#include "memapi/device/WorkerThreadRegistry.h"
+#include "memapi/server/MemAPI.h"
+#include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/ScriptedDevice.h"
+#include "usbdriver/testsupport/TempDir.h"
+#include "usbdriver/testsupport/Wait.h"
+
+namespace memapi {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::paramMessage;
+using test::threadCount;
+using qb318::testsupport::waitUntil;
+
+constexpr uint16_t kChSendMixBus1Level = 10;
+
+
+
+// The driver side of a test: the device can be plugged, unplugged, change its rate and
+// send; what it received is kept.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void plug() = 0;
+    virtual void unplug() = 0;
+    virtual void setRate(int32_t rate) = 0;
+    virtual void send(const Bytes& bytes) = 0;
+    // Every byte the device received from the server, in order.
+    virtual Bytes received() = 0;
+    // Ports the server holds open on the device.
+    virtual size_t openPorts() = 0;
+};
+
+class FakeBackend final : public Backend {
+public:
+    FakeBackend()
+    {
+        test::FakeDriverThread::instance(); // started before the test counts threads
+        m_port = test::FakeUsbPort::create();
+        m_dev = test::FakeUsbDev::create({ m_port });
+        m_driver = test::FakeUsbBulk::create();
+        m_registration = std::make_unique<test::FakeDriverRegistration>(m_driver);
+    }
+    ~FakeBackend() override
+    {
+        m_registration.reset();
+        m_driver->Release();
+        m_dev->Release();
+        m_port->Release();
+    }
+    void plug() override
+    {
+        m_driver->addDevice(qb318::kUsbVendorId, qb318::kUsbProductId, m_dev);
+        m_driver->raiseDevicesChanged();
+    }
+    void unplug() override
+    {
+        m_driver->removeDevices();
+        m_driver->raiseDevicesChanged();
+    }
+    void setRate(int32_t rate) override { m_dev->changeSampleRate(rate); }
+    void send(const Bytes& bytes) override { m_port->injectReceived(bytes); }
+    Bytes received() override
+    {
+        Bytes all;
+        for (const auto& w : m_port->writes())
+            all.insert(all.end(), w.bytes.begin(), w.bytes.end());
+        return all;
+    }
+    size_t openPorts() override { return m_port->receiveObserver() ? 1 : 0; }
+
+private:
+    test::FakeUsbPort* m_port;
+    test::FakeUsbDev* m_dev;
+    test::FakeUsbBulk* m_driver;
+    std::unique_ptr<test::FakeDriverRegistration> m_registration;
+};
+
+class SocketBackend final : public Backend {
+public:
+    SocketBackend()
+    {
+        std::string error;
+        m_ready = !m_dir.path().empty()
+            && qb318::testsupport::prepareDriverModule(m_dir.file("registry"), m_dir.file("dev.sock"), error);
+        EXPECT_TRUE(m_ready) << error;
+    }
+    void plug() override
+    {
+        if (m_device) {
+            EXPECT_TRUE(m_device->replug());
+            return;
+        }
+        m_device = std::make_unique<qb318::testsupport::ScriptedDevice>(m_dir.file("dev.sock"), 48000);
+        std::string error;
+        EXPECT_TRUE(m_device->start(error)) << error;
+    }
+    void unplug() override { m_device->unplug(); }
+    void setRate(int32_t rate) override { m_device->setRate(uint32_t(rate)); }
+    void send(const Bytes& bytes) override { m_device->send(bytes); }
+    Bytes received() override
+    {
+        Bytes all;
+        if (m_device)
+            for (const auto& w : m_device->writes())
+                all.insert(all.end(), w.bytes.begin(), w.bytes.end());
+        return all;
+    }
+    size_t openPorts() override { return m_device ? m_device->ports() : 0; }
+
+private:
+    qb318::testsupport::TempDir m_dir { "memsrv" };
+    bool m_ready = false;
+    std::unique_ptr<qb318::testsupport::ScriptedDevice> m_device;
+};
+
+enum class Driver { Fake, Socket };
+
+class DeviceEndToEnd : public ::testing::TestWithParam<Driver> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Driver::Fake)
+            backend = std::make_unique<FakeBackend>();
+        else
+            backend = std::make_unique<SocketBackend>();
+        // A sanitizer's runtime may start a thread of its own with the first thread.
+        std::thread([] {}).join();
+        baseThreads = threadCount();
+        api = new MemAPI();
+        ASSERT_EQ(api->initialize(), S_OK);
+        ASSERT_EQ(api->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)), S_OK);
+        model->addStatusObserver(&statuses);
+    }
+    void TearDown() override
+    {
+        release();
+        backend.reset();
+    }
+    void release()
+    {
+        if (!api)
+            return;
+        model->removeStatusObserver(&statuses);
+        model->Release();
+        EXPECT_EQ(api->Release(), 0u);
+        api = nullptr;
+    }
+    bool sawStatus(const std::string& line)
+    {
+        return waitUntil([&] {
+            for (const auto& l : statuses.lines())
+                if (l == line)
+                    return true;
+            return false;
+        });
+    }
+    // Plugs the device in and waits until the server has heard of it.
+    void plugIn()
+    {
+        backend->plug();
+        ASSERT_TRUE(waitUntil([&] { return model->isDeviceConnected() == S_OK; }));
+    }
+    int32_t value(uint16_t address, uint16_t channel)
+    {
+        int32_t v = -12345;
+        api->getValue(address, channel, &v, 0);
+        return v;
+    }
+
+    std::unique_ptr<Backend> backend;
+    MemAPI* api = nullptr;
+    IModelService* model = nullptr;
+    test::ReceiveRecorder statuses;
+    int baseThreads = 0;
+};
+
+TEST_P(DeviceEndToEnd, PresenceIsReportedOnceInitialized)
+{
+    EXPECT_EQ(model->isDeviceConnected(), S_FALSE);
+    backend->plug();
+    ASSERT_TRUE(sawStatus("status 2 1"));
+    EXPECT_EQ(model->isDeviceConnected(), S_OK) << "before any open";
+}
+
+TEST_P(DeviceEndToEnd, OpenAndAWriteGiveTheMessageOnThePort)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    EXPECT_EQ(api->isDeviceOpen(), S_OK);
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 1, 50, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->received().size() >= 19; }));
+    EXPECT_EQ(backend->received(), paramMessage(kChSendMixBus1Level, 1, 50));
+}
+
+TEST_P(DeviceEndToEnd, UnplugReportsAbsenceAndKeepsThePortUntilClose)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->openPorts() == 1; }));
+    backend->unplug();
+    ASSERT_TRUE(sawStatus("status 2 0"));
+    EXPECT_EQ(model->isDeviceConnected(), S_FALSE);
+    EXPECT_EQ(api->isDeviceOpen(), S_OK) << "the clients close it themselves";
+    if (GetParam() == Driver::Fake) {
+        EXPECT_EQ(backend->openPorts(), 1u) << "the old port is still held";
+    }
+    EXPECT_EQ(api->closeDevice(), S_OK);
+    EXPECT_EQ(api->isDeviceOpen(), S_FALSE);
+    EXPECT_TRUE(waitUntil([&] { return backend->openPorts() == 0; }));
+}
+
+TEST_P(DeviceEndToEnd, ASecondOpenReleasesTheFirstDeviceAndPort)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    backend->unplug();
+    ASSERT_TRUE(sawStatus("status 2 0"));
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->openPorts() == 1; }));
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 0, 60, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->received().size() >= 19; }));
+    EXPECT_EQ(backend->received(), paramMessage(kChSendMixBus1Level, 0, 60));
+}
+
+TEST_P(DeviceEndToEnd, WithoutADeviceOpenFailsAndNoneIsConnected)
+{
+    EXPECT_EQ(api->openDevice(), E_FAIL);
+    EXPECT_EQ(api->isDeviceOpen(), S_FALSE);
+    EXPECT_EQ(model->isDeviceConnected(), S_FALSE);
+    EXPECT_EQ(model->startMeters(), E_FAIL);
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 0, 60, 0, 0, true), S_OK) << "the image is written all the same";
+    EXPECT_EQ(value(kChSendMixBus1Level, 0), 60);
+}
+
+TEST_P(DeviceEndToEnd, ASampleRateChangeIsReported)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    backend->setRate(96000);
+    ASSERT_TRUE(sawStatus("status 3 96000"));
+    int32_t rate = 0;
+    ASSERT_EQ(model->getSampleRate(&rate), S_OK);
+    EXPECT_EQ(rate, 96000);
+}
+
+TEST_P(DeviceEndToEnd, DeviceChangesReachTheMemoryObserversOnAnotherThread)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    testing::Journal journal;
+    testing::RecordingObserver observer("level", journal);
+    ASSERT_EQ(api->addObserver(kChSendMixBus1Level, 2, &observer), S_OK);
+    backend->send(paramMessage(kChSendMixBus1Level, 2, 77));
+    ASSERT_TRUE(waitUntil([&] { return value(kChSendMixBus1Level, 2) == 77; }));
+    const auto calls = journal.take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, 77);
+    EXPECT_FALSE(calls[0].text.empty());
+    EXPECT_TRUE(backend->received().empty()) << "a device change is not sent back";
+    ASSERT_EQ(api->removeObserver(kChSendMixBus1Level, 2, &observer), S_OK);
+}
+
+// The encoder's scene dump, sent back by the device, loads the very same scene.
+TEST_P(DeviceEndToEnd, ASceneDumpComesBackByteIdentically)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 3, 11, 0, 0, false), S_OK);
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    const HRESULT hr = api->getCurrentScene(&blob, &size, false);
+    if (hr == E_NOTIMPL)
+        GTEST_SKIP() << "scene blobs are not in this build";
+    ASSERT_EQ(hr, S_OK);
+    const Bytes scene(blob, blob + size);
+    CoTaskMemFree(blob);
+    ASSERT_EQ(model->sendCommand(kCmdSceneBlob, scene.data(), int32_t(scene.size())), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->received().size() >= sysex::packedSize(scene.size()) + 16; }));
+    const Bytes dump = backend->received();
+
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 3, 90, 0, 0, false), S_OK);
+    backend->send(dump);
+    ASSERT_TRUE(waitUntil([&] { return value(kChSendMixBus1Level, 3) == 11; }));
+    ASSERT_EQ(api->getCurrentScene(&blob, &size, false), S_OK);
+    EXPECT_EQ(Bytes(blob, blob + size), scene);
+    CoTaskMemFree(blob);
+}
+
+// Released by the last client reference inside a callback on the receive thread.
+class ReleasingObserver final : public IMemObserver {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t*) override
+    {
+        if (IQBMemAPI* last = toRelease.exchange(nullptr))
+            last->Release();
+        return S_OK;
+    }
+    std::atomic<IQBMemAPI*> toRelease { nullptr };
+};
+
+TEST_P(DeviceEndToEnd, FinalReleaseLeavesNoThreadAndNoReference)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 0, 70, 0, 0, true), S_OK);
+    EXPECT_EQ(WorkerThreadRegistry::count(), 4u);
+    release();
+    EXPECT_EQ(WorkerThreadRegistry::count(), 0u);
+    EXPECT_EQ(memapiObjectCount(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return backend->received() == paramMessage(kChSendMixBus1Level, 0, 70); }))
+        << "the last write still left";
+    EXPECT_TRUE(waitUntil([&] { return backend->openPorts() == 0; }));
+    backend.reset();
+    EXPECT_TRUE(waitUntil([&] { return threadCount() <= baseThreads; })) << threadCount() << " > " << baseThreads;
+}
+
+TEST_P(DeviceEndToEnd, TheLastReleaseOnTheReceiveThreadStopsEverythingElsewhere)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ReleasingObserver observer;
+    ASSERT_EQ(api->addObserver(kChSendMixBus1Level, 0, &observer), S_OK);
+    model->removeStatusObserver(&statuses);
+    model->Release();
+    observer.toRelease = api;
+    api = nullptr;
+    backend->send(paramMessage(kChSendMixBus1Level, 0, 33));
+    ASSERT_TRUE(waitUntil([&] { return memapiObjectCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return WorkerThreadRegistry::count() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DeviceEndToEnd, ::testing::Values(Driver::Fake, Driver::Socket),
+    [](const auto& info) { return std::string(info.param == Driver::Fake ? "FakeDriver" : "SocketModule"); });
+
+} // namespace
+} // namespace memapi
