@@ -5,7 +5,9 @@
 //   registered, one per changed parameter; items_per_second is changes per second.
 // - LockHeldDuringSceneDump: a full scene dump from the device is loaded while another
 //   thread keeps reading a value through the same object; wait_max_us and wait_p99_us are
-//   how long that reader waited for the object's lock, load_us the dump's whole handling.
+//   how long that reader waited for the object's lock (scheduling included), load_max_us
+//   the longest whole handling of one dump (parse, load and notifications; the lock is held
+//   for the load and the notifications only).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -130,20 +132,31 @@ void ParseWriteNotify(benchmark::State& state)
 }
 BENCHMARK(ParseWriteNotify)->Unit(benchmark::kMillisecond);
 
+// The object's scene as a bulk dump of the device; empty when it cannot be had.
+Bytes sceneDump(memapi::MemAPI* api)
+{
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    Bytes dump;
+    if (api->getCurrentScene(&blob, &size, false) == S_OK && blob)
+        memapi::sysex::buildBulkDump(blob, size, memapi::sysex::kDumpScene, dump);
+    CoTaskMemFree(blob);
+    return dump;
+}
+
 void LockHeldDuringSceneDump(benchmark::State& state)
 {
     Server server;
-    uint8_t* blob = nullptr;
-    uint32_t size = 0;
-    if (!server.ok || server.api->getCurrentScene(&blob, &size, false) != S_OK || !blob) {
-        state.SkipWithError("scene blobs not available");
-        return;
+    // Two scenes that differ in every observed parameter, loaded in turn, so every load
+    // changes values and calls observers.
+    Bytes dumps[2];
+    for (int d = 0; d < 2; ++d) {
+        for (const Key& k : server.keys)
+            server.api->setValue(k.address, k.channel, d == 0 ? k.min + 1 : k.max - 1, 0, 0, false);
+        dumps[d] = sceneDump(server.api);
     }
-    Bytes dump;
-    const bool framed = memapi::sysex::buildBulkDump(blob, size, memapi::sysex::kDumpScene, dump);
-    CoTaskMemFree(blob);
-    if (!framed) {
-        state.SkipWithError("scene too large for one dump");
+    if (!server.ok || dumps[0].empty() || dumps[1].empty()) {
+        state.SkipWithError("scene blobs not available");
         return;
     }
     std::atomic<bool> stop { false };
@@ -160,9 +173,11 @@ void LockHeldDuringSceneDump(benchmark::State& state)
         }
     });
     double loadUs = 0;
+    const uint64_t before = server.observer.calls;
+    size_t pass = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        server.deliver(dump);
+        server.deliver(dumps[pass++ % 2]);
         loadUs = std::max(loadUs, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     stop = true;
@@ -172,8 +187,9 @@ void LockHeldDuringSceneDump(benchmark::State& state)
         state.counters["wait_max_us"] = waitsUs.back();
         state.counters["wait_p99_us"] = waitsUs[size_t(0.99 * double(waitsUs.size() - 1))];
     }
-    state.counters["load_us"] = loadUs;
-    state.counters["dump_bytes"] = double(dump.size());
+    state.counters["load_max_us"] = loadUs;
+    state.counters["dump_bytes"] = double(dumps[0].size());
+    state.counters["notified_per_load"] = double(server.observer.calls - before) / double(state.iterations());
 }
 BENCHMARK(LockHeldDuringSceneDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
