@@ -53,7 +53,8 @@ const char* controlHelp()
            "  rate HZ                       change the sample rate (reported to the drivers)\n"
            "  set PARAM CHANNEL VALUE [I]   change a parameter and report it to every port\n"
            "  get PARAM CHANNEL [I]         read a parameter (element I of an array)\n"
-           "  status WORD                   send a status word to every port\n"
+           "  status WORD                   send a status word to every port; later status\n"
+           "                                requests are answered with it (0 at start)\n"
            "  dump [hex|list]               the whole memory as hex or as a listing\n"
            "PARAM is an address 0-162 or a parameter name such as ChSendMixBus1Level.\n";
 }
