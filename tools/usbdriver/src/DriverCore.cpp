@@ -12,12 +12,12 @@
 namespace qb318::usbdriver {
 namespace {
 
-constexpr int kMonitorTimeoutMs = 500; // connect and greeting of the monitor connection
-constexpr int kPortTimeoutMs = 1000; // connect and greeting of a port
+constexpr int kMonitorTimeoutMs = 1000; // connect and greeting of the monitor connection
+constexpr int kPortTimeoutMs = 2000; // connect and greeting of a port
 constexpr int kWriteTimeoutMs = 2000; // a device that takes nothing for this long fails the write
 constexpr std::int64_t kRetryMs = 100; // looking for an absent device
 constexpr std::int64_t kPingMs = 1000;
-constexpr std::int64_t kSilenceMs = 3000; // a device silent this long is gone
+constexpr std::int64_t kSilenceMs = 5000; // a device silent this long is gone
 
 } // namespace
 
