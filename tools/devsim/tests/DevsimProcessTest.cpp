@@ -120,6 +120,24 @@ TEST_F(DevsimProcessTest, KilledDeviceFailsCallsAndANewOneTakesOverItsSocket)
     EXPECT_TRUE(next.stop(error)) << error;
 }
 
+TEST_F(DevsimProcessTest, DeviceThatStopsAnsweringIsDroppedAndComesBackWhenItAnswers)
+{
+    ChildProcess sim;
+    std::string error, line;
+    ASSERT_TRUE(sim.start(std::getenv("QB318_DEVSIM"), { "--socket", socketPath }, {}, error)) << error;
+    ASSERT_TRUE(sim.waitForLine("ready", line, 10000));
+    auto driver = std::unique_ptr<IUsbBulk, void (*)(IUsbBulk*)>(createDriver(), [](IUsbBulk* d) { d->Release(); });
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(listed(driver.get()), 1);
+    ::kill(sim.pid(), SIGSTOP); // alive, connected, silent
+    EXPECT_TRUE(waitUntil([&] { return listed(driver.get()) == 0; }, 15000));
+    ::kill(sim.pid(), SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return listed(driver.get()) == 1; }, 15000));
+    driver.reset();
+    const int status = sim.stop(SIGTERM, 10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(DevsimProcessTest, SecondSimulatorOnTheSameSocketRefusesAndLeavesTheFirstAlone)
 {
     DevsimProcess first(socketPath);
