@@ -3,6 +3,7 @@
 // (SIGTERM, then SIGKILL) and waited for at destruction, so no test leaves a process behind.
 // The program is $QB318_DEVSIM; a test target gets it with
 //   ENV "QB318_DEVSIM=$<TARGET_FILE:qb318-devsim>".
+// Tests that want the device in their own process use devsim::DeviceSimulator (qb::devsim).
 #pragma once
 
 #include "usbdriver/testsupport/ChildProcess.h"
