@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    memapi::test::ImageMemory memory;
+    // One image for the process, set back to the defaults for every input.
+    static memapi::test::ImageMemory memory;
+    memory.reset();
     CheckingSinks sinks;
     memapi::WorkerOptions options;
     options.startThreads = false;

@@ -75,6 +75,16 @@ void ImageMemory::clear()
     m_loads.clear();
 }
 
+void ImageMemory::reset()
+{
+    static const ParamMemoryImage defaults;
+    std::lock_guard guard(m_lock);
+    m_image->copyBytesFrom(defaults);
+    m_image->model().clearMarks();
+    m_writes.clear();
+    m_loads.clear();
+}
+
 std::vector<RecordedSetValue> ImageMemory::writes()
 {
     std::lock_guard guard(m_lock);

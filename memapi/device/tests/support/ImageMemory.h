@@ -43,6 +43,8 @@ public:
     int clearModifiedCalls() const { return m_clears; }
     // Forgets the recorded writes and loads.
     void clear();
+    // clear(), and the image back to the device defaults (cheaper than a new object).
+    void reset();
     // Result of the next blob loads (default S_OK).
     void setLoadResult(HRESULT result) { m_loadResult = result; }
     // Count of AddRef minus Release calls that reached this object.
