@@ -4,7 +4,9 @@
 #include <new>
 #include <thread>
 
+#include "memapi/model/MorphImage.h"
 #include "memapi/model/ParamAddress.h"
+#include "memapi/model/ParamDefaults.h"
 #include "memapi/model/ParamMemoryImage.h"
 #include "memapi/model/ParamTable.h"
 #include "memapi/model/SceneParamList.h"
@@ -220,38 +222,17 @@ HRESULT MemAPI::getDefaultValue(uint16_t address, int32_t* value, int32_t* isSig
     if (!value || !isSigned)
         return E_POINTER;
     int32_t result = d->defaultValue;
-    const bool morphControlled = (address >= FxCompAttack && address <= FxCompScQual)
-        || (address >= FxEqHsvFreq && address <= FxEqPeqGain);
-    if (morphControlled) {
-        std::unique_ptr<ParamMemoryImage> morph;
-        {
-            std::lock_guard guard(lock_);
-            try {
-                morph = makeMorphImage(channel);
-            } catch (const std::bad_alloc&) {
-                return E_FAIL;
-            }
-        }
-        if (!morph)
+    if (isMorphControlled(address) || followsReverbType(address)) {
+        // The morph position and the reverb type come from the current image.
+        std::lock_guard guard(lock_);
+        if (!current_)
             return E_FAIL;
-        morph->model().getValue(address, channel, 0, result); // a bad channel keeps the default
-    } else if (address >= FxRevTime && address <= FxRevLowFreq) {
-        int32_t type = 0;
-        {
-            std::lock_guard guard(lock_);
-            if (current_)
-                current_->model().getValue(FxRevType, 0, 0, type);
-        }
-        std::unique_ptr<ParamMemoryImage> defaults;
         try {
-            defaults = std::make_unique<ParamMemoryImage>();
+            if (defaultValueFor(current_->model(), address, channel, result) < 0)
+                return E_FAIL;
         } catch (const std::bad_alloc&) {
             return E_FAIL;
         }
-        // Setting the type runs the reverb-type rule, which loads that type's defaults.
-        defaults->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, type, *paramDescriptor(FxRevType),
-                                     channel);
-        defaults->model().getValue(address, channel, 0, result);
     }
     *value = result;
     *isSigned = isSignedKind(*d) ? 1 : 0;
@@ -531,42 +512,20 @@ HRESULT MemAPI::checkEffectResource(uint16_t kind, uint16_t channel)
 
 // --- morph comparison ------------------------------------------------------------------------
 
-std::unique_ptr<ParamMemoryImage> MemAPI::makeMorphImage(uint16_t channel) const
-{
-    if (!current_)
-        return nullptr;
-    auto image = std::make_unique<ParamMemoryImage>();
-    image->copyBytesFrom(*current_);
-    // A channel without a strip reads nothing; the write of 0 then fails harmlessly.
-    int32_t position = 0;
-    if (current_->model().getValue(FxMorphValue, channel, 0, position) < 0)
-        position = 0;
-    image->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, position, *paramDescriptor(FxMorphValue),
-                              channel);
-    return image;
-}
-
 HRESULT MemAPI::isMorphEdited(uint16_t channel)
 {
     std::lock_guard guard(lock_);
-    std::unique_ptr<ParamMemoryImage> morph;
+    if (!current_)
+        return E_FAIL;
+    int edited = 1;
     try {
-        morph = makeMorphImage(channel);
+        edited = qb318::mem::isMorphEdited(current_->model(), channel);
     } catch (const std::bad_alloc&) {
         return E_FAIL;
     }
-    if (!morph)
+    if (edited < 0)
         return E_FAIL;
-    for (uint16_t a = FxCompAttack; a <= FxEqPeqGain; ++a) {
-        if (a == FxMorphValue || a == FxEqBypass)
-            continue;
-        int32_t now = 0, morphed = 0;
-        if (current_->model().getValue(a, channel, 0, now) < 0 || morph->model().getValue(a, channel, 0, morphed) < 0)
-            continue;
-        if (now != morphed)
-            return S_OK;
-    }
-    return S_FALSE;
+    return edited == 0 ? S_OK : S_FALSE;
 }
 
 } // namespace memapi

@@ -101,7 +101,6 @@ private:
     qb318::mem::ReverbTextContext reverbContext(uint16_t channel) const;
     // A private copy of the current image with strip `channel`'s compressor and EQ values
     // recomputed from its morph slots; null without an image. [lock held]
-    std::unique_ptr<qb318::mem::ParamMemoryImage> makeMorphImage(uint16_t channel) const;
     HRESULT sendCommand(uint32_t type, const ParamCommandData& data);
 
     std::atomic<ULONG> refs_ { 1 };
