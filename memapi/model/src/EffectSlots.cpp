@@ -161,6 +161,10 @@ int ParamMemoryModel::insertChannelStrip(unsigned channel, unsigned point, std::
         return effectStatus(EffectHoldsGuitar);
 
     const unsigned width = paired ? 2 : 1;
+    // A client or a blob can write insert slots that no effect command produces, with a
+    // stereo strip at the end; then there is no room behind the stereo strips.
+    if (stereoEnd + width > kSlots)
+        return effectStatus(EffectNoUnits);
     // Stereo strips stay packed in front of the mono ones: open a gap at the stereo end.
     for (int k = static_cast<int>(kSlots - 1 - width); k >= static_cast<int>(stereoEnd); --k)
         moveSlot(after, static_cast<unsigned>(k), static_cast<unsigned>(k) + width);
