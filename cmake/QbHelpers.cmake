@@ -98,6 +98,7 @@ function(qb_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     TEST_LIST ${T_NAME}_TESTS)
   # gtest_discover_tests splits list-valued PROPERTIES apart; set them from a script that
   # ctest includes right after the discovered tests instead.

@@ -17,9 +17,9 @@ struct ReverbTextContext {
     std::int32_t roomSize = 0;
 };
 
-// The text of value (UTF-16): a table text ("-∞" and "∞" for the infinite ones, "dB"
-// appended for the amp outputs), a reverb time, or the decimal number for kinds without a
-// table. Null for address >= 163 or a value outside the kind's range.
+// The text of value (UTF-16): a table text (the infinity sign U+221E, with a minus where
+// negative, for the infinite ones; "dB" appended for the amp outputs), a reverb time, or the
+// decimal number for kinds without a table. Null for address >= 163 or a value outside the kind's range.
 std::optional<std::u16string> paramValueText(std::uint16_t address, std::int32_t value,
                                              const ReverbTextContext& reverb = {});
 
