@@ -2,10 +2,7 @@
 // under the driver's class id.
 #include "UsbBulkObjects.h"
 
-#include "registry/Registry.h"
-
 #include <new>
-#include <string>
 
 namespace qb318::usbdriver {
 namespace {
@@ -64,33 +61,6 @@ private:
     std::atomic<ULONG> refs_ { 1 };
 };
 
-std::u16string classKey()
-{
-    LPOLESTR text = nullptr;
-    if (FAILED(StringFromCLSID(CLSID_UsbBulk, &text)))
-        return {};
-    std::u16string key = u"CLSID\\" + std::u16string(text);
-    CoTaskMemFree(text);
-    return key;
-}
-
-bool writeKey(const std::u16string& path, const std::u16string& value, const char16_t* threading)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                       &key, nullptr)
-        != ERROR_SUCCESS)
-        return false;
-    auto set = [&](const char16_t* name, const std::u16string& text) {
-        return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             DWORD((text.size() + 1) * sizeof(char16_t)))
-            == ERROR_SUCCESS;
-    };
-    const bool ok = set(nullptr, value) && (!threading || set(u"ThreadingModel", threading));
-    RegCloseKey(key);
-    return ok;
-}
-
 } // namespace
 } // namespace qb318::usbdriver
 
@@ -115,17 +85,8 @@ extern "C" HRESULT DllCanUnloadNow() { return liveObjects() == 0 && g_locks == 0
 
 extern "C" HRESULT DllRegisterServer()
 {
-    const std::u16string key = classKey();
-    const std::u16string path = CoModulePathFromAddress(reinterpret_cast<const void*>(&DllRegisterServer));
-    if (key.empty() || path.empty())
-        return SELFREG_E_CLASS;
-    if (!writeKey(key, u"QB318 USB bulk driver", nullptr) || !writeKey(key + u"\\InprocServer32", path, u"Both"))
-        return SELFREG_E_CLASS;
-    return S_OK;
+    return ComRegisterInprocServer(CLSID_UsbBulk, u"QB318 USB bulk driver",
+                                   reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
 }
 
-extern "C" HRESULT DllUnregisterServer()
-{
-    const std::u16string key = classKey();
-    return !key.empty() && RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str()) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
-}
+extern "C" HRESULT DllUnregisterServer() { return ComUnregisterInprocServer(CLSID_UsbBulk); }
