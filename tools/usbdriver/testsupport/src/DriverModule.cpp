@@ -15,15 +15,8 @@ std::string driverModulePath()
     return path ? path : "";
 }
 
-bool prepareDriverModule(const std::string& registryDir, const std::string& socketPath, std::string& error)
+bool registerModule(const std::string& path, std::string& error)
 {
-    ::setenv("QB318_REGISTRY_DIR", registryDir.c_str(), 1);
-    ::setenv("QB318_DEVICE_SOCKET", socketPath.c_str(), 1);
-    const std::string path = driverModulePath();
-    if (path.empty()) {
-        error = "QB318_USBDRIVER_MODULE is not set";
-        return false;
-    }
     // COM keeps its own handle once it loads the module; this one only reaches the export.
     void* module = ::dlopen(path.c_str(), RTLD_NOW);
     if (!module) {
@@ -34,10 +27,22 @@ bool prepareDriverModule(const std::string& registryDir, const std::string& sock
     const HRESULT hr = reg ? reg() : E_FAIL;
     ::dlclose(module);
     if (FAILED(hr)) {
-        error = "DllRegisterServer failed";
+        error = "DllRegisterServer of " + path + " failed";
         return false;
     }
     return true;
+}
+
+bool prepareDriverModule(const std::string& registryDir, const std::string& socketPath, std::string& error)
+{
+    ::setenv("QB318_REGISTRY_DIR", registryDir.c_str(), 1);
+    ::setenv("QB318_DEVICE_SOCKET", socketPath.c_str(), 1);
+    const std::string path = driverModulePath();
+    if (path.empty()) {
+        error = "QB318_USBDRIVER_MODULE is not set";
+        return false;
+    }
+    return registerModule(path, error);
 }
 
 IUsbBulk* createDriver(HRESULT* hr)

@@ -4,25 +4,17 @@
 //        "rx <hex>" for every delivery from the device
 //   in:  "write <hex>" (a synchronous write; answered "ok" or "fail"), "quit"
 #include "memapi/IUsbBulk.h"
+#include "usbdriver/testsupport/LineOutput.h"
 
 #include <atomic>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::mutex g_out;
-
-void say(const std::string& line)
-{
-    std::lock_guard lock(g_out);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using qb318::testsupport::sayLine;
 
 class Receiver final : public IUsbBulkPortObserver {
 public:
@@ -45,7 +37,7 @@ public:
             line += digits[r->bytes[i] >> 4];
             line += digits[r->bytes[i] & 15];
         }
-        say(line);
+        sayLine(line);
         return S_OK;
     }
 
@@ -72,7 +64,7 @@ int main()
 {
     void* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER, IID_IUsbBulk, &object))) {
-        say("error no driver");
+        sayLine("error no driver");
         return 1;
     }
     auto* bulk = static_cast<IUsbBulk*>(object);
@@ -81,20 +73,20 @@ int main()
     Receiver receiver;
     if (FAILED(bulk->getDevice(0, &dev)) || FAILED(dev->getPort(0, &port))
         || FAILED(port->setObserver(kUsbPortObserveReceive, &receiver))) {
-        say("error no port");
+        sayLine("error no port");
         if (dev)
             dev->Release();
         bulk->Release();
         return 1;
     }
-    say("ready");
+    sayLine("ready");
     std::string line;
     while (std::getline(std::cin, line) && line != "quit") {
         std::vector<uint8_t> bytes;
         if (line.rfind("write ", 0) == 0 && parseHex(line.substr(6), bytes))
-            say(SUCCEEDED(port->write(kUsbWriteSync, uint32_t(bytes.size()), bytes.data(), nullptr)) ? "ok" : "fail");
+            sayLine(SUCCEEDED(port->write(kUsbWriteSync, uint32_t(bytes.size()), bytes.data(), nullptr)) ? "ok" : "fail");
         else
-            say("fail");
+            sayLine("fail");
     }
     port->setObserver(kUsbObserverRemove, &receiver);
     port->Release();

@@ -11,6 +11,10 @@ namespace qb318::testsupport {
 // Path of the driver module under test ($QB318_USBDRIVER_MODULE); empty when not set.
 std::string driverModulePath();
 
+// Runs the DllRegisterServer of the module at `path` (absolute), which registers it in the
+// registry that QB318_REGISTRY_DIR names. false with `error` on failure.
+bool registerModule(const std::string& path, std::string& error);
+
 // Points this process at `registryDir` (QB318_REGISTRY_DIR) and `socketPath`
 // (QB318_DEVICE_SOCKET) and registers the driver module there. Call before threads of the
 // test read the environment. false with `error` on failure.

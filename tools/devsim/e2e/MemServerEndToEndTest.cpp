@@ -1,0 +1,432 @@
+// The memory server as its clients use it, against the simulated device: MemAPI_QB318 and the
+// USB driver module registered in the test's own registry and created through
+// CoCreateInstance, qb318-devsim as a separate process on the test's own socket, and a second
+// client process where two servers must agree. The device's memory is read through its
+// control socket, so each side checks the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "RecordingObserver.h"
+#include "ReceiveRecorder.h"
+#include "devsim/DeviceMemory.h"
+#include "devsim/testsupport/DevsimProcess.h"
+#include "memapi/IQBMemAPI.h"
+#include "memapi/model/ParamTable.h"
+#include "usbdriver/testsupport/ChildProcess.h"
+#include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/TempDir.h"
+#include "usbdriver/testsupport/Wait.h"
+
+namespace {
+
+using namespace qb318::testsupport;
+using qb318::devsim::ImageBytes;
+namespace mem = qb318::mem;
+
+// IModelService::sendCommand types as the clients send them.
+constexpr uint32_t kCmdDumpScene = 3;
+constexpr uint32_t kCmdVersions = 9;
+constexpr uint32_t kCmdText = 11;
+constexpr uint32_t kCmdDumpAll = 12;
+constexpr uint32_t kCmdStatusCommand = 13;
+
+constexpr int kSlowMs = 15000; // generous: several processes share a loaded machine
+
+std::string fromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// One server object made as a client makes it, with a recorder on its status and meters.
+class ServerClient {
+public:
+    ~ServerClient()
+    {
+        if (model) {
+            model->removeMeterObserver(&recorder);
+            model->removeStatusObserver(&recorder);
+            model->Release();
+        }
+        if (api) {
+            EXPECT_EQ(api->Release(), 0u);
+        }
+    }
+
+    bool create(std::string& error)
+    {
+        void* object = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object);
+        if (FAILED(hr)) {
+            error = "CoCreateInstance of the memory server failed";
+            return false;
+        }
+        api = static_cast<IQBMemAPI*>(object);
+        if (api->initialize() != S_OK
+            || api->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)) != S_OK) {
+            error = "the memory server did not initialize";
+            return false;
+        }
+        model->addStatusObserver(&recorder);
+        model->addMeterObserver(&recorder);
+        return true;
+    }
+
+    // Waits until the driver lists the device, then opens it.
+    HRESULT open()
+    {
+        waitUntil([&] { return model->isDeviceConnected() == S_OK; }, kSlowMs);
+        return api->openDevice();
+    }
+
+    // The mixer application's start-up once the device is open: editor mode, its name, the
+    // whole memory and the versions. The device answers in order, so once the versions are
+    // in, so is the memory.
+    bool startUp()
+    {
+        const char name[] = "EDITOR\n1.0.1";
+        static_assert(sizeof name == 13, "sent with its terminating zero");
+        return model->sendCommand(kCmdStatusCommand, nullptr, 0) == S_OK
+            && model->sendCommand(kCmdText, name, sizeof name) == S_OK
+            && model->sendCommand(kCmdDumpAll, nullptr, 0) == S_OK
+            && model->sendCommand(kCmdVersions, nullptr, 0) == S_OK
+            && waitUntil([&] { return sawNow("versions "); }, kSlowMs);
+    }
+
+    // Open and start-up as the application does; S_OK when both went through.
+    HRESULT openAsApplication()
+    {
+        const HRESULT hr = open();
+        return hr != S_OK ? hr : startUp() ? S_OK : E_FAIL;
+    }
+
+    bool sawNow(const std::string& prefix)
+    {
+        for (const std::string& l : recorder.lines())
+            if (l.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    bool saw(const std::string& line)
+    {
+        return waitUntil(
+            [&] {
+                const auto lines = recorder.lines();
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            kSlowMs);
+    }
+
+    int32_t value(uint16_t address, uint16_t channel, uint16_t index = 0)
+    {
+        int32_t v = -99999;
+        api->getValue(address, channel, &v, index);
+        return v;
+    }
+
+    // The meter messages received so far, in order.
+    std::vector<std::vector<int>> meters()
+    {
+        std::vector<std::vector<int>> all;
+        for (const std::string& line : recorder.lines()) {
+            if (line.rfind("meters ", 0) != 0)
+                continue;
+            std::vector<int> values;
+            std::istringstream in(line.substr(7));
+            for (std::string v; std::getline(in, v, ',');)
+                values.push_back(std::stoi(v));
+            all.push_back(std::move(values));
+        }
+        return all;
+    }
+
+    IQBMemAPI* api = nullptr;
+    IModelService* model = nullptr;
+    memapi::test::ReceiveRecorder recorder;
+};
+
+// Every element where the server's image and the device's memory differ, by name.
+std::vector<std::string> differences(ServerClient& server, const ImageBytes& device)
+{
+    qb318::devsim::DeviceMemory memory;
+    if (!memory.load(device))
+        return { "the device's memory holds no valid effect layout" };
+    std::vector<std::string> out;
+    for (const mem::ParamDescriptor& d : mem::paramTable())
+        for (uint16_t c = 0; c < mem::instanceCount(d); ++c)
+            for (uint16_t i = 0; i < mem::elementCount(d); ++i) {
+                const int32_t mine = server.value(d.address, c, i);
+                const int32_t theirs = memory.read(d.address, c, i).value_or(-99999);
+                if (mine != theirs)
+                    out.push_back(std::string(d.name) + "[" + std::to_string(c) + "][" + std::to_string(i)
+                                  + "] server " + std::to_string(mine) + " device " + std::to_string(theirs));
+            }
+    return out;
+}
+
+class MemServerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        socketPath = dir.file("dev.sock");
+        std::string error;
+        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
+        const std::string memapiModule = fromEnv("QB318_MEMAPI_MODULE");
+        ASSERT_FALSE(memapiModule.empty()) << "QB318_MEMAPI_MODULE is not set";
+        ASSERT_TRUE(registerModule(memapiModule, error)) << error;
+    }
+
+    void TearDown() override
+    {
+        servers.clear();
+        if (device) {
+            std::string error;
+            EXPECT_TRUE(device->stop(error)) << error;
+            device.reset();
+        }
+        // Every process a test started has been waited for.
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+
+    void startDevice(std::vector<std::string> args = {})
+    {
+        device = std::make_unique<DevsimProcess>(socketPath, std::move(args));
+        std::string error;
+        ASSERT_TRUE(device->start(error)) << error;
+    }
+
+    std::vector<std::string> control(const std::string& line)
+    {
+        std::string error;
+        auto reply = device->control(line, error);
+        EXPECT_TRUE(reply.has_value()) << line << ": " << error;
+        return reply.value_or(std::vector<std::string> {});
+    }
+
+    std::optional<int32_t> deviceValue(const std::string& param, int channel, int index = 0)
+    {
+        std::string error;
+        const auto reply = device->control(
+            "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""), error);
+        if (!reply || reply->size() != 1)
+            return std::nullopt;
+        return std::stoi(reply->front());
+    }
+
+    ImageBytes deviceMemory()
+    {
+        std::string error;
+        const auto image = qb318::devsim::parseHexImage(joined(control("dump hex")), error);
+        EXPECT_TRUE(image.has_value()) << error;
+        return image.value_or(ImageBytes {});
+    }
+
+    // Waits until the server's image equals the device's whole memory; the remaining
+    // differences (none on success).
+    std::vector<std::string> agreement(ServerClient& server)
+    {
+        std::vector<std::string> diff;
+        waitUntil(
+            [&] {
+                diff = differences(server, deviceMemory());
+                return diff.empty();
+            },
+            kSlowMs);
+        return diff;
+    }
+
+    // A new server object, created through COM, that the fixture releases before the device stops.
+    ServerClient& server()
+    {
+        auto& s = *servers.emplace_back(std::make_unique<ServerClient>());
+        std::string error;
+        EXPECT_TRUE(s.create(error)) << error;
+        return s;
+    }
+
+    TempDir dir { "e2e" };
+    std::string socketPath;
+    std::unique_ptr<DevsimProcess> device;
+    std::vector<std::unique_ptr<ServerClient>> servers;
+};
+
+TEST_F(MemServerEndToEnd, StartUpSequenceBringsTheWholeMemoryTheVersionsAndMeters)
+{
+    startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--versions", "2.01,3.10,1.07",
+                  "--meter-interval", "20" });
+    ServerClient& s = server();
+    ASSERT_EQ(s.open(), S_OK);
+    const ImageBytes device = deviceMemory();
+    ASSERT_FALSE(differences(s, device).empty()) << "the demo memory is not the defaults";
+
+    ASSERT_TRUE(s.startUp());
+    EXPECT_TRUE(s.saw("versions 2.01|3.10|1.07 size 24")) << joined(s.recorder.lines());
+    EXPECT_EQ(joined(differences(s, device)), "");
+
+    ASSERT_EQ(s.model->startMeters(), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return s.meters().size() >= 10; }, kSlowMs));
+    const auto meters = s.meters();
+    for (const auto& values : meters) {
+        ASSERT_GE(values.size(), 39u);
+        for (int v : values)
+            ASSERT_TRUE(v >= 0 && v < 8192) << v;
+    }
+    EXPECT_NE(meters.front(), meters.back()) << "levels move";
+    ASSERT_EQ(s.model->stopMeters(), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return control("info").at(0).find("meters 0") != std::string::npos; }, kSlowMs));
+}
+
+TEST_F(MemServerEndToEnd, WritesAndEffectCommandsReachTheDeviceAndItsChangesReachTheServer)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 1, 50, 0, 0, true), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 50; }, kSlowMs));
+    // The device runs the same effect bookkeeping and rules as the server's image.
+    ASSERT_EQ(s.api->insertEffect(0, 2, 1), S_OK);
+    ASSERT_EQ(s.api->insertEffect(1, 0, 0), S_OK);
+    EXPECT_EQ(joined(agreement(s)), "");
+
+    memapi::testing::Journal journal;
+    memapi::testing::RecordingObserver observer("level", journal);
+    ASSERT_EQ(s.api->addObserver(mem::ChSendMixBus1Level, 2, &observer), S_OK);
+    control("set ChSendMixBus1Level 2 77");
+    ASSERT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 2) == 77; }, kSlowMs));
+    const auto calls = journal.take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, 77);
+    EXPECT_EQ(s.api->removeObserver(mem::ChSendMixBus1Level, 2, &observer), S_OK);
+    EXPECT_EQ(joined(agreement(s)), "");
+}
+
+TEST_F(MemServerEndToEnd, TwoServersInTwoProcessesSeeEachOthersChanges)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+    ChildProcess other;
+    std::string error, line;
+    ASSERT_TRUE(other.start(fromEnv("QB318_E2E_CLIENT"), {}, {}, error)) << error;
+    ASSERT_TRUE(other.waitForLine("ready", line, kSlowMs)) << line;
+    ASSERT_TRUE(other.writeLine("watch 10 2"));
+    ASSERT_TRUE(other.waitForLine("ok", line, kSlowMs)) << line;
+
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 2, 55, 0, 0, true), S_OK);
+    EXPECT_TRUE(other.waitForLine("changed 10 2 55", line, kSlowMs)) << line;
+
+    memapi::testing::Journal journal;
+    memapi::testing::RecordingObserver observer("mine", journal);
+    ASSERT_EQ(s.api->addObserver(mem::ChSendMixBus1Level, 1, &observer), S_OK);
+    ASSERT_TRUE(other.writeLine("set 10 1 66"));
+    ASSERT_TRUE(other.waitForLine("ok", line, kSlowMs)) << line;
+    ASSERT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 1) == 66; }, kSlowMs));
+    const auto calls = journal.take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, 66);
+    EXPECT_EQ(s.api->removeObserver(mem::ChSendMixBus1Level, 1, &observer), S_OK);
+
+    ASSERT_TRUE(other.writeLine("get 10 2"));
+    EXPECT_TRUE(other.waitForLine("value", line, kSlowMs));
+    EXPECT_EQ(line, "value 55");
+    ASSERT_TRUE(other.writeLine("quit"));
+    const int status = other.waitExit(kSlowMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(MemServerEndToEnd, UnplugAndReplugWhileOpenThenOpenWorksAgain)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+    s.recorder.clear();
+
+    control("unplug");
+    ASSERT_TRUE(s.saw("status 2 0")) << joined(s.recorder.lines());
+    EXPECT_EQ(s.model->isDeviceConnected(), S_FALSE);
+    EXPECT_EQ(s.api->isDeviceOpen(), S_OK) << "the client closes it itself";
+
+    control("replug");
+    ASSERT_TRUE(s.saw("status 2 1")) << joined(s.recorder.lines());
+    ASSERT_EQ(s.api->openDevice(), S_OK);
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 0, 42, 0, 0, true), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 0) == 42; }, kSlowMs));
+}
+
+TEST_F(MemServerEndToEnd, SampleRateChangesReachTheStatusObserversAndTheImage)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+    ASSERT_EQ(s.api->insertEffect(0, 0, 0), S_OK);
+
+    control("rate 96000");
+    ASSERT_TRUE(s.saw("status 3 96000")) << joined(s.recorder.lines());
+    int32_t rate = 0;
+    ASSERT_EQ(s.model->getSampleRate(&rate), S_OK);
+    EXPECT_EQ(rate, 96000);
+    EXPECT_EQ(joined(agreement(s)), "");
+
+    // At 192 kHz the device drops its effects; the server's image follows.
+    control("rate 192000");
+    ASSERT_TRUE(s.saw("status 3 192000")) << joined(s.recorder.lines());
+    EXPECT_EQ(joined(agreement(s)), "");
+}
+
+TEST_F(MemServerEndToEnd, AStoredSceneComesBackWithADump)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+    control("status 5");
+    ASSERT_TRUE(s.saw("status 0 5")) << "an injected status word";
+
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 3, 11, 0, 0, false), S_OK);
+    ASSERT_EQ(s.api->setValue(mem::ChPhaseOnf, 1, 1, 0, 0, false), S_OK);
+    ASSERT_EQ(s.api->insertEffect(1, 2, 1), S_OK);
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(s.api->getCurrentScene(&blob, &size, false), S_OK);
+    const std::vector<uint8_t> scene(blob, blob + size);
+    CoTaskMemFree(blob);
+
+    s.recorder.clear();
+    ASSERT_EQ(s.api->setCurrentScene(scene.data(), uint32_t(scene.size()), 1), S_OK);
+    EXPECT_TRUE(s.saw("status 0 5")) << "the store is acknowledged";
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 3), 11);
+    EXPECT_EQ(deviceValue("ChPhaseOnf", 1), 1);
+    EXPECT_EQ(joined(agreement(s)), "");
+
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 3, 90, 0, 0, false), S_OK);
+    ASSERT_EQ(s.api->setValue(mem::ChPhaseOnf, 1, 0, 0, 0, false), S_OK);
+    ASSERT_EQ(s.model->sendCommand(kCmdDumpScene, nullptr, 0), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 3) == 11; }, kSlowMs));
+    EXPECT_EQ(s.value(mem::ChPhaseOnf, 1), 1);
+    ASSERT_EQ(s.api->getCurrentScene(&blob, &size, false), S_OK);
+    EXPECT_EQ(std::vector<uint8_t>(blob, blob + size), scene);
+    CoTaskMemFree(blob);
+}
+
+} // namespace
