@@ -9,6 +9,7 @@
 //        "quit" (or end of input): releases the server and exits 0
 #include "memapi/IQBMemAPI.h"
 #include "usbdriver/testsupport/LineOutput.h"
+#include "usbdriver/testsupport/Wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,5 +102,8 @@ int main()
     }
     api->closeDevice();
     api->Release();
+    // The server's threads report their end just before they are gone; a leak check at exit
+    // must not meet one still ending.
+    qb318::testsupport::waitUntil([] { return qb318::testsupport::threadCount() <= 1; }, 5000);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "RecordingObserver.h"
@@ -193,11 +194,17 @@ protected:
         const std::string memapiModule = fromEnv("QB318_MEMAPI_MODULE");
         ASSERT_FALSE(memapiModule.empty()) << "QB318_MEMAPI_MODULE is not set";
         ASSERT_TRUE(registerModule(memapiModule, error)) << error;
+        // A sanitizer's runtime may start a thread of its own with the first thread.
+        std::thread([] {}).join();
+        baseThreads = threadCount();
     }
 
     void TearDown() override
     {
         servers.clear();
+        // The servers' threads have all ended, not only been told to.
+        EXPECT_TRUE(waitUntil([&] { return threadCount() <= baseThreads; }, kSlowMs))
+            << threadCount() << " threads, " << baseThreads << " before";
         if (device) {
             std::string error;
             EXPECT_TRUE(device->stop(error)) << error;
@@ -269,6 +276,7 @@ protected:
     std::string socketPath;
     std::unique_ptr<DevsimProcess> device;
     std::vector<std::unique_ptr<ServerClient>> servers;
+    int baseThreads = 0;
 };
 
 TEST_F(MemServerEndToEnd, StartUpSequenceBringsTheWholeMemoryTheVersionsAndMeters)

@@ -4,6 +4,7 @@
 #include "usbdriver/WireSocket.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <thread>
 
@@ -72,6 +73,17 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
 }
 
 } // namespace qb318::testsupport
