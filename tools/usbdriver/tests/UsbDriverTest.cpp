@@ -15,7 +15,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <sys/socket.h>
@@ -38,17 +37,6 @@ struct Releaser {
     }
 };
 template <class T> using Ref = std::unique_ptr<T, Releaser>;
-
-int threadCount()
-{
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
-}
 
 // Observers live on the test's stack; their count shows what the driver still holds.
 template <class Interface> class CountedObserver : public Interface {
