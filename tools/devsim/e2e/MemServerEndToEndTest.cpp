@@ -327,6 +327,9 @@ TEST_F(MemServerEndToEnd, WritesAndEffectCommandsReachTheDeviceAndItsChangesReac
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].value, 77);
     EXPECT_EQ(s.api->removeObserver(mem::ChSendMixBus1Level, 2, &observer), S_OK);
+    // One element of an array parameter.
+    control("set MorphSystemId 1 50 2");
+    EXPECT_TRUE(waitUntil([&] { return s.value(mem::MorphSystemId, 1, 2) == 50; }, kSlowMs));
     EXPECT_EQ(joined(agreement(s)), "");
 }
 
