@@ -305,19 +305,66 @@ TEST_F(MemServerEndToEnd, StartUpSequenceBringsTheWholeMemoryTheVersionsAndMeter
     EXPECT_TRUE(waitUntil([&] { return control("info").at(0).find("meters 0") != std::string::npos; }, kSlowMs));
 }
 
-TEST_F(MemServerEndToEnd, WritesAndEffectCommandsReachTheDeviceAndItsChangesReachTheServer)
+// Every way a client writes through IQBMemAPI leaves the device's memory equal to the
+// server's image: the device runs the same rules and effect bookkeeping.
+struct WriteCase {
+    const char* name;
+    void (*write)(IQBMemAPI* api);
+};
+
+const WriteCase kWriteCases[] = {
+    { "SetValue", [](IQBMemAPI* api) { api->setValue(mem::ChSendMixBus1Level, 1, 50, 0, 0, true); } },
+    { "SetValueNoIndex", [](IQBMemAPI* api) { api->setValueNoIndex(mem::ChPhaseOnf, 3, 1, true); } },
+    { "SetValueAllChannels", [](IQBMemAPI* api) { api->setValueAllChannels(mem::ChSendMixBus1Level, 30, true); } },
+    { "SetValueList",
+      [](IQBMemAPI* api) {
+          const ParamValueEntry entries[] = { { mem::ChSendMixBus1Level, 0, 20, 0, 0 },
+                                              { mem::ChSendMixBus1Level, 3, 120, 0, 0 },
+                                              { mem::ChPairOnf, 2, 1, 0, 0 } };
+          api->setValueList(entries, 3);
+      } },
+    { "SetValueImmediate", [](IQBMemAPI* api) { api->setValueImmediate(mem::ChSendMixBus1Level, 2, 64, 0, 0); } },
+    { "InsertEffects",
+      [](IQBMemAPI* api) {
+          api->insertEffect(0, 2, 1);
+          api->insertEffect(1, 0, 0);
+      } },
+    { "InsertAndRemoveEffect",
+      [](IQBMemAPI* api) {
+          api->insertEffect(0, 1, 0);
+          api->insertEffect(0, 3, 1);
+          api->removeEffect(0, 1);
+      } },
+    { "MorphingTable",
+      [](IQBMemAPI* api) {
+          const MorphTableRecord records[] = { { mem::MorphCompAttack, 1, 40, 0, 0 },
+                                               { mem::MorphEqMidGain, 2, -30, 0, 0 },
+                                               { kMorphTableEnd, 0, 0, 0, 0 } };
+          api->setMorphingTable(records);
+      } },
+};
+
+class WriteReachesTheDevice : public MemServerEndToEnd, public ::testing::WithParamInterface<WriteCase> { };
+
+TEST_P(WriteReachesTheDevice, AndBothMemoriesAgree)
 {
     startDevice();
     ServerClient& s = server();
     ASSERT_EQ(s.openAsApplication(), S_OK);
-
-    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 1, 50, 0, 0, true), S_OK);
-    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 50; }, kSlowMs));
-    // The device runs the same effect bookkeeping and rules as the server's image.
-    ASSERT_EQ(s.api->insertEffect(0, 2, 1), S_OK);
-    ASSERT_EQ(s.api->insertEffect(1, 0, 0), S_OK);
+    const ImageBytes before = deviceMemory();
+    GetParam().write(s.api);
+    ASSERT_TRUE(waitUntil([&] { return deviceMemory() != before; }, kSlowMs)) << "the device's memory did not change";
     EXPECT_EQ(joined(agreement(s)), "");
+}
 
+INSTANTIATE_TEST_SUITE_P(Writes, WriteReachesTheDevice, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
     memapi::testing::Journal journal;
     memapi::testing::RecordingObserver observer("level", journal);
     ASSERT_EQ(s.api->addObserver(mem::ChSendMixBus1Level, 2, &observer), S_OK);
@@ -345,6 +392,8 @@ TEST_F(MemServerEndToEnd, TwoServersInTwoProcessesSeeEachOthersChanges)
     ASSERT_TRUE(other.writeLine("watch 10 2"));
     ASSERT_TRUE(other.waitForLine("ok", line, kSlowMs)) << line;
 
+    ASSERT_EQ(s.api->setValueAllChannels(mem::ChSendMixBus1Level, 30, true), S_OK);
+    EXPECT_TRUE(other.waitForLine("changed 10 2 30", line, kSlowMs)) << line;
     ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 2, 55, 0, 0, true), S_OK);
     EXPECT_TRUE(other.waitForLine("changed 10 2 55", line, kSlowMs)) << line;
 

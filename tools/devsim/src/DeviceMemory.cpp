@@ -33,7 +33,7 @@ bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint
                          bool force)
 {
     const mem::ParamDescriptor* d = mem::paramDescriptor(address);
-    if (!d || channel == 0xFFFF) // the host addresses one instance at a time
+    if (!d)
         return false;
     const auto flags = static_cast<std::uint16_t>(mem::WriteClamp | (force ? mem::WriteForce : 0));
     const ImageBytes old = snapshot();
@@ -44,6 +44,8 @@ bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint
         std::copy(old.begin(), old.end(), image_.bytes().begin());
         return false;
     }
+    if (channel == kAllInstances)
+        return status >= 0;
     return status >= 0 || read(address, channel, index).has_value();
 }
 

@@ -292,6 +292,13 @@ private:
         switch (r->kind) {
         case RequestKind::ParameterChange: {
             std::int32_t value = r->value;
+            if (r->channel == kAllInstances) {
+                // The others learn each instance as it was stored.
+                const auto before = memory_.snapshot();
+                if (memory_.write(r->address, r->channel, 0, value, r->force))
+                    reportChanges(before, from);
+                return;
+            }
             if (!memory_.write(r->address, r->channel, 0, value, r->force))
                 return;
             // Every other port hears of the change as it was stored; their servers run the

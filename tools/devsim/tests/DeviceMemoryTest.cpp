@@ -25,7 +25,19 @@ TEST(DeviceMemory, HostWritesClampAndReturnWhatWasStored)
     v = 1;
     EXPECT_FALSE(m.write(mem::ChSendMixBus1Level, 4, 0, v, false));
     EXPECT_FALSE(m.write(163, 0, 0, v, false));
-    EXPECT_FALSE(m.write(mem::ChSendMixBus1Level, 0xFFFF, 0, v, false));
+}
+
+TEST(DeviceMemory, AWriteToAllInstancesReachesEveryInstanceOfTheGroup)
+{
+    DeviceMemory m;
+    std::int32_t v = 33;
+    ASSERT_TRUE(m.write(mem::ChSendMixBus1Level, kAllInstances, 0, v, false));
+    for (std::uint16_t c = 0; c < 4; ++c)
+        EXPECT_EQ(m.read(mem::ChSendMixBus1Level, c), 33) << c;
+    const ImageBytes before = m.snapshot();
+    v = 2;
+    EXPECT_FALSE(m.write(mem::SysFsCode, kAllInstances, 0, v, false)) << "a parameter outside a group";
+    EXPECT_EQ(m.snapshot(), before);
 }
 
 TEST(DeviceMemory, ChangesListWhatTheRulesMovedInDumpOrder)

@@ -17,6 +17,9 @@ namespace qb318::devsim {
 
 using ImageBytes = std::array<std::uint8_t, mem::kImageSize>;
 
+// The channel of a host write that names every instance of the parameter's group.
+inline constexpr std::uint16_t kAllInstances = 0xFFFF;
+
 // One element of the memory, as the device reports it.
 struct ParamChange {
     std::uint16_t address;
@@ -41,8 +44,9 @@ public:
     bool effectSlotsValid() const;
 
     // A write from the host: clamped, rules and partner mirroring as on the device, forced when
-    // asked. `value` returns what was stored. false (nothing changed) for a bad address, channel
-    // or index, and for an insert-parameter value that leaves no valid effect layout.
+    // asked; channel kAllInstances writes every instance of a grouped parameter. `value` returns
+    // what was stored. false (nothing changed) for a bad address, channel or index, and for an
+    // insert-parameter value that leaves no valid effect layout.
     bool write(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value, bool force);
     std::optional<std::int32_t> read(std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0) const;
 
