@@ -10,36 +10,37 @@ namespace {
 
 using namespace Kolvarden;
 
-TEST(ModuleSingletons, UnloadReleasesEachRegisteredObjectOnce) {
-  std::atomic<int> destroyed{0};
-  static FObject* first = nullptr;
-  static FObject* second = nullptr;
-  static FObject* empty = nullptr;
-  first = new sdktest::TestObject(&destroyed);
-  auto* shared = new sdktest::TestObject(&destroyed);
-  second = shared;
-  shared->addRef();  // someone else still holds it
-  registerModuleSingleton(&first);
-  registerModuleSingleton(&empty);
-  registerModuleSingleton(&second);
-  registerModuleSingleton(nullptr);
-  EXPECT_FALSE(moduleSingletonsReleased());
+TEST(ModuleSingletons, UnloadReleasesEachRegisteredObjectOnce)
+{
+    std::atomic<int> destroyed { 0 };
+    static FObject* first = nullptr;
+    static FObject* second = nullptr;
+    static FObject* empty = nullptr;
+    first = new sdktest::TestObject(&destroyed);
+    auto* shared = new sdktest::TestObject(&destroyed);
+    second = shared;
+    shared->addRef(); // someone else still holds it
+    registerModuleSingleton(&first);
+    registerModuleSingleton(&empty);
+    registerModuleSingleton(&second);
+    registerModuleSingleton(nullptr);
+    EXPECT_FALSE(moduleSingletonsReleased());
 
-  releaseModuleSingletons();
-  EXPECT_TRUE(moduleSingletonsReleased());
-  EXPECT_EQ(first, nullptr);
-  EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(destroyed.load(), 1);
-  EXPECT_EQ(shared->release(), 0u);
+    releaseModuleSingletons();
+    EXPECT_TRUE(moduleSingletonsReleased());
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_EQ(shared->release(), 0u);
 
-  releaseModuleSingletons();  // idempotent
-  static FObject* late = nullptr;
-  auto* lateObject = new sdktest::TestObject(&destroyed);
-  late = lateObject;
-  registerModuleSingleton(&late);  // ignored once unload began
-  releaseModuleSingletons();
-  EXPECT_EQ(late, lateObject);
-  lateObject->release();
+    releaseModuleSingletons(); // idempotent
+    static FObject* late = nullptr;
+    auto* lateObject = new sdktest::TestObject(&destroyed);
+    late = lateObject;
+    registerModuleSingleton(&late); // ignored once unload began
+    releaseModuleSingletons();
+    EXPECT_EQ(late, lateObject);
+    lateObject->release();
 }
 
-}  // namespace
+} // namespace

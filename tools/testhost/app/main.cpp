@@ -33,213 +33,251 @@ constexpr int32 kBlocks = 100;
 constexpr int32 kBlockSize = 512;
 constexpr double kSampleRate = 48000.0;
 
-std::string number(double value, int precision = 4) {
-  char text[64];
-  *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, precision).ptr = 0;
-  return text;
+std::string number(double value, int precision = 4)
+{
+    char text[64];
+    *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, precision).ptr = 0;
+    return text;
 }
 
-int listCommand(VstModule& module) {
-  std::fputs(formatListing(listFactory(module.factory())).c_str(), stdout);
-  return 0;
+int listCommand(VstModule& module)
+{
+    std::fputs(formatListing(listFactory(module.factory())).c_str(), stdout);
+    return 0;
 }
 
-int createCommand(VstModule& module) {
-  int failures = 0;
-  for (int32 i = 0; i < module.factory()->countClasses(); ++i) {
-    InstanceReport r = createAndRelease(module.factory(), i);
-    std::printf("class %d created=%s pluginBase=%s finalCount=%u%s%s\n", int(i), r.created ? "yes" : "no",
-                r.hasPluginBase ? "yes" : "no", unsigned(r.finalCount), r.error.empty() ? "" : " error=",
-                r.error.c_str());
-    if (!r.error.empty()) ++failures;
-  }
-  return failures ? 1 : 0;
+int createCommand(VstModule& module)
+{
+    int failures = 0;
+    for (int32 i = 0; i < module.factory()->countClasses(); ++i) {
+        InstanceReport r = createAndRelease(module.factory(), i);
+        std::printf("class %d created=%s pluginBase=%s finalCount=%u%s%s\n", int(i), r.created ? "yes" : "no",
+            r.hasPluginBase ? "yes" : "no", unsigned(r.finalCount),
+            r.error.empty() ? "" : " error=", r.error.c_str());
+        if (!r.error.empty())
+            ++failures;
+    }
+    return failures ? 1 : 0;
 }
 
 // The host side of one session: context with a run loop, handler, and the plug-in.
 struct Session {
-  SteadyClock clock;
-  IPtr<RunLoop> loop = make<RunLoop>(clock);
-  IPtr<HostApplication> host = make<HostApplication>();
-  IPtr<ComponentHandler> handler = make<ComponentHandler>();
-  std::unique_ptr<PlugInstance> plug;
-  IPluginFactory3* factory3 = nullptr;
+    SteadyClock clock;
+    IPtr<RunLoop> loop = make<RunLoop>(clock);
+    IPtr<HostApplication> host = make<HostApplication>();
+    IPtr<ComponentHandler> handler = make<ComponentHandler>();
+    std::unique_ptr<PlugInstance> plug;
+    IPluginFactory3* factory3 = nullptr;
 
-  FUnknown* context() { return static_cast<IHostApplication*>(host.get()); }
+    FUnknown* context() { return static_cast<IHostApplication*>(host.get()); }
 
-  bool open(VstModule& module) {
-    host->setRunLoop(loop.get());
-    // The run loop reaches the module through the factory too, as Linux hosts offer it.
-    if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3)) == kResultOk)
-      factory3->setHostContext(context());
-    TUID cid{};
-    std::string error;
-    if (!findComponentClass(module.factory(), cid)) return fail("no component class");
-    plug = PlugInstance::create(module.factory(), cid, error);
-    if (!plug) return fail(error);
-    if (!plug->initialize(context(), error) || !plug->connect(error)) return fail(error);
-    plug->setComponentHandler(handler.get());
-    if (!plug->syncComponentState(error)) return fail(error);
-    std::printf("instantiated: component and controller initialized and connected\n");
-    return true;
-  }
-  bool fail(const std::string& why) {
-    std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
-    return false;
-  }
-  ~Session() {
-    if (plug) plug->shutdown();
-    if (factory3) {
-      factory3->setHostContext(nullptr);
-      factory3->release();
+    bool open(VstModule& module)
+    {
+        host->setRunLoop(loop.get());
+        // The run loop reaches the module through the factory too, as Linux hosts offer it.
+        if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
+            == kResultOk)
+            factory3->setHostContext(context());
+        TUID cid {};
+        std::string error;
+        if (!findComponentClass(module.factory(), cid))
+            return fail("no component class");
+        plug = PlugInstance::create(module.factory(), cid, error);
+        if (!plug)
+            return fail(error);
+        if (!plug->initialize(context(), error) || !plug->connect(error))
+            return fail(error);
+        plug->setComponentHandler(handler.get());
+        if (!plug->syncComponentState(error))
+            return fail(error);
+        std::printf("instantiated: component and controller initialized and connected\n");
+        return true;
     }
-    host->setRunLoop(nullptr);
-  }
+    bool fail(const std::string& why)
+    {
+        std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
+        return false;
+    }
+    ~Session()
+    {
+        if (plug)
+            plug->shutdown();
+        if (factory3) {
+            factory3->setHostContext(nullptr);
+            factory3->release();
+        }
+        host->setRunLoop(nullptr);
+    }
 };
 
-std::string text128(const char16* text) { return fieldText(text, 128); }
-
-int paramsCommand(VstModule& module) {
-  Session session;
-  if (!session.open(module)) return 1;
-  IEditController* controller = session.plug->controller();
-  if (IUnitInfo* units = session.plug->unitInfo()) {
-    for (int32 i = 0; i < units->getUnitCount(); ++i) {
-      UnitInfo info{};
-      if (units->getUnitInfo(i, info) == kResultOk)
-        std::printf("unit %d parent=%d name=\"%s\"\n", int(info.id), int(info.parentUnitId), text128(info.name).c_str());
-    }
-  }
-  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-    ParameterInfo info{};
-    if (controller->getParameterInfo(i, info) != kResultOk) continue;
-    String128 value{};
-    controller->getParamStringByValue(info.id, controller->getParamNormalized(info.id), value);
-    std::printf("param %u title=\"%s\" steps=%d default=%s unit=%d flags=0x%X value=\"%s\"\n", unsigned(info.id),
-                text128(info.title).c_str(), int(info.stepCount), number(info.defaultNormalizedValue).c_str(),
-                int(info.unitId), unsigned(info.flags), text128(value).c_str());
-  }
-  return 0;
+std::string text128(const char16* text)
+{
+    return fieldText(text, 128);
 }
 
-void printBuses(IComponent* component) {
-  for (MediaType type : {kAudio, kEvent})
-    for (BusDirection dir : {kInput, kOutput})
-      for (int32 i = 0; i < component->getBusCount(type, dir); ++i) {
-        BusInfo info{};
-        if (component->getBusInfo(type, dir, i, info) != kResultOk) continue;
-        std::printf("bus %s %s %d name=\"%s\" channels=%d", type == kAudio ? "audio" : "event",
-                    dir == kInput ? "in" : "out", int(i), text128(info.name).c_str(), int(info.channelCount));
-        SpeakerArrangement arr = 0;
-        if (type == kAudio) {
-          IAudioProcessor* p = nullptr;
-          if (component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&p)) == kResultOk) {
-            if (p->getBusArrangement(dir, i, arr) == kResultOk)
-              std::printf(" arrangement=%llu \"%s\" (%s)", (unsigned long long)arr,
-                          getSpeakerArrangementName(arr, false), getSpeakerArrangementName(arr, true));
-            p->release();
-          }
+int paramsCommand(VstModule& module)
+{
+    Session session;
+    if (!session.open(module))
+        return 1;
+    IEditController* controller = session.plug->controller();
+    if (IUnitInfo* units = session.plug->unitInfo()) {
+        for (int32 i = 0; i < units->getUnitCount(); ++i) {
+            UnitInfo info {};
+            if (units->getUnitInfo(i, info) == kResultOk)
+                std::printf("unit %d parent=%d name=\"%s\"\n", int(info.id), int(info.parentUnitId),
+                    text128(info.name).c_str());
         }
-        std::printf("\n");
-      }
+    }
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        if (controller->getParameterInfo(i, info) != kResultOk)
+            continue;
+        String128 value {};
+        controller->getParamStringByValue(info.id, controller->getParamNormalized(info.id), value);
+        std::printf("param %u title=\"%s\" steps=%d default=%s unit=%d flags=0x%X value=\"%s\"\n",
+            unsigned(info.id), text128(info.title).c_str(), int(info.stepCount),
+            number(info.defaultNormalizedValue).c_str(), int(info.unitId), unsigned(info.flags),
+            text128(value).c_str());
+    }
+    return 0;
 }
 
-int processCommand(VstModule& module) {
-  Session session;
-  if (!session.open(module)) return 1;
-  PlugInstance& plug = *session.plug;
-  IAudioProcessor* processor = plug.processor();
-  if (!processor) {
-    session.fail("the component processes no audio");
-    return 1;
-  }
-  printBuses(plug.component());
-  SpeakerArrangement stereo = SpeakerArr::kStereo;
-  processor->setBusArrangements(&stereo, 1, &stereo, 1);
-  ProcessSetup setup64{kRealtime, kSample64, kBlockSize, kSampleRate};
-  std::printf("setupProcessing 64-bit: %d\n", int(processor->setupProcessing(setup64)));
-  ProcessSetup setup{kRealtime, kSample32, kBlockSize, kSampleRate};
-  tresult r = processor->setupProcessing(setup);
-  std::printf("setupProcessing 32-bit %d samples at %s Hz: %d\n", int(kBlockSize), number(kSampleRate, 1).c_str(), int(r));
-  if (r != kResultOk) return 1;
-  plug.setActive(true);
-  plug.setProcessing(true);
+void printBuses(IComponent* component)
+{
+    for (MediaType type : { kAudio, kEvent })
+        for (BusDirection dir : { kInput, kOutput })
+            for (int32 i = 0; i < component->getBusCount(type, dir); ++i) {
+                BusInfo info {};
+                if (component->getBusInfo(type, dir, i, info) != kResultOk)
+                    continue;
+                std::printf("bus %s %s %d name=\"%s\" channels=%d", type == kAudio ? "audio" : "event",
+                    dir == kInput ? "in" : "out", int(i), text128(info.name).c_str(), int(info.channelCount));
+                SpeakerArrangement arr = 0;
+                if (type == kAudio) {
+                    IAudioProcessor* p = nullptr;
+                    if (component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&p))
+                        == kResultOk) {
+                        if (p->getBusArrangement(dir, i, arr) == kResultOk)
+                            std::printf(" arrangement=%llu \"%s\" (%s)", (unsigned long long)arr,
+                                getSpeakerArrangementName(arr, false), getSpeakerArrangementName(arr, true));
+                        p->release();
+                    }
+                }
+                std::printf("\n");
+            }
+}
 
-  // Automate the first parameter from 0 to 1 across the run, one point per block.
-  ParameterInfo first{};
-  bool automate = plug.controller()->getParameterInfo(0, first) == kResultOk;
-  ProcessPlan plan;
-  plan.setup = setup;
-  plan.blocks = kBlocks;
-  plan.blockSize = kBlockSize;
-  plan.before = [&](int32 block, AudioBuffers& in, ParameterChanges& changes, EventList&) {
-    in.fill(0.25f, kBlockSize);
-    if (automate) changes.add(first.id, 0, double(block) / double(kBlocks - 1));
-    return kBlockSize;
-  };
-  ProcessReport report = runOnAudioThread(processor, plan);
-  std::printf("processed %d blocks (%lld samples) on the audio thread, %d failed, output peak %s\n", int(report.blocks),
-              (long long)report.samples, int(report.failures), number(report.peak).c_str());
-  if (automate)
-    std::printf("automated parameter %u \"%s\" from 0 to 1\n", unsigned(first.id), text128(first.title).c_str());
-  plug.setProcessing(false);
-  plug.setActive(false);
+int processCommand(VstModule& module)
+{
+    Session session;
+    if (!session.open(module))
+        return 1;
+    PlugInstance& plug = *session.plug;
+    IAudioProcessor* processor = plug.processor();
+    if (!processor) {
+        session.fail("the component processes no audio");
+        return 1;
+    }
+    printBuses(plug.component());
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    processor->setBusArrangements(&stereo, 1, &stereo, 1);
+    ProcessSetup setup64 { kRealtime, kSample64, kBlockSize, kSampleRate };
+    std::printf("setupProcessing 64-bit: %d\n", int(processor->setupProcessing(setup64)));
+    ProcessSetup setup { kRealtime, kSample32, kBlockSize, kSampleRate };
+    tresult r = processor->setupProcessing(setup);
+    std::printf("setupProcessing 32-bit %d samples at %s Hz: %d\n", int(kBlockSize),
+        number(kSampleRate, 1).c_str(), int(r));
+    if (r != kResultOk)
+        return 1;
+    plug.setActive(true);
+    plug.setProcessing(true);
 
-  IPtr<MemoryStream> saved = make<MemoryStream>();
-  IPtr<MemoryStream> again = make<MemoryStream>();
-  tresult got = plug.component()->getState(saved.get());
-  saved->rewind();
-  tresult set = plug.component()->setState(saved.get());
-  tresult got2 = plug.component()->getState(again.get());
-  bool same = got == kResultOk && set == kResultOk && got2 == kResultOk && saved->bytes() == again->bytes();
-  std::printf("state %zu bytes saved and restored: %s\n", saved->bytes().size(), same ? "identical" : "DIFFERENT");
-  int ticks = session.loop->pumpFor(50);
-  std::printf("run loop: %d timer ticks in 50 ms, %d timers registered\n", ticks, session.loop->timerCount());
-  std::printf("handler: %zu calls\n", session.handler->events().size());
-  return report.failures == 0 && same ? 0 : 1;
+    // Automate the first parameter from 0 to 1 across the run, one point per block.
+    ParameterInfo first {};
+    bool automate = plug.controller()->getParameterInfo(0, first) == kResultOk;
+    ProcessPlan plan;
+    plan.setup = setup;
+    plan.blocks = kBlocks;
+    plan.blockSize = kBlockSize;
+    plan.before = [&](int32 block, AudioBuffers& in, ParameterChanges& changes, EventList&) {
+        in.fill(0.25f, kBlockSize);
+        if (automate)
+            changes.add(first.id, 0, double(block) / double(kBlocks - 1));
+        return kBlockSize;
+    };
+    ProcessReport report = runOnAudioThread(processor, plan);
+    std::printf("processed %d blocks (%lld samples) on the audio thread, %d failed, output peak %s\n",
+        int(report.blocks), (long long)report.samples, int(report.failures), number(report.peak).c_str());
+    if (automate)
+        std::printf(
+            "automated parameter %u \"%s\" from 0 to 1\n", unsigned(first.id), text128(first.title).c_str());
+    plug.setProcessing(false);
+    plug.setActive(false);
+
+    IPtr<MemoryStream> saved = make<MemoryStream>();
+    IPtr<MemoryStream> again = make<MemoryStream>();
+    tresult got = plug.component()->getState(saved.get());
+    saved->rewind();
+    tresult set = plug.component()->setState(saved.get());
+    tresult got2 = plug.component()->getState(again.get());
+    bool same = got == kResultOk && set == kResultOk && got2 == kResultOk && saved->bytes() == again->bytes();
+    std::printf(
+        "state %zu bytes saved and restored: %s\n", saved->bytes().size(), same ? "identical" : "DIFFERENT");
+    int ticks = session.loop->pumpFor(50);
+    std::printf(
+        "run loop: %d timer ticks in 50 ms, %d timers registered\n", ticks, session.loop->timerCount());
+    std::printf("handler: %zu calls\n", session.handler->events().size());
+    return report.failures == 0 && same ? 0 : 1;
 }
 
 struct Command {
-  const char* name;
-  int (*run)(VstModule&);
+    const char* name;
+    int (*run)(VstModule&);
 };
-constexpr Command kCommands[] = {
-    {"list", listCommand}, {"create", createCommand}, {"params", paramsCommand}, {"process", processCommand}};
+constexpr Command kCommands[] = { { "list", listCommand }, { "create", createCommand },
+    { "params", paramsCommand }, { "process", processCommand } };
 
-int usage() {
-  std::fputs("usage: qb318-testhost <list|create|params|process> BUNDLE.vst3...\n", stderr);
-  return 2;
+int usage()
+{
+    std::fputs("usage: qb318-testhost <list|create|params|process> BUNDLE.vst3...\n", stderr);
+    return 2;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  // Like real hosts, take the locale from the environment; modules must not depend on it.
-  std::setlocale(LC_ALL, "");
-  if (argc < 3) return usage();
-  const Command* command = nullptr;
-  for (const Command& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) command = &c;
-  if (!command) return usage();
-  int status = 0;
-  for (int i = 2; i < argc; ++i) {
-    std::string error;
-    auto module = VstModule::load(argv[i], error);
-    if (!module) {
-      std::fprintf(stderr, "qb318-testhost: %s\n", error.c_str());
-      status = 1;
-      continue;
+int main(int argc, char** argv)
+{
+    // Like real hosts, take the locale from the environment; modules must not depend on it.
+    std::setlocale(LC_ALL, "");
+    if (argc < 3)
+        return usage();
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (std::strcmp(argv[1], c.name) == 0)
+            command = &c;
+    if (!command)
+        return usage();
+    int status = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string error;
+        auto module = VstModule::load(argv[i], error);
+        if (!module) {
+            std::fprintf(stderr, "qb318-testhost: %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("module %s\n", module->libraryPath().c_str());
+        if (command->run(*module) != 0)
+            status = 1;
+        Kolvarden::uint32 left = 0;
+        if (!module->unload(error, &left)) {
+            std::fprintf(stderr, "qb318-testhost: %s\n", error.c_str());
+            status = 1;
+        } else if (left != 0) {
+            std::fprintf(stderr, "qb318-testhost: factory still referenced (%u) at unload\n", unsigned(left));
+            status = 1;
+        }
     }
-    std::printf("module %s\n", module->libraryPath().c_str());
-    if (command->run(*module) != 0) status = 1;
-    Kolvarden::uint32 left = 0;
-    if (!module->unload(error, &left)) {
-      std::fprintf(stderr, "qb318-testhost: %s\n", error.c_str());
-      status = 1;
-    } else if (left != 0) {
-      std::fprintf(stderr, "qb318-testhost: factory still referenced (%u) at unload\n", unsigned(left));
-      status = 1;
-    }
-  }
-  return status;
+    return status;
 }

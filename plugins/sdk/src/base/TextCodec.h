@@ -20,13 +20,16 @@ locale_t cLocale();
 // Makes the calling thread use the C locale for as long as it lives.
 class CLocaleScope {
 public:
-  CLocaleScope() : previous_(uselocale(cLocale())) {}
-  ~CLocaleScope() { uselocale(previous_); }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
+    CLocaleScope()
+        : previous_(uselocale(cLocale()))
+    {
+    }
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
-  locale_t previous_;
+    locale_t previous_;
 };
 
-}  // namespace Kolvarden::text
+} // namespace Kolvarden::text

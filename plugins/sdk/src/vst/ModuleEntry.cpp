@@ -12,25 +12,38 @@ namespace {
 
 // Hosts that do not call ModuleEntry still get a usable handle: resolve our own.
 struct HandleFromLoader {
-  HandleFromLoader() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&Kolvarden::setModuleHandles), &info) || !info.dli_fname) return;
-    if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
-      Kolvarden::setModuleHandles(self);
-      dlclose(self);  // drop the count NOLOAD added; the handle stays valid while loaded
+    HandleFromLoader()
+    {
+        Dl_info info {};
+        if (!dladdr(reinterpret_cast<void*>(&Kolvarden::setModuleHandles), &info) || !info.dli_fname)
+            return;
+        if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
+            Kolvarden::setModuleHandles(self);
+            dlclose(self); // drop the count NOLOAD added; the handle stays valid while loaded
+        }
     }
-  }
 } gHandleFromLoader;
 
-}  // namespace
+} // namespace
 
-QB_MODULE_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
-  if (sharedLibraryHandle) Kolvarden::setModuleHandles(sharedLibraryHandle);
-  return true;
+QB_MODULE_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
+{
+    if (sharedLibraryHandle)
+        Kolvarden::setModuleHandles(sharedLibraryHandle);
+    return true;
 }
 
 // Module singletons go with the library's static teardown, which runs exactly once.
-QB_MODULE_EXPORT bool ModuleExit() { return true; }
+QB_MODULE_EXPORT bool ModuleExit()
+{
+    return true;
+}
 
-QB_MODULE_EXPORT bool InitDll() { return true; }
-QB_MODULE_EXPORT bool ExitDll() { return true; }
+QB_MODULE_EXPORT bool InitDll()
+{
+    return true;
+}
+QB_MODULE_EXPORT bool ExitDll()
+{
+    return true;
+}

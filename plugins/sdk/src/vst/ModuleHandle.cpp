@@ -6,16 +6,23 @@
 namespace Kolvarden {
 
 namespace {
-std::atomic<void*> gModuleHandle{nullptr};
-std::atomic<void*> gEditorModuleHandle{nullptr};
-}  // namespace
+std::atomic<void*> gModuleHandle { nullptr };
+std::atomic<void*> gEditorModuleHandle { nullptr };
+} // namespace
 
-void* getModuleHandle() { return gModuleHandle.load(); }
-void* getEditorModuleHandle() { return gEditorModuleHandle.load(); }
-
-void setModuleHandles(void* handle) {
-  gModuleHandle.store(handle);
-  gEditorModuleHandle.store(handle);
+void* getModuleHandle()
+{
+    return gModuleHandle.load();
+}
+void* getEditorModuleHandle()
+{
+    return gEditorModuleHandle.load();
 }
 
-}  // namespace Kolvarden
+void setModuleHandles(void* handle)
+{
+    gModuleHandle.store(handle);
+    gEditorModuleHandle.store(handle);
+}
+
+} // namespace Kolvarden

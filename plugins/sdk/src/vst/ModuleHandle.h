@@ -3,4 +3,4 @@
 namespace Kolvarden {
 // Stores the handle the module was loaded with in both module-wide copies.
 void setModuleHandles(void* handle);
-}  // namespace Kolvarden
+} // namespace Kolvarden

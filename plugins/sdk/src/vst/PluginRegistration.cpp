@@ -15,7 +15,11 @@ using namespace Kolvarden;
 
 namespace {
 
-enum OnceFlag : uint32 { kFactoryDefaults = 1u << 0, kComponentDefaults = 1u << 1, kControllerDefaults = 1u << 2 };
+enum OnceFlag : uint32 {
+    kFactoryDefaults = 1u << 0,
+    kComponentDefaults = 1u << 1,
+    kControllerDefaults = 1u << 2
+};
 
 // Hosts may scan from several threads: the first build must happen once.
 std::mutex gBuildMutex;
@@ -24,65 +28,72 @@ PFactoryInfo gFactoryInfo;
 PClassInfo2 gComponentInfo;
 PClassInfo2 gControllerInfo;
 
-template <size_t N>
-void setField(char8 (&field)[N], const std::string& text) {
-  copyField(field, int32(N), text.c_str());
+template <size_t N> void setField(char8 (&field)[N], const std::string& text)
+{
+    copyField(field, int32(N), text.c_str());
 }
 
-std::string text(const char* s) { return s ? s : ""; }
+std::string text(const char* s)
+{
+    return s ? s : "";
+}
 
 void writeClassDefaults(PClassInfo2& info, const FUID& cid, const char* category, const char* name,
-                        uint32 flags, const char* subCategories) {
-  std::memset(&info, 0, sizeof info);
-  cid.toBytes(info.cid);
-  info.cardinality = PClassInfo::kManyInstances;
-  setField(info.category, category);
-  setField(info.name, name);
-  info.classFlags = flags;
-  setField(info.subCategories, subCategories);
-  setField(info.version, "1.0.0");
-  setField(info.sdkVersion, "VST 3.5.2");
+    uint32 flags, const char* subCategories)
+{
+    std::memset(&info, 0, sizeof info);
+    cid.toBytes(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    setField(info.category, category);
+    setField(info.name, name);
+    info.classFlags = flags;
+    setField(info.subCategories, subCategories);
+    setField(info.version, "1.0.0");
+    setField(info.sdkVersion, "VST 3.5.2");
 }
 
-void writeClassTexts(PClassInfo2& info, const std::string& name) {
-  setField(info.name, name);
-  setField(info.version, text(getPluginVersion()));
-  setField(info.subCategories, text(getPluginCategory()));
+void writeClassTexts(PClassInfo2& info, const std::string& name)
+{
+    setField(info.name, name);
+    setField(info.version, text(getPluginVersion()));
+    setField(info.subCategories, text(getPluginCategory()));
 }
 
-}  // namespace
+} // namespace
 
-QB_MODULE_EXPORT IPluginFactory* GetPluginFactory() {
-  std::lock_guard guard(gBuildMutex);
-  if (CPluginFactory* factory = CPluginFactory::current()) {
-    factory->addRef();
+QB_MODULE_EXPORT IPluginFactory* GetPluginFactory()
+{
+    std::lock_guard guard(gBuildMutex);
+    if (CPluginFactory* factory = CPluginFactory::current()) {
+        factory->addRef();
+        return factory;
+    }
+    if (!(gOnceFlags & kFactoryDefaults)) {
+        gOnceFlags |= kFactoryDefaults;
+        std::memset(&gFactoryInfo, 0, sizeof gFactoryInfo);
+        setField(gFactoryInfo.vendor, "Orvane Corporation");
+        gFactoryInfo.flags = PFactoryInfo::kUnicode;
+    }
+    setField(gFactoryInfo.vendor, text(getPluginVendor()));
+    setField(gFactoryInfo.url, text(getPluginVendorUrl()));
+    setField(gFactoryInfo.email, text(getPluginVendorEmail()));
+    auto* factory = new CPluginFactory(gFactoryInfo);
+    CPluginFactory::setCurrent(factory);
+
+    if (!(gOnceFlags & kComponentDefaults)) {
+        gOnceFlags |= kComponentDefaults;
+        writeClassDefaults(
+            gComponentInfo, getPluginComponentClassId(), "Private", "Effect Name", 1, "Fx|HXAQ");
+    }
+    writeClassTexts(gComponentInfo, text(getPluginName()));
+    factory->addClass(&gComponentInfo, createPluginComponent, nullptr);
+
+    if (!(gOnceFlags & kControllerDefaults)) {
+        gOnceFlags |= kControllerDefaults;
+        writeClassDefaults(gControllerInfo, getPluginControllerClassId(), "Component Controller Class",
+            "Controller Name", 0, "");
+    }
+    writeClassTexts(gControllerInfo, text(getPluginName()) + " Controller");
+    factory->addClass(&gControllerInfo, createPluginController, nullptr);
     return factory;
-  }
-  if (!(gOnceFlags & kFactoryDefaults)) {
-    gOnceFlags |= kFactoryDefaults;
-    std::memset(&gFactoryInfo, 0, sizeof gFactoryInfo);
-    setField(gFactoryInfo.vendor, "Orvane Corporation");
-    gFactoryInfo.flags = PFactoryInfo::kUnicode;
-  }
-  setField(gFactoryInfo.vendor, text(getPluginVendor()));
-  setField(gFactoryInfo.url, text(getPluginVendorUrl()));
-  setField(gFactoryInfo.email, text(getPluginVendorEmail()));
-  auto* factory = new CPluginFactory(gFactoryInfo);
-  CPluginFactory::setCurrent(factory);
-
-  if (!(gOnceFlags & kComponentDefaults)) {
-    gOnceFlags |= kComponentDefaults;
-    writeClassDefaults(gComponentInfo, getPluginComponentClassId(), "Private", "Effect Name", 1, "Fx|HXAQ");
-  }
-  writeClassTexts(gComponentInfo, text(getPluginName()));
-  factory->addClass(&gComponentInfo, createPluginComponent, nullptr);
-
-  if (!(gOnceFlags & kControllerDefaults)) {
-    gOnceFlags |= kControllerDefaults;
-    writeClassDefaults(gControllerInfo, getPluginControllerClassId(), "Component Controller Class",
-                       "Controller Name", 0, "");
-  }
-  writeClassTexts(gControllerInfo, text(getPluginName()) + " Controller");
-  factory->addClass(&gControllerInfo, createPluginController, nullptr);
-  return factory;
 }

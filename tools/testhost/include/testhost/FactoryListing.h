@@ -10,20 +10,20 @@
 namespace qb::testhost {
 
 struct ClassListing {
-  Kolvarden::PClassInfo info{};
-  Kolvarden::PClassInfo2 info2{};
-  Kolvarden::PClassInfoW infoW{};
-  Kolvarden::tresult result = Kolvarden::kResultFalse;   // getClassInfo
-  Kolvarden::tresult result2 = Kolvarden::kNoInterface;  // getClassInfo2 (needs IPluginFactory2)
-  Kolvarden::tresult resultW = Kolvarden::kNoInterface;  // getClassInfoUnicode (needs IPluginFactory3)
+    Kolvarden::PClassInfo info {};
+    Kolvarden::PClassInfo2 info2 {};
+    Kolvarden::PClassInfoW infoW {};
+    Kolvarden::tresult result = Kolvarden::kResultFalse; // getClassInfo
+    Kolvarden::tresult result2 = Kolvarden::kNoInterface; // getClassInfo2 (needs IPluginFactory2)
+    Kolvarden::tresult resultW = Kolvarden::kNoInterface; // getClassInfoUnicode (needs IPluginFactory3)
 };
 
 struct FactoryListing {
-  Kolvarden::PFactoryInfo info{};
-  Kolvarden::tresult infoResult = Kolvarden::kResultFalse;
-  bool hasFactory2 = false;
-  bool hasFactory3 = false;
-  std::vector<ClassListing> classes;
+    Kolvarden::PFactoryInfo info {};
+    Kolvarden::tresult infoResult = Kolvarden::kResultFalse;
+    bool hasFactory2 = false;
+    bool hasFactory3 = false;
+    std::vector<ClassListing> classes;
 };
 
 // Reads everything the factory reports; records are zeroed before each call.
@@ -36,4 +36,4 @@ std::string fieldText(const char16_t* field, size_t units);
 // 32 hex digits of a raw id.
 std::string idText(const Kolvarden::TUID id);
 
-}  // namespace qb::testhost
+} // namespace qb::testhost

@@ -13,28 +13,28 @@ namespace qb::testhost {
 
 class HostApplication : public HostObject<Kolvarden::Vst::IHostApplication> {
 public:
-  HostApplication() = default;
+    HostApplication() = default;
 
-  Kolvarden::tresult getName(Kolvarden::Vst::String128 name) override;
-  // Makes IMessage and IAttributeList objects; kResultFalse for any other class.
-  Kolvarden::tresult createInstance(Kolvarden::TUID cid, Kolvarden::TUID iid, void** obj) override;
+    Kolvarden::tresult getName(Kolvarden::Vst::String128 name) override;
+    // Makes IMessage and IAttributeList objects; kResultFalse for any other class.
+    Kolvarden::tresult createInstance(Kolvarden::TUID cid, Kolvarden::TUID iid, void** obj) override;
 
-  // The loop the context answers for IRunLoop (null: none). [main-thread]
-  void setRunLoop(RunLoop* loop);
-  RunLoop* runLoop() const { return runLoop_.get(); }
-  int messagesCreated() const { return messages_.load(); }
+    // The loop the context answers for IRunLoop (null: none). [main-thread]
+    void setRunLoop(RunLoop* loop);
+    RunLoop* runLoop() const { return runLoop_.get(); }
+    int messagesCreated() const { return messages_.load(); }
 
-  Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
+    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
 
 protected:
-  ~HostApplication() override { setRunLoop(nullptr); }
+    ~HostApplication() override { setRunLoop(nullptr); }
 
 private:
-  Kolvarden::IPtr<RunLoop> runLoop_;
-  std::atomic<int> messages_{0};
+    Kolvarden::IPtr<RunLoop> runLoop_;
+    std::atomic<int> messages_ { 0 };
 };
 
 // The host's name as getName reports it.
 inline constexpr char16_t kHostName[] = u"QB318 Test Host";
 
-}  // namespace qb::testhost
+} // namespace qb::testhost

@@ -16,37 +16,38 @@ namespace qb::testhost {
 
 class HostAttributeList : public HostObject<Kolvarden::Vst::IAttributeList> {
 public:
-  using AttrID = Kolvarden::Vst::IAttributeList::AttrID;
-  Kolvarden::tresult setInt(AttrID id, Kolvarden::int64 value) override;
-  Kolvarden::tresult getInt(AttrID id, Kolvarden::int64& value) override;
-  Kolvarden::tresult setFloat(AttrID id, double value) override;
-  Kolvarden::tresult getFloat(AttrID id, double& value) override;
-  Kolvarden::tresult setString(AttrID id, const Kolvarden::char16* string) override;
-  // kResultFalse for a missing or non-string attribute; kInvalidArgument for no room.
-  Kolvarden::tresult getString(AttrID id, Kolvarden::char16* string, Kolvarden::uint32 sizeInBytes) override;
-  Kolvarden::tresult setBinary(AttrID id, const void* data, Kolvarden::uint32 sizeInBytes) override;
-  Kolvarden::tresult getBinary(AttrID id, const void*& data, Kolvarden::uint32& sizeInBytes) override;
+    using AttrID = Kolvarden::Vst::IAttributeList::AttrID;
+    Kolvarden::tresult setInt(AttrID id, Kolvarden::int64 value) override;
+    Kolvarden::tresult getInt(AttrID id, Kolvarden::int64& value) override;
+    Kolvarden::tresult setFloat(AttrID id, double value) override;
+    Kolvarden::tresult getFloat(AttrID id, double& value) override;
+    Kolvarden::tresult setString(AttrID id, const Kolvarden::char16* string) override;
+    // kResultFalse for a missing or non-string attribute; kInvalidArgument for no room.
+    Kolvarden::tresult getString(
+        AttrID id, Kolvarden::char16* string, Kolvarden::uint32 sizeInBytes) override;
+    Kolvarden::tresult setBinary(AttrID id, const void* data, Kolvarden::uint32 sizeInBytes) override;
+    Kolvarden::tresult getBinary(AttrID id, const void*& data, Kolvarden::uint32& sizeInBytes) override;
 
-  size_t size() const;
+    size_t size() const;
 
 private:
-  using Value = std::variant<Kolvarden::int64, double, std::u16string, std::vector<Kolvarden::uint8>>;
-  Kolvarden::tresult set(AttrID id, Value value);
-  mutable std::mutex mutex_;
-  std::map<std::string, Value> values_;
+    using Value = std::variant<Kolvarden::int64, double, std::u16string, std::vector<Kolvarden::uint8>>;
+    Kolvarden::tresult set(AttrID id, Value value);
+    mutable std::mutex mutex_;
+    std::map<std::string, Value> values_;
 };
 
 class HostMessage : public HostObject<Kolvarden::Vst::IMessage> {
 public:
-  HostMessage();
-  Kolvarden::FIDString getMessageID() override;
-  void setMessageID(Kolvarden::FIDString id) override;
-  Kolvarden::Vst::IAttributeList* getAttributes() override { return attributes_.get(); }
+    HostMessage();
+    Kolvarden::FIDString getMessageID() override;
+    void setMessageID(Kolvarden::FIDString id) override;
+    Kolvarden::Vst::IAttributeList* getAttributes() override { return attributes_.get(); }
 
 private:
-  std::string id_;
-  bool hasId_ = false;
-  Kolvarden::IPtr<HostAttributeList> attributes_;
+    std::string id_;
+    bool hasId_ = false;
+    Kolvarden::IPtr<HostAttributeList> attributes_;
 };
 
-}  // namespace qb::testhost
+} // namespace qb::testhost

@@ -8,14 +8,14 @@
 namespace qb::testhost {
 
 struct InstanceReport {
-  bool created = false;
-  bool hasPluginBase = false;
-  Kolvarden::uint32 finalCount = 0;  // what the last release answered (0: destroyed)
-  std::string error;
+    bool created = false;
+    bool hasPluginBase = false;
+    Kolvarden::uint32 finalCount = 0; // what the last release answered (0: destroyed)
+    std::string error;
 };
 
 // Creates one instance of class `index` as FUnknown, asks it for IPluginBase, and releases
 // every reference again.
 InstanceReport createAndRelease(Kolvarden::IPluginFactory* factory, Kolvarden::int32 index);
 
-}  // namespace qb::testhost
+} // namespace qb::testhost

@@ -12,17 +12,17 @@ namespace Kolvarden {
 
 class ConstWideStringTable {
 public:
-  static ConstWideStringTable* instance();
-  // The same address always gives the same pointer; valid until module unload.
-  const char16* getString(const char8* text);
-  char16 getChar(char8 c);
-  ~ConstWideStringTable();
+    static ConstWideStringTable* instance();
+    // The same address always gives the same pointer; valid until module unload.
+    const char16* getString(const char8* text);
+    char16 getChar(char8 c);
+    ~ConstWideStringTable();
 
 private:
-  ConstWideStringTable() = default;
-  std::mutex mutex_;
-  std::map<const char8*, std::unique_ptr<char16[]>> strings_;
-  std::map<char8, char16> chars_;
+    ConstWideStringTable() = default;
+    std::mutex mutex_;
+    std::map<const char8*, std::unique_ptr<char16[]>> strings_;
+    std::map<char8, char16> chars_;
 };
 
-}  // namespace Kolvarden
+} // namespace Kolvarden

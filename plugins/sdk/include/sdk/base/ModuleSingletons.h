@@ -13,4 +13,4 @@ bool moduleSingletonsReleased();
 // The unload step; runs from the module's static teardown and is idempotent.
 void releaseModuleSingletons();
 
-}  // namespace Kolvarden
+} // namespace Kolvarden

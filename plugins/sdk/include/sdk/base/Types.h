@@ -25,26 +25,29 @@ using TUID = int8[16];
 using FIDString = const char8*;
 
 enum : tresult {
-  kNoInterface = -1,
-  kResultOk = 0,
-  kResultTrue = kResultOk,
-  kResultFalse = 1,
-  kInvalidArgument = 2,
-  kNotImplemented = 3,
-  kInternalError = 4,
-  kNotInitialized = 5,
-  kOutOfMemory = 6,
+    kNoInterface = -1,
+    kResultOk = 0,
+    kResultTrue = kResultOk,
+    kResultFalse = 1,
+    kInvalidArgument = 2,
+    kNotImplemented = 3,
+    kInternalError = 4,
+    kNotInitialized = 5,
+    kOutOfMemory = 6,
 };
 
 // The four words of an id, most significant byte of each first in memory.
 struct IidWords {
-  uint32 w1, w2, w3, w4;
+    uint32 w1, w2, w3, w4;
 };
 
-}  // namespace Kolvarden
+} // namespace Kolvarden
 
 #define QB_TUID_BYTE(w, s) static_cast<::Kolvarden::int8>(((w) >> (s)) & 0xFF)
 #define QB_TUID_WORD(w) QB_TUID_BYTE(w, 24), QB_TUID_BYTE(w, 16), QB_TUID_BYTE(w, 8), QB_TUID_BYTE(w, 0)
 // Brace initialiser of a TUID from four words.
-#define QB_TUID(a, b, c, d) {QB_TUID_WORD(a), QB_TUID_WORD(b), QB_TUID_WORD(c), QB_TUID_WORD(d)}
+#define QB_TUID(a, b, c, d)                                                                                  \
+    {                                                                                                        \
+        QB_TUID_WORD(a), QB_TUID_WORD(b), QB_TUID_WORD(c), QB_TUID_WORD(d)                                   \
+    }
 #define QB_TUID_W(words) QB_TUID((words).w1, (words).w2, (words).w3, (words).w4)

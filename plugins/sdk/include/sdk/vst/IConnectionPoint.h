@@ -7,10 +7,10 @@ namespace Kolvarden::Vst {
 
 class IConnectionPoint : public FUnknown {
 public:
-  QB_TABLE_IID(IConnectionPoint);
-  virtual tresult connect(IConnectionPoint* other) = 0;
-  virtual tresult disconnect(IConnectionPoint* other) = 0;
-  virtual tresult notify(IMessage* message) = 0;
+    QB_TABLE_IID(IConnectionPoint);
+    virtual tresult connect(IConnectionPoint* other) = 0;
+    virtual tresult disconnect(IConnectionPoint* other) = 0;
+    virtual tresult notify(IMessage* message) = 0;
 };
 
-}  // namespace Kolvarden::Vst
+} // namespace Kolvarden::Vst

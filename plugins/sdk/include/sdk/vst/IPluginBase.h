@@ -7,10 +7,10 @@ namespace Kolvarden {
 
 class IPluginBase : public FUnknown {
 public:
-  QB_TABLE_IID(IPluginBase);
-  // The context is the host application object; held by the plug-in as it needs.
-  virtual tresult initialize(FUnknown* context) = 0;
-  virtual tresult terminate() = 0;
+    QB_TABLE_IID(IPluginBase);
+    // The context is the host application object; held by the plug-in as it needs.
+    virtual tresult initialize(FUnknown* context) = 0;
+    virtual tresult terminate() = 0;
 };
 
-}  // namespace Kolvarden
+} // namespace Kolvarden

@@ -27,4 +27,4 @@ FUnknown* createPluginController(void* context);
 void* getModuleHandle();
 void* getEditorModuleHandle();
 
-}  // namespace Kolvarden
+} // namespace Kolvarden

@@ -13,28 +13,28 @@ namespace Kolvarden {
 
 class RunLoopRegistry {
 public:
-  enum Source : int32 { kFactoryContext, kInitializeContext, kPlugFrame, kSourceCount };
+    enum Source : int32 { kFactoryContext, kInitializeContext, kPlugFrame, kSourceCount };
 
-  // Keeps the run loop that provider answers (one reference); false when it offers none.
-  // Each successful offer needs one withdraw of the same provider.
-  static bool offer(FUnknown* provider, Source source);
-  // Forgets one offer of provider; moves the timers away from a loop nobody offers any more.
-  static void withdraw(FUnknown* provider);
+    // Keeps the run loop that provider answers (one reference); false when it offers none.
+    // Each successful offer needs one withdraw of the same provider.
+    static bool offer(FUnknown* provider, Source source);
+    // Forgets one offer of provider; moves the timers away from a loop nobody offers any more.
+    static void withdraw(FUnknown* provider);
 
-  // Registers handler (one reference kept) on the serving loop, or keeps it waiting.
-  // kResultFalse when the serving loop refuses it (nothing kept).
-  static tresult addTimer(ITimerHandler* handler, uint64 milliseconds);
-  // Unregisters and drops handler; unknown handlers are ignored.
-  static void removeTimer(ITimerHandler* handler);
+    // Registers handler (one reference kept) on the serving loop, or keeps it waiting.
+    // kResultFalse when the serving loop refuses it (nothing kept).
+    static tresult addTimer(ITimerHandler* handler, uint64 milliseconds);
+    // Unregisters and drops handler; unknown handlers are ignored.
+    static void removeTimer(ITimerHandler* handler);
 
-  // The loop that serves new timers, or null (no reference added).
-  static IRunLoop* servingLoop();
-  static int32 offerCount();
-  static int32 waitingTimerCount();
-  static int32 timerCount();
+    // The loop that serves new timers, or null (no reference added).
+    static IRunLoop* servingLoop();
+    static int32 offerCount();
+    static int32 waitingTimerCount();
+    static int32 timerCount();
 
-  // Withdraws every timer and offer; used at module unload.
-  static void clear();
+    // Withdraws every timer and offer; used at module unload.
+    static void clear();
 };
 
-}  // namespace Kolvarden
+} // namespace Kolvarden

@@ -13,4 +13,4 @@ const char8* getSpeakerArrangementName(SpeakerArrangement arrangement, bool with
 int32 speakerArrangementCount();
 SpeakerArrangement speakerArrangementAt(int32 index);
 
-}  // namespace Kolvarden::Vst
+} // namespace Kolvarden::Vst

@@ -17,7 +17,7 @@ using BusDirection = int32;
 using BusType = int32;
 using IoMode = int32;
 using KnobMode = int32;
-using SpeakerArrangement = uint64;  // one bit per speaker
+using SpeakerArrangement = uint64; // one bit per speaker
 using Sample32 = float;
 using Sample64 = double;
 using SampleRate = double;
@@ -38,6 +38,6 @@ namespace SpeakerArr {
 inline constexpr SpeakerArrangement kEmpty = 0;
 inline constexpr SpeakerArrangement kMono = 1ull << 19;
 inline constexpr SpeakerArrangement kStereo = 3;
-}  // namespace SpeakerArr
+} // namespace SpeakerArr
 
-}  // namespace Kolvarden::Vst
+} // namespace Kolvarden::Vst
