@@ -6,6 +6,7 @@
 //   in:  "watch ADDRESS CHANNEL" -> "ok" | "fail"
 //        "set ADDRESS CHANNEL VALUE" (sent to the device) -> "ok" | "fail"
 //        "get ADDRESS CHANNEL" -> "value VALUE" | "fail"
+//        "insert KIND CHANNEL POINT" (an effect) -> "ok" | "fail"
 //        "quit" (or end of input): releases the server and exits 0
 #include "memapi/IQBMemAPI.h"
 #include "usbdriver/testsupport/LineOutput.h"
@@ -93,6 +94,9 @@ int main()
             sayLine(api->addObserver(a, c, &watcher) == S_OK ? "ok" : "fail");
         } else if (ok && verb == "set" && (in >> value)) {
             sayLine(api->setValue(a, c, value, 0, 0, true) == S_OK ? "ok" : "fail");
+        } else if (ok && verb == "insert" && (in >> value) && value >= 0 && value <= 1) {
+            // KIND and CHANNEL were read as the first two numbers.
+            sayLine(api->insertEffect(static_cast<int32_t>(a), c, static_cast<uint8_t>(value)) == S_OK ? "ok" : "fail");
         } else if (ok && verb == "get") {
             int32_t v = 0;
             sayLine(api->getValue(a, c, &v, 0) == S_OK ? "value " + std::to_string(v) : "fail");

@@ -408,6 +408,12 @@ TEST_F(MemServerEndToEnd, TwoServersInTwoProcessesSeeEachOthersChanges)
     EXPECT_EQ(calls[0].value, 66);
     EXPECT_EQ(s.api->removeObserver(mem::ChSendMixBus1Level, 1, &observer), S_OK);
 
+    // An effect inserted by the other process: this server learns what the device stored.
+    ASSERT_TRUE(other.writeLine("insert 0 1 1"));
+    ASSERT_TRUE(other.waitForLine("ok", line, kSlowMs)) << line;
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChFxInsPostPatch", 1) == 1; }, kSlowMs));
+    EXPECT_EQ(joined(agreement(s)), "");
+
     ASSERT_TRUE(other.writeLine("get 10 2"));
     EXPECT_TRUE(other.waitForLine("value", line, kSlowMs));
     EXPECT_EQ(line, "value 55");
@@ -441,6 +447,7 @@ TEST_F(MemServerEndToEnd, SampleRateChangesReachTheStatusObserversAndTheImage)
     ServerClient& s = server();
     ASSERT_EQ(s.openAsApplication(), S_OK);
     ASSERT_EQ(s.api->insertEffect(0, 0, 0), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChFxInsPrePatch", 0) == 1; }, kSlowMs));
 
     control("rate 96000");
     ASSERT_TRUE(s.saw("status 3 96000")) << joined(s.recorder.lines());
@@ -452,6 +459,9 @@ TEST_F(MemServerEndToEnd, SampleRateChangesReachTheStatusObserversAndTheImage)
     // At 192 kHz the device drops its effects; the server's image follows.
     control("rate 192000");
     ASSERT_TRUE(s.saw("status 3 192000")) << joined(s.recorder.lines());
+    EXPECT_EQ(joined(agreement(s)), "");
+    control("rate 44100");
+    ASSERT_TRUE(s.saw("status 3 44100")) << joined(s.recorder.lines());
     EXPECT_EQ(joined(agreement(s)), "");
 }
 
