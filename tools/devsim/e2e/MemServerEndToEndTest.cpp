@@ -422,24 +422,54 @@ TEST_F(MemServerEndToEnd, TwoServersInTwoProcessesSeeEachOthersChanges)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST_F(MemServerEndToEnd, UnplugAndReplugWhileOpenThenOpenWorksAgain)
+// Ways the device leaves while the server has it open, and comes back.
+class DeviceLeavesWhileOpen;
+struct Departure {
+    const char* name;
+    void (DeviceLeavesWhileOpen::*leave)();
+    void (DeviceLeavesWhileOpen::*comeBack)();
+};
+
+class DeviceLeavesWhileOpen : public MemServerEndToEnd, public ::testing::WithParamInterface<Departure> {
+public:
+    void unplug() { control("unplug"); }
+    void replug() { control("replug"); }
+    // A crashed simulator, and a new one that takes over its socket.
+    void crash() { device->kill(); }
+    void restart()
+    {
+        device.reset();
+        startDevice();
+    }
+};
+
+const Departure kDepartures[] = {
+    { "Unplugged", &DeviceLeavesWhileOpen::unplug, &DeviceLeavesWhileOpen::replug },
+    { "Crashed", &DeviceLeavesWhileOpen::crash, &DeviceLeavesWhileOpen::restart },
+};
+
+TEST_P(DeviceLeavesWhileOpen, AbsenceAndPresenceAreReportedAndOpenWorksAgain)
 {
     startDevice();
     ServerClient& s = server();
     ASSERT_EQ(s.openAsApplication(), S_OK);
     s.recorder.clear();
 
-    control("unplug");
+    (this->*GetParam().leave)();
     ASSERT_TRUE(s.saw("status 2 0")) << joined(s.recorder.lines());
     EXPECT_EQ(s.model->isDeviceConnected(), S_FALSE);
     EXPECT_EQ(s.api->isDeviceOpen(), S_OK) << "the client closes it itself";
+    EXPECT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 0, 12, 0, 0, true), S_OK) << "the image takes it all the same";
 
-    control("replug");
+    (this->*GetParam().comeBack)();
     ASSERT_TRUE(s.saw("status 2 1")) << joined(s.recorder.lines());
     ASSERT_EQ(s.api->openDevice(), S_OK);
     ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 0, 42, 0, 0, true), S_OK);
     EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 0) == 42; }, kSlowMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Departures, DeviceLeavesWhileOpen, ::testing::ValuesIn(kDepartures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemServerEndToEnd, SampleRateChangesReachTheStatusObserversAndTheImage)
 {

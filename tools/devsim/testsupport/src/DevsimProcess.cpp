@@ -130,6 +130,8 @@ bool DevsimProcess::stop(std::string& error)
     return true;
 }
 
+void DevsimProcess::kill() { child_.stop(SIGKILL, 10000); }
+
 std::optional<std::vector<std::string>> DevsimProcess::control(const std::string& line, std::string& error)
 {
     return control_.command(line, error);

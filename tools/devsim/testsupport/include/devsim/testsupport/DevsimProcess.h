@@ -45,6 +45,8 @@ public:
     bool start(std::string& error, int timeoutMs = 10000);
     // SIGTERM, then a wait: true when it exited with 0 and removed both socket files.
     bool stop(std::string& error);
+    // SIGKILL, as a crash would: the sockets stay behind for the next simulator to take over.
+    void kill();
     bool running() const { return child_.running(); }
 
     std::optional<std::vector<std::string>> control(const std::string& line, std::string& error);
