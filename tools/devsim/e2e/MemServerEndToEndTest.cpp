@@ -36,6 +36,7 @@ namespace mem = qb318::mem;
 // IModelService::sendCommand types as the clients send them.
 constexpr uint32_t kCmdDumpScene = 3;
 constexpr uint32_t kCmdVersions = 9;
+constexpr uint32_t kCmdParamRequest = 10;
 constexpr uint32_t kCmdText = 11;
 constexpr uint32_t kCmdDumpAll = 12;
 constexpr uint32_t kCmdStatusCommand = 13;
@@ -377,6 +378,27 @@ TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
     // One element of an array parameter.
     control("set MorphSystemId 1 50 2");
     EXPECT_TRUE(waitUntil([&] { return s.value(mem::MorphSystemId, 1, 2) == 50; }, kSlowMs));
+    EXPECT_EQ(joined(agreement(s)), "");
+}
+
+TEST_F(MemServerEndToEnd, AParameterRequestBringsTheDevicesValueBack)
+{
+    startDevice();
+    ServerClient& s = server();
+    ASSERT_EQ(s.openAsApplication(), S_OK);
+    ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 2, 5, 0, 0, false), S_OK);
+    ASSERT_EQ(s.api->setValue(mem::MorphSystemId, 3, 70, 1, 0, false), S_OK);
+    const int32_t level = deviceValue("ChSendMixBus1Level", 2).value_or(-1);
+    const int32_t element = deviceValue("MorphSystemId", 3, 1).value_or(-1);
+    ASSERT_NE(level, 5);
+    ASSERT_NE(element, 70);
+
+    const ParamCommandData plain { mem::ChSendMixBus1Level, 2, 0, 0 };
+    const ParamCommandData array { mem::MorphSystemId, 3, 0, 0 };
+    ASSERT_EQ(s.model->sendCommand(kCmdParamRequest, &plain, sizeof plain), S_OK);
+    ASSERT_EQ(s.model->sendCommand(kCmdParamRequest, &array, sizeof array), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 2) == level; }, kSlowMs));
+    EXPECT_TRUE(waitUntil([&] { return s.value(mem::MorphSystemId, 3, 1) == element; }, kSlowMs));
     EXPECT_EQ(joined(agreement(s)), "");
 }
 
