@@ -381,6 +381,30 @@ TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
     EXPECT_EQ(joined(agreement(s)), "");
 }
 
+TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
+{
+    startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--meter-interval", "10" });
+    ChildProcess demo;
+    std::string error, line;
+    // The server's worker threads report their end just before they exit; the program exits
+    // at once after its release, where the leak check at exit can meet one still ending. The
+    // servers' leaks are checked in this process, which waits for its threads.
+    ASSERT_TRUE(demo.start(fromEnv("QB318_MEMAPI_DEMO"), { "--meters", "3" }, { "ASAN_OPTIONS=detect_leaks=0" }, error))
+        << error;
+    std::vector<std::string> lines;
+    while (demo.readLine(line, kSlowMs))
+        lines.push_back(line);
+    const int status = demo.waitExit(kSlowMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << joined(lines);
+    const auto has = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(has("firmware: boot 1.00, main 1.10, sub 1.02"), 1) << joined(lines);
+    EXPECT_EQ(has("sample rate: 48000 Hz"), 1) << joined(lines);
+    EXPECT_EQ(has("ChSendMixBus1Level[2]  = 90 "), 1) << "the device's memory, not the defaults\n" << joined(lines);
+    EXPECT_EQ(has("meters (40 values)"), 3) << joined(lines);
+}
+
 TEST_F(MemServerEndToEnd, AParameterRequestBringsTheDevicesValueBack)
 {
     startDevice();
