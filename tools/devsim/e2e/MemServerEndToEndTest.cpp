@@ -35,6 +35,7 @@ namespace mem = qb318::mem;
 
 // IModelService::sendCommand types as the clients send them.
 constexpr uint32_t kCmdDumpScene = 3;
+constexpr uint32_t kCmdStatusRequest = 6;
 constexpr uint32_t kCmdVersions = 9;
 constexpr uint32_t kCmdParamRequest = 10;
 constexpr uint32_t kCmdText = 11;
@@ -548,6 +549,9 @@ TEST_F(MemServerEndToEnd, AStoredSceneComesBackWithADump)
     ASSERT_EQ(s.openAsApplication(), S_OK);
     control("status 5");
     ASSERT_TRUE(s.saw("status 0 5")) << "an injected status word";
+    s.recorder.clear();
+    ASSERT_EQ(s.model->sendCommand(kCmdStatusRequest, nullptr, 0), S_OK);
+    ASSERT_TRUE(s.saw("status 0 5")) << "the device answers a status request with its word";
 
     ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 3, 11, 0, 0, false), S_OK);
     ASSERT_EQ(s.api->setValue(mem::ChPhaseOnf, 1, 1, 0, 0, false), S_OK);
