@@ -15,6 +15,29 @@ struct CPosixThreadImp::Control {
     bool done = false;
     std::uint32_t threadId = 0;
     std::uint32_t exitCode = DQ_STILL_ACTIVE;
+
+    // The system thread stays joinable so that a finished wait can also reap it: a thread
+    // that has only signalled its end may still be running its exit when the process ends.
+    std::mutex joinLock;
+    std::thread thread;
+
+    void reap()
+    {
+        std::lock_guard<std::mutex> guard(joinLock);
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+    }
+
+    ~Control()
+    {
+        // The last reference may be the thread's own, dropped as it ends.
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
 };
 
 bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
@@ -28,7 +51,8 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
     std::shared_ptr<Control> control;
     try {
         control = std::make_shared<Control>();
-        std::thread([control, procedure, parameter] {
+        std::lock_guard<std::mutex> joinGuard(control->joinLock);
+        control->thread = std::thread([control, procedure, parameter] {
             {
                 std::lock_guard<std::mutex> guard(control->lock);
                 control->threadId = static_cast<std::uint32_t>(gettid());
@@ -42,7 +66,7 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
                 control->done = true;
             }
             control->changed.notify_all();
-        }).detach();
+        });
     } catch (const std::exception&) { // bad_alloc or system_error: no thread runs
         return false;
     }
@@ -65,13 +89,16 @@ std::uint32_t CPosixThreadImp::wait(std::uint32_t ms)
         return DQ_WAIT_FAILED;
     Control& c = *m_control;
     std::unique_lock<std::mutex> guard(c.lock);
-    if (ms == DQ_INFINITE) {
+    bool done = true;
+    if (ms == DQ_INFINITE)
         c.changed.wait(guard, [&] { return c.done; });
-        return DQ_WAIT_OBJECT_0;
-    }
-    // steady clock: a wall-clock change neither shortens nor stretches the wait
-    const bool done = c.changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return c.done; });
-    return done ? DQ_WAIT_OBJECT_0 : DQ_WAIT_TIMEOUT;
+    else // steady clock: a wall-clock change neither shortens nor stretches the wait
+        done = c.changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return c.done; });
+    guard.unlock();
+    if (!done)
+        return DQ_WAIT_TIMEOUT;
+    c.reap();
+    return DQ_WAIT_OBJECT_0;
 }
 
 int CPosixThreadImp::setPriority(int priority)

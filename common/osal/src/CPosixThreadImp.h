@@ -1,6 +1,7 @@
 #pragma once
-// Thread implementation on std::thread. The thread is detached at once; a shared control
-// block carries its end and exit code, so waits can repeat and outlive the handle.
+// Thread implementation on std::thread. A shared control block carries its end and exit
+// code, so waits can repeat and outlive the handle; a wait that sees the end also joins the
+// system thread, and a thread nobody waited for is joined or detached with the block.
 
 #include "osal/CThreadImp.h"
 

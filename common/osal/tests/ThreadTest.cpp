@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <unistd.h>
 
@@ -102,6 +103,20 @@ TEST(CDQThread, RestartFollowsTheNewThread)
     EXPECT_EQ(code, 7u);
     first.release.set();
     EXPECT_EQ(first.finished.wait(10000), DQ_WAIT_OBJECT_0);
+}
+
+// A process that exits right after its last wait must not meet its thread still ending.
+TEST(CDQThread, FinishedWaitLeavesNoSystemThreadBehind)
+{
+    Gate gate;
+    auto thread = std::make_unique<CDQThread>();
+    ASSERT_TRUE(thread->start(&Gate::proc, &gate));
+    const std::string task = "/proc/self/task/" + std::to_string(thread->threadId());
+    ASSERT_EQ(access(task.c_str(), F_OK), 0);
+    gate.release.set();
+    ASSERT_EQ(thread->wait(DQ_INFINITE), DQ_WAIT_OBJECT_0);
+    EXPECT_NE(access(task.c_str(), F_OK), 0) << "the system thread is still there after the wait";
+    EXPECT_EQ(thread->wait(0), DQ_WAIT_OBJECT_0);
 }
 
 TEST(CDQThread, NotStartedOrClosedThreadRefusesPriorityAndWaits)

@@ -387,11 +387,7 @@ TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
     startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--meter-interval", "10" });
     ChildProcess demo;
     std::string error, line;
-    // The server's worker threads report their end just before they exit; the program exits
-    // at once after its release, where the leak check at exit can meet one still ending. The
-    // servers' leaks are checked in this process, which waits for its threads.
-    ASSERT_TRUE(demo.start(fromEnv("QB318_MEMAPI_DEMO"), { "--meters", "3" }, { "ASAN_OPTIONS=detect_leaks=0" }, error))
-        << error;
+    ASSERT_TRUE(demo.start(fromEnv("QB318_MEMAPI_DEMO"), { "--meters", "3" }, {}, error)) << error;
     std::vector<std::string> lines;
     while (demo.readLine(line, kSlowMs))
         lines.push_back(line);
