@@ -12,44 +12,9 @@ std::atomic<LONG>& serverLockCount()
     return count;
 }
 
-HRESULT MemAPIFactory::QueryInterface(REFIID iid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG MemAPIFactory::AddRef() { return ++refs_; }
-
-ULONG MemAPIFactory::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT MemAPIFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    // An aggregated object would hand out the outer object's interfaces and never be freed
-    // (its Release would go to the outer object); no client aggregates it.
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) MemAPI;
-    if (!object)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
+    return com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) MemAPI; });
 }
 
 HRESULT MemAPIFactory::LockServer(BOOL lock)

@@ -15,17 +15,7 @@ QB_EXPORT HRESULT DllCanUnloadNow()
 
 QB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid != CLSID_MemAPI)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) memapi::MemAPIFactory;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return com::getClassObject<memapi::MemAPIFactory>(clsid, CLSID_MemAPI, iid, out);
 }
 
 QB_EXPORT HRESULT DllRegisterServer()

@@ -1,6 +1,7 @@
 // The COM subset: result codes, GUIDs, IUnknown/IClassFactory and the runtime functions.
 #pragma once
 
+#include "com/ClassFactory.h"
 #include "com/ComApi.h"
 #include "com/ComTestHooks.h"
 #include "com/Guid.h"

@@ -13,36 +13,7 @@ namespace {
 std::atomic<ULONG> g_objects { 0 };
 std::atomic<ULONG> g_locks { 0 };
 
-// Reference counting and QueryInterface for an object with one interface besides
-// IUnknown; Derived is deleted at the last Release.
-template <typename Derived, typename Interface, const IID& iidOfInterface> class Unknown : public Interface {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == iidOfInterface) {
-            *out = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete static_cast<Derived*>(this);
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_ { 1 };
-};
-
-class Probe final : public Unknown<Probe, IComProbe, IID_IComProbe> {
+class Probe final : public com::SingleInterfaceObject<Probe, IComProbe, IID_IComProbe> {
 public:
     Probe() { ++g_objects; }
     ~Probe() { --g_objects; }
@@ -66,21 +37,11 @@ public:
     ULONG liveObjects() override { return g_objects; }
 };
 
-class ProbeFactory final : public Unknown<ProbeFactory, IClassFactory, IID_IClassFactory> {
+class ProbeFactory final : public com::ClassFactoryBase<ProbeFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* probe = new (std::nothrow) Probe;
-        if (!probe)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = probe->QueryInterface(iid, out);
-        probe->Release();
-        return hr;
+        return com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) Probe; });
     }
     HRESULT LockServer(BOOL lock) override
     {
@@ -96,17 +57,7 @@ public:
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid != CLSID_ComProbe)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) ProbeFactory;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return com::getClassObject<ProbeFactory>(clsid, CLSID_ComProbe, iid, out);
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }

@@ -10,20 +10,13 @@ namespace memapi {
 // Process-wide count of LockServer locks (DllCanUnloadNow).
 std::atomic<LONG>& serverLockCount();
 
-class MemAPIFactory final : public IClassFactory {
+class MemAPIFactory final : public com::ClassFactoryBase<MemAPIFactory> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     // A new MemAPI asked for iid; the object is released once, so a refused iid destroys it
     // again. CLASS_E_NOAGGREGATION for an outer unknown; E_OUTOFMEMORY.
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
     // Exactly 1 locks the server once; any other value unlocks once.
     HRESULT LockServer(BOOL lock) override;
-
-private:
-    ~MemAPIFactory() = default;
-    std::atomic<ULONG> refs_ { 1 };
 };
 
 } // namespace memapi
