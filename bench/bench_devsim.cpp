@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace qb318;
+using namespace qb;
 
 // Counts deliveries; the benchmark thread spins on the count.
 class EchoCounter final : public IUsbBulkPortObserver {
@@ -45,7 +45,7 @@ struct Port {
     IUsbBulkPort* port = nullptr;
     bool open()
     {
-        driver = testsupport::createDriver();
+        driver = test::createDriver();
         return driver && SUCCEEDED(driver->getDevice(0, &dev)) && SUCCEEDED(dev->getPort(0, &port));
     }
     ~Port()
@@ -58,11 +58,11 @@ struct Port {
 
 void BM_ChangeEchoedToAnotherPort(benchmark::State& state)
 {
-    testsupport::TempDir dir("benchdev");
+    test::TempDir dir("benchdev");
     const std::string socket = dir.file("dev.sock");
     ::setenv("QB318_USBDRIVER_MODULE", QB318_BENCH_USBDRIVER, 1);
     std::string error;
-    if (!testsupport::prepareDriverModule(dir.file("registry"), socket, error)) {
+    if (!test::prepareDriverModule(dir.file("registry"), socket, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

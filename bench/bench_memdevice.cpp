@@ -23,8 +23,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using memapi::test::FakeCompletion;
-using memapi::test::FakeUsbPort;
+using qb::test::FakeCompletion;
+using qb::test::FakeUsbPort;
 
 constexpr int kFaders = 8;
 constexpr uint16_t kFirstAddress = 10;
@@ -108,14 +108,14 @@ void faderBurst(benchmark::State& state, std::chrono::microseconds spacing)
         FakeUsbPort* port = FakeUsbPort::create();
         port->setCompletion(FakeCompletion::DriverThread);
         {
-            memapi::CmdSendThread queue(port);
+            qb::mem::CmdSendThread queue(port);
             runBurst(
                 moves, spacing, port,
                 [&](uint16_t address, int32_t value) {
                     ParamCommandData p { address, 0, value, 0 };
-                    queue.enqueue(memapi::kCmdParamChange, &p, 0, false);
+                    queue.enqueue(qb::mem::kCmdParamChange, &p, 0, false);
                     std::map<uint32_t, size_t> queued;
-                    for (const memapi::DeviceCommand& c : queue.snapshot()) {
+                    for (const qb::mem::DeviceCommand& c : queue.snapshot()) {
                         const size_t n = ++queued[uint32_t(c.params.channel) << 16 | c.params.address];
                         stats.maxQueuedPerParam = std::max(stats.maxQueuedPerParam, n);
                     }
@@ -146,7 +146,7 @@ void BM_EncodeParamChange(benchmark::State& state)
     std::vector<uint8_t> out;
     ParamCommandData p { 12, 3, -1234, 0 };
     for (auto _ : state) {
-        memapi::sysex::buildCommandMessage(memapi::kCmdParamChange, &p, 0, out);
+        qb::mem::sysex::buildCommandMessage(qb::mem::kCmdParamChange, &p, 0, out);
         benchmark::DoNotOptimize(out.data());
         ++p.value;
     }
@@ -161,7 +161,7 @@ void BM_BulkDumpSceneBlob(benchmark::State& state)
         blob[i] = uint8_t(i * 37 + 11);
     std::vector<uint8_t> out;
     for (auto _ : state) {
-        memapi::sysex::buildBulkDump(blob.data(), uint32_t(blob.size()), memapi::sysex::kDumpScene, out);
+        qb::mem::sysex::buildBulkDump(blob.data(), uint32_t(blob.size()), qb::mem::sysex::kDumpScene, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blob.size()));

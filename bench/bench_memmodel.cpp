@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 // What the server does after a write: walk the marked blocks and take the pending flags.
 unsigned drainNotifications(ParamMemoryModel& m)

@@ -58,10 +58,10 @@ struct Key {
 std::vector<Key> observedKeys()
 {
     std::vector<Key> keys;
-    for (const auto& d : qb318::mem::paramTable()) {
-        if (d.ruleSelector != 0 || qb318::mem::isArray(d) || d.max - d.min < 3)
+    for (const auto& d : qb::mem::paramTable()) {
+        if (d.ruleSelector != 0 || qb::mem::isArray(d) || d.max - d.min < 3)
             continue;
-        for (uint32_t j = 0; j < qb318::mem::instanceCount(d) && keys.size() < kObservers; ++j)
+        for (uint32_t j = 0; j < qb::mem::instanceCount(d) && keys.size() < kObservers; ++j)
             keys.push_back({ d.address, uint16_t(j), d.min, d.max });
     }
     return keys;
@@ -71,22 +71,22 @@ Bytes changeMessage(const Key& key, int32_t value)
 {
     const ParamCommandData data { key.address, key.channel, value, 0 };
     Bytes m;
-    memapi::sysex::buildCommandMessage(memapi::kCmdParamChange, &data, 0, m);
+    qb::mem::sysex::buildCommandMessage(qb::mem::kCmdParamChange, &data, 0, m);
     return m;
 }
 
 // A MemAPI object with a counting observer on every key; released at the end.
 struct Server {
     Server()
-        : api(new memapi::MemAPI())
+        : api(new qb::mem::MemAPI())
         , keys(observedKeys())
     {
         ok = api->initialize() == S_OK;
         for (const Key& k : keys)
             api->addObserver(k.address, k.channel, &observer);
-        memapi::WorkerOptions options;
+        qb::mem::WorkerOptions options;
         options.startThreads = false;
-        receiver = std::make_unique<memapi::MidiReceiveThread>(api, nullptr, nullptr, options);
+        receiver = std::make_unique<qb::mem::MidiReceiveThread>(api, nullptr, nullptr, options);
     }
     ~Server()
     {
@@ -101,10 +101,10 @@ struct Server {
         receiver->run();
     }
 
-    memapi::MemAPI* api;
+    qb::mem::MemAPI* api;
     std::vector<Key> keys;
     CountingObserver observer;
-    std::unique_ptr<memapi::MidiReceiveThread> receiver;
+    std::unique_ptr<qb::mem::MidiReceiveThread> receiver;
     bool ok = false;
 };
 
@@ -133,13 +133,13 @@ void ParseWriteNotify(benchmark::State& state)
 BENCHMARK(ParseWriteNotify)->Unit(benchmark::kMillisecond);
 
 // The object's scene as a bulk dump of the device; empty when it cannot be had.
-Bytes sceneDump(memapi::MemAPI* api)
+Bytes sceneDump(qb::mem::MemAPI* api)
 {
     uint8_t* blob = nullptr;
     uint32_t size = 0;
     Bytes dump;
     if (api->getCurrentScene(&blob, &size, false) == S_OK && blob)
-        memapi::sysex::buildBulkDump(blob, size, memapi::sysex::kDumpScene, dump);
+        qb::mem::sysex::buildBulkDump(blob, size, qb::mem::sysex::kDumpScene, dump);
     CoTaskMemFree(blob);
     return dump;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 // Two scenes that differ in most values, so that loading one over the other stores, marks
 // and runs rules instead of finding everything equal.

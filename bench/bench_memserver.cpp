@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 class CountingObserver final : public IMemObserver {
 public:
@@ -37,7 +37,7 @@ public:
 // writes that land on observed keys in turn, as device changes do.
 void BM_WriteNotify200Observers(benchmark::State& state)
 {
-    auto* api = new memapi::MemAPI;
+    auto* api = new qb::mem::MemAPI;
     api->initialize();
     std::vector<CountingObserver> observers(200);
     struct Key {
@@ -99,7 +99,7 @@ void BM_ObjectFootprint(benchmark::State& state)
     double bytes = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
-        auto* api = new memapi::MemAPI;
+        auto* api = new qb::mem::MemAPI;
         api->initialize();
         bytes = double(mallinfo2().uordblks - before);
         api->Release();

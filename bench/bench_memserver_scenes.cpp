@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 class CountingObserver final : public IMemObserver {
 public:
@@ -34,7 +34,7 @@ public:
 // A full scene in which most values differ from another built with another offset.
 std::vector<uint8_t> sceneWithOffset(int32_t offset)
 {
-    auto* api = new memapi::MemAPI;
+    auto* api = new qb::mem::MemAPI;
     api->initialize();
     for (const ParamDescriptor& d : paramTable())
         if (isInFullSceneList(d.address) && !isArray(d))
@@ -52,7 +52,7 @@ std::vector<uint8_t> sceneWithOffset(int32_t offset)
 void BM_SetCurrentSceneObserved(benchmark::State& state)
 {
     const std::vector<uint8_t> scenes[2] = { sceneWithOffset(1), sceneWithOffset(2) };
-    auto* api = new memapi::MemAPI;
+    auto* api = new qb::mem::MemAPI;
     api->initialize();
     CountingObserver observer;
     struct Key {

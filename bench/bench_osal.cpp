@@ -44,19 +44,19 @@ public:
     {
         std::string pattern = "/tmp/qb318-bench-osal-XXXXXX";
         if (mkdtemp(pattern.data())) {
-            m_path = pattern;
-            setenv("QB318_KOBJ_DIR", (m_path + "/kobj").c_str(), 1);
+            path_ = pattern;
+            setenv("QB318_KOBJ_DIR", (path_ + "/kobj").c_str(), 1);
         }
     }
     ~BenchFolder()
     {
         std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
     }
 
 private:
-    std::string m_path;
+    std::string path_;
 };
 
 // Timestamps shared with the waiter, which may be another process.

@@ -3,24 +3,24 @@
 #include "osal/CDQFactory.h"
 #include "osal/CMutexImp.h"
 
-CDQMutex::CDQMutex() : m_imp(CDQFactory().createMutexImp()) {}
+CDQMutex::CDQMutex() : imp_(CDQFactory().createMutexImp()) {}
 
-CDQMutex::~CDQMutex() { delete m_imp; }
+CDQMutex::~CDQMutex() { delete imp_; }
 
-bool CDQMutex::create(const char* name) { return m_imp && m_imp->create(name); }
+bool CDQMutex::create(const char* name) { return imp_ && imp_->create(name); }
 
-bool CDQMutex::open(const char* name) { return m_imp && m_imp->open(name); }
+bool CDQMutex::open(const char* name) { return imp_ && imp_->open(name); }
 
 void CDQMutex::close()
 {
-    if (m_imp)
-        m_imp->close();
+    if (imp_)
+        imp_->close();
 }
 
-std::uint32_t CDQMutex::lock(std::uint32_t ms) { return m_imp ? m_imp->lock(ms) : 0; }
+std::uint32_t CDQMutex::lock(std::uint32_t ms) { return imp_ ? imp_->lock(ms) : 0; }
 
-int CDQMutex::unlock() { return m_imp ? m_imp->unlock() : 0; }
+int CDQMutex::unlock() { return imp_ ? imp_->unlock() : 0; }
 
-bool CDQMutex::tryLock(std::uint32_t ms) { return m_imp && m_imp->tryLock(ms); }
+bool CDQMutex::tryLock(std::uint32_t ms) { return imp_ && imp_->tryLock(ms); }
 
-CMutexImp* CDQMutex::implementation() { return m_imp; }
+CMutexImp* CDQMutex::implementation() { return imp_; }

@@ -10,7 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using namespace osal_detail;
+using namespace qb::osal::detail;
 
 namespace {
 
@@ -90,24 +90,24 @@ void forgetDeadWaiters(EventState& e)
 
 bool CPosixEventImp::create(const char* name, bool manualReset)
 {
-    return m_object.attach(name, KobjKind::Event, true, initEvent, &manualReset);
+    return object_.attach(name, KobjKind::Event, true, initEvent, &manualReset);
 }
 
 bool CPosixEventImp::open(const char* name)
 {
     bool manual = false; // unused: open never initialises
-    return m_object.attach(name, KobjKind::Event, false, initEvent, &manual);
+    return object_.attach(name, KobjKind::Event, false, initEvent, &manual);
 }
 
-void CPosixEventImp::close() { m_object.detach(); }
+void CPosixEventImp::close() { object_.detach(); }
 
 int CPosixEventImp::set()
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     if (!object)
         return 0;
     EventState& e = object->event;
-    const bool shared = m_object.shared();
+    const bool shared = object_.shared();
     if (!lockRobust(&e.lock))
         return 0;
     int wake = 0;
@@ -136,7 +136,7 @@ int CPosixEventImp::set()
 
 int CPosixEventImp::reset()
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     if (!object || !lockRobust(&object->event.lock))
         return 0;
     object->event.signalled = 0;
@@ -146,11 +146,11 @@ int CPosixEventImp::reset()
 
 std::uint32_t CPosixEventImp::wait(std::uint32_t ms)
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     if (!object)
         return DQ_WAIT_FAILED;
     EventState& e = object->event;
-    const bool shared = m_object.shared();
+    const bool shared = object_.shared();
     const bool timed = ms != DQ_INFINITE;
     const timespec deadline = timed ? deadlineAfter(ms) : timespec{};
     if (!lockRobust(&e.lock))
@@ -195,7 +195,7 @@ bool CPosixEventImp::waitSignaled(std::uint32_t ms) { return wait(ms) == DQ_WAIT
 
 int CPosixEventImp::waiterCount()
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     if (!object || !lockRobust(&object->event.lock))
         return -1;
     const int count = static_cast<int>(object->event.waiters);

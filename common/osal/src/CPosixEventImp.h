@@ -24,5 +24,5 @@ public:
     int waiterCount();
 
 private:
-    osal_detail::KernelObject m_object;
+    qb::osal::detail::KernelObject object_;
 };

@@ -12,7 +12,7 @@
 #endif
 #endif
 
-using namespace osal_detail;
+using namespace qb::osal::detail;
 
 namespace {
 
@@ -39,15 +39,15 @@ int clockLock(pthread_mutex_t* m, const timespec& deadline)
 
 } // namespace
 
-bool CPosixMutexImp::create(const char* name) { return m_object.attach(name, KobjKind::Mutex, true, initMutex, nullptr); }
+bool CPosixMutexImp::create(const char* name) { return object_.attach(name, KobjKind::Mutex, true, initMutex, nullptr); }
 
-bool CPosixMutexImp::open(const char* name) { return m_object.attach(name, KobjKind::Mutex, false, initMutex, nullptr); }
+bool CPosixMutexImp::open(const char* name) { return object_.attach(name, KobjKind::Mutex, false, initMutex, nullptr); }
 
-void CPosixMutexImp::close() { m_object.detach(); }
+void CPosixMutexImp::close() { object_.detach(); }
 
 std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     if (!object)
         return DQ_WAIT_FAILED;
     pthread_mutex_t* m = &object->mutex.lock;
@@ -78,7 +78,7 @@ std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
 
 int CPosixMutexImp::unlock()
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     // Checked here rather than left to the EPERM of the unlock call, which the thread
     // sanitizer reports as a misuse before the call can refuse it.
     if (!object || robustOwner(&object->mutex.lock) != gettid())
@@ -90,6 +90,6 @@ bool CPosixMutexImp::tryLock(std::uint32_t ms) { return lock(ms) == DQ_WAIT_OBJE
 
 void* CPosixMutexImp::nativeHandle()
 {
-    SharedObject* object = m_object.object();
+    SharedObject* object = object_.object();
     return object ? &object->mutex.lock : nullptr;
 }

@@ -20,5 +20,5 @@ public:
     void* nativeHandle() override; // the pthread_mutex_t, or null
 
 private:
-    osal_detail::KernelObject m_object;
+    qb::osal::detail::KernelObject object_;
 };

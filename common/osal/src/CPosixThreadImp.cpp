@@ -44,8 +44,8 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
 {
     // A failed start leaves the object idle, not pointing at the previous thread.
     close();
-    m_control.reset();
-    m_threadId = 0;
+    control_.reset();
+    threadId_ = 0;
     if (!procedure)
         return false;
     std::shared_ptr<Control> control;
@@ -73,21 +73,21 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
     // The id is known to the caller at once, as with a native create call.
     std::unique_lock<std::mutex> guard(control->lock);
     control->changed.wait(guard, [&] { return control->idKnown; });
-    m_threadId = control->threadId;
+    threadId_ = control->threadId;
     guard.unlock();
-    m_control = std::move(control);
-    m_open = true;
-    m_priority = DQ_THREAD_PRIORITY_NORMAL;
+    control_ = std::move(control);
+    open_ = true;
+    priority_ = DQ_THREAD_PRIORITY_NORMAL;
     return true;
 }
 
-void CPosixThreadImp::close() { m_open = false; }
+void CPosixThreadImp::close() { open_ = false; }
 
 std::uint32_t CPosixThreadImp::wait(std::uint32_t ms)
 {
-    if (!m_control)
+    if (!control_)
         return DQ_WAIT_FAILED;
-    Control& c = *m_control;
+    Control& c = *control_;
     std::unique_lock<std::mutex> guard(c.lock);
     bool done = true;
     if (ms == DQ_INFINITE)
@@ -105,15 +105,15 @@ int CPosixThreadImp::setPriority(int priority)
 {
     const bool valid = priority == DQ_THREAD_PRIORITY_IDLE || priority == DQ_THREAD_PRIORITY_TIME_CRITICAL
         || (priority >= DQ_THREAD_PRIORITY_LOWEST && priority <= DQ_THREAD_PRIORITY_HIGHEST);
-    if (!m_open || !valid)
+    if (!open_ || !valid)
         return 0;
     // Kept as a value only: nothing depends on the scheduler honouring it, and raising a
     // thread above normal needs privileges a desktop user does not have.
-    m_priority = priority;
+    priority_ = priority;
     return 1;
 }
 
-int CPosixThreadImp::getPriority() { return m_open ? m_priority : DQ_THREAD_PRIORITY_ERROR; }
+int CPosixThreadImp::getPriority() { return open_ ? priority_ : DQ_THREAD_PRIORITY_ERROR; }
 
 int CPosixThreadImp::terminate()
 {
@@ -123,13 +123,13 @@ int CPosixThreadImp::terminate()
 
 int CPosixThreadImp::getExitCode(std::uint32_t* code)
 {
-    if (!code || !m_control)
+    if (!code || !control_)
         return 0;
-    std::lock_guard<std::mutex> guard(m_control->lock);
-    *code = m_control->exitCode;
+    std::lock_guard<std::mutex> guard(control_->lock);
+    *code = control_->exitCode;
     return 1;
 }
 
-std::uint32_t CPosixThreadImp::threadId() { return m_threadId; }
+std::uint32_t CPosixThreadImp::threadId() { return threadId_; }
 
 bool CPosixThreadImp::join(std::uint32_t ms) { return wait(ms) == DQ_WAIT_OBJECT_0; }

@@ -25,8 +25,8 @@ public:
     struct Control;
 
 private:
-    std::shared_ptr<Control> m_control; // last started thread; kept after close
-    bool m_open = false;
-    std::uint32_t m_threadId = 0;
-    int m_priority = DQ_THREAD_PRIORITY_NORMAL;
+    std::shared_ptr<Control> control_; // last started thread; kept after close
+    bool open_ = false;
+    std::uint32_t threadId_ = 0;
+    int priority_ = DQ_THREAD_PRIORITY_NORMAL;
 };

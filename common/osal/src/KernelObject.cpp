@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace osal_detail {
+namespace qb::osal::detail {
 
 namespace {
 
@@ -171,19 +171,19 @@ bool KernelObject::attach(const char* name, KobjKind kind, bool mayCreate, InitF
         std::memset(static_cast<void*>(object), 0, sizeof(SharedObject));
         init(*object, false, context);
         object->kind = static_cast<std::uint32_t>(kind);
-        m_object = object;
+        object_ = object;
         return true;
     }
     const std::string file = objectFileName(name);
     if (file.empty())
         return false;
-    m_dirFd = openObjectFolder();
-    if (m_dirFd < 0)
+    dirFd_ = openObjectFolder();
+    if (dirFd_ < 0)
         return false;
     if (attachNamed(file, kind, mayCreate, init, context))
         return true;
-    close(m_dirFd);
-    m_dirFd = -1;
+    close(dirFd_);
+    dirFd_ = -1;
     return false;
 }
 
@@ -191,7 +191,7 @@ bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayC
 {
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (mayCreate ? O_CREAT : 0);
     for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
-        const int fd = openat(m_dirFd, file.c_str(), flags, 0600);
+        const int fd = openat(dirFd_, file.c_str(), flags, 0600);
         if (fd < 0)
             return false;
         struct stat st;
@@ -206,13 +206,13 @@ bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayC
         }
         // The last handle of the previous object may have removed the file meanwhile; a
         // handle on an unlinked file would be an object nobody else can reach.
-        if (!samePathAndFile(m_dirFd, file, st)) {
+        if (!samePathAndFile(dirFd_, file, st)) {
             close(fd);
             continue;
         }
         if (alone) {
             if (!mayCreate) { // no handle anywhere: the object does not exist
-                unlinkat(m_dirFd, file.c_str(), 0);
+                unlinkat(dirFd_, file.c_str(), 0);
                 close(fd);
                 return false;
             }
@@ -254,10 +254,10 @@ bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayC
             close(fd);
             return false;
         }
-        m_fd = fd;
-        m_mapping = mapping;
-        m_object = object;
-        m_file = file;
+        fd_ = fd;
+        mapping_ = mapping;
+        object_ = object;
+        file_ = file;
         return true;
     }
     return false;
@@ -265,32 +265,32 @@ bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayC
 
 void KernelObject::detach()
 {
-    if (!m_object)
+    if (!object_)
         return;
-    if (m_fd < 0) {
+    if (fd_ < 0) {
         // As with a mapping: memory on an owning thread's robust list must stay.
-        if (!ownedInThisProcess(*m_object)) {
-            if (m_object->kind == static_cast<std::uint32_t>(KobjKind::Event))
-                pthread_mutex_destroy(&m_object->event.lock);
+        if (!ownedInThisProcess(*object_)) {
+            if (object_->kind == static_cast<std::uint32_t>(KobjKind::Event))
+                pthread_mutex_destroy(&object_->event.lock);
             else
-                pthread_mutex_destroy(&m_object->mutex.lock);
-            delete m_object;
+                pthread_mutex_destroy(&object_->mutex.lock);
+            delete object_;
         }
-        m_object = nullptr;
+        object_ = nullptr;
         return;
     }
-    releaseMapping(m_mapping);
+    releaseMapping(mapping_);
     struct stat st;
     // Taking the lock exclusively succeeds only for the last handle anywhere.
-    if (fstat(m_fd, &st) == 0 && lockFile(m_fd, LOCK_EX | LOCK_NB) == 0 && samePathAndFile(m_dirFd, m_file, st))
-        unlinkat(m_dirFd, m_file.c_str(), 0);
-    close(m_fd);
-    close(m_dirFd);
-    m_fd = -1;
-    m_dirFd = -1;
-    m_mapping = nullptr;
-    m_object = nullptr;
-    m_file.clear();
+    if (fstat(fd_, &st) == 0 && lockFile(fd_, LOCK_EX | LOCK_NB) == 0 && samePathAndFile(dirFd_, file_, st))
+        unlinkat(dirFd_, file_.c_str(), 0);
+    close(fd_);
+    close(dirFd_);
+    fd_ = -1;
+    dirFd_ = -1;
+    mapping_ = nullptr;
+    object_ = nullptr;
+    file_.clear();
 }
 
-} // namespace osal_detail
+} // namespace qb::osal::detail

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace osal_detail {
+namespace qb::osal::detail {
 
 enum class KobjKind : std::uint32_t { Event = 1, Mutex = 2 };
 
@@ -64,17 +64,17 @@ public:
     bool attach(const char* name, KobjKind kind, bool mayCreate, InitFn init, void* context);
     void detach();
 
-    SharedObject* object() const { return m_object; }
-    bool shared() const { return m_fd >= 0; }
+    SharedObject* object() const { return object_; }
+    bool shared() const { return fd_ >= 0; }
 
 private:
     bool attachNamed(const std::string& file, KobjKind kind, bool mayCreate, InitFn init, void* context);
 
-    SharedObject* m_object = nullptr;
-    Mapping* m_mapping = nullptr;
-    int m_dirFd = -1;
-    int m_fd = -1;
-    std::string m_file;
+    SharedObject* object_ = nullptr;
+    Mapping* mapping_ = nullptr;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string file_;
 };
 
 // The folder of named objects, created 0700 when missing; -1 when it cannot be created
@@ -83,4 +83,4 @@ int openObjectFolder();
 // File name of a named object inside the folder; empty when the name is too long.
 std::string objectFileName(const char* name);
 
-} // namespace osal_detail
+} // namespace qb::osal::detail

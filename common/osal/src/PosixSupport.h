@@ -10,7 +10,7 @@
 #include <linux/futex.h>
 #include <sys/types.h>
 
-namespace osal_detail {
+namespace qb::osal::detail {
 
 inline timespec monotonicNow()
 {
@@ -67,4 +67,4 @@ inline void initRobustMutex(pthread_mutex_t* m, bool shared, bool recursive)
     pthread_mutexattr_destroy(&attr);
 }
 
-} // namespace osal_detail
+} // namespace qb::osal::detail

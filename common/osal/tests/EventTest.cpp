@@ -19,22 +19,22 @@ namespace {
 // Threads that each wait once on an event and record the result.
 class Waiters {
 public:
-    Waiters(CPosixEventImp& event, int count, std::uint32_t ms) : m_results(count)
+    Waiters(CPosixEventImp& event, int count, std::uint32_t ms) : results_(count)
     {
-        for (auto& r : m_results)
+        for (auto& r : results_)
             r = kPending;
         for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this, &event, i, ms] { m_results[i] = event.wait(ms); });
+            threads_.emplace_back([this, &event, i, ms] { results_[i] = event.wait(ms); });
     }
     ~Waiters()
     {
-        for (auto& t : m_threads)
+        for (auto& t : threads_)
             t.join();
     }
     int finished(std::uint32_t result) const
     {
         int n = 0;
-        for (const auto& r : m_results)
+        for (const auto& r : results_)
             n += r.load() == result ? 1 : 0;
         return n;
     }
@@ -42,8 +42,8 @@ public:
     static constexpr std::uint32_t kPending = 0xDEAD;
 
 private:
-    std::vector<std::atomic<std::uint32_t>> m_results;
-    std::vector<std::thread> m_threads;
+    std::vector<std::atomic<std::uint32_t>> results_;
+    std::vector<std::thread> threads_;
 };
 
 class EventSemantics : public KobjFolder, public ::testing::WithParamInterface<ObjectKind> {

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         KobjFolder::SetUp();
-        ASSERT_TRUE(m_mutex.create(GetParam().name));
+        ASSERT_TRUE(mutex_.create(GetParam().name));
     }
     template <typename F>
     static void onOtherThread(F&& f)
@@ -23,32 +23,32 @@ protected:
         std::thread t(std::forward<F>(f));
         t.join();
     }
-    CDQMutex m_mutex;
+    CDQMutex mutex_;
 };
 
 TEST_P(MutexOwnership, OnlyTheOwnerThreadUnlocks)
 {
-    EXPECT_EQ(m_mutex.lock(0), DQ_WAIT_OBJECT_0);
+    EXPECT_EQ(mutex_.lock(0), DQ_WAIT_OBJECT_0);
     onOtherThread([&] {
-        EXPECT_EQ(m_mutex.lock(20), DQ_WAIT_TIMEOUT);
-        EXPECT_EQ(m_mutex.unlock(), 0);
+        EXPECT_EQ(mutex_.lock(20), DQ_WAIT_TIMEOUT);
+        EXPECT_EQ(mutex_.unlock(), 0);
     });
-    EXPECT_EQ(m_mutex.unlock(), 1);
+    EXPECT_EQ(mutex_.unlock(), 1);
     onOtherThread([&] {
-        EXPECT_EQ(m_mutex.lock(DQ_INFINITE), DQ_WAIT_OBJECT_0);
-        EXPECT_EQ(m_mutex.unlock(), 1);
+        EXPECT_EQ(mutex_.lock(DQ_INFINITE), DQ_WAIT_OBJECT_0);
+        EXPECT_EQ(mutex_.unlock(), 1);
     });
 }
 
 TEST_P(MutexOwnership, ThreadEndingAsOwnerAbandonsIt)
 {
-    onOtherThread([&] { EXPECT_EQ(m_mutex.lock(0), DQ_WAIT_OBJECT_0); });
-    EXPECT_EQ(m_mutex.lock(1000), DQ_WAIT_ABANDONED);
-    onOtherThread([&] { EXPECT_EQ(m_mutex.lock(0), DQ_WAIT_TIMEOUT); });
-    EXPECT_EQ(m_mutex.unlock(), 1); // one level: the abandoned result took one
+    onOtherThread([&] { EXPECT_EQ(mutex_.lock(0), DQ_WAIT_OBJECT_0); });
+    EXPECT_EQ(mutex_.lock(1000), DQ_WAIT_ABANDONED);
+    onOtherThread([&] { EXPECT_EQ(mutex_.lock(0), DQ_WAIT_TIMEOUT); });
+    EXPECT_EQ(mutex_.unlock(), 1); // one level: the abandoned result took one
     onOtherThread([&] {
-        EXPECT_EQ(m_mutex.lock(0), DQ_WAIT_OBJECT_0);
-        EXPECT_EQ(m_mutex.unlock(), 1);
+        EXPECT_EQ(mutex_.lock(0), DQ_WAIT_OBJECT_0);
+        EXPECT_EQ(mutex_.unlock(), 1);
     });
 }
 

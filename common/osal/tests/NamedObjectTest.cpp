@@ -40,10 +40,10 @@ TEST_P(HostileNames, StayInsideTheFolderAndNameOneObject)
     a.set();
     EXPECT_EQ(b.wait(0), DQ_WAIT_OBJECT_0);
     // Exactly one plain file in the object folder, nothing beside it.
-    const auto files = listFolder(m_folder);
+    const auto files = listFolder(folder_);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/" + files[0]));
-    EXPECT_EQ(listFolder(m_base), std::vector<std::string>{"kobj"});
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_ + "/" + files[0]));
+    EXPECT_EQ(listFolder(base_), std::vector<std::string>{"kobj"});
     EXPECT_FALSE(std::filesystem::exists("/tmp/qb318-absolute"));
 }
 
@@ -60,7 +60,7 @@ TEST_F(ObjectFolder, EscapedNamesDoNotCollide)
     ASSERT_TRUE(escaped.create("a%2Fb", false));
     slash.set();
     EXPECT_EQ(escaped.wait(0), DQ_WAIT_TIMEOUT);
-    EXPECT_EQ(listFolder(m_folder).size(), 2u);
+    EXPECT_EQ(listFolder(folder_).size(), 2u);
 }
 
 TEST_F(ObjectFolder, OverlongNameIsRefused)
@@ -72,26 +72,26 @@ TEST_F(ObjectFolder, OverlongNameIsRefused)
 
 TEST_F(ObjectFolder, FolderOthersCanEnterIsRefused)
 {
-    ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(m_folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
     CDQEvent event;
     EXPECT_FALSE(event.create("any", false));
-    ASSERT_EQ(chmod(m_folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0700), 0);
     EXPECT_TRUE(event.create("any", false));
 }
 
 TEST_F(ObjectFolder, SymlinkedFolderOrObjectIsRefused)
 {
-    const std::string real = m_base + "/real";
+    const std::string real = base_ + "/real";
     ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
-    ASSERT_EQ(symlink(real.c_str(), m_folder.c_str()), 0);
+    ASSERT_EQ(symlink(real.c_str(), folder_.c_str()), 0);
     CDQEvent event;
     EXPECT_FALSE(event.create("any", false));
 
-    ASSERT_EQ(unlink(m_folder.c_str()), 0);
-    ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
-    const std::string target = m_base + "/target";
-    ASSERT_EQ(symlink(target.c_str(), (m_folder + "/planted.kobj").c_str()), 0);
+    ASSERT_EQ(unlink(folder_.c_str()), 0);
+    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+    const std::string target = base_ + "/target";
+    ASSERT_EQ(symlink(target.c_str(), (folder_ + "/planted.kobj").c_str()), 0);
     EXPECT_FALSE(event.create("planted", false));
     EXPECT_FALSE(std::filesystem::exists(target));
 }
@@ -101,10 +101,10 @@ TEST_F(ObjectFolder, FolderIsCreatedPrivate)
     CDQMutex mutex;
     ASSERT_TRUE(mutex.create("any"));
     struct stat st;
-    ASSERT_EQ(stat(m_folder.c_str(), &st), 0);
+    ASSERT_EQ(stat(folder_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     mutex.close();
-    EXPECT_EQ(listFolder(m_folder), std::vector<std::string>{});
+    EXPECT_EQ(listFolder(folder_), std::vector<std::string>{});
 }
 
 } // namespace

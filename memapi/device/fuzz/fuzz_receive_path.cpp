@@ -51,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     // One image for the process, set back to the defaults for every input.
-    static memapi::test::ImageMemory memory;
+    static qb::test::ImageMemory memory;
     memory.reset();
     CheckingSinks sinks;
-    memapi::WorkerOptions options;
+    qb::mem::WorkerOptions options;
     options.startThreads = false;
-    memapi::MidiReceiveThread receiver(&memory, &sinks, &sinks, options);
+    qb::mem::MidiReceiveThread receiver(&memory, &sinks, &sinks, options);
     const size_t step = 1 + data[0] % 64;
     for (size_t pos = 1; pos < size; pos += step) {
         receiver.queueData(data + pos, std::min(step, size - pos));

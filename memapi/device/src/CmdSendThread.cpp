@@ -8,7 +8,7 @@
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -25,11 +25,11 @@ uint32_t blobMode(uint32_t type)
 
 CmdSendThread::CmdSendThread(IUsbBulkPort* port, WorkerOptions options)
     : IntervalThread(200, "Send", options.onThreadState)
-    , m_clock(options.clock ? *options.clock : DeviceClock::system())
-    , m_encoder(std::make_unique<MidiSysExEncoder>(port, options))
+    , clock_(options.clock ? *options.clock : DeviceClock::system())
+    , encoder_(std::make_unique<MidiSysExEncoder>(port, options))
 {
     if (options.startThreads)
-        m_threadMissing = !start();
+        threadMissing_ = !start();
 }
 
 CmdSendThread::~CmdSendThread()
@@ -37,26 +37,26 @@ CmdSendThread::~CmdSendThread()
     stop();
     {
         std::unique_lock guard(lock());
-        m_callersLeft.wait(guard, [this] { return m_callers == 0; });
+        callersLeft_.wait(guard, [this] { return callers_ == 0; });
     }
     // Whatever clients queued last still reaches the output, in order.
     for (;;) {
         DeviceCommand command;
         {
             std::lock_guard guard(lock());
-            if (m_queue.empty())
+            if (queue_.empty())
                 break;
-            command = std::move(m_queue.front());
-            m_queue.pop_front();
+            command = std::move(queue_.front());
+            queue_.pop_front();
         }
         handle(command, false);
     }
-    m_encoder.reset();
+    encoder_.reset();
 }
 
 OutThread& CmdSendThread::output()
 {
-    return m_encoder->output();
+    return encoder_->output();
 }
 
 bool CmdSendThread::ownsCurrentThread()
@@ -65,18 +65,18 @@ bool CmdSendThread::ownsCurrentThread()
 }
 
 CmdSendThread::CallerScope::CallerScope(CmdSendThread& owner)
-    : m_owner(owner)
+    : owner_(owner)
 {
-    std::lock_guard guard(m_owner.lock());
-    ++m_owner.m_callers;
+    std::lock_guard guard(owner_.lock());
+    ++owner_.callers_;
 }
 
 CmdSendThread::CallerScope::~CallerScope()
 {
     // Notified under the lock: the destructor cannot finish before this call has left.
-    std::lock_guard guard(m_owner.lock());
-    if (--m_owner.m_callers == 0)
-        m_owner.m_callersLeft.notify_all();
+    std::lock_guard guard(owner_.lock());
+    if (--owner_.callers_ == 0)
+        owner_.callersLeft_.notify_all();
 }
 
 std::optional<DeviceCommand> CmdSendThread::makeCommand(uint32_t type, const void* payload, int32_t length)
@@ -115,12 +115,12 @@ bool CmdSendThread::enqueue(uint32_t type, const void* payload, int32_t length, 
 
     if (batch) {
         output().setHold(true);
-        m_batch = true;
+        batch_ = true;
     }
     if (!mergePending(*command)) {
         std::lock_guard guard(lock());
         try {
-            m_queue.push_back(std::move(*command));
+            queue_.push_back(std::move(*command));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -129,12 +129,12 @@ bool CmdSendThread::enqueue(uint32_t type, const void* payload, int32_t length, 
         return true;
 
     wake();
-    if (!m_batch)
+    if (!batch_)
         return true;
     // End of a batch: release the output once everything of the batch is in it.
     waitUntilDrained();
     output().setHold(false);
-    m_batch = false;
+    batch_ = false;
     return true;
 }
 
@@ -144,7 +144,7 @@ bool CmdSendThread::mergePending(const DeviceCommand& command)
     if (command.type != kCmdParamChange || p.address == kAddrChPairOnf)
         return false;
     std::lock_guard guard(lock());
-    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+    for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
         if (commandIsBlob(it->type))
             return false;
         if (it->type != kCmdParamChange)
@@ -179,10 +179,10 @@ bool CmdSendThread::sendImmediate(uint32_t type, const void* payload, int32_t le
         return false;
     const void* data
         = commandHasParams(type) ? static_cast<const void*>(&command->params) : command->bytes.data();
-    if (m_encoder->sendCommand(type, data, command->length, false))
+    if (encoder_->sendCommand(type, data, command->length, false))
         return true;
     if (commandIsBlob(type))
-        return m_encoder->sendRawBlob(
+        return encoder_->sendRawBlob(
             command->bytes.data(), static_cast<uint32_t>(command->bytes.size()), blobMode(type));
     return false;
 }
@@ -192,12 +192,12 @@ bool CmdSendThread::waitUntilDrained()
     for (;;) {
         {
             std::lock_guard guard(lock());
-            if (stoppingLocked() || m_threadMissing)
+            if (stoppingLocked() || threadMissing_)
                 return false;
-            if (m_queue.empty() && !m_inFlight)
+            if (queue_.empty() && !inFlight_)
                 return true;
         }
-        m_clock.sleepMs(1);
+        clock_.sleepMs(1);
     }
 }
 
@@ -207,15 +207,15 @@ void CmdSendThread::run()
         DeviceCommand command;
         {
             std::lock_guard guard(lock());
-            if (stoppingLocked() || m_queue.empty())
+            if (stoppingLocked() || queue_.empty())
                 return;
-            command = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_inFlight = true;
+            command = std::move(queue_.front());
+            queue_.pop_front();
+            inFlight_ = true;
         }
         handle(command, true);
         std::lock_guard guard(lock());
-        m_inFlight = false;
+        inFlight_ = false;
     }
 }
 
@@ -223,23 +223,23 @@ void CmdSendThread::handle(const DeviceCommand& command, bool pauseAfterBlob)
 {
     const void* data = commandHasParams(command.type) ? static_cast<const void*>(&command.params)
                                                       : static_cast<const void*>(command.bytes.data());
-    if (!m_encoder->sendCommand(command.type, data, command.length, true) && commandIsBlob(command.type))
-        m_encoder->sendRawBlob(
+    if (!encoder_->sendCommand(command.type, data, command.length, true) && commandIsBlob(command.type))
+        encoder_->sendRawBlob(
             command.bytes.data(), static_cast<uint32_t>(command.bytes.size()), blobMode(command.type));
     if (commandIsBlob(command.type) && pauseAfterBlob)
-        m_clock.sleepMs(kBlobPauseMs);
+        clock_.sleepMs(kBlobPauseMs);
 }
 
 size_t CmdSendThread::queueLength()
 {
     std::lock_guard guard(lock());
-    return m_queue.size();
+    return queue_.size();
 }
 
 std::vector<DeviceCommand> CmdSendThread::snapshot()
 {
     std::lock_guard guard(lock());
-    return { m_queue.begin(), m_queue.end() };
+    return { queue_.begin(), queue_.end() };
 }
 
-} // namespace memapi
+} // namespace qb::mem

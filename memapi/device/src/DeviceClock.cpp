@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -20,4 +20,4 @@ DeviceClock& DeviceClock::system()
     return clock;
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -6,7 +6,7 @@
 
 #include "memapi/device/WorkerThreadHandle.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -17,15 +17,15 @@ thread_local const IntervalThread* t_current = nullptr;
 
 IntervalThread::IntervalThread(
     int32_t intervalMs, const char* prefix, std::function<void(const char*, bool)> onThreadState)
-    : m_interval(intervalMs)
-    , m_prefix(prefix)
-    , m_onThreadState(std::move(onThreadState))
+    : interval_(intervalMs)
+    , prefix_(prefix)
+    , onThreadState_(std::move(onThreadState))
 {
     char name[256];
     std::snprintf(name, sizeof name, "%s-%p", prefix, static_cast<void*>(this));
-    m_name = name;
+    name_ = name;
     // Unnamed: the events of one server object must never be shared with another process.
-    m_event.create(nullptr, false);
+    event_.create(nullptr, false);
 }
 
 IntervalThread::~IntervalThread()
@@ -35,35 +35,35 @@ IntervalThread::~IntervalThread()
 
 bool IntervalThread::start()
 {
-    if (m_handle)
+    if (handle_)
         return true;
     auto handle = std::make_unique<WorkerThreadHandle>(&IntervalThread::threadProc, this);
     if (!handle->started())
         return false;
-    m_handle = std::move(handle);
-    if (m_onThreadState)
-        m_onThreadState(m_prefix, true);
+    handle_ = std::move(handle);
+    if (onThreadState_)
+        onThreadState_(prefix_, true);
     return true;
 }
 
 void IntervalThread::stop()
 {
     {
-        std::lock_guard guard(m_lock);
-        m_stop = true;
+        std::lock_guard guard(lock_);
+        stop_ = true;
     }
-    if (!m_handle)
+    if (!handle_)
         return;
-    m_event.set();
-    m_handle->join();
-    m_handle.reset();
-    if (m_onThreadState)
-        m_onThreadState(m_prefix, false);
+    event_.set();
+    handle_->join();
+    handle_.reset();
+    if (onThreadState_)
+        onThreadState_(prefix_, false);
 }
 
 void IntervalThread::wake()
 {
-    m_event.set();
+    event_.set();
 }
 
 bool IntervalThread::onThisThread() const
@@ -73,26 +73,26 @@ bool IntervalThread::onThisThread() const
 
 bool IntervalThread::stopping()
 {
-    std::lock_guard guard(m_lock);
-    return m_stop;
+    std::lock_guard guard(lock_);
+    return stop_;
 }
 
 uint32_t IntervalThread::threadProc(void* self)
 {
     auto* t = static_cast<IntervalThread*>(self);
     t_current = t;
-    const uint32_t wait = t->m_interval < 0 ? DQ_INFINITE : static_cast<uint32_t>(t->m_interval);
+    const uint32_t wait = t->interval_ < 0 ? DQ_INFINITE : static_cast<uint32_t>(t->interval_);
     for (;;) {
         {
-            std::lock_guard guard(t->m_lock);
-            if (t->m_stop)
+            std::lock_guard guard(t->lock_);
+            if (t->stop_)
                 return 0;
         }
         t->run();
         // A failed wait would return at once and spin; pace the loop instead.
-        if (t->m_event.wait(wait) == DQ_WAIT_FAILED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(t->m_interval < 0 ? 20 : t->m_interval));
+        if (t->event_.wait(wait) == DQ_WAIT_FAILED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(t->interval_ < 0 ? 20 : t->interval_));
     }
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -2,12 +2,12 @@
 
 #include <new>
 
-namespace memapi {
+namespace qb::mem {
 
 MidiReceiveThread::MidiReceiveThread(
     IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status, const WorkerOptions& options)
     : IntervalThread(50, "Receive", options.onThreadState)
-    , m_parser(memory, meters, status)
+    , parser_(memory, meters, status)
 {
     if (options.startThreads)
         start();
@@ -17,7 +17,7 @@ MidiReceiveThread::~MidiReceiveThread()
 {
     stop();
     std::lock_guard guard(lock());
-    m_queue.clear();
+    queue_.clear();
 }
 
 void MidiReceiveThread::queueData(const uint8_t* bytes, size_t length)
@@ -26,12 +26,12 @@ void MidiReceiveThread::queueData(const uint8_t* bytes, size_t length)
         return;
     bool queued = false;
     try {
-        std::lock_guard framing(m_framerLock);
-        m_framer.feed(bytes, length, [&](std::vector<uint8_t>&& message) {
+        std::lock_guard framing(framerLock_);
+        framer_.feed(bytes, length, [&](std::vector<uint8_t>&& message) {
             std::lock_guard guard(lock());
             if (stoppingLocked())
                 return;
-            m_queue.push_back(std::move(message));
+            queue_.push_back(std::move(message));
             queued = true;
         });
     } catch (const std::bad_alloc&) {
@@ -47,19 +47,19 @@ void MidiReceiveThread::run()
         std::vector<uint8_t> message;
         {
             std::lock_guard guard(lock());
-            if (stoppingLocked() || m_queue.empty())
+            if (stoppingLocked() || queue_.empty())
                 return;
-            message = std::move(m_queue.front());
-            m_queue.pop_front();
+            message = std::move(queue_.front());
+            queue_.pop_front();
         }
-        m_parser.handleMessage(message.data(), message.size());
+        parser_.handleMessage(message.data(), message.size());
     }
 }
 
 size_t MidiReceiveThread::queueLength()
 {
     std::lock_guard guard(lock());
-    return m_queue.size();
+    return queue_.size();
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -6,10 +6,10 @@
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi {
+namespace qb::mem {
 
 MidiSysExEncoder::MidiSysExEncoder(IUsbBulkPort* port, const WorkerOptions& options)
-    : m_out(std::make_unique<OutThread>(port, options))
+    : out_(std::make_unique<OutThread>(port, options))
 {
 }
 
@@ -29,7 +29,7 @@ bool MidiSysExEncoder::sendCommand(uint32_t type, const void* payload, int32_t l
 
 bool MidiSysExEncoder::sendRawBlob(const uint8_t* blob, uint32_t length, uint32_t mode)
 {
-    std::lock_guard guard(m_blobLock);
+    std::lock_guard guard(blobLock_);
     try {
         std::vector<uint8_t> message;
         if (!sysex::buildBulkDump(blob, length, mode, message))
@@ -42,7 +42,7 @@ bool MidiSysExEncoder::sendRawBlob(const uint8_t* blob, uint32_t length, uint32_
 
 bool MidiSysExEncoder::send(const uint8_t* bytes, size_t length, bool async)
 {
-    return async ? m_out->queueMessage(bytes, length) : m_out->writeBlocking(bytes, length);
+    return async ? out_->queueMessage(bytes, length) : out_->writeBlocking(bytes, length);
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -11,7 +11,7 @@
 #include "memapi/device/SysExMessages.h"
 #include "text/CodePage.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -57,9 +57,9 @@ std::optional<std::u16string> versionText(const uint8_t* bytes, size_t length)
 } // namespace
 
 MidiSysExParser::MidiSysExParser(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status)
-    : m_memory(memory)
-    , m_meters(meters)
-    , m_status(status)
+    : memory_(memory)
+    , meters_(meters)
+    , status_(status)
 {
 }
 
@@ -81,11 +81,11 @@ bool MidiSysExParser::decode32(const uint8_t* b, uint32_t& out)
 
 void MidiSysExParser::handleMessage(const uint8_t* bytes, size_t length)
 {
-    if (length < 2 || bytes[0] != sysex::kStart || bytes[1] != qb318::kSysExManufacturerId)
+    if (length < 2 || bytes[0] != sysex::kStart || bytes[1] != qb::device::kSysExManufacturerId)
         return;
     const uint8_t* rest = bytes + 2;
     const size_t n = length - 2;
-    if (n >= 3 && isDeviceClass(rest[0]) && rest[1] == qb318::kSysExModelId1 && rest[2] == qb318::kSysExModelId2)
+    if (n >= 3 && isDeviceClass(rest[0]) && rest[1] == qb::device::kSysExModelId1 && rest[2] == qb::device::kSysExModelId2)
         parseMessage(rest, n);
     else
         parseBulkDump(rest, n);
@@ -93,7 +93,7 @@ void MidiSysExParser::handleMessage(const uint8_t* bytes, size_t length)
 
 void MidiSysExParser::parseMessage(const uint8_t* p, size_t n)
 {
-    if (n < 4 || !isDeviceClass(p[0]) || p[1] != qb318::kSysExModelId1 || p[2] != qb318::kSysExModelId2)
+    if (n < 4 || !isDeviceClass(p[0]) || p[1] != qb::device::kSysExModelId1 || p[2] != qb::device::kSysExModelId2)
         return;
     const uint8_t category = p[3];
     if (category == kCategoryVersions) {
@@ -129,7 +129,7 @@ void MidiSysExParser::parseMessage(const uint8_t* p, size_t n)
 
 void MidiSysExParser::parseVersions(const uint8_t* data, size_t length)
 {
-    if (!m_status)
+    if (!status_)
         return;
     if (length > 0 && data[length - 1] == sysex::kEnd)
         --length;
@@ -158,32 +158,32 @@ void MidiSysExParser::parseVersions(const uint8_t* data, size_t length)
     const char16_t* pointers[kVersionEntries] {};
     for (size_t i = 0; i < kVersionEntries; ++i)
         pointers[i] = texts[i] ? texts[i]->c_str() : nullptr;
-    m_status->onStatusChanged(kMemStatusVersions, pointers, static_cast<int32_t>(sizeof pointers));
+    status_->onStatusChanged(kMemStatusVersions, pointers, static_cast<int32_t>(sizeof pointers));
 }
 
 void MidiSysExParser::parseParameterChange(const uint8_t* data, size_t length, uint16_t flags)
 {
     uint32_t address, channel, value;
-    if (!m_memory || length < 11 || !decode21(data, address) || !decode21(data + 3, channel)
+    if (!memory_ || length < 11 || !decode21(data, address) || !decode21(data + 3, channel)
         || !decode32(data + 6, value))
         return;
-    m_memory->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
+    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
         0, flags, false);
 }
 
 void MidiSysExParser::parseIndexedParameterChange(const uint8_t* data, size_t length)
 {
     uint32_t address, channel, index, value;
-    if (!m_memory || length < 14 || !decode21(data, address) || !decode21(data + 3, channel)
+    if (!memory_ || length < 14 || !decode21(data, address) || !decode21(data + 3, channel)
         || !decode21(data + 6, index) || !decode32(data + 9, value))
         return;
-    m_memory->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
+    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
         static_cast<uint16_t>(index), 0, false);
 }
 
 void MidiSysExParser::parseMeters(const uint8_t* data, size_t length)
 {
-    if (!m_meters || length <= 1)
+    if (!meters_ || length <= 1)
         return;
     // The closing 0xF7 is not part of a group.
     const size_t count = (length - 1) / 3;
@@ -199,26 +199,26 @@ void MidiSysExParser::parseMeters(const uint8_t* data, size_t length)
             return;
         values[i] = static_cast<int32_t>(v);
     }
-    m_meters->onMeterValues(values.data(), static_cast<uint32_t>(count));
+    meters_->onMeterValues(values.data(), static_cast<uint32_t>(count));
 }
 
 void MidiSysExParser::parseStatus(const uint8_t* data, size_t length)
 {
     uint32_t word;
-    if (!m_status || length < 4 || data[0] != 0x01 || !decode21(data + 1, word))
+    if (!status_ || length < 4 || data[0] != 0x01 || !decode21(data + 1, word))
         return;
-    m_status->onStatusChanged(kMemStatusWord, nullptr, static_cast<int32_t>(word));
+    status_->onStatusChanged(kMemStatusWord, nullptr, static_cast<int32_t>(word));
 }
 
 bool MidiSysExParser::parseBulkDump(const uint8_t* p, size_t n)
 {
-    if (n <= 1 || !m_memory)
+    if (n <= 1 || !memory_)
         return false;
     // Below 0x10 a bulk dump; dump requests (0x2n) and everything else are not loaded.
     if (p[0] >= 0x10 || n < kDumpHeader)
         return false;
     uint32_t mode;
-    if (p[1] != qb318::kSysExModelId1 || ((p[2] | p[3]) & 0x80) || p[4] != qb318::kSysExModelId2 || p[5] != 0x01
+    if (p[1] != qb::device::kSysExModelId1 || ((p[2] | p[3]) & 0x80) || p[4] != qb::device::kSysExModelId2 || p[5] != 0x01
         || p[6] != 0x01 || !decode32(p + 7, mode))
         return false;
     const size_t count = size_t(p[2]) << 7 | p[3];
@@ -252,9 +252,9 @@ bool MidiSysExParser::parseBulkDump(const uint8_t* p, size_t n)
             blob[g * 7 + k] = static_cast<uint8_t>(group[k] | (((topBits >> (6 - k)) & 1) << 7));
     }
     const auto size = static_cast<uint32_t>(blob.size());
-    const HRESULT hr = mode == sysex::kDumpScene ? m_memory->setCurrentScene(blob.data(), size, 0)
-                                                 : m_memory->setAllData(blob.data(), size);
+    const HRESULT hr = mode == sysex::kDumpScene ? memory_->setCurrentScene(blob.data(), size, 0)
+                                                 : memory_->setAllData(blob.data(), size);
     return hr == S_OK;
 }
 
-} // namespace memapi
+} // namespace qb::mem

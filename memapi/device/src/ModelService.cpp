@@ -10,12 +10,12 @@
 #include "memapi/device/UsbBulkLink.h"
 #include "text/Trace.h"
 
-namespace memapi {
+namespace qb::mem {
 
 // --- fan-out ---------------------------------------------------------------------------------
 
 ModelService::MeterFanOut::MeterFanOut(ModelService& service)
-    : m_service(service)
+    : service_(service)
 {
     qb::text::trace("MeterObserver::MeterObserver() Constructor called - useCount: 1\n");
 }
@@ -27,12 +27,12 @@ HRESULT ModelService::MeterFanOut::QueryInterface(REFIID iid, void** out)
 
 HRESULT ModelService::MeterFanOut::onMeterValues(const int32_t* values, uint32_t count)
 {
-    m_service.walk(m_service.m_meters, [&](IMeterObserver* o) { o->onMeterValues(values, count); });
+    service_.walk(service_.meters_, [&](IMeterObserver* o) { o->onMeterValues(values, count); });
     return S_OK;
 }
 
 ModelService::StatusFanOut::StatusFanOut(ModelService& service)
-    : m_service(service)
+    : service_(service)
 {
     qb::text::trace("StatusObserver::StatusObserver() Constructor called - useCount: 1\n");
 }
@@ -44,13 +44,13 @@ HRESULT ModelService::StatusFanOut::QueryInterface(REFIID iid, void** out)
 
 HRESULT ModelService::StatusFanOut::onStatusChanged(uint32_t type, const void* data, int32_t value)
 {
-    m_service.walk(m_service.m_statuses, [&](IStatusObserver* o) { o->onStatusChanged(type, data, value); });
+    service_.walk(service_.statuses_, [&](IStatusObserver* o) { o->onStatusChanged(type, data, value); });
     return S_OK;
 }
 
 template <class T> HRESULT ModelService::add(ObserverList<T>& list, T* observer)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(lock_);
     try {
         list.entries.push_back(observer);
     } catch (const std::bad_alloc&) {
@@ -61,7 +61,7 @@ template <class T> HRESULT ModelService::add(ObserverList<T>& list, T* observer)
 
 template <class T> HRESULT ModelService::remove(ObserverList<T>& list, T* observer)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(lock_);
     if (list.walks == 0) {
         std::erase(list.entries, observer);
         return S_OK;
@@ -77,7 +77,7 @@ template <class T> HRESULT ModelService::remove(ObserverList<T>& list, T* observ
 
 template <class T, class Call> void ModelService::walk(ObserverList<T>& list, const Call& call)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(lock_);
     ++list.walks;
     for (size_t i = 0; i < list.entries.size(); ++i)
         if (T* observer = list.entries[i])
@@ -100,13 +100,13 @@ ModelService* ModelService::create(IQBMemAPI* owner, const WorkerOptions& option
 }
 
 ModelService::ModelService(IQBMemAPI* owner, const WorkerOptions& options)
-    : m_owner(owner)
-    , m_options(options)
-    , m_meterFanOut(*this)
-    , m_statusFanOut(*this)
+    : owner_(owner)
+    , options_(options)
+    , meterFanOut_(*this)
+    , statusFanOut_(*this)
 {
     qb::text::trace("ModelService::ModelService() Constructor called - useCount: 1\n");
-    m_link = std::make_unique<UsbBulkLink>(owner, &m_meterFanOut, &m_statusFanOut, options);
+    link_ = std::make_unique<UsbBulkLink>(owner, &meterFanOut_, &statusFanOut_, options);
 }
 
 ModelService::~ModelService() = default;
@@ -114,28 +114,28 @@ ModelService::~ModelService() = default;
 void ModelService::destroy()
 {
     // Nothing from the device reaches the owner while the rest comes down.
-    m_link->stopReceiving();
+    link_->stopReceiving();
     {
-        std::lock_guard guard(m_deviceLock);
-        delete m_cmd.exchange(nullptr);
-        m_link.reset();
+        std::lock_guard guard(deviceLock_);
+        delete cmd_.exchange(nullptr);
+        link_.reset();
     }
     delete this;
 }
 
 HRESULT ModelService::QueryInterface(REFIID iid, void** out)
 {
-    return m_owner->QueryInterface(iid, out);
+    return owner_->QueryInterface(iid, out);
 }
 
 ULONG ModelService::AddRef()
 {
-    return m_owner->AddRef();
+    return owner_->AddRef();
 }
 
 ULONG ModelService::Release()
 {
-    return m_owner->Release();
+    return owner_->Release();
 }
 
 HRESULT ModelService::innerQueryInterface(REFIID iid, void** out)
@@ -145,48 +145,48 @@ HRESULT ModelService::innerQueryInterface(REFIID iid, void** out)
 
 bool ModelService::isOwnThread() const
 {
-    CmdSendThread* cmd = m_cmd.load();
-    return (m_link && m_link->ownsCurrentThread()) || (cmd && cmd->ownsCurrentThread());
+    CmdSendThread* cmd = cmd_.load();
+    return (link_ && link_->ownsCurrentThread()) || (cmd && cmd->ownsCurrentThread());
 }
 
 // --- observers -------------------------------------------------------------------------------
 
 HRESULT ModelService::addMeterObserver(IMeterObserver* observer)
 {
-    return add(m_meters, observer);
+    return add(meters_, observer);
 }
 
 HRESULT ModelService::removeMeterObserver(IMeterObserver* observer)
 {
-    return remove(m_meters, observer);
+    return remove(meters_, observer);
 }
 
 HRESULT ModelService::addStatusObserver(IStatusObserver* observer)
 {
-    return add(m_statuses, observer);
+    return add(statuses_, observer);
 }
 
 HRESULT ModelService::removeStatusObserver(IStatusObserver* observer)
 {
-    return remove(m_statuses, observer);
+    return remove(statuses_, observer);
 }
 
 // --- device ----------------------------------------------------------------------------------
 
 HRESULT ModelService::openDevice()
 {
-    std::lock_guard guard(m_deviceLock);
-    if (!m_link || !m_link->attachDevice())
+    std::lock_guard guard(deviceLock_);
+    if (!link_ || !link_->attachDevice())
         return E_FAIL;
-    IUsbBulkPort* port = m_link->port();
-    if (CmdSendThread* cmd = m_cmd.load()) {
+    IUsbBulkPort* port = link_->port();
+    if (CmdSendThread* cmd = cmd_.load()) {
         cmd->output().setPort(port);
         return S_OK;
     }
     try {
-        m_cmd = new CmdSendThread(port, m_options);
+        cmd_ = new CmdSendThread(port, options_);
     } catch (const std::bad_alloc&) {
-        m_link->detachDevice();
+        link_->detachDevice();
         return E_FAIL;
     }
     return S_OK;
@@ -194,12 +194,12 @@ HRESULT ModelService::openDevice()
 
 HRESULT ModelService::closeDevice()
 {
-    std::lock_guard guard(m_deviceLock);
-    if (!m_link)
+    std::lock_guard guard(deviceLock_);
+    if (!link_)
         return E_FAIL;
-    if (CmdSendThread* cmd = m_cmd.load())
+    if (CmdSendThread* cmd = cmd_.load())
         cmd->output().setPort(nullptr);
-    m_link->detachDevice();
+    link_->detachDevice();
     return S_OK;
 }
 
@@ -207,21 +207,21 @@ HRESULT ModelService::getSampleRate(int32_t* rate)
 {
     if (!rate)
         return E_POINTER;
-    return m_link && m_link->readSampleRate(*rate) ? S_OK : E_FAIL;
+    return link_ && link_->readSampleRate(*rate) ? S_OK : E_FAIL;
 }
 
 HRESULT ModelService::isDeviceConnected()
 {
-    if (!m_link)
+    if (!link_)
         return E_FAIL;
-    return m_link->isDevicePresent() ? S_OK : S_FALSE;
+    return link_->isDevicePresent() ? S_OK : S_FALSE;
 }
 
 // --- commands --------------------------------------------------------------------------------
 
 HRESULT ModelService::stopMeters()
 {
-    CmdSendThread* cmd = m_cmd.load();
+    CmdSendThread* cmd = cmd_.load();
     return cmd && cmd->sendImmediate(kCmdMeterStop, nullptr, 0) ? S_OK : E_FAIL;
 }
 
@@ -234,24 +234,24 @@ HRESULT ModelService::sendCommand(uint32_t type, const void* payload, int32_t le
 {
     if (type != kCmdStatusCommand)
         return queueCommand(type, payload, length, false);
-    CmdSendThread* cmd = m_cmd.load();
+    CmdSendThread* cmd = cmd_.load();
     return cmd && cmd->sendImmediate(type, payload, length) ? S_OK : E_FAIL;
 }
 
 HRESULT ModelService::queueCommand(uint32_t type, const void* payload, int32_t length, bool batch)
 {
-    CmdSendThread* cmd = m_cmd.load();
+    CmdSendThread* cmd = cmd_.load();
     if (!cmd || !cmd->enqueue(type, payload, length, batch))
         return E_FAIL;
     if (type == kCmdStore)
-        m_owner->clearModified();
+        owner_->clearModified();
     return S_OK;
 }
 
 bool ModelService::writeImmediate(const ParamCommandData& command)
 {
-    CmdSendThread* cmd = m_cmd.load();
+    CmdSendThread* cmd = cmd_.load();
     return cmd && cmd->sendImmediate(kCmdParamChange, &command, 0);
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -8,13 +8,13 @@
 #include "memapi/IUsbBulk.h"
 #include "memapi/device/DeviceClock.h"
 
-namespace memapi {
+namespace qb::mem {
 
 OutThread::OutThread(IUsbBulkPort* port, const WorkerOptions& options)
     : IntervalThread(20, "Out", options.onThreadState)
-    , m_clock(options.clock ? *options.clock : DeviceClock::system())
+    , clock_(options.clock ? *options.clock : DeviceClock::system())
 {
-    m_sendObserver = new SendObserverThread(this, options.startThreads, options.onThreadState);
+    sendObserver_ = new SendObserverThread(this, options.startThreads, options.onThreadState);
     setPort(port);
     if (options.startThreads)
         start();
@@ -27,42 +27,42 @@ OutThread::~OutThread()
     // final release right after a write does not lose it, and give the driver a moment.
     if (hasPort()) {
         {
-            std::lock_guard guard(m_outLock);
-            m_hold = false;
+            std::lock_guard guard(outLock_);
+            hold_ = false;
         }
         run();
         for (int i = 0; i < kFlushSteps && busy(); ++i)
-            m_clock.sleepMs(kWaitStepMs);
+            clock_.sleepMs(kWaitStepMs);
     }
-    m_sendObserver->shutdown();
+    sendObserver_->shutdown();
     {
-        std::lock_guard guard(m_outLock);
-        m_buffers.clear();
-        m_pending = 0;
-        if (m_port) {
-            m_port->setObserver(kUsbObserverRemove, m_sendObserver);
-            m_port->Release();
-            m_port = nullptr;
+        std::lock_guard guard(outLock_);
+        buffers_.clear();
+        pending_ = 0;
+        if (port_) {
+            port_->setObserver(kUsbObserverRemove, sendObserver_);
+            port_->Release();
+            port_ = nullptr;
         }
     }
-    m_sendObserver->Release();
+    sendObserver_->Release();
 }
 
 bool OutThread::ownsCurrentThread() const
 {
-    return onThisThread() || m_sendObserver->onThisThread();
+    return onThisThread() || sendObserver_->onThisThread();
 }
 
 bool OutThread::queueMessage(const uint8_t* bytes, size_t length)
 {
-    std::lock_guard guard(m_outLock);
+    std::lock_guard guard(outLock_);
     try {
-        m_buffers.emplace_back(bytes, bytes + length);
+        buffers_.emplace_back(bytes, bytes + length);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    m_pending += length;
-    if (!m_busy)
+    pending_ += length;
+    if (!busy_)
         wake();
     return true;
 }
@@ -73,34 +73,34 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
     if (!hasPort())
         return false;
     for (int i = 0; i < kWaitSteps && busy(); ++i)
-        m_clock.sleepMs(kWaitStepMs);
+        clock_.sleepMs(kWaitStepMs);
     for (int i = 0; i < kWaitSteps && pendingBytes() > 0; ++i)
-        m_clock.sleepMs(kWaitStepMs);
+        clock_.sleepMs(kWaitStepMs);
 
-    std::lock_guard guard(m_outLock);
-    if (!m_port)
+    std::lock_guard guard(outLock_);
+    if (!port_)
         return false;
     std::vector<uint8_t> copy(bytes, bytes + length);
-    return m_port->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
+    return port_->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
 }
 
 void OutThread::setPort(IUsbBulkPort* port)
 {
     {
-        std::lock_guard guard(m_outLock);
-        if (port == m_port)
+        std::lock_guard guard(outLock_);
+        if (port == port_)
             return;
-        if (m_port) {
+        if (port_) {
             // Completions of the old port no longer concern us; the driver frees their blocks.
-            m_port->setObserver(kUsbObserverRemove, m_sendObserver);
-            m_port->Release();
+            port_->setObserver(kUsbObserverRemove, sendObserver_);
+            port_->Release();
         }
-        m_port = port;
+        port_ = port;
         // A block left outstanding on the old port must not hold back the new one.
-        m_busy = false;
-        if (m_port) {
-            m_port->AddRef();
-            m_port->setObserver(kUsbPortObserveWriteDone, m_sendObserver);
+        busy_ = false;
+        if (port_) {
+            port_->AddRef();
+            port_->setObserver(kUsbPortObserveWriteDone, sendObserver_);
         }
     }
     wake();
@@ -109,8 +109,8 @@ void OutThread::setPort(IUsbBulkPort* port)
 void OutThread::setHold(bool hold)
 {
     {
-        std::lock_guard guard(m_outLock);
-        m_hold = hold;
+        std::lock_guard guard(outLock_);
+        hold_ = hold;
     }
     if (!hold)
         wake();
@@ -118,19 +118,19 @@ void OutThread::setHold(bool hold)
 
 void OutThread::run()
 {
-    std::lock_guard guard(m_outLock);
-    if (m_hold || m_pending == 0 || !m_port)
+    std::lock_guard guard(outLock_);
+    if (hold_ || pending_ == 0 || !port_)
         return;
-    while (m_pending > 0) {
-        const size_t size = std::min(m_pending, kMaxBlock);
+    while (pending_ > 0) {
+        const size_t size = std::min(pending_, kMaxBlock);
         auto* block = static_cast<uint8_t*>(CoTaskMemAlloc(size));
         if (!block)
             return;
         size_t filled = 0;
         size_t consumed = 0; // whole buffers taken
-        size_t offset = m_headOffset;
+        size_t offset = headOffset_;
         while (filled < size) {
-            const std::vector<uint8_t>& buffer = m_buffers[consumed];
+            const std::vector<uint8_t>& buffer = buffers_[consumed];
             const size_t take = std::min(buffer.size() - offset, size - filled);
             std::memcpy(block + filled, buffer.data() + offset, take);
             filled += take;
@@ -140,53 +140,53 @@ void OutThread::run()
                 offset = 0;
             }
         }
-        const HRESULT hr = m_port->write(kUsbWriteAsync, static_cast<uint32_t>(size), block, block);
+        const HRESULT hr = port_->write(kUsbWriteAsync, static_cast<uint32_t>(size), block, block);
         if (hr < 0 && hr != E_PENDING) {
             CoTaskMemFree(block);
-            m_buffers.clear();
-            m_headOffset = 0;
-            m_pending = 0;
+            buffers_.clear();
+            headOffset_ = 0;
+            pending_ = 0;
             return;
         }
         // The block is the driver's now, and may already be freed.
-        m_busy = true;
-        m_pending -= size;
-        m_buffers.erase(m_buffers.begin(), m_buffers.begin() + static_cast<std::ptrdiff_t>(consumed));
-        m_headOffset = offset;
+        busy_ = true;
+        pending_ -= size;
+        buffers_.erase(buffers_.begin(), buffers_.begin() + static_cast<std::ptrdiff_t>(consumed));
+        headOffset_ = offset;
     }
 }
 
 void OutThread::onWriteCompleted()
 {
     {
-        std::lock_guard guard(m_outLock);
-        m_busy = false;
+        std::lock_guard guard(outLock_);
+        busy_ = false;
     }
     wake();
 }
 
 size_t OutThread::pendingBytes()
 {
-    std::lock_guard guard(m_outLock);
-    return m_pending;
+    std::lock_guard guard(outLock_);
+    return pending_;
 }
 
 bool OutThread::busy()
 {
-    std::lock_guard guard(m_outLock);
-    return m_busy;
+    std::lock_guard guard(outLock_);
+    return busy_;
 }
 
 bool OutThread::held()
 {
-    std::lock_guard guard(m_outLock);
-    return m_hold;
+    std::lock_guard guard(outLock_);
+    return hold_;
 }
 
 bool OutThread::hasPort()
 {
-    std::lock_guard guard(m_outLock);
-    return m_port != nullptr;
+    std::lock_guard guard(outLock_);
+    return port_ != nullptr;
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include "com/com.h"
 
-namespace memapi {
+namespace qb::mem {
 
 template <class Interface> HRESULT queryOwnInterface(Interface* self, const IID& own, REFIID iid, void** out)
 {
@@ -19,4 +19,4 @@ template <class Interface> HRESULT queryOwnInterface(Interface* self, const IID&
     return E_NOINTERFACE;
 }
 
-} // namespace memapi
+} // namespace qb::mem

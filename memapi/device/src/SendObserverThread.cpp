@@ -2,12 +2,12 @@
 
 #include "memapi/device/OutThread.h"
 
-namespace memapi {
+namespace qb::mem {
 
 SendObserverThread::SendObserverThread(
     OutThread* out, bool startThread, std::function<void(const char*, bool)> onThreadState)
     : IntervalThread(-1, "SendOb", std::move(onThreadState))
-    , m_out(out)
+    , out_(out)
 {
     if (startThread)
         start();
@@ -20,7 +20,7 @@ SendObserverThread::~SendObserverThread()
 
 void SendObserverThread::run()
 {
-    m_out->onWriteCompleted();
+    out_->onWriteCompleted();
 }
 
 HRESULT SendObserverThread::QueryInterface(REFIID, void** out)
@@ -32,12 +32,12 @@ HRESULT SendObserverThread::QueryInterface(REFIID, void** out)
 
 ULONG SendObserverThread::AddRef()
 {
-    return ++m_refs;
+    return ++refs_;
 }
 
 ULONG SendObserverThread::Release()
 {
-    const ULONG left = --m_refs;
+    const ULONG left = --refs_;
     if (left == 0)
         delete this;
     return left;
@@ -53,4 +53,4 @@ HRESULT SendObserverThread::notify(uint32_t, uint32_t event, uintptr_t argument,
     return S_OK;
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -6,7 +6,7 @@
 #include "memapi/IUsbBulk.h"
 #include "memapi/device/IntervalThread.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class OutThread;
 
@@ -34,8 +34,8 @@ public:
 private:
     ~SendObserverThread() override;
 
-    OutThread* const m_out;
-    std::atomic<ULONG> m_refs { 1 };
+    OutThread* const out_;
+    std::atomic<ULONG> refs_ { 1 };
 };
 
-} // namespace memapi
+} // namespace qb::mem

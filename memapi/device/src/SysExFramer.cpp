@@ -2,7 +2,7 @@
 
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi {
+namespace qb::mem {
 
 void SysExFramer::feed(const uint8_t* bytes, size_t length, const Sink& sink)
 {
@@ -11,27 +11,27 @@ void SysExFramer::feed(const uint8_t* bytes, size_t length, const Sink& sink)
         if (b == sysex::kStart) {
             // The end of the unfinished message was lost: joining it to this one would mix
             // the fields of two messages.
-            m_fragment.clear();
-            m_fragment.push_back(b);
-            m_inMessage = true;
+            fragment_.clear();
+            fragment_.push_back(b);
+            inMessage_ = true;
             continue;
         }
-        if (!m_inMessage)
+        if (!inMessage_)
             continue;
-        if (m_fragment.size() >= kMaxMessage) {
-            m_fragment.clear();
-            m_fragment.shrink_to_fit();
-            m_inMessage = false;
+        if (fragment_.size() >= kMaxMessage) {
+            fragment_.clear();
+            fragment_.shrink_to_fit();
+            inMessage_ = false;
             continue;
         }
-        m_fragment.push_back(b);
+        fragment_.push_back(b);
         if (b == sysex::kEnd) {
             std::vector<uint8_t> message;
-            message.swap(m_fragment);
-            m_inMessage = false;
+            message.swap(fragment_);
+            inMessage_ = false;
             sink(std::move(message));
         }
     }
 }
 
-} // namespace memapi
+} // namespace qb::mem

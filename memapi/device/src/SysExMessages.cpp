@@ -5,14 +5,14 @@
 #include "memapi/DeviceConstants.h"
 #include "memapi/device/DeviceCommand.h"
 
-namespace memapi::sysex {
+namespace qb::mem::sysex {
 
 namespace {
 
 void appendHeader(std::vector<uint8_t>& out, uint8_t messageClass)
 {
     out.insert(out.end(),
-        { kStart, qb318::kSysExManufacturerId, messageClass, qb318::kSysExModelId1, qb318::kSysExModelId2 });
+        { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1, qb::device::kSysExModelId2 });
 }
 
 ParamCommandData readParams(const void* payload)
@@ -192,9 +192,9 @@ bool buildBulkDump(const uint8_t* blob, uint32_t length, uint32_t mode, std::vec
     const auto count = static_cast<uint32_t>(packedSize(length) + 7);
     out.reserve(packedSize(length) + 16);
     out.insert(out.end(),
-        { kStart, qb318::kSysExManufacturerId, kClassBulkDump, qb318::kSysExModelId1,
+        { kStart, qb::device::kSysExManufacturerId, kClassBulkDump, qb::device::kSysExModelId1,
             static_cast<uint8_t>((count >> 7) & 0x7F), static_cast<uint8_t>(count & 0x7F),
-            qb318::kSysExModelId2, 0x01, 0x01 });
+            qb::device::kSysExModelId2, 0x01, 0x01 });
     appendEncode32Bit(out, mode);
     appendPacked(out, blob, length);
     uint32_t sum = 0;
@@ -205,4 +205,4 @@ bool buildBulkDump(const uint8_t* blob, uint32_t length, uint32_t mode, std::vec
     return true;
 }
 
-} // namespace memapi::sysex
+} // namespace qb::mem::sysex

@@ -7,7 +7,7 @@
 #include "memapi/DeviceConstants.h"
 #include "memapi/device/MidiReceiveThread.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -16,7 +16,7 @@ bool recordMatches(const uint8_t* record)
     uint16_t vendor, product;
     std::memcpy(&vendor, record + kUsbRecordVendorIdOffset, sizeof vendor);
     std::memcpy(&product, record + kUsbRecordProductIdOffset, sizeof product);
-    return vendor == qb318::kUsbVendorId && product == qb318::kUsbProductId;
+    return vendor == qb::device::kUsbVendorId && product == qb::device::kUsbProductId;
 }
 
 // The device list, freed with the object.
@@ -24,31 +24,31 @@ class DeviceList {
 public:
     explicit DeviceList(IUsbBulk* driver)
     {
-        m_ok = driver && SUCCEEDED(driver->getDeviceList(&m_list)) && (m_list.count == 0 || m_list.records);
+        ok_ = driver && SUCCEEDED(driver->getDeviceList(&list_)) && (list_.count == 0 || list_.records);
     }
-    ~DeviceList() { CoTaskMemFree(m_list.records); }
+    ~DeviceList() { CoTaskMemFree(list_.records); }
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
 
-    bool ok() const { return m_ok; }
-    uint32_t count() const { return m_ok ? m_list.count : 0; }
-    bool matches(uint32_t i) const { return recordMatches(m_list.records + size_t(i) * kUsbDeviceRecordSize); }
+    bool ok() const { return ok_; }
+    uint32_t count() const { return ok_ ? list_.count : 0; }
+    bool matches(uint32_t i) const { return recordMatches(list_.records + size_t(i) * kUsbDeviceRecordSize); }
 
 private:
-    UsbBulkDeviceList m_list { 0, nullptr };
-    bool m_ok = false;
+    UsbBulkDeviceList list_ { 0, nullptr };
+    bool ok_ = false;
 };
 
 } // namespace
 
 UsbBulkLink::UsbBulkLink(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status, const WorkerOptions& options)
 {
-    m_receiver = new MidiReceiveThread(memory, meters, status, options);
-    m_portObserver = new UsbBulkPortObserver(m_receiver, status, this);
-    m_devObserver = new UsbBulkDevObserver(status, this);
-    m_driverObserver = new UsbBulkObserver(status, this);
+    receiver_ = new MidiReceiveThread(memory, meters, status, options);
+    portObserver_ = new UsbBulkPortObserver(receiver_, status, this);
+    devObserver_ = new UsbBulkDevObserver(status, this);
+    driverObserver_ = new UsbBulkObserver(status, this);
 
-    m_comInitialised = SUCCEEDED(CoInitialize(nullptr));
+    comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
     IUsbBulk* created = nullptr;
     if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IUsbBulk,
             reinterpret_cast<void**>(&created)))
@@ -59,31 +59,31 @@ UsbBulkLink::UsbBulkLink(IQBMemAPI* memory, IMeterObserver* meters, IStatusObser
     created->Release();
     if (FAILED(hr) || !driver)
         return;
-    m_driver = driver;
-    m_driver->setObserver(kUsbObserverRegister, m_driverObserver);
+    driver_ = driver;
+    driver_->setObserver(kUsbObserverRegister, driverObserver_);
 }
 
 UsbBulkLink::~UsbBulkLink()
 {
     {
-        std::lock_guard attach(m_attachLock);
+        std::lock_guard attach(attachLock_);
         releaseHeld();
     }
-    if (m_driver) {
-        m_driver->setObserver(kUsbObserverRemove, m_driverObserver);
-        m_driver->Release();
-        m_driver = nullptr;
+    if (driver_) {
+        driver_->setObserver(kUsbObserverRemove, driverObserver_);
+        driver_->Release();
+        driver_ = nullptr;
     }
-    if (m_comInitialised)
+    if (comInitialised_)
         CoUninitialize();
     // A driver that still holds the port callback must not keep the thread alive.
     stopReceiving();
-    m_portObserver->disconnect();
-    m_devObserver->disconnect();
-    m_driverObserver->disconnect();
-    m_portObserver->Release(); // its last release destroys the receive thread
-    m_devObserver->Release();
-    m_driverObserver->Release();
+    portObserver_->disconnect();
+    devObserver_->disconnect();
+    driverObserver_->disconnect();
+    portObserver_->Release(); // its last release destroys the receive thread
+    devObserver_->Release();
+    driverObserver_->Release();
 }
 
 void UsbBulkLink::releaseHeld()
@@ -91,37 +91,37 @@ void UsbBulkLink::releaseHeld()
     IUsbBulkPort* port;
     IUsbBulkDev* device;
     {
-        std::lock_guard guard(m_lock);
-        port = m_port;
-        device = m_device;
-        m_port = nullptr;
-        m_device = nullptr;
+        std::lock_guard guard(lock_);
+        port = port_;
+        device = device_;
+        port_ = nullptr;
+        device_ = nullptr;
     }
     // Outside the lock: a removal waits for a callback in progress, which may need it.
     if (port) {
-        port->setObserver(kUsbObserverRemove, m_portObserver);
+        port->setObserver(kUsbObserverRemove, portObserver_);
         port->Release();
     }
     if (device) {
-        device->setObserver(kUsbObserverRemove, m_devObserver);
+        device->setObserver(kUsbObserverRemove, devObserver_);
         device->Release();
     }
 }
 
 bool UsbBulkLink::attachDevice()
 {
-    std::lock_guard attach(m_attachLock);
+    std::lock_guard attach(attachLock_);
     releaseHeld();
-    if (!m_driver)
+    if (!driver_)
         return false;
-    DeviceList list(m_driver);
+    DeviceList list(driver_);
     if (!list.ok())
         return false;
     for (uint32_t i = 0; i < list.count(); ++i) {
         if (!list.matches(i))
             continue;
         IUsbBulkDev* device = nullptr;
-        if (FAILED(m_driver->getDevice(i, &device)) || !device)
+        if (FAILED(driver_->getDevice(i, &device)) || !device)
             return false;
         uint32_t ports = 0;
         if (FAILED(device->getPortList(&ports)))
@@ -137,11 +137,11 @@ bool UsbBulkLink::attachDevice()
         }
         // The first device that gives a port is the one: taking a later one too would
         // leave this one registered and unreleased.
-        port->setObserver(kUsbPortObserveReceive, m_portObserver);
-        device->setObserver(kUsbObserverRegister, m_devObserver);
-        std::lock_guard guard(m_lock);
-        m_port = port;
-        m_device = device;
+        port->setObserver(kUsbPortObserveReceive, portObserver_);
+        device->setObserver(kUsbObserverRegister, devObserver_);
+        std::lock_guard guard(lock_);
+        port_ = port;
+        device_ = device;
         return true;
     }
     return false;
@@ -149,13 +149,13 @@ bool UsbBulkLink::attachDevice()
 
 void UsbBulkLink::detachDevice()
 {
-    std::lock_guard attach(m_attachLock);
+    std::lock_guard attach(attachLock_);
     releaseHeld();
 }
 
 bool UsbBulkLink::isDevicePresent()
 {
-    DeviceList list(m_driver);
+    DeviceList list(driver_);
     for (uint32_t i = 0; i < list.count(); ++i)
         if (list.matches(i))
             return true;
@@ -166,8 +166,8 @@ bool UsbBulkLink::readSampleRate(int32_t& rate)
 {
     IUsbBulkDev* device;
     {
-        std::lock_guard guard(m_lock);
-        device = m_device;
+        std::lock_guard guard(lock_);
+        device = device_;
         if (device)
             device->AddRef();
     }
@@ -183,18 +183,18 @@ bool UsbBulkLink::readSampleRate(int32_t& rate)
 
 IUsbBulkPort* UsbBulkLink::port()
 {
-    std::lock_guard guard(m_lock);
-    return m_port;
+    std::lock_guard guard(lock_);
+    return port_;
 }
 
 void UsbBulkLink::stopReceiving()
 {
-    m_receiver->shutdown();
+    receiver_->shutdown();
 }
 
 bool UsbBulkLink::ownsCurrentThread() const
 {
-    return m_receiver->onThisThread() || LinkCallbackScope::inside(this);
+    return receiver_->onThisThread() || LinkCallbackScope::inside(this);
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 #include "memapi/device/UsbBulkLink.h"
 #include "text/Trace.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -13,14 +13,14 @@ thread_local const UsbBulkLink* t_callbackOf = nullptr;
 } // namespace
 
 LinkCallbackScope::LinkCallbackScope(const UsbBulkLink* link)
-    : m_previous(t_callbackOf)
+    : previous_(t_callbackOf)
 {
     t_callbackOf = link;
 }
 
 LinkCallbackScope::~LinkCallbackScope()
 {
-    t_callbackOf = m_previous;
+    t_callbackOf = previous_;
 }
 
 bool LinkCallbackScope::inside(const UsbBulkLink* link)
@@ -30,27 +30,27 @@ bool LinkCallbackScope::inside(const UsbBulkLink* link)
 
 UsbBulkPortObserver::UsbBulkPortObserver(MidiReceiveThread* receiver, IStatusObserver* status, UsbBulkLink* link)
     : LinkObserver(IID_IUsbBulkPortObserver, status, link)
-    , m_receiver(receiver)
+    , receiver_(receiver)
 {
     qb::text::trace("UsbBulkPortObserver::UsbBulkPortObserver() Constructor called - useCount: 1\n");
 }
 
 UsbBulkPortObserver::~UsbBulkPortObserver()
 {
-    delete m_receiver;
+    delete receiver_;
 }
 
 HRESULT UsbBulkPortObserver::notify(uint32_t, uint32_t event, uintptr_t argument, void*)
 {
-    LinkCallbackScope scope(m_link.load());
+    LinkCallbackScope scope(link_.load());
     if (event == kUsbEventWriteDone)
         return S_OK;
     if (event != kUsbEventReceived)
         return E_FAIL;
     const auto* received = reinterpret_cast<const UsbBulkReceived*>(argument);
-    if (!received || !received->bytes || received->length == 0 || !m_receiver)
+    if (!received || !received->bytes || received->length == 0 || !receiver_)
         return E_FAIL;
-    m_receiver->queueData(received->bytes, received->length);
+    receiver_->queueData(received->bytes, received->length);
     return S_OK;
 }
 
@@ -64,9 +64,9 @@ HRESULT UsbBulkDevObserver::notify(uint32_t event, uint32_t, void*)
 {
     if (event != kUsbEventStatusChanged)
         return E_FAIL;
-    UsbBulkLink* link = m_link.load();
+    UsbBulkLink* link = link_.load();
     LinkCallbackScope scope(link);
-    IStatusObserver* status = m_status.load();
+    IStatusObserver* status = status_.load();
     int32_t rate = 0;
     if (status && link && link->readSampleRate(rate))
         status->onStatusChanged(kMemStatusSampleRate, nullptr, rate);
@@ -83,12 +83,12 @@ HRESULT UsbBulkObserver::notify(uint32_t event, uint32_t, void*)
 {
     if (event != kUsbEventDevicesChanged)
         return E_FAIL;
-    UsbBulkLink* link = m_link.load();
+    UsbBulkLink* link = link_.load();
     LinkCallbackScope scope(link);
-    IStatusObserver* status = m_status.load();
+    IStatusObserver* status = status_.load();
     if (status && link)
         status->onStatusChanged(kMemStatusPresence, nullptr, link->isDevicePresent() ? 1 : 0);
     return S_OK;
 }
 
-} // namespace memapi
+} // namespace qb::mem

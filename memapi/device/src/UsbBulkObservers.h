@@ -10,7 +10,7 @@
 #include "memapi/IQBMemAPI.h"
 #include "memapi/IUsbBulk.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class MidiReceiveThread;
 class UsbBulkLink;
@@ -26,19 +26,19 @@ public:
     static bool inside(const UsbBulkLink* link);
 
 private:
-    const UsbBulkLink* m_previous;
+    const UsbBulkLink* previous_;
 };
 
 template <class Interface> class LinkObserver : public Interface {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        return queryOwnInterface<Interface>(this, m_iid, iid, out);
+        return queryOwnInterface<Interface>(this, iid_, iid, out);
     }
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return ++refs_; }
     ULONG Release() override
     {
-        const ULONG left = --m_refs;
+        const ULONG left = --refs_;
         if (left == 0)
             delete this;
         return left;
@@ -48,24 +48,24 @@ public:
     // Cut off at the link's destruction: later calls (the driver promises none) do nothing.
     void disconnect()
     {
-        m_status = nullptr;
-        m_link = nullptr;
+        status_ = nullptr;
+        link_ = nullptr;
     }
 
 protected:
     LinkObserver(const IID& iid, IStatusObserver* status, UsbBulkLink* link)
-        : m_iid(iid)
-        , m_status(status)
-        , m_link(link)
+        : iid_(iid)
+        , status_(status)
+        , link_(link)
     {
     }
 
-    const IID& m_iid;
-    std::atomic<IStatusObserver*> m_status;
-    std::atomic<UsbBulkLink*> m_link;
+    const IID& iid_;
+    std::atomic<IStatusObserver*> status_;
+    std::atomic<UsbBulkLink*> link_;
 
 private:
-    std::atomic<ULONG> m_refs { 1 };
+    std::atomic<ULONG> refs_ { 1 };
 };
 
 class UsbBulkPortObserver final : public LinkObserver<IUsbBulkPortObserver> {
@@ -79,7 +79,7 @@ public:
     HRESULT notify(uint32_t unused, uint32_t event, uintptr_t argument, void* block) override;
 
 private:
-    MidiReceiveThread* const m_receiver;
+    MidiReceiveThread* const receiver_;
 };
 
 class UsbBulkDevObserver final : public LinkObserver<IUsbBulkDevObserver> {
@@ -98,4 +98,4 @@ public:
     HRESULT notify(uint32_t event, uint32_t arg, void* data) override;
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 #include "memapi/device/WorkerThreadRegistry.h"
 #include "osal/CDQThread.h"
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -30,10 +30,10 @@ WorkerThreadHandle::WorkerThreadHandle(DQThreadProc procedure, void* argument)
     auto thread = std::make_unique<CDQThread>();
     if (!thread->start(procedure, argument))
         return;
-    m_thread = std::move(thread);
+    thread_ = std::move(thread);
     WorkerThreadRegistry::add(this);
-    m_priorityLevel = levelOf(m_thread->getPriority());
-    m_running = true;
+    priorityLevel_ = levelOf(thread_->getPriority());
+    running_ = true;
 }
 
 WorkerThreadHandle::~WorkerThreadHandle()
@@ -43,18 +43,18 @@ WorkerThreadHandle::~WorkerThreadHandle()
 
 void WorkerThreadHandle::join()
 {
-    if (m_running && m_thread)
-        m_thread->wait(DQ_INFINITE);
-    m_running = false;
+    if (running_ && thread_)
+        thread_->wait(DQ_INFINITE);
+    running_ = false;
 }
 
 void WorkerThreadHandle::stop()
 {
-    if (!m_thread)
+    if (!thread_)
         return;
     join();
     WorkerThreadRegistry::remove(this);
-    m_thread.reset();
+    thread_.reset();
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-namespace memapi {
+namespace qb::mem {
 
 namespace {
 
@@ -42,4 +42,4 @@ size_t WorkerThreadRegistry::count()
     return r.handles.size();
 }
 
-} // namespace memapi
+} // namespace qb::mem

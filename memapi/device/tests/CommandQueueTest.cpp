@@ -14,7 +14,7 @@
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using test::FakeClock;
@@ -285,4 +285,4 @@ TEST(QueueWithoutDevice, WritesCollectUntilAPortIsSet)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -12,7 +12,7 @@
 #include "FakeUsbDriver.h"
 #include "memapi/DeviceConstants.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using namespace std::chrono_literals;
@@ -69,7 +69,7 @@ TEST(FakeDriver, CreatedByClassIdListsTheDeviceAndRaisesEventsOnItsOwnThread)
     FakeUsbBulk* fake = FakeUsbBulk::create();
     FakeUsbPort* port = FakeUsbPort::create();
     FakeUsbDev* dev = FakeUsbDev::create({ port }, 44100);
-    fake->addDevice(qb318::kUsbVendorId, qb318::kUsbProductId, dev);
+    fake->addDevice(qb::device::kUsbVendorId, qb::device::kUsbProductId, dev);
     {
         FakeDriverRegistration registration(fake);
         ASSERT_TRUE(registration.registered());
@@ -88,8 +88,8 @@ TEST(FakeDriver, CreatedByClassIdListsTheDeviceAndRaisesEventsOnItsOwnThread)
         std::memcpy(&product, list.records + kUsbRecordProductIdOffset, 2);
         CoTaskMemFree(list.records);
         EXPECT_EQ(connected, 1u);
-        EXPECT_EQ(vendor, qb318::kUsbVendorId);
-        EXPECT_EQ(product, qb318::kUsbProductId);
+        EXPECT_EQ(vendor, qb::device::kUsbVendorId);
+        EXPECT_EQ(product, qb::device::kUsbProductId);
 
         IUsbBulkDev* device = nullptr;
         ASSERT_EQ(driver->getDevice(0, &device), S_OK);
@@ -138,4 +138,4 @@ TEST(FakeDriver, CreatedByClassIdListsTheDeviceAndRaisesEventsOnItsOwnThread)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -22,7 +22,7 @@
 #include "memapi/device/UsbBulkLink.h"
 #include "memapi/device/WorkerThreadRegistry.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using namespace std::chrono_literals;
@@ -48,7 +48,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // A device on the fake driver, its ports counted by reference.
 struct FakeDevice {
-    explicit FakeDevice(uint16_t product = qb318::kUsbProductId, int ports = 1)
+    explicit FakeDevice(uint16_t product = qb::device::kUsbProductId, int ports = 1)
         : product(product)
     {
         for (int i = 0; i < ports; ++i)
@@ -83,7 +83,7 @@ protected:
         driver->Release();
     }
 
-    void plug(const FakeDevice& d) { driver->addDevice(qb318::kUsbVendorId, d.product, d.dev); }
+    void plug(const FakeDevice& d) { driver->addDevice(qb::device::kUsbVendorId, d.product, d.dev); }
 
     void createService()
     {
@@ -200,7 +200,7 @@ TEST_F(ModelServiceTest, ASecondOpenReleasesTheFirstDeviceAndPort)
 
 TEST_F(ModelServiceTest, TheFirstMatchingDeviceWithAPortIsTakenAndTheSearchStops)
 {
-    FakeDevice otherProduct(qb318::kUsbProductId + 1), noPort(qb318::kUsbProductId, 0), wanted, later;
+    FakeDevice otherProduct(qb::device::kUsbProductId + 1), noPort(qb::device::kUsbProductId, 0), wanted, later;
     plug(otherProduct);
     plug(noPort);
     plug(wanted);
@@ -218,7 +218,7 @@ TEST_F(ModelServiceTest, TheFirstMatchingDeviceWithAPortIsTakenAndTheSearchStops
 
 TEST_F(ModelServiceTest, AnotherProductIsNotTheDevice)
 {
-    FakeDevice other(qb318::kUsbProductId + 1);
+    FakeDevice other(qb::device::kUsbProductId + 1);
     plug(other);
     createService();
     driver->raiseDevicesChanged();
@@ -267,7 +267,7 @@ TEST_F(ModelServiceTest, CommandsNeedAnOpenedDevice)
     // Command 13 goes out at once, as a blocking write carrying its value byte.
     ASSERT_EQ(service->sendCommand(kCmdStatusCommand, nullptr, 1), S_OK);
     const Bytes sync = device.port()->writtenBytes(kUsbWriteSync);
-    EXPECT_EQ(sync, (Bytes { 0xF0, qb318::kSysExManufacturerId, 0x10, qb318::kSysExModelId1, qb318::kSysExModelId2,
+    EXPECT_EQ(sync, (Bytes { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1, qb::device::kSysExModelId2,
                         0x03, 0x09, 0x01, 0x01, 0xF7 }));
     EXPECT_EQ(service->stopMeters(), S_OK);
     EXPECT_TRUE(service->writeImmediate(data));
@@ -306,8 +306,8 @@ TEST_F(ModelServiceTest, DeviceMessagesReachTheOwnerAndTheObserversOnTheReceiveT
     createService();
     ASSERT_EQ(service->openDevice(), S_OK);
     device.port()->injectReceived(paramMessage(5, 0, 7));
-    device.port()->injectReceived({ 0xF0, qb318::kSysExManufacturerId, 0x10, qb318::kSysExModelId1,
-        qb318::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x09, 0xF7 });
+    device.port()->injectReceived({ 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1,
+        qb::device::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x09, 0xF7 });
     ASSERT_TRUE(waitForLines(1));
     ASSERT_TRUE(waitUntil([&] { return memory.writes().size() == 1; }));
     EXPECT_EQ(memory.writes()[0], (test::RecordedSetValue { 5, 0, 7, 0, 0, false })) << "never sent back";
@@ -371,7 +371,7 @@ TEST_F(ModelServiceTest, FanOutCallsEachRegistrationAndRemovesEveryOne)
     service->addMeterObserver(&twice);
     service->addMeterObserver(&selfRemoving);
     selfRemoving.removeFrom = service;
-    const Bytes meters = { 0xF0, qb318::kSysExManufacturerId, 0x10, qb318::kSysExModelId1, qb318::kSysExModelId2,
+    const Bytes meters = { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1, qb::device::kSysExModelId2,
         0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 };
     device.port()->injectReceived(meters);
     ASSERT_TRUE(waitForLines(1));
@@ -439,8 +439,8 @@ TEST_F(ModelServiceTest, CallbacksRunOnThreadsTheServiceCountsAsItsOwn)
     service->addStatusObserver(&checker);
     service->addMeterObserver(&checker);
     driver->raiseDevicesChanged();
-    device.port()->injectReceived({ 0xF0, qb318::kSysExManufacturerId, 0x10, qb318::kSysExModelId1,
-        qb318::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 });
+    device.port()->injectReceived({ 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1,
+        qb::device::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 });
     ASSERT_TRUE(waitUntil([&] { return checker.calls == 2; }));
     EXPECT_TRUE(checker.statusOnOwnThread) << "driver callback";
     EXPECT_TRUE(checker.meterOnOwnThread) << "receive thread";
@@ -474,4 +474,4 @@ TEST_F(ModelServiceTest, FinalReleaseLeavesNoThreadAndGivesEveryReferenceBack)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

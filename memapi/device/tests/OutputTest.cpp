@@ -11,7 +11,7 @@
 #include "FakeUsbDriver.h"
 #include "memapi/device/OutThread.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using test::FakeClock;
@@ -228,4 +228,4 @@ TEST_F(OutputTest, FinalReleaseWithoutPortDiscards)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -17,7 +17,7 @@
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/UsbBulkLink.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -27,9 +27,9 @@ using test::FakeUsbBulk;
 using test::FakeUsbDev;
 using test::FakeUsbPort;
 
-constexpr uint8_t kMfr = qb318::kSysExManufacturerId;
-constexpr uint8_t kM1 = qb318::kSysExModelId1;
-constexpr uint8_t kM2 = qb318::kSysExModelId2;
+constexpr uint8_t kMfr = qb::device::kSysExManufacturerId;
+constexpr uint8_t kM1 = qb::device::kSysExModelId1;
+constexpr uint8_t kM2 = qb::device::kSysExModelId2;
 
 Bytes header(uint8_t status, uint8_t category, uint8_t sub)
 {
@@ -102,7 +102,7 @@ protected:
         port = FakeUsbPort::create();
         dev = FakeUsbDev::create({ port });
         driver = FakeUsbBulk::create();
-        driver->addDevice(qb318::kUsbVendorId, qb318::kUsbProductId, dev);
+        driver->addDevice(qb::device::kUsbVendorId, qb::device::kUsbProductId, dev);
         registration = std::make_unique<FakeDriverRegistration>(driver);
         WorkerOptions options;
         options.startThreads = false;
@@ -313,4 +313,4 @@ TEST_F(ReceivePath, StoppedReceiveThreadQueuesNothing)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

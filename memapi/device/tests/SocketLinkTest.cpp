@@ -22,15 +22,15 @@
 #include "usbdriver/testsupport/TempDir.h"
 #include "usbdriver/testsupport/Wait.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using test::paramMessage;
 using test::threadCount;
-using qb318::testsupport::ScriptedDevice;
-using qb318::testsupport::TempDir;
-using qb318::testsupport::waitUntil;
+using qb::test::ScriptedDevice;
+using qb::test::TempDir;
+using qb::test::waitUntil;
 
 
 
@@ -41,7 +41,7 @@ protected:
         ASSERT_FALSE(dir.path().empty());
         socketPath = dir.file("dev.sock");
         std::string error;
-        ASSERT_TRUE(qb318::testsupport::prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
+        ASSERT_TRUE(qb::test::prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
         baseThreads = threadCount();
     }
     void TearDown() override { destroyService(); }
@@ -187,4 +187,4 @@ TEST_F(SocketLink, FinalReleaseLeavesNoThreadBehind)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

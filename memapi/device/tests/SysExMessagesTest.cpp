@@ -10,14 +10,14 @@
 #include "memapi/device/DeviceCommand.h"
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kMfr = qb318::kSysExManufacturerId;
-constexpr uint8_t kId1 = qb318::kSysExModelId1;
-constexpr uint8_t kId2 = qb318::kSysExModelId2;
+constexpr uint8_t kMfr = qb::device::kSysExManufacturerId;
+constexpr uint8_t kId1 = qb::device::kSysExModelId1;
+constexpr uint8_t kId2 = qb::device::kSysExModelId2;
 
 struct MessageCase {
     const char* name;
@@ -234,4 +234,4 @@ TEST(BulkDump, RefusesWhatTheFramingCannotCarry)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

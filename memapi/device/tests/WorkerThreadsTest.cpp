@@ -19,7 +19,7 @@
 #include "memapi/device/OutThread.h"
 #include "memapi/device/WorkerThreadRegistry.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using namespace std::chrono_literals;
@@ -47,20 +47,20 @@ class CountingThread final : public IntervalThread {
 public:
     CountingThread(int32_t interval, Counters& counters)
         : IntervalThread(interval, "Test")
-        , m_counters(counters)
+        , counters_(counters)
     {
         start();
     }
     ~CountingThread() override { stop(); }
     void run() override
     {
-        ++m_counters.runs;
-        while (m_counters.block)
+        ++counters_.runs;
+        while (counters_.block)
             std::this_thread::sleep_for(1ms);
     }
 
 private:
-    Counters& m_counters;
+    Counters& counters_;
 };
 
 TEST(IntervalThread, WithoutIntervalRunsOnceThenOnlyWhenWoken)
@@ -275,4 +275,4 @@ TEST_F(RecordingPort, ReopeningMovesOutputToTheNewPort)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qb318 {
+namespace qb::device {
 
 // System-exclusive header. 0x7D is the MIDI manufacturer id reserved for non-commercial use;
 // the two model id bytes are this project's own choice (each below 0x80).
@@ -19,4 +19,4 @@ inline constexpr uint16_t kUsbProductId = 0x0001;
 
 static_assert(kSysExModelId1 < 0x80 && kSysExModelId2 < 0x80, "model id bytes are 7-bit");
 
-} // namespace qb318
+} // namespace qb::device

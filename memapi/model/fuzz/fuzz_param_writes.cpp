@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t code = rate;
         image.model().writeValue(WriteClamp, WriteModePrivate, 0, code, *paramDescriptor(SysFsCode), 0);
         for (const std::string_view name : { kSectionCurrentScene, kSectionMorphingTable, kSectionAll }) {
-            const std::string broken = test::sceneLoadViolation(image, data, size, name);
+            const std::string broken = qb::test::sceneLoadViolation(image, data, size, name);
             if (!broken.empty()) {
                 std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), broken.c_str());
                 std::abort();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem::bytes {
+namespace qb::mem::bytes {
 
 inline std::uint16_t loadBe16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
@@ -31,4 +31,4 @@ inline void storeLe(std::uint8_t* p, std::uint32_t v, unsigned size)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-} // namespace qb318::mem::bytes
+} // namespace qb::mem::bytes

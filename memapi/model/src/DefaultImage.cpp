@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 // Nine default morph slots; values in morph-slot parameter order (MorphCompAttack..MorphEqPeqGain).
@@ -112,4 +112,4 @@ void ParamMemoryModel::loadStrip(unsigned strip, const ChannelStripState& state)
     setRaw(FxStereoLinkOnf, strip, link);
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 namespace {
 
@@ -396,4 +396,4 @@ std::uint32_t ParamMemoryModel::checkEffectResource(std::uint16_t kind, std::uin
     return freeUnits >= 2 ? ResourceFits : ResourceNoUnits;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 std::unique_ptr<ParamMemoryImage> makeMorphImage(const ParamMemoryModel& current, std::uint16_t channel)
 {
@@ -36,4 +36,4 @@ int isMorphEdited(const ParamMemoryModel& current, std::uint16_t channel)
     return 1;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

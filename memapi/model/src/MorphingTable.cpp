@@ -2,7 +2,7 @@
 
 #include "memapi/model/ParamTable.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 
 int writeMorphingTable(ParamMemoryModel& model, std::span<const MorphTableEntry> records)
 {
@@ -22,4 +22,4 @@ int writeMorphingTable(ParamMemoryModel& model, std::span<const MorphTableEntry>
     return status;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 bool isMorphControlled(std::uint16_t address)
 {
@@ -56,4 +56,4 @@ int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std:
     return StatusOk;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

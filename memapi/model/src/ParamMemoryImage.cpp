@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 ParamMemoryImage::ParamMemoryImage()
     : model_(own_)
@@ -32,4 +32,4 @@ void ParamMemoryImage::copyBytesFrom(const ParamMemoryImage& other)
         std::ranges::copy(other.bytes(), bytes().begin());
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

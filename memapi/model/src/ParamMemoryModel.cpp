@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 constexpr std::uint16_t kAllInstances = 0xFFFF;
@@ -401,4 +401,4 @@ void ParamMemoryModel::mark(std::uint16_t address, unsigned instance, std::uint3
         flags_[i] |= kAllCategories & ~kPartnerMask & ~extraMask;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

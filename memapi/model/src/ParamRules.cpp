@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 using Rule = int (*)(ParamMemoryModel&, const RuleCall&, WriteMarks&);
@@ -257,4 +257,4 @@ int ParamRules::sampleRate(ParamMemoryModel& m, const RuleCall& call, WriteMarks
     return StatusOk;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 
 #include "memapi/model/ParamMemoryModel.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 
 struct RuleCall {
     std::uint16_t flags;
@@ -29,4 +29,4 @@ public:
     static int sampleRate(ParamMemoryModel& m, const RuleCall& call, WriteMarks& marks);
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

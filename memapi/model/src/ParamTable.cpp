@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 constexpr std::uint8_t kReferenceBlockBytes[kImageSize] = {};
@@ -277,4 +277,4 @@ std::uint32_t instanceCount(const ParamDescriptor& d)
     return g ? g->count : 1;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

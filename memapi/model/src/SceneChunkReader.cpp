@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 struct Chunk {
@@ -257,4 +257,4 @@ int SceneChunkReader::read(ParamMemoryModel& model, std::span<const std::uint8_t
     return StatusOk;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 void writeHeader(std::uint8_t* h, char prefix, std::string_view name, std::uint32_t length)
@@ -89,4 +89,4 @@ std::vector<std::uint8_t> SceneChunkWriter::write(const ParamMemoryModel& model,
     return blob;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

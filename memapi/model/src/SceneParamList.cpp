@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 // A list as written down: markers, single addresses and inclusive address ranges.
@@ -135,4 +135,4 @@ SceneBodySizes sceneBodySizes(std::span<const SceneListEntry> list, bool omitMas
     return s;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

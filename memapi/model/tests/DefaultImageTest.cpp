@@ -8,7 +8,11 @@
 #include <array>
 #include <string>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 struct DefaultRow {
@@ -125,4 +129,4 @@ TEST(DefaultImage, ResetGuitarEffectRestoresEveryModel)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 enum GuitarAt { Nowhere, OnChannel, Elsewhere };
@@ -110,4 +114,4 @@ TEST(EffectResource, AgreesWithInsertion)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 constexpr int kSucceeds = INT_MIN; // any status >= 0
@@ -259,4 +263,4 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Scenarios, LinkedParams, ::testing::ValuesIn(kScenarios), RowName());
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -11,7 +11,11 @@
 #include <functional>
 #include <vector>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 using Setup = std::function<void(ParamMemoryImage&)>;
@@ -203,4 +207,4 @@ TEST(InterfaceDefault, UnknownAddressFails)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

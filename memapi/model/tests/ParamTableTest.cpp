@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 std::string blockName(const ParamDescriptor& d)
@@ -302,4 +306,4 @@ TEST(ReadValue, PlaceOutsideTheImageFails)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -7,7 +7,11 @@
 #include <climits>
 #include <vector>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 struct WriteRow {
@@ -282,4 +286,4 @@ TEST(LoaderWrites, SceneFormRunsTheRule)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

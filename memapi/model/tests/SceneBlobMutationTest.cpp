@@ -12,7 +12,11 @@
 #include <iterator>
 #include <random>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 // --- stored blobs ---------------------------------------------------------------------------
@@ -200,4 +204,4 @@ const MutationRow kMutations[] = {
 INSTANTIATE_TEST_SUITE_P(Bases, SceneBlobMutation, ::testing::ValuesIn(kMutations), RowName());
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -10,7 +10,11 @@
 #include <functional>
 #include <string>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 namespace {
 
 Blob bytesOf(const ParamMemoryImage& image) { return Blob(image.bytes().begin(), image.bytes().end()); }
@@ -386,4 +390,4 @@ TEST(SceneLoad, PartialSceneKeepsWhatItDoesNotCarry)
 }
 
 } // namespace
-} // namespace qb318::mem::test
+} // namespace qb::test

@@ -3,11 +3,11 @@
 #include "memapi/device/ModelService.h"
 #include "memapi/server/MemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 
 ModelServiceInner* createModelService(IQBMemAPI* owner)
 {
     return ModelService::create(owner);
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -14,9 +14,9 @@
 #include "text/CodePage.h"
 #include "text/Trace.h"
 
-namespace memapi {
+namespace qb::mem {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 namespace {
 
@@ -519,7 +519,7 @@ HRESULT MemAPI::isMorphEdited(uint16_t channel)
         return E_FAIL;
     int edited = 1;
     try {
-        edited = qb318::mem::isMorphEdited(current_->model(), channel);
+        edited = qb::mem::isMorphEdited(current_->model(), channel);
     } catch (const std::bad_alloc&) {
         return E_FAIL;
     }
@@ -528,4 +528,4 @@ HRESULT MemAPI::isMorphEdited(uint16_t channel)
     return edited == 0 ? S_OK : S_FALSE;
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include "memapi/server/MemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 
 std::atomic<LONG>& serverLockCount()
 {
@@ -14,7 +14,7 @@ std::atomic<LONG>& serverLockCount()
 
 HRESULT MemAPIFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out)
 {
-    return com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) MemAPI; });
+    return qb::com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) MemAPI; });
 }
 
 HRESULT MemAPIFactory::LockServer(BOOL lock)
@@ -26,4 +26,4 @@ HRESULT MemAPIFactory::LockServer(BOOL lock)
     return S_OK;
 }
 
-} // namespace memapi
+} // namespace qb::mem

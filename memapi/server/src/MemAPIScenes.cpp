@@ -15,9 +15,9 @@
 #include "memapi/model/SceneChunkWriter.h"
 #include "memapi/model/SceneParamList.h"
 
-namespace memapi {
+namespace qb::mem {
 
-using namespace qb318::mem;
+using namespace qb::mem;
 
 namespace {
 
@@ -149,4 +149,4 @@ HRESULT MemAPI::setMorphingTable(const MorphTableRecord* records)
     return S_OK;
 }
 
-} // namespace memapi
+} // namespace qb::mem

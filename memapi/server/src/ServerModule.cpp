@@ -10,12 +10,12 @@
 
 QB_EXPORT HRESULT DllCanUnloadNow()
 {
-    return memapi::memapiObjectCount() == 0 && memapi::serverLockCount() == 0 ? S_OK : S_FALSE;
+    return qb::mem::memapiObjectCount() == 0 && qb::mem::serverLockCount() == 0 ? S_OK : S_FALSE;
 }
 
 QB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    return com::getClassObject<memapi::MemAPIFactory>(clsid, CLSID_MemAPI, iid, out);
+    return qb::com::getClassObject<qb::mem::MemAPIFactory>(clsid, CLSID_MemAPI, iid, out);
 }
 
 QB_EXPORT HRESULT DllRegisterServer()

@@ -17,12 +17,12 @@
 #include "com/com.h"
 #include "memapi/IQBMemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
-using testing::Journal;
-using testing::RecordingObserver;
-using testing::ServerModule;
+using qb::test::Journal;
+using qb::test::RecordingObserver;
+using qb::test::ServerModule;
 
 // Addresses this client uses, as the application names them.
 constexpr uint16_t kChSendMixBus1Level = 10;
@@ -206,9 +206,9 @@ TEST_F(Client, TextsIgnoreTheProcessLocale)
 {
     const char* wanted = std::getenv("LC_ALL");
     const bool german = wanted && std::strncmp(wanted, "de_DE", 5) == 0;
-    if (german && !qb318::testing::environmentLocaleActive())
+    if (german && !qb::test::environmentLocaleActive())
         GTEST_SKIP() << "locale " << wanted << " is not installed";
-    EXPECT_EQ(qb318::testing::commaDecimalLocale(), german);
+    EXPECT_EQ(qb::test::commaDecimalLocale(), german);
     EXPECT_EQ(text(kChSendMixBus1Level, 0, 44), u"-19.50");
     api->setValue(kFxRevRoomSize, 0, 30, 0, 0, false);
     EXPECT_EQ(text(kFxRevTime, 0, 23), u"2.60");
@@ -311,4 +311,4 @@ TEST(ClientLifetime, ModuleMayUnloadOnlyAfterTheLastRelease)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

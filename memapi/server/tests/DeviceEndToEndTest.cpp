@@ -22,13 +22,13 @@
 #include "usbdriver/testsupport/TempDir.h"
 #include "usbdriver/testsupport/Wait.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using test::paramMessage;
 using test::threadCount;
-using qb318::testsupport::waitUntil;
+using qb::test::waitUntil;
 
 constexpr uint16_t kChSendMixBus1Level = 10;
 
@@ -54,44 +54,44 @@ public:
     FakeBackend()
     {
         test::FakeDriverThread::instance(); // started before the test counts threads
-        m_port = test::FakeUsbPort::create();
-        m_dev = test::FakeUsbDev::create({ m_port });
-        m_driver = test::FakeUsbBulk::create();
-        m_registration = std::make_unique<test::FakeDriverRegistration>(m_driver);
+        port_ = test::FakeUsbPort::create();
+        dev_ = test::FakeUsbDev::create({ port_ });
+        driver_ = test::FakeUsbBulk::create();
+        registration_ = std::make_unique<test::FakeDriverRegistration>(driver_);
     }
     ~FakeBackend() override
     {
-        m_registration.reset();
-        m_driver->Release();
-        m_dev->Release();
-        m_port->Release();
+        registration_.reset();
+        driver_->Release();
+        dev_->Release();
+        port_->Release();
     }
     void plug() override
     {
-        m_driver->addDevice(qb318::kUsbVendorId, qb318::kUsbProductId, m_dev);
-        m_driver->raiseDevicesChanged();
+        driver_->addDevice(qb::device::kUsbVendorId, qb::device::kUsbProductId, dev_);
+        driver_->raiseDevicesChanged();
     }
     void unplug() override
     {
-        m_driver->removeDevices();
-        m_driver->raiseDevicesChanged();
+        driver_->removeDevices();
+        driver_->raiseDevicesChanged();
     }
-    void setRate(int32_t rate) override { m_dev->changeSampleRate(rate); }
-    void send(const Bytes& bytes) override { m_port->injectReceived(bytes); }
+    void setRate(int32_t rate) override { dev_->changeSampleRate(rate); }
+    void send(const Bytes& bytes) override { port_->injectReceived(bytes); }
     Bytes received() override
     {
         Bytes all;
-        for (const auto& w : m_port->writes())
+        for (const auto& w : port_->writes())
             all.insert(all.end(), w.bytes.begin(), w.bytes.end());
         return all;
     }
-    size_t openPorts() override { return m_port->receiveObserver() ? 1 : 0; }
+    size_t openPorts() override { return port_->receiveObserver() ? 1 : 0; }
 
 private:
-    test::FakeUsbPort* m_port;
-    test::FakeUsbDev* m_dev;
-    test::FakeUsbBulk* m_driver;
-    std::unique_ptr<test::FakeDriverRegistration> m_registration;
+    test::FakeUsbPort* port_;
+    test::FakeUsbDev* dev_;
+    test::FakeUsbBulk* driver_;
+    std::unique_ptr<test::FakeDriverRegistration> registration_;
 };
 
 class SocketBackend final : public Backend {
@@ -99,37 +99,37 @@ public:
     SocketBackend()
     {
         std::string error;
-        m_ready = !m_dir.path().empty()
-            && qb318::testsupport::prepareDriverModule(m_dir.file("registry"), m_dir.file("dev.sock"), error);
-        EXPECT_TRUE(m_ready) << error;
+        ready_ = !dir_.path().empty()
+            && qb::test::prepareDriverModule(dir_.file("registry"), dir_.file("dev.sock"), error);
+        EXPECT_TRUE(ready_) << error;
     }
     void plug() override
     {
-        if (m_device) {
-            EXPECT_TRUE(m_device->replug());
+        if (device_) {
+            EXPECT_TRUE(device_->replug());
             return;
         }
-        m_device = std::make_unique<qb318::testsupport::ScriptedDevice>(m_dir.file("dev.sock"), 48000);
+        device_ = std::make_unique<qb::test::ScriptedDevice>(dir_.file("dev.sock"), 48000);
         std::string error;
-        EXPECT_TRUE(m_device->start(error)) << error;
+        EXPECT_TRUE(device_->start(error)) << error;
     }
-    void unplug() override { m_device->unplug(); }
-    void setRate(int32_t rate) override { m_device->setRate(uint32_t(rate)); }
-    void send(const Bytes& bytes) override { m_device->send(bytes); }
+    void unplug() override { device_->unplug(); }
+    void setRate(int32_t rate) override { device_->setRate(uint32_t(rate)); }
+    void send(const Bytes& bytes) override { device_->send(bytes); }
     Bytes received() override
     {
         Bytes all;
-        if (m_device)
-            for (const auto& w : m_device->writes())
+        if (device_)
+            for (const auto& w : device_->writes())
                 all.insert(all.end(), w.bytes.begin(), w.bytes.end());
         return all;
     }
-    size_t openPorts() override { return m_device ? m_device->ports() : 0; }
+    size_t openPorts() override { return device_ ? device_->ports() : 0; }
 
 private:
-    qb318::testsupport::TempDir m_dir { "memsrv" };
-    bool m_ready = false;
-    std::unique_ptr<qb318::testsupport::ScriptedDevice> m_device;
+    qb::test::TempDir dir_ { "memsrv" };
+    bool ready_ = false;
+    std::unique_ptr<qb::test::ScriptedDevice> device_;
 };
 
 enum class Driver { Fake, Socket };
@@ -267,8 +267,8 @@ TEST_P(DeviceEndToEnd, DeviceChangesReachTheMemoryObserversOnAnotherThread)
 {
     plugIn();
     ASSERT_EQ(api->openDevice(), S_OK);
-    testing::Journal journal;
-    testing::RecordingObserver observer("level", journal);
+    qb::test::Journal journal;
+    qb::test::RecordingObserver observer("level", journal);
     ASSERT_EQ(api->addObserver(kChSendMixBus1Level, 2, &observer), S_OK);
     backend->send(paramMessage(kChSendMixBus1Level, 2, 77));
     ASSERT_TRUE(waitUntil([&] { return value(kChSendMixBus1Level, 2) == 77; }));
@@ -360,4 +360,4 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DeviceEndToEnd, ::testing::Values(Driver::Fake
     [](const auto& info) { return std::string(info.param == Driver::Fake ? "FakeDriver" : "SocketModule"); });
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -18,13 +18,13 @@
 #include "memapi/model/SceneParamList.h"
 #include "memapi/server/MemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
-using namespace qb318::mem;
-using testing::FakeModelService;
-using testing::Journal;
-using testing::RecordingObserver;
+using namespace qb::mem;
+using qb::test::FakeModelService;
+using qb::test::Journal;
+using qb::test::RecordingObserver;
 using Blob = std::vector<uint8_t>;
 
 
@@ -475,4 +475,4 @@ TEST_F(Scenes, MorphingTableRefusals)
 TEST_F(Scenes, ReservedSlotIsNotImplemented) { EXPECT_EQ(api->reserved(), E_NOTIMPL); }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -13,13 +13,13 @@
 #include "memapi/model/ParamStatus.h"
 #include "memapi/server/MemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
-using namespace qb318::mem;
-using testing::FakeModelService;
-using testing::Journal;
-using testing::RecordingObserver;
+using namespace qb::mem;
+using qb::test::FakeModelService;
+using qb::test::Journal;
+using qb::test::RecordingObserver;
 
 class MemAPIFixture : public ::testing::Test {
 protected:
@@ -378,4 +378,4 @@ TEST(MemAPILifetime, InitializeTwiceReplacesTheService)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

@@ -13,10 +13,10 @@
 #include "registry/Registry.h"
 #include "text/Utf.h"
 
-namespace memapi {
+namespace qb::mem {
 namespace {
 
-using testing::ServerModule;
+using qb::test::ServerModule;
 
 const char16_t kClassKey[] = u"CLSID\\{7EB39A47-B511-479A-8B0C-A92FD5FA2C23}";
 const char16_t kServerKey[] = u"CLSID\\{7EB39A47-B511-479A-8B0C-A92FD5FA2C23}\\InprocServer32";
@@ -172,4 +172,4 @@ TEST_F(Module, UnregisterRemovesSubkeysOthersAdded)
 }
 
 } // namespace
-} // namespace memapi
+} // namespace qb::mem

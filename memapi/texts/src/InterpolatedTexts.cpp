@@ -7,7 +7,7 @@
 
 #include <iterator>
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 // FxCompAttack / MorphCompAttack, values 57..283 (ms).
@@ -95,4 +95,4 @@ TextSeries compAttackTexts() { return { 57, kAttack }; }
 TextSeries compReleaseTexts() { return { 24, kRelease }; }
 TextSeries reverbBalanceTexts() { return { 1, kBalance }; }
 
-} // namespace qb318::mem
+} // namespace qb::mem

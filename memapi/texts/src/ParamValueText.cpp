@@ -9,7 +9,7 @@
 #include "text/Ascii.h"
 #include "text/Number.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 constexpr char16_t kInfinity = u'\u221E';
@@ -270,4 +270,4 @@ std::optional<std::int32_t> paramValueFromText(std::uint16_t address, std::u16st
     return std::nullopt;
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -7,7 +7,7 @@
 #include "memapi/texts/InterpolatedTexts.h"
 #include "text/Number.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 using T = TextTableId;
@@ -306,4 +306,4 @@ const TextTable& textTable(TextTableId id)
     return all[std::size_t(id) < all.size() ? std::size_t(id) : 0];
 }
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 enum class TextTableId : std::uint8_t {
     None, // no table: the value prints as a decimal integer
@@ -68,4 +68,4 @@ TextTableId textTableOf(std::uint16_t address);
 // The table's texts; empty for None and ReverbTime. Built once, then constant.
 const TextTable& textTable(TextTableId id);
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -12,7 +12,7 @@
 #include "memapi/texts/InterpolatedTexts.h"
 #include "text/Number.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 struct Row {
@@ -118,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(Tables, InterpolatedSeries, ::testing::ValuesIn(kSeries
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -11,7 +11,7 @@
 #include "memapi/model/ParamAddress.h"
 #include "memapi/texts/ParamValueText.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 TEST(ProcessLocale, TextsKeepThePointUnderACommaLocale)
@@ -19,9 +19,9 @@ TEST(ProcessLocale, TextsKeepThePointUnderACommaLocale)
     const char* wanted = std::getenv("LC_ALL");
     if (!wanted || std::strncmp(wanted, "de_DE", 5) != 0)
         GTEST_SKIP() << "runs in the de_DE flavour of this binary";
-    if (!qb318::testing::environmentLocaleActive())
+    if (!qb::test::environmentLocaleActive())
         GTEST_SKIP() << "locale " << wanted << " is not installed";
-    ASSERT_TRUE(qb318::testing::commaDecimalLocale());
+    ASSERT_TRUE(qb::test::commaDecimalLocale());
     char printed[16];
     std::snprintf(printed, sizeof printed, "%4.2f", 2.6);
     EXPECT_STREQ(printed, "2,60"); // what the process locale would have done
@@ -33,4 +33,4 @@ TEST(ProcessLocale, TextsKeepThePointUnderACommaLocale)
 }
 
 } // namespace
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -8,7 +8,7 @@
 #include "memapi/texts/ParamValueText.h"
 #include "text/Utf.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 namespace {
 
 std::string utf8(const std::optional<std::u16string>& t) { return t ? qb::text::utf16ToUtf8(*t) : "<none>"; }
@@ -222,4 +222,4 @@ TEST(ValueTextRoundTrip, NumbersNearATextFindIt)
 }
 
 } // namespace
-} // namespace qb318::mem
+} // namespace qb::mem

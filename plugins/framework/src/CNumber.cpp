@@ -8,7 +8,7 @@
 #include <limits>
 #include <locale.h>
 
-namespace framework_detail {
+namespace qb::framework::detail {
 
 namespace {
 
@@ -91,4 +91,4 @@ void formatInteger(char* out, size_t capacity, int width, bool zeroPad, int64_t 
     padInto(out, capacity, digits, length, width, zeroPad ? '0' : ' ');
 }
 
-} // namespace framework_detail
+} // namespace qb::framework::detail

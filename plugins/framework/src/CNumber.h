@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace framework_detail {
+namespace qb::framework::detail {
 
 // Truncation toward zero, saturated to the int32 range; NaN gives 0.
 int32_t truncToInt32(double value);
@@ -24,4 +24,4 @@ void formatFixed(char* out, size_t capacity, int width, int precision, double va
 // printf "%<width>d" (zeroPad: "%0<width>d") into out.
 void formatInteger(char* out, size_t capacity, int width, bool zeroPad, int64_t value);
 
-} // namespace framework_detail
+} // namespace qb::framework::detail

@@ -35,7 +35,7 @@ int32_t OMemoryStream::write(const void* buffer, int32_t length)
 
 int32_t OMemoryStream::seek(int32_t offset, int32_t origin)
 {
-    position_ = framework_detail::seekPosition(position_, size_, offset, origin);
+    position_ = qb::framework::detail::seekPosition(position_, size_, offset, origin);
     return position_;
 }
 

@@ -6,7 +6,7 @@
 
 #include "CNumber.h"
 
-using framework_detail::truncToInt32;
+using qb::framework::detail::truncToInt32;
 
 namespace {
 
@@ -576,7 +576,7 @@ bool OParameterStorageBase::textToPlain(int32_t /*i*/, const char* text, float& 
     if (text == nullptr)
         return false;
     char* end = nullptr;
-    plain = framework_detail::narrowToFloat(framework_detail::parseDouble(text, &end));
+    plain = qb::framework::detail::narrowToFloat(qb::framework::detail::parseDouble(text, &end));
     return end != nullptr && *end == 0;
 }
 

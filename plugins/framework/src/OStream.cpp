@@ -61,7 +61,7 @@ int32_t OStream::readLineHook(OStream& stream, char* buffer, int32_t length, con
             }
         }
     }
-    stream.seek(framework_detail::addClamped(start, advance), 0);
+    stream.seek(qb::framework::detail::addClamped(start, advance), 0);
     return line;
 }
 

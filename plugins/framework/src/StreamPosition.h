@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace framework_detail {
+namespace qb::framework::detail {
 
 // Sum of two counts, saturated to int32 instead of overflowing.
 inline int32_t addClamped(int64_t a, int64_t b)
@@ -28,4 +28,4 @@ inline int32_t seekPosition(int32_t position, int32_t size, int32_t offset, int3
     return static_cast<int32_t>(std::clamp<int64_t>(target, 0, size));
 }
 
-} // namespace framework_detail
+} // namespace qb::framework::detail

@@ -4,9 +4,9 @@
 
 #include "CNumber.h"
 
-using framework_detail::formatFixed;
-using framework_detail::formatInteger;
-using framework_detail::truncToInt32;
+using qb::framework::detail::formatFixed;
+using qb::framework::detail::formatInteger;
+using qb::framework::detail::truncToInt32;
 
 namespace {
 

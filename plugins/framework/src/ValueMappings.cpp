@@ -5,8 +5,8 @@
 
 #include "CNumber.h"
 
-using framework_detail::narrowToFloat;
-using framework_detail::truncToInt32;
+using qb::framework::detail::narrowToFloat;
+using qb::framework::detail::truncToInt32;
 
 namespace {
 

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace Kolvarden;
-using sdktest::TestObject;
+using qb::test::TestObject;
 
 std::atomic<int> gDestroyed { 0 };
 FUnknown* makeObject(void*)

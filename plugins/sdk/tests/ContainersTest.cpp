@@ -13,7 +13,7 @@
 namespace {
 
 using namespace Kolvarden;
-using sdktest::TestObject;
+using qb::test::TestObject;
 
 struct GrowthCase {
     const char* label;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace sdktest;
+using namespace qb::test;
 using namespace Kolvarden::Vst;
 using qb::testhost::ComponentHandler;
 using qb::testhost::HandlerCall;

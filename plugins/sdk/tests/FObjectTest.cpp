@@ -10,7 +10,7 @@
 namespace {
 
 using namespace Kolvarden;
-using sdktest::TestObject;
+using qb::test::TestObject;
 
 struct QueryCase {
     const char* label;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace sdktest;
+using namespace qb::test;
 using namespace Kolvarden::Vst;
 
 class LocaleTest : public ::testing::Test {

@@ -16,8 +16,8 @@ TEST(ModuleSingletons, UnloadReleasesEachRegisteredObjectOnce)
     static FObject* first = nullptr;
     static FObject* second = nullptr;
     static FObject* empty = nullptr;
-    first = new sdktest::TestObject(&destroyed);
-    auto* shared = new sdktest::TestObject(&destroyed);
+    first = new qb::test::TestObject(&destroyed);
+    auto* shared = new qb::test::TestObject(&destroyed);
     second = shared;
     shared->addRef(); // someone else still holds it
     registerModuleSingleton(&first);
@@ -35,7 +35,7 @@ TEST(ModuleSingletons, UnloadReleasesEachRegisteredObjectOnce)
 
     releaseModuleSingletons(); // idempotent
     static FObject* late = nullptr;
-    auto* lateObject = new sdktest::TestObject(&destroyed);
+    auto* lateObject = new qb::test::TestObject(&destroyed);
     late = lateObject;
     registerModuleSingleton(&late); // ignored once unload began
     releaseModuleSingletons();

@@ -231,7 +231,7 @@ TEST_P(StringTest, ConstStringViewsOneWidth)
 
 TEST_P(StringTest, StreamerWritesTextAndForwardsToTheStream)
 {
-    sdktest::MemoryStream stream;
+    qb::test::MemoryStream stream;
     IBStreamer s(&stream, FStreamer::kLittleEndian);
     EXPECT_EQ(s.writeNarrowText("ab", true), 3);
     EXPECT_EQ(s.writeNarrowText("cd", false), 2);

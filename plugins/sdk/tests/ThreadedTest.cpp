@@ -16,7 +16,7 @@
 namespace {
 
 using namespace Kolvarden;
-using sdktest::TestObject;
+using qb::test::TestObject;
 
 // One-shot gate.
 class Gate {

@@ -9,8 +9,8 @@
 namespace {
 
 using namespace Kolvarden;
-using sdktest::RecordingDependent;
-using sdktest::TestObject;
+using qb::test::RecordingDependent;
+using qb::test::TestObject;
 
 class UpdateHandlerTest : public ::testing::Test {
 protected:

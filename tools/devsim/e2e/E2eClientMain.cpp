@@ -22,7 +22,7 @@
 
 namespace {
 
-using qb318::testsupport::sayLine;
+using qb::test::sayLine;
 
 class Watcher final : public IMemObserver {
 public:
@@ -108,6 +108,6 @@ int main()
     api->Release();
     // The server's threads report their end just before they are gone; a leak check at exit
     // must not meet one still ending.
-    qb318::testsupport::waitUntil([] { return qb318::testsupport::threadCount() <= 1; }, 5000);
+    qb::test::waitUntil([] { return qb::test::threadCount() <= 1; }, 5000);
     return 0;
 }

@@ -29,9 +29,9 @@
 
 namespace {
 
-using namespace qb318::testsupport;
-using qb318::devsim::ImageBytes;
-namespace mem = qb318::mem;
+using namespace qb::test;
+using qb::devsim::ImageBytes;
+namespace mem = qb::mem;
 
 // IModelService::sendCommand types as the clients send them.
 constexpr uint32_t kCmdDumpScene = 3;
@@ -163,13 +163,13 @@ public:
 
     IQBMemAPI* api = nullptr;
     IModelService* model = nullptr;
-    memapi::test::ReceiveRecorder recorder;
+    qb::test::ReceiveRecorder recorder;
 };
 
 // Every element where the server's image and the device's memory differ, by name.
 std::vector<std::string> differences(ServerClient& server, const ImageBytes& device)
 {
-    qb318::devsim::DeviceMemory memory;
+    qb::devsim::DeviceMemory memory;
     if (!memory.load(device))
         return { "the device's memory holds no valid effect layout" };
     std::vector<std::string> out;
@@ -246,7 +246,7 @@ protected:
     ImageBytes deviceMemory()
     {
         std::string error;
-        const auto image = qb318::devsim::parseHexImage(joined(control("dump hex")), error);
+        const auto image = qb::devsim::parseHexImage(joined(control("dump hex")), error);
         EXPECT_TRUE(image.has_value()) << error;
         return image.value_or(ImageBytes {});
     }
@@ -367,8 +367,8 @@ TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
     startDevice();
     ServerClient& s = server();
     ASSERT_EQ(s.openAsApplication(), S_OK);
-    memapi::testing::Journal journal;
-    memapi::testing::RecordingObserver observer("level", journal);
+    qb::test::Journal journal;
+    qb::test::RecordingObserver observer("level", journal);
     ASSERT_EQ(s.api->addObserver(mem::ChSendMixBus1Level, 2, &observer), S_OK);
     control("set ChSendMixBus1Level 2 77");
     ASSERT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 2) == 77; }, kSlowMs));
@@ -440,8 +440,8 @@ TEST_F(MemServerEndToEnd, TwoServersInTwoProcessesSeeEachOthersChanges)
     ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 2, 55, 0, 0, true), S_OK);
     EXPECT_TRUE(other.waitForLine("changed 10 2 55", line, kSlowMs)) << line;
 
-    memapi::testing::Journal journal;
-    memapi::testing::RecordingObserver observer("mine", journal);
+    qb::test::Journal journal;
+    qb::test::RecordingObserver observer("mine", journal);
     ASSERT_EQ(s.api->addObserver(mem::ChSendMixBus1Level, 1, &observer), S_OK);
     ASSERT_TRUE(other.writeLine("set 10 1 66"));
     ASSERT_TRUE(other.waitForLine("ok", line, kSlowMs)) << line;

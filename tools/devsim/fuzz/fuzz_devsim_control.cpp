@@ -7,6 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string error;
-    qb318::devsim::parseControlLine(std::string_view(reinterpret_cast<const char*>(data), size), error);
+    qb::devsim::parseControlLine(std::string_view(reinterpret_cast<const char*>(data), size), error);
     return 0;
 }

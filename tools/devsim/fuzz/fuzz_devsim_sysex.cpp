@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-using namespace qb318::devsim;
+using namespace qb::devsim;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 std::vector<std::string_view> words(std::string_view line)
@@ -120,4 +120,4 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
     return c;
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 ImageBytes DeviceMemory::snapshot() const
 {
@@ -212,4 +212,4 @@ std::optional<ImageBytes> parseHexImage(std::string_view text, std::string& erro
     return out;
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 constexpr std::array<std::uint32_t, 6> kRates = { 44100, 48000, 88200, 96000, 176400, 192000 };
@@ -42,7 +42,7 @@ public:
     explicit Impl(SimulatorOptions options)
         : options_(std::move(options))
         , controlPath_(options_.controlPath.empty() ? options_.socketPath + ".ctl" : options_.controlPath)
-        , endpoint_(options_.socketPath, kUsbVendorId, kUsbProductId, options_.rateHz, *this)
+        , endpoint_(options_.socketPath, qb::device::kUsbVendorId, qb::device::kUsbProductId, options_.rateHz, *this)
     {
         if (options_.image && !memory_.load(*options_.image))
             log("the memory image holds no valid effect layout; starting from the defaults");
@@ -557,4 +557,4 @@ std::string DeviceSimulator::control(const std::string& line)
     return impl_->onDevice([&] { return impl_->control(line); });
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

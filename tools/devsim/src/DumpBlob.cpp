@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 using mem::SceneListEntry;
@@ -260,4 +260,4 @@ bool readChunkBlob(mem::ParamMemoryModel& model, std::span<const std::uint8_t> b
     return ok;
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 constexpr unsigned kSlots = 4;
@@ -97,4 +97,4 @@ void clearEffectSlots(mem::ParamMemoryModel& m)
     }
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 constexpr double kTopValue = 8169.0; // 0 dB
@@ -45,4 +45,4 @@ std::array<std::int32_t, MeterGenerator::kValues> MeterGenerator::next(std::int6
     return out;
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 namespace {
 
 constexpr std::uint8_t kStart = 0xF0;
@@ -24,7 +24,7 @@ static_assert(std::size(kKindNames) == static_cast<std::size_t>(RequestKind::Cou
 
 std::vector<std::uint8_t> header(std::uint8_t messageClass)
 {
-    return { kStart, kSysExManufacturerId, messageClass, kSysExModelId1, kSysExModelId2 };
+    return { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1, qb::device::kSysExModelId2 };
 }
 
 template <std::size_t N> void append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& bytes)
@@ -41,7 +41,7 @@ std::optional<Request> parseBulkDump(std::span<const std::uint8_t> m)
 {
     // F0 id 00 m1 C C m2 01 01 mode(5) packed(P) checksum F7
     const std::size_t n = m.size();
-    if (n < 16 + 8 || m[3] != kSysExModelId1 || m[6] != kSysExModelId2 || m[7] != 0x01 || m[8] != 0x01)
+    if (n < 16 + 8 || m[3] != qb::device::kSysExModelId1 || m[6] != qb::device::kSysExModelId2 || m[7] != 0x01 || m[8] != 0x01)
         return std::nullopt;
     const std::size_t count = (std::size_t(m[4]) << 7) | m[5];
     if (count != n - 9)
@@ -189,7 +189,7 @@ std::uint8_t checksum7(std::span<const std::uint8_t> bytes)
 std::optional<Request> parseRequest(std::span<const std::uint8_t> m)
 {
     const std::size_t n = m.size();
-    if (n < 6 || m[0] != kStart || m[n - 1] != kEnd || m[1] != kSysExManufacturerId)
+    if (n < 6 || m[0] != kStart || m[n - 1] != kEnd || m[1] != qb::device::kSysExManufacturerId)
         return std::nullopt;
     if (std::any_of(m.begin() + 1, m.end() - 1, [](std::uint8_t b) { return b >= 0x80; }))
         return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<Request> parseRequest(std::span<const std::uint8_t> m)
         return std::nullopt;
     if ((status & 0xF0) == kClassBulk)
         return parseBulkDump(m);
-    if (m[3] != kSysExModelId1 || m[4] != kSysExModelId2)
+    if (m[3] != qb::device::kSysExModelId1 || m[4] != qb::device::kSysExModelId2)
         return std::nullopt;
     const auto body = m.subspan(5, n - 6);
     switch (status & 0xF0) {
@@ -298,12 +298,12 @@ std::optional<std::vector<std::uint8_t>> bulkDumpMessage(std::uint32_t mode, std
     if (blob.empty() || count > kMaxCount)
         return std::nullopt;
     std::vector<std::uint8_t> out { kStart,
-                                    kSysExManufacturerId,
+                                    qb::device::kSysExManufacturerId,
                                     kClassBulk,
-                                    kSysExModelId1,
+                                    qb::device::kSysExModelId1,
                                     std::uint8_t((count >> 7) & 0x7F),
                                     std::uint8_t(count & 0x7F),
-                                    kSysExModelId2,
+                                    qb::device::kSysExModelId2,
                                     0x01,
                                     0x01 };
     append(out, encodeField32(mode));
@@ -313,4 +313,4 @@ std::optional<std::vector<std::uint8_t>> bulkDumpMessage(std::uint32_t mode, std
     return out;
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

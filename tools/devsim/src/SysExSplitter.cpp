@@ -1,6 +1,6 @@
 #include "devsim/SysExSplitter.h"
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 void SysExSplitter::feed(std::span<const std::uint8_t> bytes,
                          const std::function<void(std::span<const std::uint8_t>)>& message)
@@ -27,4 +27,4 @@ void SysExSplitter::feed(std::span<const std::uint8_t> bytes,
     }
 }
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

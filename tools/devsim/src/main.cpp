@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-using namespace qb318::devsim;
+using namespace qb::devsim;
 
 namespace {
 
@@ -58,7 +58,7 @@ std::optional<long long> number(const char* text, long long min, long long max)
 int main(int argc, char** argv)
 {
     SimulatorOptions options;
-    options.socketPath = qb318::wire::deviceSocketPath();
+    options.socketPath = qb::wire::deviceSocketPath();
     std::string print;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace qb318::devsim;
+using namespace qb::devsim;
 
 struct LineCase {
     const char* name;

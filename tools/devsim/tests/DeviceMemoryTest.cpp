@@ -12,8 +12,8 @@
 
 namespace {
 
-using namespace qb318;
-using namespace qb318::devsim;
+using namespace qb;
+using namespace qb::devsim;
 
 TEST(DeviceMemory, HostWritesClampAndReturnWhatWasStored)
 {

@@ -18,8 +18,8 @@
 
 namespace {
 
-using namespace qb318;
-using namespace qb318::testsupport;
+using namespace qb;
+using namespace qb::test;
 
 class DevsimProcessTest : public ::testing::Test {
 protected:

@@ -13,8 +13,8 @@
 
 namespace {
 
-using namespace qb318;
-using namespace qb318::devsim;
+using namespace qb;
+using namespace qb::devsim;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(AllList, NamesEveryAddressOnceWithAllItsInstances)

@@ -24,9 +24,9 @@
 
 namespace {
 
-using namespace qb318;
-using namespace qb318::devsim;
-using namespace qb318::testsupport;
+using namespace qb;
+using namespace qb::devsim;
+using namespace qb::test;
 
 constexpr int kWaitMs = 5000;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qb318::devsim;
+using namespace qb::devsim;
 using Bytes = std::vector<std::uint8_t>;
 
 struct ParseCase {

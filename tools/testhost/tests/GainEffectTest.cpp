@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace gaintest;
+using namespace qb::test;
 
 std::string lastText(IGainProbe* probe)
 {

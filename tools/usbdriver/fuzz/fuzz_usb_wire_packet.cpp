@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-using namespace qb318::wire;
+using namespace qb::wire;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qb318::wire {
+namespace qb::wire {
 namespace {
 
 // A driver that reads nothing while this much waits for it is dropped, not waited for.
@@ -214,4 +214,4 @@ void DeviceEndpoint::pollOnce(std::vector<pollfd>& extra, int timeoutMs)
     reap();
 }
 
-} // namespace qb318::wire
+} // namespace qb::wire

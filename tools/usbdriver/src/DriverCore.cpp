@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace qb318::usbdriver {
+namespace qb::usbdriver {
 namespace {
 
 constexpr int kMonitorTimeoutMs = 1000; // connect and greeting of the monitor connection
@@ -466,4 +466,4 @@ void DriverCore::deliverCompletions()
     }
 }
 
-} // namespace qb318::usbdriver
+} // namespace qb::usbdriver

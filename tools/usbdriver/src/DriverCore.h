@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace qb318::usbdriver {
+namespace qb::usbdriver {
 
 // One open port: its connection and its two observer slots (guarded by the core's state lock).
 struct PortChannel {
@@ -122,4 +122,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace qb318::usbdriver
+} // namespace qb::usbdriver

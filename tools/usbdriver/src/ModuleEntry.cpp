@@ -4,16 +4,16 @@
 
 #include <new>
 
-namespace qb318::usbdriver {
+namespace qb::usbdriver {
 namespace {
 
 std::atomic<long> g_locks { 0 };
 
-class UsbBulkFactory final : public com::ClassFactoryBase<UsbBulkFactory> {
+class UsbBulkFactory final : public qb::com::ClassFactoryBase<UsbBulkFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
-        return com::createAndQuery(outer, iid, out, []() -> UsbBulk* {
+        return qb::com::createAndQuery(outer, iid, out, []() -> UsbBulk* {
             auto core = DriverCore::create();
             return core ? new (std::nothrow) UsbBulk(std::move(core)) : nullptr;
         });
@@ -29,13 +29,13 @@ public:
 };
 
 } // namespace
-} // namespace qb318::usbdriver
+} // namespace qb::usbdriver
 
-using namespace qb318::usbdriver;
+using namespace qb::usbdriver;
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    return com::getClassObject<UsbBulkFactory>(clsid, CLSID_UsbBulk, iid, out);
+    return qb::com::getClassObject<UsbBulkFactory>(clsid, CLSID_UsbBulk, iid, out);
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return liveObjects() == 0 && g_locks == 0 ? S_OK : S_FALSE; }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-namespace qb318::usbdriver {
+namespace qb::usbdriver {
 namespace {
 
 // IUnknown always, plus the object's own interface id when it has one.
@@ -198,4 +198,4 @@ HRESULT UsbBulkPort::write(std::uint32_t mode, std::uint32_t length, std::uint8_
     return core_->write(channel_, mode, length, bytes, block);
 }
 
-} // namespace qb318::usbdriver
+} // namespace qb::usbdriver

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-namespace qb318::usbdriver {
+namespace qb::usbdriver {
 
 // Objects of this module alive now (for DllCanUnloadNow).
 std::atomic<long>& liveObjects();
@@ -77,4 +77,4 @@ private:
     std::shared_ptr<PortChannel> channel_;
 };
 
-} // namespace qb318::usbdriver
+} // namespace qb::usbdriver

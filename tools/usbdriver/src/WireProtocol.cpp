@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace qb318::wire {
+namespace qb::wire {
 namespace {
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
@@ -131,4 +131,4 @@ std::string deviceSocketPath()
     return {};
 }
 
-} // namespace qb318::wire
+} // namespace qb::wire

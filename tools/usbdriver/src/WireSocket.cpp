@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace qb318::wire {
+namespace qb::wire {
 namespace {
 
 bool fillAddress(const std::string& path, sockaddr_un& addr, std::string& error)
@@ -206,4 +206,4 @@ ReceiveResult receivePacketWait(int fd, std::vector<std::uint8_t>& buffer, int t
     }
 }
 
-} // namespace qb318::wire
+} // namespace qb::wire

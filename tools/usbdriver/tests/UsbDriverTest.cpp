@@ -23,8 +23,9 @@
 
 namespace {
 
-using namespace qb318;
-using namespace qb318::testsupport;
+using namespace qb;
+using namespace qb::device;
+using namespace qb::test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWaitMs = 5000;
@@ -140,7 +141,7 @@ protected:
     Ref<IUsbBulk> createDriver()
     {
         HRESULT hr = E_FAIL;
-        Ref<IUsbBulk> driver(testsupport::createDriver(&hr));
+        Ref<IUsbBulk> driver(qb::test::createDriver(&hr));
         EXPECT_EQ(hr, S_OK);
         return driver;
     }
@@ -197,14 +198,14 @@ TEST_F(UsbDriverTest, ListsTheDeviceRecordWhileItAnswers)
 
 TEST_F(UsbDriverTest, AbsentDeviceIsNotListedAndOpensNothing)
 {
-    const auto start = wire::monotonicMs();
+    const auto start = qb::wire::monotonicMs();
     auto driver = createDriver();
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 0);
     IUsbBulkDev* dev = nullptr;
     EXPECT_EQ(driver->getDevice(0, &dev), E_INVALIDARG);
     EXPECT_EQ(dev, nullptr);
-    EXPECT_LT(wire::monotonicMs() - start, 2000);
+    EXPECT_LT(qb::wire::monotonicMs() - start, 2000);
 }
 
 TEST_F(UsbDriverTest, SilentDeviceIsNotListedAndCreationDoesNotHang)
@@ -212,11 +213,11 @@ TEST_F(UsbDriverTest, SilentDeviceIsNotListedAndCreationDoesNotHang)
     std::string error;
     const int listener = wire::listenSocket(socketPath, SOCK_SEQPACKET, error);
     ASSERT_GE(listener, 0) << error;
-    const auto start = wire::monotonicMs();
+    const auto start = qb::wire::monotonicMs();
     auto driver = createDriver();
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 0);
-    EXPECT_LT(wire::monotonicMs() - start, 3000);
+    EXPECT_LT(qb::wire::monotonicMs() - start, 3000);
     driver.reset();
     ::close(listener);
 }

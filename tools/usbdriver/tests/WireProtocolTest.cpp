@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qb318::wire;
+using namespace qb::wire;
 using Bytes = std::vector<std::uint8_t>;
 
 struct EncodedCase {
@@ -84,7 +84,7 @@ TEST(WireProtocol, OtherVersionsDecodeSoThePeerCanRefuse)
 
 class WireSocketTest : public ::testing::Test {
 protected:
-    qb318::testsupport::TempDir dir { "wire" };
+    qb::test::TempDir dir { "wire" };
 };
 
 TEST_F(WireSocketTest, SilentListenerTimesOutInsteadOfHanging)

@@ -33,5 +33,5 @@ public:
 private:
     CDQEvent(const CDQEvent&) = delete;
     CDQEvent& operator=(const CDQEvent&) = delete;
-    CEventImp* m_imp;
+    CEventImp* imp_;
 };

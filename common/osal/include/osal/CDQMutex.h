@@ -34,5 +34,5 @@ public:
 private:
     CDQMutex(const CDQMutex&) = delete;
     CDQMutex& operator=(const CDQMutex&) = delete;
-    CMutexImp* m_imp;
+    CMutexImp* imp_;
 };

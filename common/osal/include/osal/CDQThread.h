@@ -36,5 +36,5 @@ public:
 private:
     CDQThread(const CDQThread&) = delete;
     CDQThread& operator=(const CDQThread&) = delete;
-    CThreadImp* m_imp;
+    CThreadImp* imp_;
 };

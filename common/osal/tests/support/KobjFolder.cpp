@@ -12,17 +12,17 @@ void KobjFolder::SetUp()
     std::filesystem::create_directories(root);
     std::string pattern = root + "/osal-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_base = pattern;
-    m_folder = m_base + "/kobj";
-    setenv("QB318_KOBJ_DIR", m_folder.c_str(), 1);
+    base_ = pattern;
+    folder_ = base_ + "/kobj";
+    setenv("QB318_KOBJ_DIR", folder_.c_str(), 1);
 }
 
 void KobjFolder::TearDown()
 {
     unsetenv("QB318_KOBJ_DIR");
     std::error_code ignored;
-    if (!m_base.empty())
-        std::filesystem::remove_all(m_base, ignored);
+    if (!base_.empty())
+        std::filesystem::remove_all(base_, ignored);
 }
 
 std::vector<std::string> listFolder(const std::string& path)

@@ -12,8 +12,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string m_base;   // private temp folder of the test
-    std::string m_folder; // the object folder inside it
+    std::string base_;   // private temp folder of the test
+    std::string folder_; // the object folder inside it
 };
 
 // Names of the files in a folder, sorted.

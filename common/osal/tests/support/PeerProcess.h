@@ -15,7 +15,7 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    bool running() const { return m_pid > 0; }
+    bool running() const { return pid_ > 0; }
     void send(const std::string& line);
     // The next reply line; nothing when none arrives within timeoutMs.
     std::optional<std::string> reply(int timeoutMs);
@@ -25,8 +25,8 @@ public:
     void kill();
 
 private:
-    pid_t m_pid = -1;
-    int m_toPeer = -1;
-    int m_fromPeer = -1;
-    std::string m_buffer;
+    pid_t pid_ = -1;
+    int toPeer_ = -1;
+    int fromPeer_ = -1;
+    std::string buffer_;
 };

@@ -8,7 +8,11 @@
 #include "memapi/device/DeviceCommand.h"
 #include "memapi/device/SysExMessages.h"
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 // The 19-byte parameter-change message of (address, channel, value), flags 0.
 inline std::vector<uint8_t> paramMessage(uint16_t address, uint16_t channel, int32_t value)
@@ -31,4 +35,4 @@ inline int threadCount()
     return n;
 }
 
-} // namespace memapi::test
+} // namespace qb::test

@@ -8,23 +8,27 @@
 
 #include "memapi/device/DeviceClock.h"
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 class FakeClock final : public DeviceClock {
 public:
     void sleepMs(uint32_t ms) override
     {
-        m_now += ms;
+        now_ += ms;
         if (onSleep)
-            onSleep(m_now.load());
+            onSleep(now_.load());
     }
-    uint64_t nowMs() const { return m_now; }
+    uint64_t nowMs() const { return now_; }
 
     // Called after each sleep with the new time, on the sleeping thread.
     std::function<void(uint64_t nowMs)> onSleep;
 
 private:
-    std::atomic<uint64_t> m_now { 0 };
+    std::atomic<uint64_t> now_ { 0 };
 };
 
-} // namespace memapi::test
+} // namespace qb::test

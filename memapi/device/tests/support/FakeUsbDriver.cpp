@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 namespace {
 
@@ -66,52 +70,52 @@ FakeDriverThread& FakeDriverThread::instance()
 }
 
 FakeDriverThread::FakeDriverThread()
-    : m_thread([this] { loop(); })
+    : thread_([this] { loop(); })
 {
 }
 
 FakeDriverThread::~FakeDriverThread()
 {
     {
-        std::lock_guard guard(m_lock);
-        m_stop = true;
+        std::lock_guard guard(lock_);
+        stop_ = true;
     }
-    m_cv.notify_all();
-    m_thread.join();
+    cv_.notify_all();
+    thread_.join();
 }
 
 void FakeDriverThread::post(std::function<void()> task)
 {
     {
-        std::lock_guard guard(m_lock);
-        m_tasks.push_back(std::move(task));
+        std::lock_guard guard(lock_);
+        tasks_.push_back(std::move(task));
     }
-    m_cv.notify_all();
+    cv_.notify_all();
 }
 
 void FakeDriverThread::drain()
 {
-    if (std::this_thread::get_id() == m_thread.get_id())
+    if (std::this_thread::get_id() == thread_.get_id())
         return;
-    std::unique_lock guard(m_lock);
-    m_cv.wait(guard, [this] { return m_tasks.empty() && !m_busy; });
+    std::unique_lock guard(lock_);
+    cv_.wait(guard, [this] { return tasks_.empty() && !busy_; });
 }
 
 void FakeDriverThread::loop()
 {
-    std::unique_lock guard(m_lock);
+    std::unique_lock guard(lock_);
     for (;;) {
-        m_cv.wait(guard, [this] { return m_stop || !m_tasks.empty(); });
-        if (m_tasks.empty())
+        cv_.wait(guard, [this] { return stop_ || !tasks_.empty(); });
+        if (tasks_.empty())
             return;
-        auto task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-        m_busy = true;
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        busy_ = true;
         guard.unlock();
         task();
         guard.lock();
-        m_busy = false;
-        m_cv.notify_all();
+        busy_ = false;
+        cv_.notify_all();
     }
 }
 
@@ -125,35 +129,35 @@ FakeUsbPort* FakeUsbPort::create()
 FakeUsbPort::~FakeUsbPort()
 {
     // Posted tasks hold a reference, so none is pending now.
-    for (void* block : m_outstanding)
+    for (void* block : outstanding_)
         CoTaskMemFree(block);
-    releaseLater(m_receive);
-    releaseLater(m_writeDone);
+    releaseLater(receive_);
+    releaseLater(writeDone_);
 }
 
 void FakeUsbPort::pushResult(HRESULT result)
 {
-    std::lock_guard guard(m_lock);
-    m_results.push_back(result);
+    std::lock_guard guard(lock_);
+    results_.push_back(result);
 }
 
 void FakeUsbPort::setDefaultResults(HRESULT asyncResult, HRESULT syncResult)
 {
-    std::lock_guard guard(m_lock);
-    m_asyncDefault = asyncResult;
-    m_syncDefault = syncResult;
+    std::lock_guard guard(lock_);
+    asyncDefault_ = asyncResult;
+    syncDefault_ = syncResult;
 }
 
 void FakeUsbPort::setCompletion(FakeCompletion completion)
 {
-    std::lock_guard guard(m_lock);
-    m_completion = completion;
+    std::lock_guard guard(lock_);
+    completion_ = completion;
 }
 
 void FakeUsbPort::setReceiverFrees(bool receiverFrees)
 {
-    std::lock_guard guard(m_lock);
-    m_receiverFrees = receiverFrees;
+    std::lock_guard guard(lock_);
+    receiverFrees_ = receiverFrees;
 }
 
 size_t FakeUsbPort::completeWrites(size_t max)
@@ -162,11 +166,11 @@ size_t FakeUsbPort::completeWrites(size_t max)
     while (done < max) {
         void* block;
         {
-            std::lock_guard guard(m_lock);
-            if (m_outstanding.empty())
+            std::lock_guard guard(lock_);
+            if (outstanding_.empty())
                 break;
-            block = m_outstanding.front();
-            m_outstanding.pop_front();
+            block = outstanding_.front();
+            outstanding_.pop_front();
         }
         complete(block);
         ++done;
@@ -178,11 +182,11 @@ void FakeUsbPort::complete(void* block)
 {
     bool receiverFrees;
     {
-        std::lock_guard guard(m_lock);
-        receiverFrees = m_receiverFrees && m_writeDone;
+        std::lock_guard guard(lock_);
+        receiverFrees = receiverFrees_ && writeDone_;
     }
     bool delivered = false;
-    callObserver(m_lock, m_writeDone, [&](IUsbBulkPortObserver* o) {
+    callObserver(lock_, writeDone_, [&](IUsbBulkPortObserver* o) {
         delivered = true;
         o->notify(0, kUsbEventWriteDone, receiverFrees ? 1 : 0, block);
     });
@@ -194,7 +198,7 @@ void FakeUsbPort::injectReceived(std::vector<uint8_t> bytes)
 {
     AddRef();
     FakeDriverThread::instance().post([this, bytes = std::move(bytes)] {
-        callObserver(m_lock, m_receive, [&](IUsbBulkPortObserver* o) {
+        callObserver(lock_, receive_, [&](IUsbBulkPortObserver* o) {
             UsbBulkReceived received { static_cast<uint32_t>(bytes.size()), bytes.data() };
             o->notify(0, kUsbEventReceived, reinterpret_cast<uintptr_t>(&received), nullptr);
         });
@@ -204,21 +208,21 @@ void FakeUsbPort::injectReceived(std::vector<uint8_t> bytes)
 
 std::vector<RecordedWrite> FakeUsbPort::writes()
 {
-    std::lock_guard guard(m_lock);
-    return m_writes;
+    std::lock_guard guard(lock_);
+    return writes_;
 }
 
 size_t FakeUsbPort::writeCount()
 {
-    std::lock_guard guard(m_lock);
-    return m_writes.size();
+    std::lock_guard guard(lock_);
+    return writes_.size();
 }
 
 std::vector<uint8_t> FakeUsbPort::writtenBytes(uint32_t mode)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(lock_);
     std::vector<uint8_t> all;
-    for (const RecordedWrite& w : m_writes)
+    for (const RecordedWrite& w : writes_)
         if (w.mode == mode)
             all.insert(all.end(), w.bytes.begin(), w.bytes.end());
     return all;
@@ -226,26 +230,26 @@ std::vector<uint8_t> FakeUsbPort::writtenBytes(uint32_t mode)
 
 bool FakeUsbPort::waitForWrites(size_t n, std::chrono::milliseconds timeout)
 {
-    std::unique_lock guard(m_lock);
-    return m_written.wait_for(guard, timeout, [&] { return m_writes.size() >= n; });
+    std::unique_lock guard(lock_);
+    return written_.wait_for(guard, timeout, [&] { return writes_.size() >= n; });
 }
 
 size_t FakeUsbPort::outstandingWrites()
 {
-    std::lock_guard guard(m_lock);
-    return m_outstanding.size();
+    std::lock_guard guard(lock_);
+    return outstanding_.size();
 }
 
 IUsbBulkPortObserver* FakeUsbPort::receiveObserver()
 {
-    std::lock_guard guard(m_lock);
-    return m_receive;
+    std::lock_guard guard(lock_);
+    return receive_;
 }
 
 IUsbBulkPortObserver* FakeUsbPort::writeObserver()
 {
-    std::lock_guard guard(m_lock);
-    return m_writeDone;
+    std::lock_guard guard(lock_);
+    return writeDone_;
 }
 
 HRESULT FakeUsbPort::setObserver(uint32_t events, IUsbBulkPortObserver* observer)
@@ -253,16 +257,16 @@ HRESULT FakeUsbPort::setObserver(uint32_t events, IUsbBulkPortObserver* observer
     IUsbBulkPortObserver* old = nullptr;
     IUsbBulkPortObserver* old2 = nullptr;
     {
-        std::lock_guard guard(m_lock);
+        std::lock_guard guard(lock_);
         if (events == kUsbPortObserveReceive) {
-            old = replaceObserver(m_receive, observer);
+            old = replaceObserver(receive_, observer);
         } else if (events == kUsbPortObserveWriteDone) {
-            old = replaceObserver(m_writeDone, observer);
+            old = replaceObserver(writeDone_, observer);
         } else if (events == kUsbObserverRemove) {
-            if (m_receive == observer)
-                old = replaceObserver<IUsbBulkPortObserver>(m_receive, nullptr);
-            if (m_writeDone == observer)
-                old2 = replaceObserver<IUsbBulkPortObserver>(m_writeDone, nullptr);
+            if (receive_ == observer)
+                old = replaceObserver<IUsbBulkPortObserver>(receive_, nullptr);
+            if (writeDone_ == observer)
+                old2 = replaceObserver<IUsbBulkPortObserver>(writeDone_, nullptr);
         } else {
             return E_INVALIDARG;
         }
@@ -283,22 +287,22 @@ HRESULT FakeUsbPort::write(uint32_t mode, uint32_t length, uint8_t* bytes, void*
     HRESULT result;
     FakeCompletion completion;
     {
-        std::lock_guard guard(m_lock);
-        if (!m_results.empty()) {
-            result = m_results.front();
-            m_results.pop_front();
+        std::lock_guard guard(lock_);
+        if (!results_.empty()) {
+            result = results_.front();
+            results_.pop_front();
         } else {
-            result = mode == kUsbWriteAsync ? m_asyncDefault : m_syncDefault;
+            result = mode == kUsbWriteAsync ? asyncDefault_ : syncDefault_;
         }
-        m_writes.push_back(
+        writes_.push_back(
             { mode, std::vector<uint8_t>(bytes, bytes + length), std::chrono::steady_clock::now() });
-        completion = m_completion;
+        completion = completion_;
         const bool accepted = result >= 0 || result == E_PENDING;
         if (mode == kUsbWriteAsync && accepted && completion != FakeCompletion::Inline
             && completion != FakeCompletion::DriverThread)
-            m_outstanding.push_back(block);
+            outstanding_.push_back(block);
     }
-    m_written.notify_all();
+    written_.notify_all();
     const bool accepted = result >= 0 || result == E_PENDING;
     if (mode == kUsbWriteAsync && accepted) {
         if (completion == FakeCompletion::Inline) {
@@ -323,30 +327,30 @@ FakeUsbDev* FakeUsbDev::create(std::vector<FakeUsbPort*> ports, int32_t sampleRa
 
 FakeUsbDev::FakeUsbDev(std::vector<FakeUsbPort*> ports, int32_t sampleRate)
     : FakeComObject(nullptr)
-    , m_ports(std::move(ports))
-    , m_status(kUsbStatusCount, 0)
+    , ports_(std::move(ports))
+    , status_(kUsbStatusCount, 0)
 {
-    for (FakeUsbPort* p : m_ports)
+    for (FakeUsbPort* p : ports_)
         p->AddRef();
-    m_status[kUsbStatusSampleRate] = sampleRate;
+    status_[kUsbStatusSampleRate] = sampleRate;
 }
 
 FakeUsbDev::~FakeUsbDev()
 {
-    for (FakeUsbPort* p : m_ports)
+    for (FakeUsbPort* p : ports_)
         p->Release();
-    releaseLater(m_observer);
+    releaseLater(observer_);
 }
 
 void FakeUsbDev::changeSampleRate(int32_t rate)
 {
     {
-        std::lock_guard guard(m_lock);
-        m_status[kUsbStatusSampleRate] = rate;
+        std::lock_guard guard(lock_);
+        status_[kUsbStatusSampleRate] = rate;
     }
     AddRef();
     FakeDriverThread::instance().post([this] {
-        callObserver(m_lock, m_observer,
+        callObserver(lock_, observer_,
             [](IUsbBulkDevObserver* o) { o->notify(kUsbEventStatusChanged, 0, nullptr); });
         Release();
     });
@@ -354,22 +358,22 @@ void FakeUsbDev::changeSampleRate(int32_t rate)
 
 void FakeUsbDev::setStatusResult(HRESULT result)
 {
-    std::lock_guard guard(m_lock);
-    m_statusResult = result;
+    std::lock_guard guard(lock_);
+    statusResult_ = result;
 }
 
 IUsbBulkDevObserver* FakeUsbDev::observer()
 {
-    std::lock_guard guard(m_lock);
-    return m_observer;
+    std::lock_guard guard(lock_);
+    return observer_;
 }
 
 HRESULT FakeUsbDev::getPortList(uint32_t* count)
 {
     if (!count)
         return E_POINTER;
-    std::lock_guard guard(m_lock);
-    *count = static_cast<uint32_t>(m_ports.size());
+    std::lock_guard guard(lock_);
+    *count = static_cast<uint32_t>(ports_.size());
     return S_OK;
 }
 
@@ -377,13 +381,13 @@ HRESULT FakeUsbDev::getPort(uint32_t index, IUsbBulkPort** port)
 {
     if (!port)
         return E_POINTER;
-    std::lock_guard guard(m_lock);
-    if (index >= m_ports.size()) {
+    std::lock_guard guard(lock_);
+    if (index >= ports_.size()) {
         *port = nullptr;
         return E_INVALIDARG;
     }
-    *port = m_ports[index];
-    m_ports[index]->AddRef();
+    *port = ports_[index];
+    ports_[index]->AddRef();
     return S_OK;
 }
 
@@ -391,16 +395,16 @@ HRESULT FakeUsbDev::getStatus(uint32_t count, int32_t* status)
 {
     if (!status)
         return E_POINTER;
-    std::lock_guard guard(m_lock);
-    if (m_statusResult < 0)
-        return m_statusResult;
-    std::memcpy(status, m_status.data(), std::min<size_t>(count, m_status.size()) * sizeof(int32_t));
+    std::lock_guard guard(lock_);
+    if (statusResult_ < 0)
+        return statusResult_;
+    std::memcpy(status, status_.data(), std::min<size_t>(count, status_.size()) * sizeof(int32_t));
     return S_OK;
 }
 
 HRESULT FakeUsbDev::setObserver(uint32_t mode, IUsbBulkDevObserver* observer)
 {
-    return setSingleObserver(m_lock, m_observer, mode, observer);
+    return setSingleObserver(lock_, observer_, mode, observer);
 }
 
 // ---- driver
@@ -412,24 +416,24 @@ FakeUsbBulk* FakeUsbBulk::create()
 
 FakeUsbBulk::~FakeUsbBulk()
 {
-    for (Device& d : m_devices)
+    for (Device& d : devices_)
         d.dev->Release();
-    releaseLater(m_observer);
+    releaseLater(observer_);
 }
 
 void FakeUsbBulk::addDevice(uint16_t vendorId, uint16_t productId, FakeUsbDev* dev)
 {
     dev->AddRef();
-    std::lock_guard guard(m_lock);
-    m_devices.push_back({ vendorId, productId, dev });
+    std::lock_guard guard(lock_);
+    devices_.push_back({ vendorId, productId, dev });
 }
 
 void FakeUsbBulk::removeDevices()
 {
     std::vector<Device> gone;
     {
-        std::lock_guard guard(m_lock);
-        gone.swap(m_devices);
+        std::lock_guard guard(lock_);
+        gone.swap(devices_);
     }
     for (Device& d : gone)
         d.dev->Release();
@@ -437,8 +441,8 @@ void FakeUsbBulk::removeDevices()
 
 void FakeUsbBulk::setListResult(HRESULT result)
 {
-    std::lock_guard guard(m_lock);
-    m_listResult = result;
+    std::lock_guard guard(lock_);
+    listResult_ = result;
 }
 
 void FakeUsbBulk::raiseDevicesChanged()
@@ -446,15 +450,15 @@ void FakeUsbBulk::raiseDevicesChanged()
     AddRef();
     FakeDriverThread::instance().post([this] {
         callObserver(
-            m_lock, m_observer, [](IUsbBulkObserver* o) { o->notify(kUsbEventDevicesChanged, 0, nullptr); });
+            lock_, observer_, [](IUsbBulkObserver* o) { o->notify(kUsbEventDevicesChanged, 0, nullptr); });
         Release();
     });
 }
 
 IUsbBulkObserver* FakeUsbBulk::observer()
 {
-    std::lock_guard guard(m_lock);
-    return m_observer;
+    std::lock_guard guard(lock_);
+    return observer_;
 }
 
 HRESULT FakeUsbBulk::getDeviceList(UsbBulkDeviceList* list)
@@ -462,23 +466,23 @@ HRESULT FakeUsbBulk::getDeviceList(UsbBulkDeviceList* list)
     if (!list)
         return E_POINTER;
     *list = { 0, nullptr };
-    std::lock_guard guard(m_lock);
-    if (m_listResult < 0)
-        return m_listResult;
-    if (m_devices.empty())
+    std::lock_guard guard(lock_);
+    if (listResult_ < 0)
+        return listResult_;
+    if (devices_.empty())
         return S_OK;
-    auto* records = static_cast<uint8_t*>(CoTaskMemAlloc(m_devices.size() * kUsbDeviceRecordSize));
+    auto* records = static_cast<uint8_t*>(CoTaskMemAlloc(devices_.size() * kUsbDeviceRecordSize));
     if (!records)
         return E_OUTOFMEMORY;
-    std::memset(records, 0, m_devices.size() * kUsbDeviceRecordSize);
-    for (size_t i = 0; i < m_devices.size(); ++i) {
+    std::memset(records, 0, devices_.size() * kUsbDeviceRecordSize);
+    for (size_t i = 0; i < devices_.size(); ++i) {
         uint8_t* r = records + i * kUsbDeviceRecordSize;
         const uint32_t connected = 1;
         std::memcpy(r + kUsbRecordConnectedOffset, &connected, 4);
-        std::memcpy(r + kUsbRecordVendorIdOffset, &m_devices[i].vendorId, 2);
-        std::memcpy(r + kUsbRecordProductIdOffset, &m_devices[i].productId, 2);
+        std::memcpy(r + kUsbRecordVendorIdOffset, &devices_[i].vendorId, 2);
+        std::memcpy(r + kUsbRecordProductIdOffset, &devices_[i].productId, 2);
     }
-    *list = { static_cast<uint32_t>(m_devices.size()), records };
+    *list = { static_cast<uint32_t>(devices_.size()), records };
     return S_OK;
 }
 
@@ -486,19 +490,19 @@ HRESULT FakeUsbBulk::getDevice(uint32_t index, IUsbBulkDev** dev)
 {
     if (!dev)
         return E_POINTER;
-    std::lock_guard guard(m_lock);
-    if (index >= m_devices.size()) {
+    std::lock_guard guard(lock_);
+    if (index >= devices_.size()) {
         *dev = nullptr;
         return E_INVALIDARG;
     }
-    *dev = m_devices[index].dev;
+    *dev = devices_[index].dev;
     (*dev)->AddRef();
     return S_OK;
 }
 
 HRESULT FakeUsbBulk::setObserver(uint32_t mode, IUsbBulkObserver* observer)
 {
-    return setSingleObserver(m_lock, m_observer, mode, observer);
+    return setSingleObserver(lock_, observer_, mode, observer);
 }
 
 // ---- class registration
@@ -509,9 +513,9 @@ class FakeDriverFactory final : public FakeComObject<IClassFactory> {
 public:
     explicit FakeDriverFactory(FakeUsbBulk* driver)
         : FakeComObject(&IID_IClassFactory)
-        , m_driver(driver)
+        , driver_(driver)
     {
-        m_driver->AddRef();
+        driver_->AddRef();
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
@@ -520,13 +524,13 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        return m_driver->QueryInterface(iid, out);
+        return driver_->QueryInterface(iid, out);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~FakeDriverFactory() override { m_driver->Release(); }
-    FakeUsbBulk* const m_driver;
+    ~FakeDriverFactory() override { driver_->Release(); }
+    FakeUsbBulk* const driver_;
 };
 
 } // namespace
@@ -534,16 +538,16 @@ private:
 FakeDriverRegistration::FakeDriverRegistration(FakeUsbBulk* driver)
 {
     auto* factory = new FakeDriverFactory(driver);
-    m_registered
-        = CoRegisterClassObject(CLSID_UsbBulk, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie)
+    registered_
+        = CoRegisterClassObject(CLSID_UsbBulk, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_)
         >= 0;
     factory->Release();
 }
 
 FakeDriverRegistration::~FakeDriverRegistration()
 {
-    if (m_registered)
-        CoRevokeClassObject(m_cookie);
+    if (registered_)
+        CoRevokeClassObject(cookie_);
 }
 
-} // namespace memapi::test
+} // namespace qb::test

@@ -17,7 +17,11 @@
 
 #include "memapi/IUsbBulk.h"
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 // The driver's own thread, one per process: callbacks that the real driver raises
 // asynchronously run here.
@@ -32,12 +36,12 @@ public:
 
 private:
     void loop();
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stop = false;
-    bool m_busy = false;
-    std::thread m_thread;
+    std::mutex lock_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> tasks_;
+    bool stop_ = false;
+    bool busy_ = false;
+    std::thread thread_;
 };
 
 // Reference counting and QueryInterface of the fakes: IUnknown, and the interface's own id
@@ -48,7 +52,7 @@ public:
     {
         if (!out)
             return E_POINTER;
-        if (iid == IID_IUnknown || (m_iid && iid == *m_iid)) {
+        if (iid == IID_IUnknown || (iid_ && iid == *iid_)) {
             *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
@@ -56,26 +60,26 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return ++refs_; }
     ULONG Release() override
     {
-        const ULONG left = --m_refs;
+        const ULONG left = --refs_;
         if (left == 0)
             delete this;
         return left;
     }
-    uint32_t liveReferences() const { return m_refs; }
+    uint32_t liveReferences() const { return refs_; }
 
 protected:
     explicit FakeComObject(const IID* iid)
-        : m_iid(iid)
+        : iid_(iid)
     {
     }
     virtual ~FakeComObject() = default;
 
 private:
-    const IID* const m_iid;
-    std::atomic<uint32_t> m_refs { 1 };
+    const IID* const iid_;
+    std::atomic<uint32_t> refs_ { 1 };
 };
 
 struct RecordedWrite {
@@ -129,17 +133,17 @@ private:
     ~FakeUsbPort() override;
     void complete(void* block);
 
-    std::mutex m_lock;
-    std::condition_variable m_written;
-    std::deque<HRESULT> m_results;
-    HRESULT m_asyncDefault = S_OK;
-    HRESULT m_syncDefault = S_OK;
-    FakeCompletion m_completion = FakeCompletion::Inline;
-    bool m_receiverFrees = true;
-    std::vector<RecordedWrite> m_writes;
-    std::deque<void*> m_outstanding;
-    IUsbBulkPortObserver* m_receive = nullptr;
-    IUsbBulkPortObserver* m_writeDone = nullptr;
+    std::mutex lock_;
+    std::condition_variable written_;
+    std::deque<HRESULT> results_;
+    HRESULT asyncDefault_ = S_OK;
+    HRESULT syncDefault_ = S_OK;
+    FakeCompletion completion_ = FakeCompletion::Inline;
+    bool receiverFrees_ = true;
+    std::vector<RecordedWrite> writes_;
+    std::deque<void*> outstanding_;
+    IUsbBulkPortObserver* receive_ = nullptr;
+    IUsbBulkPortObserver* writeDone_ = nullptr;
 };
 
 class FakeUsbDev final : public FakeComObject<IUsbBulkDev> {
@@ -162,11 +166,11 @@ private:
     FakeUsbDev(std::vector<FakeUsbPort*> ports, int32_t sampleRate);
     ~FakeUsbDev() override;
 
-    std::mutex m_lock;
-    std::vector<FakeUsbPort*> m_ports;
-    std::vector<int32_t> m_status;
-    HRESULT m_statusResult = S_OK;
-    IUsbBulkDevObserver* m_observer = nullptr;
+    std::mutex lock_;
+    std::vector<FakeUsbPort*> ports_;
+    std::vector<int32_t> status_;
+    HRESULT statusResult_ = S_OK;
+    IUsbBulkDevObserver* observer_ = nullptr;
 };
 
 class FakeUsbBulk final : public FakeComObject<IUsbBulk> {
@@ -199,10 +203,10 @@ private:
     }
     ~FakeUsbBulk() override;
 
-    std::mutex m_lock;
-    std::vector<Device> m_devices;
-    HRESULT m_listResult = S_OK;
-    IUsbBulkObserver* m_observer = nullptr;
+    std::mutex lock_;
+    std::vector<Device> devices_;
+    HRESULT listResult_ = S_OK;
+    IUsbBulkObserver* observer_ = nullptr;
 };
 
 // Makes `driver` the process's driver class (CLSID_UsbBulk) for as long as it exists, so
@@ -211,11 +215,11 @@ class FakeDriverRegistration {
 public:
     explicit FakeDriverRegistration(FakeUsbBulk* driver);
     ~FakeDriverRegistration(); // revokes the class
-    bool registered() const { return m_registered; }
+    bool registered() const { return registered_; }
 
 private:
-    DWORD m_cookie = 0;
-    bool m_registered = false;
+    DWORD cookie_ = 0;
+    bool registered_ = false;
 };
 
-} // namespace memapi::test
+} // namespace qb::test

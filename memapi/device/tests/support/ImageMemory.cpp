@@ -4,12 +4,16 @@
 #include "memapi/model/ParamStatus.h"
 #include "memapi/model/ParamTable.h"
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
 
-using namespace qb318::mem;
+using namespace qb::mem;
+
+using namespace qb::mem;
 
 ImageMemory::ImageMemory()
-    : m_image(std::make_unique<ParamMemoryImage>())
+    : image_(std::make_unique<ParamMemoryImage>())
 {
 }
 
@@ -30,24 +34,24 @@ HRESULT ImageMemory::QueryInterface(REFIID iid, void** out)
 
 HRESULT ImageMemory::getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(lock_);
     if (!value)
         return E_FAIL;
-    return m_image->model().getValue(address, channel, index, *value) < 0 ? E_FAIL : S_OK;
+    return image_->model().getValue(address, channel, index, *value) < 0 ? E_FAIL : S_OK;
 }
 
 HRESULT ImageMemory::setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
     bool send)
 {
-    std::lock_guard guard(m_lock);
-    m_writes.push_back({ address, channel, value, index, flags, send });
+    std::lock_guard guard(lock_);
+    writes_.push_back({ address, channel, value, index, flags, send });
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)
         return E_FAIL;
     int32_t stored = value;
     const int status
-        = m_image->model().writeValue(uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel);
-    m_image->model().clearMarks();
+        = image_->model().writeValue(uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel);
+    image_->model().clearMarks();
     return status < 0 ? E_FAIL : S_OK;
 }
 
@@ -63,38 +67,38 @@ HRESULT ImageMemory::setAllData(const uint8_t* blob, uint32_t size)
 
 HRESULT ImageMemory::load(bool scene, const uint8_t* blob, uint32_t size, uint32_t sendMode)
 {
-    std::lock_guard guard(m_lock);
-    m_loads.push_back({ scene, std::vector<uint8_t>(blob, blob + size), sendMode });
-    return m_loadResult;
+    std::lock_guard guard(lock_);
+    loads_.push_back({ scene, std::vector<uint8_t>(blob, blob + size), sendMode });
+    return loadResult_;
 }
 
 void ImageMemory::clear()
 {
-    std::lock_guard guard(m_lock);
-    m_writes.clear();
-    m_loads.clear();
+    std::lock_guard guard(lock_);
+    writes_.clear();
+    loads_.clear();
 }
 
 void ImageMemory::reset()
 {
     static const ParamMemoryImage defaults;
-    std::lock_guard guard(m_lock);
-    m_image->copyBytesFrom(defaults);
-    m_image->model().clearMarks();
-    m_writes.clear();
-    m_loads.clear();
+    std::lock_guard guard(lock_);
+    image_->copyBytesFrom(defaults);
+    image_->model().clearMarks();
+    writes_.clear();
+    loads_.clear();
 }
 
 std::vector<RecordedSetValue> ImageMemory::writes()
 {
-    std::lock_guard guard(m_lock);
-    return m_writes;
+    std::lock_guard guard(lock_);
+    return writes_;
 }
 
 std::vector<RecordedLoad> ImageMemory::loads()
 {
-    std::lock_guard guard(m_lock);
-    return m_loads;
+    std::lock_guard guard(lock_);
+    return loads_;
 }
 
-} // namespace memapi::test
+} // namespace qb::test

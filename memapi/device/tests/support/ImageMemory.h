@@ -11,11 +11,15 @@
 
 #include "memapi/IQBMemAPI.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 class ParamMemoryImage;
 }
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 struct RecordedSetValue {
     uint16_t address;
@@ -40,19 +44,19 @@ public:
 
     std::vector<RecordedSetValue> writes();
     std::vector<RecordedLoad> loads();
-    int clearModifiedCalls() const { return m_clears; }
+    int clearModifiedCalls() const { return clears_; }
     // Forgets the recorded writes and loads.
     void clear();
     // clear(), and the image back to the device defaults (cheaper than a new object).
     void reset();
     // Result of the next blob loads (default S_OK).
-    void setLoadResult(HRESULT result) { m_loadResult = result; }
+    void setLoadResult(HRESULT result) { loadResult_ = result; }
     // Count of AddRef minus Release calls that reached this object.
-    long references() const { return m_refs; }
+    long references() const { return refs_; }
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return ULONG(++m_refs); }
-    ULONG Release() override { return ULONG(--m_refs); }
+    ULONG AddRef() override { return ULONG(++refs_); }
+    ULONG Release() override { return ULONG(--refs_); }
 
     HRESULT initialize() override { return E_NOTIMPL; }
     HRESULT getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index) override;
@@ -76,7 +80,7 @@ public:
     HRESULT isDeviceOpen() override { return E_NOTIMPL; }
     HRESULT clearModified() override
     {
-        ++m_clears;
+        ++clears_;
         return S_OK;
     }
     HRESULT setAllData(const uint8_t* blob, uint32_t size) override;
@@ -93,13 +97,13 @@ public:
 private:
     HRESULT load(bool scene, const uint8_t* blob, uint32_t size, uint32_t sendMode);
 
-    std::mutex m_lock;
-    std::unique_ptr<qb318::mem::ParamMemoryImage> m_image;
-    std::vector<RecordedSetValue> m_writes;
-    std::vector<RecordedLoad> m_loads;
-    std::atomic<HRESULT> m_loadResult { S_OK };
-    std::atomic<int> m_clears { 0 };
-    std::atomic<long> m_refs { 0 };
+    std::mutex lock_;
+    std::unique_ptr<qb::mem::ParamMemoryImage> image_;
+    std::vector<RecordedSetValue> writes_;
+    std::vector<RecordedLoad> loads_;
+    std::atomic<HRESULT> loadResult_ { S_OK };
+    std::atomic<int> clears_ { 0 };
+    std::atomic<long> refs_ { 0 };
 };
 
-} // namespace memapi::test
+} // namespace qb::test

@@ -12,7 +12,11 @@
 #include "memapi/IQBMemAPI.h"
 #include "text/Utf.h"
 
-namespace memapi::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 class ReceiveRecorder final : public IMeterObserver, public IStatusObserver {
 public:
@@ -51,37 +55,37 @@ public:
 
     std::vector<std::string> lines()
     {
-        std::lock_guard guard(m_lock);
-        return m_lines;
+        std::lock_guard guard(lock_);
+        return lines_;
     }
     std::vector<std::thread::id> threads()
     {
-        std::lock_guard guard(m_lock);
-        return m_threads;
+        std::lock_guard guard(lock_);
+        return threads_;
     }
     size_t count()
     {
-        std::lock_guard guard(m_lock);
-        return m_lines.size();
+        std::lock_guard guard(lock_);
+        return lines_.size();
     }
     void clear()
     {
-        std::lock_guard guard(m_lock);
-        m_lines.clear();
-        m_threads.clear();
+        std::lock_guard guard(lock_);
+        lines_.clear();
+        threads_.clear();
     }
 
 private:
     void record(std::string line)
     {
-        std::lock_guard guard(m_lock);
-        m_lines.push_back(std::move(line));
-        m_threads.push_back(std::this_thread::get_id());
+        std::lock_guard guard(lock_);
+        lines_.push_back(std::move(line));
+        threads_.push_back(std::this_thread::get_id());
     }
 
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-    std::vector<std::thread::id> m_threads;
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    std::vector<std::thread::id> threads_;
 };
 
-} // namespace memapi::test
+} // namespace qb::test

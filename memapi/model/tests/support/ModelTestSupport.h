@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <string>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 // One (address, channel, element) place and a value.
 struct Val {
@@ -71,4 +75,4 @@ struct RowName {
     }
 };
 
-} // namespace qb318::mem::test
+} // namespace qb::test

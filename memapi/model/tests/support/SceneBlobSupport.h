@@ -15,7 +15,11 @@
 #include <string_view>
 #include <vector>
 
-namespace qb318::mem::test {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 using Blob = std::vector<std::uint8_t>;
 
@@ -238,4 +242,4 @@ inline std::string sceneLoadViolation(ParamMemoryImage& image, const std::uint8_
     return {};
 }
 
-} // namespace qb318::mem::test
+} // namespace qb::test

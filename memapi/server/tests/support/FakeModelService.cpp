@@ -4,7 +4,11 @@
 
 #include "memapi/device/DeviceCommand.h"
 
-namespace memapi::testing {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 namespace {
 std::atomic<FakeModelService*> g_last { nullptr };
@@ -146,4 +150,4 @@ std::vector<ParamCommandData> FakeModelService::immediateWrites()
     return immediate_;
 }
 
-} // namespace memapi::testing
+} // namespace qb::test

@@ -14,7 +14,11 @@
 
 #include "memapi/device/ModelServiceInner.h"
 
-namespace memapi::testing {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 struct RecordedCommand {
     uint32_t type;
@@ -84,4 +88,4 @@ private:
     std::vector<ParamCommandData> immediate_;
 };
 
-} // namespace memapi::testing
+} // namespace qb::test

@@ -11,7 +11,11 @@
 
 #include "memapi/IQBMemAPI.h"
 
-namespace memapi::testing {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 struct Notification {
     std::string observer;
@@ -88,4 +92,4 @@ private:
     std::atomic<ULONG> refs_ { 0 };
 };
 
-} // namespace memapi::testing
+} // namespace qb::test

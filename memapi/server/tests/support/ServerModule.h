@@ -11,7 +11,11 @@
 
 #include "com/com.h"
 
-namespace memapi::testing {
+namespace qb::mem {
+}
+namespace qb::test {
+
+using namespace qb::mem;
 
 class ServerModule {
 public:
@@ -51,4 +55,4 @@ private:
     void* handle_ = nullptr;
 };
 
-} // namespace memapi::testing
+} // namespace qb::test

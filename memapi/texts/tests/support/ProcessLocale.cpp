@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstring>
 
-namespace qb318::testing {
+namespace qb::test {
 namespace {
 
 const char* const g_adopted = std::setlocale(LC_ALL, "");
@@ -22,4 +22,4 @@ bool commaDecimalLocale()
     return conv && conv->decimal_point && std::strcmp(conv->decimal_point, ",") == 0;
 }
 
-} // namespace qb318::testing
+} // namespace qb::test

@@ -2,7 +2,7 @@
 // as the application's toolkit does, so number texts are checked under it.
 #pragma once
 
-namespace qb318::testing {
+namespace qb::test {
 
 // True when the environment asked for a locale other than C/POSIX and the process runs
 // under it (false when that locale is not installed).
@@ -10,4 +10,4 @@ bool environmentLocaleActive();
 // True when the process locale writes ',' as the decimal point.
 bool commaDecimalLocale();
 
-} // namespace qb318::testing
+} // namespace qb::test

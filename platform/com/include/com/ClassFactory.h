@@ -7,7 +7,7 @@
 
 #include "com/ComApi.h"
 
-namespace com {
+namespace qb::com {
 
 // IUnknown for an object with one interface besides IUnknown: answers both, counts
 // references (1 after construction) and deletes Derived at the last Release.
@@ -81,4 +81,4 @@ template <class Factory> HRESULT getClassObject(REFCLSID requested, REFCLSID ser
     return hr;
 }
 
-} // namespace com
+} // namespace qb::com

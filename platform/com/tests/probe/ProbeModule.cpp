@@ -13,7 +13,7 @@ namespace {
 std::atomic<ULONG> g_objects { 0 };
 std::atomic<ULONG> g_locks { 0 };
 
-class Probe final : public com::SingleInterfaceObject<Probe, IComProbe, IID_IComProbe> {
+class Probe final : public qb::com::SingleInterfaceObject<Probe, IComProbe, IID_IComProbe> {
 public:
     Probe() { ++g_objects; }
     ~Probe() { --g_objects; }
@@ -37,11 +37,11 @@ public:
     ULONG liveObjects() override { return g_objects; }
 };
 
-class ProbeFactory final : public com::ClassFactoryBase<ProbeFactory> {
+class ProbeFactory final : public qb::com::ClassFactoryBase<ProbeFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
-        return com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) Probe; });
+        return qb::com::createAndQuery(outer, iid, out, [] { return new (std::nothrow) Probe; });
     }
     HRESULT LockServer(BOOL lock) override
     {
@@ -57,7 +57,7 @@ public:
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    return com::getClassObject<ProbeFactory>(clsid, CLSID_ComProbe, iid, out);
+    return qb::com::getClassObject<ProbeFactory>(clsid, CLSID_ComProbe, iid, out);
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }

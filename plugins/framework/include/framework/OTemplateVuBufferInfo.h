@@ -30,7 +30,7 @@ public:
         const int32_t next = write_ + 1 == N ? 0 : write_ + 1;
         if (value == nullptr || next == read_)
             return -1;
-        entries_[write_] = {*value, framework_detail::addOffsets(sampleOffset, offsetBase_)};
+        entries_[write_] = {*value, qb::framework::detail::addOffsets(sampleOffset, offsetBase_)};
         write_ = next;
         return write_;
     }
@@ -55,7 +55,7 @@ public:
     virtual void shift(int32_t frames)
     {
         for (int32_t i = read_; i != write_; i = (i + 1) % N)
-            entries_[i].offset = framework_detail::addOffsets(entries_[i].offset, -int64_t(frames));
+            entries_[i].offset = qb::framework::detail::addOffsets(entries_[i].offset, -int64_t(frames));
     }
     // Entries at or before offset 0 become current, in order.
     virtual void consumeDue()

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace framework_detail {
+namespace qb::framework::detail {
 
 inline int32_t addOffsets(int64_t a, int64_t b)
 {
@@ -13,4 +13,4 @@ inline int32_t addOffsets(int64_t a, int64_t b)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-} // namespace framework_detail
+} // namespace qb::framework::detail

@@ -11,7 +11,7 @@
 #include "testhost/HostMessage.h"
 #include "testhost/RunLoop.h"
 
-namespace sdktest {
+namespace qb::test {
 
 using namespace Kolvarden;
 
@@ -53,4 +53,4 @@ public:
     std::function<void()> onTick;
 };
 
-} // namespace sdktest
+} // namespace qb::test

@@ -7,7 +7,7 @@
 
 #include "sdk/base/IBStream.h"
 
-namespace sdktest {
+namespace qb::test {
 
 using namespace Kolvarden;
 
@@ -63,4 +63,4 @@ public:
     size_t pos = 0;
 };
 
-} // namespace sdktest
+} // namespace qb::test

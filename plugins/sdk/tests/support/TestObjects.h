@@ -8,7 +8,7 @@
 
 #include "sdk/base/FObject.h"
 
-namespace sdktest {
+namespace qb::test {
 
 using namespace Kolvarden;
 
@@ -48,4 +48,4 @@ public:
     std::function<void(FUnknown*, int32)> onUpdate;
 };
 
-} // namespace sdktest
+} // namespace qb::test

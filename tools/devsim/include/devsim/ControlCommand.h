@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 enum class ControlVerb : std::uint8_t { Help, Info, Unplug, Replug, Rate, Set, Get, Status, Dump, Count };
 
@@ -29,4 +29,4 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
 // The command summary that "help" and --help print.
 const char* controlHelp();
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 using ImageBytes = std::array<std::uint8_t, mem::kImageSize>;
 
@@ -75,4 +75,4 @@ private:
 // comments. Exactly 2274 bytes are needed; otherwise nothing, with `error` saying why.
 std::optional<ImageBytes> parseHexImage(std::string_view text, std::string& error);
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

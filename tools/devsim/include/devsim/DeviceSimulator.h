@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 struct SimulatorOptions {
     std::string socketPath; // the device socket the drivers connect to
@@ -72,4 +72,4 @@ private:
 // The sample-rate code (SysFsCode) of a rate in Hz; nothing for a rate the device does not run at.
 std::optional<std::int32_t> sampleRateCode(std::uint32_t rateHz);
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

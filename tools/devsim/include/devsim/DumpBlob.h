@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 inline constexpr std::uint32_t kChunkTag = 10100;
 inline constexpr std::uint32_t kDumpModeScene = 1; // "CurrentScene", the full scene list
@@ -36,4 +36,4 @@ std::vector<std::uint8_t> writeChunkBlob(const mem::ParamMemoryModel& model, std
 // values stored before an error stay. Never reads beyond the blob.
 bool readChunkBlob(mem::ParamMemoryModel& model, std::span<const std::uint8_t> blob, std::string_view name);
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

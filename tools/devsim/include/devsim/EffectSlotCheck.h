@@ -6,7 +6,7 @@
 
 #include "memapi/model/ParamMemoryModel.h"
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 // True when the insert parameters describe a layout the device itself can reach: pairs agree,
 // each channel holds at most one strip at one point, strips sit packed from slot 1 with the
@@ -17,4 +17,4 @@ bool effectSlotsConsistent(const mem::ParamMemoryModel& model);
 // Removes every effect by zeroing the sixteen insert parameters (the layout with no effects).
 void clearEffectSlots(mem::ParamMemoryModel& model);
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 class MeterGenerator {
 public:
@@ -24,4 +24,4 @@ private:
     std::uint32_t noise_ = 0x2545F491u;
 };
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

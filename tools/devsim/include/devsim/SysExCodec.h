@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 // --- 7-bit field encodings ------------------------------------------------------------------------
 
@@ -90,4 +90,4 @@ std::vector<std::uint8_t> statusMessage(std::uint32_t word);
 // Bulk dump of a blob; nothing when the blob is too large for the 14-bit count.
 std::optional<std::vector<std::uint8_t>> bulkDumpMessage(std::uint32_t mode, std::span<const std::uint8_t> blob);
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

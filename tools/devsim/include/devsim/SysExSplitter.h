@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace qb318::devsim {
+namespace qb::devsim {
 
 class SysExSplitter {
 public:
@@ -25,4 +25,4 @@ private:
     bool overflow_ = false;
 };
 
-} // namespace qb318::devsim
+} // namespace qb::devsim

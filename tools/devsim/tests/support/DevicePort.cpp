@@ -5,7 +5,7 @@
 #include "usbdriver/testsupport/Wait.h"
 
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 class DevicePort::Observer final : public IUsbBulkPortObserver {
 public:
@@ -140,4 +140,4 @@ bool isDeviceMessage(const Bytes& m, std::uint8_t category, std::uint8_t subCate
         && m[5] == category && m[6] == subCategory;
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

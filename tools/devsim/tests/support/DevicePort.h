@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -65,4 +65,4 @@ Bytes hostMessage(std::uint8_t messageClass, const Bytes& body);
 // True when `m` is a device message of the given category and sub-category.
 bool isDeviceMessage(const Bytes& m, std::uint8_t category, std::uint8_t subCategory);
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 DevsimControl::~DevsimControl()
 {
@@ -137,4 +137,4 @@ std::optional<std::vector<std::string>> DevsimProcess::control(const std::string
     return control_.command(line, error);
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -15,7 +15,7 @@
 #include "testhost/RunLoop.h"
 #include "testhost/VstModule.h"
 
-namespace gaintest {
+namespace qb::test {
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
@@ -105,4 +105,4 @@ protected:
     GainPlug second;
 };
 
-} // namespace gaintest
+} // namespace qb::test

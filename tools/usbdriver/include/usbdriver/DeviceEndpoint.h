@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::wire {
+namespace qb::wire {
 
 using ConnectionId = std::uint64_t;
 
@@ -87,4 +87,4 @@ private:
     std::map<ConnectionId, Connection> connections_;
 };
 
-} // namespace qb318::wire
+} // namespace qb::wire

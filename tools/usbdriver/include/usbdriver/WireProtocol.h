@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::wire {
+namespace qb::wire {
 
 inline constexpr std::uint8_t kProtocolVersion = 1;
 inline constexpr std::size_t kMaxData = 65536; // bytes in one ToDevice or FromDevice packet
@@ -79,4 +79,4 @@ std::vector<std::uint8_t> encodeRefused(RefuseReason reason);
 // The device socket path from the environment; empty when neither variable is set.
 std::string deviceSocketPath();
 
-} // namespace qb318::wire
+} // namespace qb::wire

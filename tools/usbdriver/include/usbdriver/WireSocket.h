@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::wire {
+namespace qb::wire {
 
 // Longest socket path a sockaddr_un holds (without its terminator).
 std::size_t maxSocketPathLength();
@@ -46,4 +46,4 @@ ReceiveResult receivePacketWait(int fd, std::vector<std::uint8_t>& buffer, int t
 // Milliseconds on CLOCK_MONOTONIC.
 std::int64_t monotonicMs();
 
-} // namespace qb318::wire
+} // namespace qb::wire

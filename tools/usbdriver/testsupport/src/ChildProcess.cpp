@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 ChildProcess::~ChildProcess() { stop(SIGKILL, 5000); }
 
@@ -170,4 +170,4 @@ int ChildProcess::stop(int signal, int timeoutMs)
     return status;
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <thread>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 std::string driverModulePath()
 {
@@ -86,4 +86,4 @@ int threadCount()
     return n;
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -6,11 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 ScriptedDevice::ScriptedDevice(std::string path, std::uint32_t rateHz)
     : path_(std::move(path))
-    , endpoint_(path_, kUsbVendorId, kUsbProductId, rateHz, *this)
+    , endpoint_(path_, device::kUsbVendorId, device::kUsbProductId, rateHz, *this)
     , wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
@@ -129,4 +129,4 @@ std::vector<ScriptedDevice::Write> ScriptedDevice::writes()
     return writes_;
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace qb318::testsupport {
+namespace qb::test {
 namespace {
 
 // Room left in a socket path for the file names tests put into the folder.
@@ -36,4 +36,4 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qb318::testsupport::sayLine;
+using qb::test::sayLine;
 
 class Receiver final : public IUsbBulkPortObserver {
 public:

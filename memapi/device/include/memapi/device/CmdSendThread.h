@@ -17,7 +17,7 @@
 
 class IUsbBulkPort;
 
-namespace memapi {
+namespace qb::mem {
 
 class DeviceClock;
 class MidiSysExEncoder;
@@ -66,7 +66,7 @@ public:
     // True on the command thread or one of the output's threads. [any-thread]
     bool ownsCurrentThread();
 
-    MidiSysExEncoder& encoder() { return *m_encoder; }
+    MidiSysExEncoder& encoder() { return *encoder_; }
     OutThread& output();
 
 private:
@@ -85,17 +85,17 @@ private:
         ~CallerScope();
 
     private:
-        CmdSendThread& m_owner;
+        CmdSendThread& owner_;
     };
 
-    DeviceClock& m_clock;
-    std::unique_ptr<MidiSysExEncoder> m_encoder;
-    std::deque<DeviceCommand> m_queue; // guarded by lock()
-    bool m_inFlight = false; // a command taken off the queue is being encoded; lock()
-    int m_callers = 0; // client calls inside enqueue or sendImmediate; lock()
-    std::condition_variable m_callersLeft;
-    std::atomic<bool> m_batch { false };
-    bool m_threadMissing = false; // asked to start, but no thread could be created
+    DeviceClock& clock_;
+    std::unique_ptr<MidiSysExEncoder> encoder_;
+    std::deque<DeviceCommand> queue_; // guarded by lock()
+    bool inFlight_ = false; // a command taken off the queue is being encoded; lock()
+    int callers_ = 0; // client calls inside enqueue or sendImmediate; lock()
+    std::condition_variable callersLeft_;
+    std::atomic<bool> batch_ { false };
+    bool threadMissing_ = false; // asked to start, but no thread could be created
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace memapi {
+namespace qb::mem {
 
 class DeviceClock {
 public:
@@ -16,4 +16,4 @@ public:
     static DeviceClock& system();
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -5,7 +5,7 @@
 
 #include "memapi/IQBMemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 
 // Command types as clients pass them (u32 at every interface).
 enum DeviceCommandType : uint32_t {
@@ -46,4 +46,4 @@ constexpr bool commandIsBlob(uint32_t type)
     return type == kCmdSceneBlob || type == kCmdMorphBlob;
 }
 
-} // namespace memapi
+} // namespace qb::mem

@@ -10,7 +10,7 @@
 
 #include "osal/CDQEvent.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class WorkerThreadHandle;
 
@@ -30,8 +30,8 @@ public:
     // [any-thread] True once stop() has begun.
     bool stopping();
     // Prefix and address, unique per object in the process (diagnostics).
-    const std::string& name() const { return m_name; }
-    bool threadStarted() const { return m_handle != nullptr; }
+    const std::string& name() const { return name_; }
+    bool threadStarted() const { return handle_ != nullptr; }
     // True when called on this object's own thread. [any-thread]
     bool onThisThread() const;
 
@@ -49,21 +49,21 @@ protected:
     void stop();
 
     // Guards the stop flag; derived classes guard their own state with it too.
-    std::mutex& lock() { return m_lock; }
+    std::mutex& lock() { return lock_; }
     // The stop flag; the caller holds lock().
-    bool stoppingLocked() const { return m_stop; }
+    bool stoppingLocked() const { return stop_; }
 
 private:
     static uint32_t threadProc(void* self);
 
-    std::unique_ptr<WorkerThreadHandle> m_handle;
-    const int32_t m_interval;
-    const char* const m_prefix;
-    std::mutex m_lock;
-    bool m_stop = false;
-    CDQEvent m_event;
-    std::string m_name;
-    std::function<void(const char*, bool)> m_onThreadState;
+    std::unique_ptr<WorkerThreadHandle> handle_;
+    const int32_t interval_;
+    const char* const prefix_;
+    std::mutex lock_;
+    bool stop_ = false;
+    CDQEvent event_;
+    std::string name_;
+    std::function<void(const char*, bool)> onThreadState_;
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -13,7 +13,7 @@
 #include "memapi/device/SysExFramer.h"
 #include "memapi/device/WorkerOptions.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class MidiReceiveThread final : public IntervalThread {
 public:
@@ -40,10 +40,10 @@ public:
     size_t queueLength();
 
 private:
-    std::mutex m_framerLock; // deliveries of two ports may overlap while a port is replaced
-    SysExFramer m_framer;
-    std::deque<std::vector<uint8_t>> m_queue; // guarded by lock()
-    MidiSysExParser m_parser;
+    std::mutex framerLock_; // deliveries of two ports may overlap while a port is replaced
+    SysExFramer framer_;
+    std::deque<std::vector<uint8_t>> queue_; // guarded by lock()
+    MidiSysExParser parser_;
 };
 
-} // namespace memapi
+} // namespace qb::mem

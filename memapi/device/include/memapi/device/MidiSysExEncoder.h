@@ -10,7 +10,7 @@
 
 class IUsbBulkPort;
 
-namespace memapi {
+namespace qb::mem {
 
 class OutThread;
 
@@ -33,11 +33,11 @@ public:
     // Hands one finished message over (copied). [any-thread]
     bool send(const uint8_t* bytes, size_t length, bool async);
 
-    OutThread& output() { return *m_out; }
+    OutThread& output() { return *out_; }
 
 private:
-    std::unique_ptr<OutThread> m_out;
-    std::mutex m_blobLock; // one bulk dump at a time
+    std::unique_ptr<OutThread> out_;
+    std::mutex blobLock_; // one bulk dump at a time
 };
 
-} // namespace memapi
+} // namespace qb::mem

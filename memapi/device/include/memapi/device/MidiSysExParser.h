@@ -11,7 +11,7 @@
 
 #include "memapi/IQBMemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class MidiSysExParser {
 public:
@@ -45,9 +45,9 @@ private:
     void parseMeters(const uint8_t* data, size_t length);
     void parseStatus(const uint8_t* data, size_t length);
 
-    IQBMemAPI* const m_memory;
-    IMeterObserver* const m_meters;
-    IStatusObserver* const m_status;
+    IQBMemAPI* const memory_;
+    IMeterObserver* const meters_;
+    IStatusObserver* const status_;
 };
 
-} // namespace memapi
+} // namespace qb::mem

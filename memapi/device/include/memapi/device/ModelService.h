@@ -18,7 +18,7 @@
 #include "memapi/device/ModelServiceInner.h"
 #include "memapi/device/WorkerOptions.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class CmdSendThread;
 class UsbBulkLink;
@@ -57,8 +57,8 @@ public:
     void destroy() override;
 
     // For tests: the link, and the command thread (null before the first open).
-    UsbBulkLink& link() { return *m_link; }
-    CmdSendThread* commandThread() { return m_cmd.load(); }
+    UsbBulkLink& link() { return *link_; }
+    CmdSendThread* commandThread() { return cmd_.load(); }
 
 private:
     // A client list walked under the lock; entries removed during a walk become null and
@@ -75,23 +75,23 @@ private:
     public:
         explicit MeterFanOut(ModelService& service);
         HRESULT QueryInterface(REFIID iid, void** out) override;
-        ULONG AddRef() override { return m_service.AddRef(); }
-        ULONG Release() override { return m_service.Release(); }
+        ULONG AddRef() override { return service_.AddRef(); }
+        ULONG Release() override { return service_.Release(); }
         HRESULT onMeterValues(const int32_t* values, uint32_t count) override;
 
     private:
-        ModelService& m_service;
+        ModelService& service_;
     };
     class StatusFanOut final : public IStatusObserver {
     public:
         explicit StatusFanOut(ModelService& service);
         HRESULT QueryInterface(REFIID iid, void** out) override;
-        ULONG AddRef() override { return m_service.AddRef(); }
-        ULONG Release() override { return m_service.Release(); }
+        ULONG AddRef() override { return service_.AddRef(); }
+        ULONG Release() override { return service_.Release(); }
         HRESULT onStatusChanged(uint32_t type, const void* data, int32_t value) override;
 
     private:
-        ModelService& m_service;
+        ModelService& service_;
     };
 
     ModelService(IQBMemAPI* owner, const WorkerOptions& options);
@@ -101,18 +101,18 @@ private:
     template <class T> HRESULT remove(ObserverList<T>& list, T* observer);
     template <class T, class Call> void walk(ObserverList<T>& list, const Call& call);
 
-    IQBMemAPI* const m_owner;
-    const WorkerOptions m_options;
+    IQBMemAPI* const owner_;
+    const WorkerOptions options_;
 
-    std::recursive_mutex m_lock; // both observer lists
-    ObserverList<IMeterObserver> m_meters;
-    ObserverList<IStatusObserver> m_statuses;
-    MeterFanOut m_meterFanOut;
-    StatusFanOut m_statusFanOut;
+    std::recursive_mutex lock_; // both observer lists
+    ObserverList<IMeterObserver> meters_;
+    ObserverList<IStatusObserver> statuses_;
+    MeterFanOut meterFanOut_;
+    StatusFanOut statusFanOut_;
 
-    std::mutex m_deviceLock; // open and close
-    std::unique_ptr<UsbBulkLink> m_link;
-    std::atomic<CmdSendThread*> m_cmd { nullptr }; // created at the first open, kept to the end
+    std::mutex deviceLock_; // open and close
+    std::unique_ptr<UsbBulkLink> link_;
+    std::atomic<CmdSendThread*> cmd_ { nullptr }; // created at the first open, kept to the end
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -5,7 +5,7 @@
 
 #include "memapi/IQBMemAPI.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class ModelServiceInner : public IModelService {
 public:
@@ -33,4 +33,4 @@ protected:
 // IQBMemAPI operations from its threads. Null when it cannot be created.
 using ModelServiceFactory = ModelServiceInner* (*)(IQBMemAPI* owner);
 
-} // namespace memapi
+} // namespace qb::mem

@@ -13,7 +13,7 @@
 
 class IUsbBulkPort;
 
-namespace memapi {
+namespace qb::mem {
 
 class DeviceClock;
 class SendObserverThread;
@@ -65,15 +65,15 @@ public:
     bool hasPort();
 
 private:
-    DeviceClock& m_clock;
-    SendObserverThread* m_sendObserver = nullptr;
-    std::mutex m_outLock; // the output lock: everything below
-    IUsbBulkPort* m_port = nullptr;
-    size_t m_pending = 0;
-    bool m_busy = false;
-    bool m_hold = false;
-    std::deque<std::vector<uint8_t>> m_buffers;
-    size_t m_headOffset = 0; // bytes of the first buffer already written
+    DeviceClock& clock_;
+    SendObserverThread* sendObserver_ = nullptr;
+    std::mutex outLock_; // the output lock: everything below
+    IUsbBulkPort* port_ = nullptr;
+    size_t pending_ = 0;
+    bool busy_ = false;
+    bool hold_ = false;
+    std::deque<std::vector<uint8_t>> buffers_;
+    size_t headOffset_ = 0; // bytes of the first buffer already written
 };
 
-} // namespace memapi
+} // namespace qb::mem

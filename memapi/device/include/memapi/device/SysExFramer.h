@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-namespace memapi {
+namespace qb::mem {
 
 class SysExFramer {
 public:
@@ -23,11 +23,11 @@ public:
     void feed(const uint8_t* bytes, size_t length, const Sink& sink);
 
     // Bytes of the unfinished message kept for the next delivery.
-    size_t fragmentSize() const { return m_fragment.size(); }
+    size_t fragmentSize() const { return fragment_.size(); }
 
 private:
-    std::vector<uint8_t> m_fragment;
-    bool m_inMessage = false;
+    std::vector<uint8_t> fragment_;
+    bool inMessage_ = false;
 };
 
-} // namespace memapi
+} // namespace qb::mem

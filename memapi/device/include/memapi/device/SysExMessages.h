@@ -8,7 +8,7 @@
 
 #include "memapi/device/DeviceCommand.h"
 
-namespace memapi::sysex {
+namespace qb::mem::sysex {
 
 inline constexpr uint8_t kStart = 0xF0;
 inline constexpr uint8_t kEnd = 0xF7;
@@ -59,4 +59,4 @@ constexpr bool commandFollowsCallerWriteMode(uint32_t type)
         || type == kCmdStatusCommand;
 }
 
-} // namespace memapi::sysex
+} // namespace qb::mem::sysex

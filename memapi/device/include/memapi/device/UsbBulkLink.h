@@ -11,7 +11,7 @@
 #include "memapi/IUsbBulk.h"
 #include "memapi/device/WorkerOptions.h"
 
-namespace memapi {
+namespace qb::mem {
 
 class MidiReceiveThread;
 class UsbBulkDevObserver;
@@ -44,7 +44,7 @@ public:
     // or when the driver refuses. [any-thread]
     bool readSampleRate(int32_t& rate);
 
-    bool hasDriver() const { return m_driver != nullptr; }
+    bool hasDriver() const { return driver_ != nullptr; }
     // The held port (no reference for the caller): valid until the next attach or detach,
     // which the caller serialises with its use. Null while detached.
     IUsbBulkPort* port();
@@ -53,22 +53,22 @@ public:
     // True on the receive thread or inside one of this link's driver callbacks. [any-thread]
     bool ownsCurrentThread() const;
 
-    MidiReceiveThread& receiver() { return *m_receiver; }
+    MidiReceiveThread& receiver() { return *receiver_; }
 
 private:
     void releaseHeld();
 
-    MidiReceiveThread* m_receiver = nullptr; // owned by the port observer
-    UsbBulkPortObserver* m_portObserver = nullptr;
-    UsbBulkDevObserver* m_devObserver = nullptr;
-    UsbBulkObserver* m_driverObserver = nullptr;
-    IUsbBulk* m_driver = nullptr;
+    MidiReceiveThread* receiver_ = nullptr; // owned by the port observer
+    UsbBulkPortObserver* portObserver_ = nullptr;
+    UsbBulkDevObserver* devObserver_ = nullptr;
+    UsbBulkObserver* driverObserver_ = nullptr;
+    IUsbBulk* driver_ = nullptr;
 
-    std::mutex m_attachLock; // one attach or detach at a time
-    std::mutex m_lock; // the two pointers below: the device callback reads them too
-    IUsbBulkDev* m_device = nullptr;
-    IUsbBulkPort* m_port = nullptr;
-    bool m_comInitialised = false;
+    std::mutex attachLock_; // one attach or detach at a time
+    std::mutex lock_; // the two pointers below: the device callback reads them too
+    IUsbBulkDev* device_ = nullptr;
+    IUsbBulkPort* port_ = nullptr;
+    bool comInitialised_ = false;
 };
 
-} // namespace memapi
+} // namespace qb::mem

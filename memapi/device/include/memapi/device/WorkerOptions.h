@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace memapi {
+namespace qb::mem {
 
 class DeviceClock;
 
@@ -17,4 +17,4 @@ struct WorkerOptions {
     std::function<void(const char* prefix, bool running)> onThreadState;
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -9,7 +9,7 @@
 
 class CDQThread;
 
-namespace memapi {
+namespace qb::mem {
 
 class WorkerThreadHandle {
 public:
@@ -19,20 +19,20 @@ public:
     // stop(); never from the thread itself.
     ~WorkerThreadHandle();
 
-    bool started() const { return m_thread != nullptr; }
-    bool running() const { return m_running; }
+    bool started() const { return thread_ != nullptr; }
+    bool running() const { return running_; }
     // Waits without limit for the procedure to return (the owner has asked it to stop
     // through its own flag), then clears the running flag. Threads are never terminated.
     void join();
     // join() when still running, then leaves the registry and drops the thread object.
     void stop();
     // 1 (lowest) to 5 (highest), recorded at start; nothing reads it.
-    int priorityLevel() const { return m_priorityLevel; }
+    int priorityLevel() const { return priorityLevel_; }
 
 private:
-    std::unique_ptr<CDQThread> m_thread;
-    bool m_running = false;
-    int m_priorityLevel = 3;
+    std::unique_ptr<CDQThread> thread_;
+    bool running_ = false;
+    int priorityLevel_ = 3;
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace memapi {
+namespace qb::mem {
 
 class WorkerThreadHandle;
 
@@ -17,4 +17,4 @@ public:
     static size_t count();
 };
 
-} // namespace memapi
+} // namespace qb::mem

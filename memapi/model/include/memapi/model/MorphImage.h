@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // A new image holding a copy of `current` in which strip `channel` has its compressor and EQ
 // values recomputed from its morph slots at its current FxMorphValue. For a channel without a
@@ -20,4 +20,4 @@ std::unique_ptr<ParamMemoryImage> makeMorphImage(const ParamMemoryModel& current
 // image cannot be built.
 int isMorphEdited(const ParamMemoryModel& current, std::uint16_t channel);
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // One 12-byte record. A record whose address is kMorphTableEndAddress ends the table; its
 // value is the caller's notify-only flag.
@@ -27,4 +27,4 @@ inline constexpr std::uint16_t kMorphTableEndAddress = 0xFFFF;
 // OR of the stores' statuses (negative when any store failed; the others stay stored).
 int writeMorphingTable(ParamMemoryModel& model, std::span<const MorphTableEntry> records);
 
-} // namespace qb318::mem
+} // namespace qb::mem

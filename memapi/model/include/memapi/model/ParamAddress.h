@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Clients name a parameter by this 16-bit address; 163 and above name nothing.
 enum ParamAddress : std::uint16_t {
@@ -175,4 +175,4 @@ enum ParamAddress : std::uint16_t {
 
 static_assert(ChGtrFxInsPostPatch + 1 == ParamAddressCount, "every address has a name");
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 enum class ParamBlock : std::uint8_t {
     InputChannel,
@@ -30,4 +30,4 @@ struct ParamBlockInfo {
     std::uint32_t blockBits; // notify-mask bits of the block's parameters
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

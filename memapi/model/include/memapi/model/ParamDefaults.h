@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Default of (address, channel): for the 17 morph-controlled parameters the value the strip's
 // morph position gives; for FxRevTime..FxRevLowFreq the default of the current reverb type
@@ -26,4 +26,4 @@ bool followsReverbType(std::uint16_t address);
 // table default where the channel has no reverb. StatusNoMemory when the image cannot be built.
 int reverbTypeDefault(std::int32_t type, std::uint16_t address, std::uint16_t channel, std::int32_t& out);
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Bytes in a parameter-memory image (and in the reference block behind `defaultPlace`).
 inline constexpr std::uint32_t kImageSize = 2274;
@@ -56,4 +56,4 @@ constexpr std::uint32_t elementCount(const ParamDescriptor& d)
 
 constexpr bool isArray(const ParamDescriptor& d) { return (d.array & kArrayFlag) != 0; }
 
-} // namespace qb318::mem
+} // namespace qb::mem

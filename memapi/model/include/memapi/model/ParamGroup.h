@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // One entry of the group table; the table ends with an entry whose id is 0.
 struct ParamGroup {
@@ -27,4 +27,4 @@ inline constexpr unsigned kInputChannels = 4;
 inline constexpr unsigned kChannelStrips = 4;
 inline constexpr unsigned kMorphSlotsPerStrip = 9;
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Owns 2274 bytes (or uses the caller's) and a model over them. Construction fills the bytes
 // with the default image. Neither copyable nor movable: the model points into the bytes.
@@ -36,4 +36,4 @@ private:
     ParamMemoryModel model_;
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // What a write marked: change categories and notify-mask block bits (primary, rules, partners).
 struct WriteMarks {
@@ -162,4 +162,4 @@ private:
     std::array<std::uint32_t, 163> flagBase_ {};
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Write flags (16-bit argument of every write).
 enum WriteFlags : std::uint16_t {
@@ -76,4 +76,4 @@ enum EffectKind : int {
     EffectKindGuitar = 1,
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // The 163 descriptors in address order.
 std::span<const ParamDescriptor> paramTable();
@@ -46,4 +46,4 @@ std::uint32_t instanceCount(const ParamDescriptor& d);
 inline constexpr unsigned kMorphValueCount = 17;
 std::span<const std::uint16_t, kMorphValueCount> morphControlledParams();
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Header: name field (bytes 0-15, zero-filled), byte-order flag (16; 0 little-endian, any
 // other value big-endian for tag, length and data values), zero bytes 17-23, tag (24-27),
@@ -45,4 +45,4 @@ enum SceneStatus : std::int32_t {
     SceneBadArgument = -24, // section name too long, or an output buffer of the wrong size
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 class SceneChunkReader {
 public:
@@ -26,4 +26,4 @@ public:
     static int read(ParamMemoryModel& model, std::span<const std::uint8_t> blob, std::string_view name);
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

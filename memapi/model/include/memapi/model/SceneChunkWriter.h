@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 class SceneChunkWriter {
 public:
@@ -29,4 +29,4 @@ public:
                                            std::span<const SceneListEntry> list, bool omitMaster = false);
 };
 
-} // namespace qb318::mem
+} // namespace qb::mem

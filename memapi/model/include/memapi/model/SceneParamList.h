@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // One list item: a repetition marker (the items after it have `value` instances) or a
 // parameter address.
@@ -39,4 +39,4 @@ struct SceneBodySizes {
 // values only for instances that exist. `omitMaster` drops the master level and balance items.
 SceneBodySizes sceneBodySizes(std::span<const SceneListEntry> list, bool omitMaster = false);
 
-} // namespace qb318::mem
+} // namespace qb::mem

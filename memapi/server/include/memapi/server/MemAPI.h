@@ -14,12 +14,12 @@
 #include "memapi/IQBMemAPI.h"
 #include "memapi/device/ModelServiceInner.h"
 
-namespace qb318::mem {
+namespace qb::mem {
 class ParamMemoryImage;
 struct ReverbTextContext;
-} // namespace qb318::mem
+} // namespace qb::mem
 
-namespace memapi {
+namespace qb::mem {
 
 // Creates the device side of a MemAPI object in this build; null when it cannot be made.
 ModelServiceInner* createModelService(IQBMemAPI* owner);
@@ -98,7 +98,7 @@ private:
     void notifyObservers(uint16_t address, uint16_t channel);
     // Sets the modified flag when a changed parameter belongs to the scene.
     void markModified(uint16_t address, bool changed);
-    qb318::mem::ReverbTextContext reverbContext(uint16_t channel) const;
+    qb::mem::ReverbTextContext reverbContext(uint16_t channel) const;
     // A private copy of the current image with strip `channel`'s compressor and EQ values
     // recomputed from its morph slots; null without an image. [lock held]
     HRESULT sendCommand(uint32_t type, const ParamCommandData& data);
@@ -108,8 +108,8 @@ private:
     const ModelServiceFactory serviceFactory_;
 
     mutable std::recursive_mutex lock_; // images, observers
-    std::unique_ptr<qb318::mem::ParamMemoryImage> current_;
-    std::unique_ptr<qb318::mem::ParamMemoryImage> initial_;
+    std::unique_ptr<qb::mem::ParamMemoryImage> current_;
+    std::unique_ptr<qb::mem::ParamMemoryImage> initial_;
     std::map<uint32_t, ObserverList> observers_;
 
     std::atomic<ModelServiceInner*> service_ { nullptr };
@@ -117,4 +117,4 @@ private:
     std::atomic<bool> open_ { false };
 };
 
-} // namespace memapi
+} // namespace qb::mem

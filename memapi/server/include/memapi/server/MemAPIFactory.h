@@ -5,12 +5,12 @@
 
 #include "com/com.h"
 
-namespace memapi {
+namespace qb::mem {
 
 // Process-wide count of LockServer locks (DllCanUnloadNow).
 std::atomic<LONG>& serverLockCount();
 
-class MemAPIFactory final : public com::ClassFactoryBase<MemAPIFactory> {
+class MemAPIFactory final : public qb::com::ClassFactoryBase<MemAPIFactory> {
 public:
     // A new MemAPI asked for iid; the object is released once, so a refused iid destroys it
     // again. CLASS_E_NOAGGREGATION for an outer unknown; E_OUTOFMEMORY.
@@ -19,4 +19,4 @@ public:
     HRESULT LockServer(BOOL lock) override;
 };
 
-} // namespace memapi
+} // namespace qb::mem

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // Texts of the values first .. first + texts.size() - 1, strictly rising as numbers.
 struct TextSeries {
@@ -24,4 +24,4 @@ TextSeries compAttackTexts(); // 57..283: "0.092" .. "80.00" (ms)
 TextSeries compReleaseTexts(); // 24..300: "9.3" .. "999.0" (ms)
 TextSeries reverbBalanceTexts(); // 1..127: "0.0" .. "100.0" (%)
 
-} // namespace qb318::mem
+} // namespace qb::mem

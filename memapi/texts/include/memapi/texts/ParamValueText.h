@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb318::mem {
+namespace qb::mem {
 
 // What the reverb-time texts (FxRevTime) depend on: the current FxRevType (0 hall, 1 room,
 // 2 plate) and FxRevRoomSize of the channel.
@@ -34,4 +34,4 @@ std::optional<std::int32_t> paramValueFromText(std::uint16_t address, std::u16st
 // The reverb time text of FxRevTime index 0..69 ("0.289", "29.0"); null outside.
 std::optional<std::string> reverbTimeText(std::int32_t index, const ReverbTextContext& reverb);
 
-} // namespace qb318::mem
+} // namespace qb::mem

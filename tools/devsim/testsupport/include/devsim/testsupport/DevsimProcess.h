@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 // One connection to a simulator's control socket. Not thread-safe.
 class DevsimControl {
@@ -60,4 +60,4 @@ private:
     DevsimControl control_;
 };
 
-} // namespace qb318::testsupport
+} // namespace qb::test

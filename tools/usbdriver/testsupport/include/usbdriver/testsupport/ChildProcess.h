@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 class ChildProcess {
 public:
@@ -44,4 +44,4 @@ private:
     std::string pending_;
 };
 
-} // namespace qb318::testsupport
+} // namespace qb::test

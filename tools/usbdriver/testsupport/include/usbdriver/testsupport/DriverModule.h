@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 // Path of the driver module under test ($QB318_USBDRIVER_MODULE); empty when not set.
 std::string driverModulePath();
@@ -26,4 +26,4 @@ IUsbBulk* createDriver(HRESULT* hr = nullptr);
 // Devices the driver lists now; -1 when the list cannot be had.
 int listedDevices(IUsbBulk* driver);
 
-} // namespace qb318::testsupport
+} // namespace qb::test

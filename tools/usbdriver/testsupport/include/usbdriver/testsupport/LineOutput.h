@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 inline void sayLine(const std::string& line)
 {
@@ -17,4 +17,4 @@ inline void sayLine(const std::string& line)
     std::fflush(stdout);
 }
 
-} // namespace qb318::testsupport
+} // namespace qb::test

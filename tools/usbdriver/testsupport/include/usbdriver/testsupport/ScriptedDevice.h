@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 class ScriptedDevice : private wire::DeviceEndpoint::Handler {
 public:
@@ -52,4 +52,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace qb318::testsupport
+} // namespace qb::test

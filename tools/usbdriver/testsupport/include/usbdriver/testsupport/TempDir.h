@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 class TempDir {
 public:
@@ -21,4 +21,4 @@ private:
     std::string path_;
 };
 
-} // namespace qb318::testsupport
+} // namespace qb::test

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace qb318::testsupport {
+namespace qb::test {
 
 // Polls `condition` on the calling thread until it holds (true) or timeoutMs passes (false).
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -11,4 +11,4 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Threads of this process now (those that have been told to end but are still ending count).
 int threadCount();
 
-} // namespace qb318::testsupport
+} // namespace qb::test
