@@ -50,7 +50,8 @@ struct Port {
     }
     ~Port()
     {
-        for (IUnknown* p : { static_cast<IUnknown*>(port), static_cast<IUnknown*>(dev), static_cast<IUnknown*>(driver) })
+        for (IUnknown* p :
+            { static_cast<IUnknown*>(port), static_cast<IUnknown*>(dev), static_cast<IUnknown*>(driver) })
             if (p)
                 p->Release();
     }
@@ -85,7 +86,8 @@ void BM_ChangeEchoedToAnotherPort(benchmark::State& state)
         writer.port->write(kUsbWriteSync, std::uint32_t(message.size()), message.data(), nullptr);
         while (echoes.count == before)
             ;
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     listener.port->setObserver(kUsbObserverRemove, &echoes);
     std::sort(micros.begin(), micros.end());

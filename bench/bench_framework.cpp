@@ -112,10 +112,10 @@ void BM_EffectBlock(benchmark::State& state)
     effect->createVuBuffer(2);
     effect->createMidiBuffer();
     effect->attachCore(new PassThroughCore(effect));
-    std::vector<float> in[2] = {std::vector<float>(512, 0.25f), std::vector<float>(512, 0.25f)};
-    std::vector<float> out[2] = {std::vector<float>(512), std::vector<float>(512)};
-    float* inPtr[2] = {in[0].data(), in[1].data()};
-    float* outPtr[2] = {out[0].data(), out[1].data()};
+    std::vector<float> in[2] = { std::vector<float>(512, 0.25f), std::vector<float>(512, 0.25f) };
+    std::vector<float> out[2] = { std::vector<float>(512), std::vector<float>(512) };
+    float* inPtr[2] = { in[0].data(), in[1].data() };
+    float* outPtr[2] = { out[0].data(), out[1].data() };
     ParamChangeList points;
     points.reserve(64);
     OProcessRecord record;

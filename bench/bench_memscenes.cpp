@@ -56,7 +56,8 @@ void BM_LoadChangingFullScene(benchmark::State& state)
     ParamMemoryImage image;
     unsigned i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SceneChunkReader::read(image.model(), scenes[i++ & 1], kSectionCurrentScene));
+        benchmark::DoNotOptimize(
+            SceneChunkReader::read(image.model(), scenes[i++ & 1], kSectionCurrentScene));
         image.model().clearMarks();
     }
     state.SetItemsProcessed(state.iterations());

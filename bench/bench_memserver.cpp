@@ -50,7 +50,7 @@ void BM_WriteNotify200Observers(benchmark::State& state)
     for (size_t i = 0; i < observers.size(); ++i)
         api->addObserver(keys[i % keys.size()].address, keys[i % keys.size()].channel, &observers[i]);
     const Key levels[] = { { ChSendMixBus1Level, 0 }, { ChSendMixBus1Level, 1 }, { ChSendMixBus1Pan, 2 },
-                           { ChSendFxBusLevel, 3 } };
+        { ChSendFxBusLevel, 3 } };
     int32_t step = 0;
     for (auto _ : state) {
         const Key& k = levels[step & 3];

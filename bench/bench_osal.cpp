@@ -61,8 +61,8 @@ private:
 
 // Timestamps shared with the waiter, which may be another process.
 struct Shared {
-    std::atomic<std::int64_t> woke{0};
-    std::atomic<int> stop{0};
+    std::atomic<std::int64_t> woke { 0 };
+    std::atomic<int> stop { 0 };
 };
 
 struct Pair {
@@ -70,7 +70,8 @@ struct Pair {
     CDQEvent done;
     bool create(bool named)
     {
-        return go.create(named ? "bench.go" : nullptr, false) && done.create(named ? "bench.done" : nullptr, false);
+        return go.create(named ? "bench.go" : nullptr, false)
+            && done.create(named ? "bench.done" : nullptr, false);
     }
 };
 
@@ -119,7 +120,7 @@ void BM_SetToWakeInProcess(benchmark::State& state)
         state.SkipWithError("events not created");
         return;
     }
-    WaiterArgs args{&pair, &shared};
+    WaiterArgs args { &pair, &shared };
     CDQThread thread;
     thread.start(&waiterProc, &args);
     measure(state, pair, shared);

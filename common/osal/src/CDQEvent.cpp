@@ -3,13 +3,25 @@
 #include "osal/CDQFactory.h"
 #include "osal/CEventImp.h"
 
-CDQEvent::CDQEvent() : imp_(CDQFactory().createEventImp()) {}
+CDQEvent::CDQEvent()
+    : imp_(CDQFactory().createEventImp())
+{
+}
 
-CDQEvent::~CDQEvent() { delete imp_; }
+CDQEvent::~CDQEvent()
+{
+    delete imp_;
+}
 
-bool CDQEvent::create(const char* name, bool manualReset) { return imp_ && imp_->create(name, manualReset); }
+bool CDQEvent::create(const char* name, bool manualReset)
+{
+    return imp_ && imp_->create(name, manualReset);
+}
 
-bool CDQEvent::open(const char* name) { return imp_ && imp_->open(name); }
+bool CDQEvent::open(const char* name)
+{
+    return imp_ && imp_->open(name);
+}
 
 void CDQEvent::close()
 {
@@ -17,12 +29,27 @@ void CDQEvent::close()
         imp_->close();
 }
 
-int CDQEvent::set() { return imp_ ? imp_->set() : 0; }
+int CDQEvent::set()
+{
+    return imp_ ? imp_->set() : 0;
+}
 
-int CDQEvent::reset() { return imp_ ? imp_->reset() : 0; }
+int CDQEvent::reset()
+{
+    return imp_ ? imp_->reset() : 0;
+}
 
-std::uint32_t CDQEvent::wait(std::uint32_t ms) { return imp_ ? imp_->wait(ms) : 0; }
+std::uint32_t CDQEvent::wait(std::uint32_t ms)
+{
+    return imp_ ? imp_->wait(ms) : 0;
+}
 
-int CDQEvent::signal() { return imp_ ? imp_->signal() : 0; }
+int CDQEvent::signal()
+{
+    return imp_ ? imp_->signal() : 0;
+}
 
-bool CDQEvent::waitSignaled(std::uint32_t ms) { return imp_ && imp_->waitSignaled(ms); }
+bool CDQEvent::waitSignaled(std::uint32_t ms)
+{
+    return imp_ && imp_->waitSignaled(ms);
+}

@@ -6,8 +6,17 @@
 
 #include <new>
 
-CEventImp* CDQFactory::createEventImp() { return new (std::nothrow) CPosixEventImp(); }
+CEventImp* CDQFactory::createEventImp()
+{
+    return new (std::nothrow) CPosixEventImp();
+}
 
-CMutexImp* CDQFactory::createMutexImp() { return new (std::nothrow) CPosixMutexImp(); }
+CMutexImp* CDQFactory::createMutexImp()
+{
+    return new (std::nothrow) CPosixMutexImp();
+}
 
-CThreadImp* CDQFactory::createThreadImp() { return new (std::nothrow) CPosixThreadImp(); }
+CThreadImp* CDQFactory::createThreadImp()
+{
+    return new (std::nothrow) CPosixThreadImp();
+}

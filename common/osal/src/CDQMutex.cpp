@@ -3,13 +3,25 @@
 #include "osal/CDQFactory.h"
 #include "osal/CMutexImp.h"
 
-CDQMutex::CDQMutex() : imp_(CDQFactory().createMutexImp()) {}
+CDQMutex::CDQMutex()
+    : imp_(CDQFactory().createMutexImp())
+{
+}
 
-CDQMutex::~CDQMutex() { delete imp_; }
+CDQMutex::~CDQMutex()
+{
+    delete imp_;
+}
 
-bool CDQMutex::create(const char* name) { return imp_ && imp_->create(name); }
+bool CDQMutex::create(const char* name)
+{
+    return imp_ && imp_->create(name);
+}
 
-bool CDQMutex::open(const char* name) { return imp_ && imp_->open(name); }
+bool CDQMutex::open(const char* name)
+{
+    return imp_ && imp_->open(name);
+}
 
 void CDQMutex::close()
 {
@@ -17,10 +29,22 @@ void CDQMutex::close()
         imp_->close();
 }
 
-std::uint32_t CDQMutex::lock(std::uint32_t ms) { return imp_ ? imp_->lock(ms) : 0; }
+std::uint32_t CDQMutex::lock(std::uint32_t ms)
+{
+    return imp_ ? imp_->lock(ms) : 0;
+}
 
-int CDQMutex::unlock() { return imp_ ? imp_->unlock() : 0; }
+int CDQMutex::unlock()
+{
+    return imp_ ? imp_->unlock() : 0;
+}
 
-bool CDQMutex::tryLock(std::uint32_t ms) { return imp_ && imp_->tryLock(ms); }
+bool CDQMutex::tryLock(std::uint32_t ms)
+{
+    return imp_ && imp_->tryLock(ms);
+}
 
-CMutexImp* CDQMutex::implementation() { return imp_; }
+CMutexImp* CDQMutex::implementation()
+{
+    return imp_;
+}

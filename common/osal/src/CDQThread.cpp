@@ -3,11 +3,20 @@
 #include "osal/CDQFactory.h"
 #include "osal/CThreadImp.h"
 
-CDQThread::CDQThread() : imp_(CDQFactory().createThreadImp()) {}
+CDQThread::CDQThread()
+    : imp_(CDQFactory().createThreadImp())
+{
+}
 
-CDQThread::~CDQThread() { delete imp_; }
+CDQThread::~CDQThread()
+{
+    delete imp_;
+}
 
-bool CDQThread::start(DQThreadProc procedure, void* parameter) { return imp_ && imp_->start(procedure, parameter); }
+bool CDQThread::start(DQThreadProc procedure, void* parameter)
+{
+    return imp_ && imp_->start(procedure, parameter);
+}
 
 void CDQThread::close()
 {
@@ -15,16 +24,37 @@ void CDQThread::close()
         imp_->close();
 }
 
-std::uint32_t CDQThread::wait(std::uint32_t ms) { return imp_ ? imp_->wait(ms) : 0; }
+std::uint32_t CDQThread::wait(std::uint32_t ms)
+{
+    return imp_ ? imp_->wait(ms) : 0;
+}
 
-int CDQThread::setPriority(int priority) { return imp_ ? imp_->setPriority(priority) : 0; }
+int CDQThread::setPriority(int priority)
+{
+    return imp_ ? imp_->setPriority(priority) : 0;
+}
 
-int CDQThread::getPriority() { return imp_ ? imp_->getPriority() : 0; }
+int CDQThread::getPriority()
+{
+    return imp_ ? imp_->getPriority() : 0;
+}
 
-int CDQThread::terminate() { return imp_ ? imp_->terminate() : 0; }
+int CDQThread::terminate()
+{
+    return imp_ ? imp_->terminate() : 0;
+}
 
-int CDQThread::getExitCode(std::uint32_t* code) { return imp_ ? imp_->getExitCode(code) : 0; }
+int CDQThread::getExitCode(std::uint32_t* code)
+{
+    return imp_ ? imp_->getExitCode(code) : 0;
+}
 
-std::uint32_t CDQThread::threadId() { return imp_ ? imp_->threadId() : 0; }
+std::uint32_t CDQThread::threadId()
+{
+    return imp_ ? imp_->threadId() : 0;
+}
 
-bool CDQThread::join(std::uint32_t ms) { return imp_ && imp_->join(ms); }
+bool CDQThread::join(std::uint32_t ms)
+{
+    return imp_ && imp_->join(ms);
+}

@@ -33,7 +33,10 @@ void futexWake(std::uint32_t* word, int count, bool shared)
     syscall(SYS_futex, word, op, count, nullptr, nullptr, 0);
 }
 
-void bumpSeq(EventState& e) { __atomic_store_n(&e.seq, e.seq + 1, __ATOMIC_RELEASE); }
+void bumpSeq(EventState& e)
+{
+    __atomic_store_n(&e.seq, e.seq + 1, __ATOMIC_RELEASE);
+}
 
 void addWaiter(EventState& e, bool shared)
 {
@@ -51,7 +54,7 @@ void addWaiter(EventState& e, bool shared)
             free = &slot;
     }
     if (free) // a full table only loses the clean-up for this waiter
-        *free = {self, 1};
+        *free = { self, 1 };
 }
 
 void removeWaiter(EventState& e, bool shared)
@@ -79,7 +82,7 @@ void forgetDeadWaiters(EventState& e)
             continue;
         if (kill(slot.pid, 0) != 0 && errno == ESRCH) {
             e.waiters = e.waiters > slot.count ? e.waiters - slot.count : 0;
-            slot = {0, 0};
+            slot = { 0, 0 };
         }
     }
     if (e.tokens > e.waiters)
@@ -99,7 +102,10 @@ bool CPosixEventImp::open(const char* name)
     return object_.attach(name, KobjKind::Event, false, initEvent, &manual);
 }
 
-void CPosixEventImp::close() { object_.detach(); }
+void CPosixEventImp::close()
+{
+    object_.detach();
+}
 
 int CPosixEventImp::set()
 {
@@ -152,7 +158,7 @@ std::uint32_t CPosixEventImp::wait(std::uint32_t ms)
     EventState& e = object->event;
     const bool shared = object_.shared();
     const bool timed = ms != DQ_INFINITE;
-    const timespec deadline = timed ? deadlineAfter(ms) : timespec{};
+    const timespec deadline = timed ? deadlineAfter(ms) : timespec {};
     if (!lockRobust(&e.lock))
         return DQ_WAIT_FAILED;
     if (e.signalled) {
@@ -189,9 +195,15 @@ std::uint32_t CPosixEventImp::wait(std::uint32_t ms)
     return result;
 }
 
-int CPosixEventImp::signal() { return set(); }
+int CPosixEventImp::signal()
+{
+    return set();
+}
 
-bool CPosixEventImp::waitSignaled(std::uint32_t ms) { return wait(ms) == DQ_WAIT_OBJECT_0; }
+bool CPosixEventImp::waitSignaled(std::uint32_t ms)
+{
+    return wait(ms) == DQ_WAIT_OBJECT_0;
+}
 
 int CPosixEventImp::waiterCount()
 {

@@ -16,7 +16,10 @@ using namespace qb::osal::detail;
 
 namespace {
 
-void initMutex(SharedObject& object, bool shared, void*) { initRobustMutex(&object.mutex.lock, shared, true); }
+void initMutex(SharedObject& object, bool shared, void*)
+{
+    initRobustMutex(&object.mutex.lock, shared, true);
+}
 
 int clockLock(pthread_mutex_t* m, const timespec& deadline)
 {
@@ -29,7 +32,7 @@ int clockLock(pthread_mutex_t* m, const timespec& deadline)
             return rc;
         if (reached(deadline))
             return ETIMEDOUT;
-        const timespec pause{0, 1000000};
+        const timespec pause { 0, 1000000 };
         nanosleep(&pause, nullptr);
     }
 #else
@@ -39,11 +42,20 @@ int clockLock(pthread_mutex_t* m, const timespec& deadline)
 
 } // namespace
 
-bool CPosixMutexImp::create(const char* name) { return object_.attach(name, KobjKind::Mutex, true, initMutex, nullptr); }
+bool CPosixMutexImp::create(const char* name)
+{
+    return object_.attach(name, KobjKind::Mutex, true, initMutex, nullptr);
+}
 
-bool CPosixMutexImp::open(const char* name) { return object_.attach(name, KobjKind::Mutex, false, initMutex, nullptr); }
+bool CPosixMutexImp::open(const char* name)
+{
+    return object_.attach(name, KobjKind::Mutex, false, initMutex, nullptr);
+}
 
-void CPosixMutexImp::close() { object_.detach(); }
+void CPosixMutexImp::close()
+{
+    object_.detach();
+}
 
 std::uint32_t CPosixMutexImp::lock(std::uint32_t ms)
 {
@@ -86,7 +98,10 @@ int CPosixMutexImp::unlock()
     return pthread_mutex_unlock(&object->mutex.lock) == 0 ? 1 : 0;
 }
 
-bool CPosixMutexImp::tryLock(std::uint32_t ms) { return lock(ms) == DQ_WAIT_OBJECT_0; }
+bool CPosixMutexImp::tryLock(std::uint32_t ms)
+{
+    return lock(ms) == DQ_WAIT_OBJECT_0;
+}
 
 void* CPosixMutexImp::nativeHandle()
 {

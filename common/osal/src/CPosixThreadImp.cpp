@@ -81,7 +81,10 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
     return true;
 }
 
-void CPosixThreadImp::close() { open_ = false; }
+void CPosixThreadImp::close()
+{
+    open_ = false;
+}
 
 std::uint32_t CPosixThreadImp::wait(std::uint32_t ms)
 {
@@ -113,7 +116,10 @@ int CPosixThreadImp::setPriority(int priority)
     return 1;
 }
 
-int CPosixThreadImp::getPriority() { return open_ ? priority_ : DQ_THREAD_PRIORITY_ERROR; }
+int CPosixThreadImp::getPriority()
+{
+    return open_ ? priority_ : DQ_THREAD_PRIORITY_ERROR;
+}
 
 int CPosixThreadImp::terminate()
 {
@@ -130,6 +136,12 @@ int CPosixThreadImp::getExitCode(std::uint32_t* code)
     return 1;
 }
 
-std::uint32_t CPosixThreadImp::threadId() { return threadId_; }
+std::uint32_t CPosixThreadImp::threadId()
+{
+    return threadId_;
+}
 
-bool CPosixThreadImp::join(std::uint32_t ms) { return wait(ms) == DQ_WAIT_OBJECT_0; }
+bool CPosixThreadImp::join(std::uint32_t ms)
+{
+    return wait(ms) == DQ_WAIT_OBJECT_0;
+}

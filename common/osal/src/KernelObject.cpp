@@ -11,10 +11,10 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qb::osal::detail {
@@ -143,8 +143,8 @@ std::string objectFileName(const char* name)
     std::string file;
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '-' || c == '_';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '-' || c == '_';
         if (plain) {
             file += static_cast<char>(c);
         } else {
@@ -187,7 +187,8 @@ bool KernelObject::attach(const char* name, KobjKind kind, bool mayCreate, InitF
     return false;
 }
 
-bool KernelObject::attachNamed(const std::string& file, KobjKind kind, bool mayCreate, InitFn init, void* context)
+bool KernelObject::attachNamed(
+    const std::string& file, KobjKind kind, bool mayCreate, InitFn init, void* context)
 {
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (mayCreate ? O_CREAT : 0);
     for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {

@@ -22,11 +22,11 @@ inline constexpr int kWaiterSlots = 16;
 
 struct EventState {
     pthread_mutex_t lock; // guards the fields below
-    std::uint32_t seq;    // futex word, bumped by every set
+    std::uint32_t seq; // futex word, bumped by every set
     std::uint32_t manual;
     std::uint32_t signalled;
     std::uint32_t waiters;
-    std::uint32_t tokens;     // automatic reset: releases granted to current waiters
+    std::uint32_t tokens; // automatic reset: releases granted to current waiters
     std::uint32_t generation; // manual reset: count of sets
     WaiterSlot slots[kWaiterSlots];
 };

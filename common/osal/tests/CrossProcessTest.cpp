@@ -119,7 +119,7 @@ TEST_F(CrossProcess, EventStartsCleanAfterItsLastHandleClosed)
     EXPECT_EQ(opener->call("open-event switch.stale"), "ok");
     event.close();
     opener.reset();
-    EXPECT_EQ(listFolder(folder_), std::vector<std::string>{});
+    EXPECT_EQ(listFolder(folder_), std::vector<std::string> {});
 }
 
 TEST_F(CrossProcess, LockHeldByAnotherProcessTimesOutAfter500ms)

@@ -19,7 +19,8 @@ namespace {
 // Threads that each wait once on an event and record the result.
 class Waiters {
 public:
-    Waiters(CPosixEventImp& event, int count, std::uint32_t ms) : results_(count)
+    Waiters(CPosixEventImp& event, int count, std::uint32_t ms)
+        : results_(count)
     {
         for (auto& r : results_)
             r = kPending;
@@ -146,7 +147,7 @@ TEST_P(EventSemantics, RecreateUnderAnotherNameDropsTheOldObject)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EventSemantics, ::testing::ValuesIn(kObjectKinds), objectKindLabel);
 
-class EventHandles : public KobjFolder {};
+class EventHandles : public KobjFolder { };
 
 TEST_F(EventHandles, ClosedEventFailsEveryOperation)
 {

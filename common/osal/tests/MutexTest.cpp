@@ -17,8 +17,7 @@ protected:
         KobjFolder::SetUp();
         ASSERT_TRUE(mutex_.create(GetParam().name));
     }
-    template <typename F>
-    static void onOtherThread(F&& f)
+    template <typename F> static void onOtherThread(F&& f)
     {
         std::thread t(std::forward<F>(f));
         t.join();
@@ -54,7 +53,7 @@ TEST_P(MutexOwnership, ThreadEndingAsOwnerAbandonsIt)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MutexOwnership, ::testing::ValuesIn(kObjectKinds), objectKindLabel);
 
-class MutexHandles : public KobjFolder {};
+class MutexHandles : public KobjFolder { };
 
 TEST_F(MutexHandles, ClosedMutexFailsAndHasNoNativeHandle)
 {

@@ -19,17 +19,17 @@ struct HostileName {
 };
 
 const HostileName kNames[] = {
-    {"ParentPath", "../escaped"},
-    {"Slash", "a/b"},
-    {"Absolute", "/tmp/qb318-absolute"},
-    {"DotDot", ".."},
-    {"Dot", "."},
-    {"Backslash", "Global\\name"},
-    {"SpaceAndPercent", "a name%2F"},
-    {"NonAscii", "\xC3\xBC\xFF"},
+    { "ParentPath", "../escaped" },
+    { "Slash", "a/b" },
+    { "Absolute", "/tmp/qb318-absolute" },
+    { "DotDot", ".." },
+    { "Dot", "." },
+    { "Backslash", "Global\\name" },
+    { "SpaceAndPercent", "a name%2F" },
+    { "NonAscii", "\xC3\xBC\xFF" },
 };
 
-class HostileNames : public KobjFolder, public ::testing::WithParamInterface<HostileName> {};
+class HostileNames : public KobjFolder, public ::testing::WithParamInterface<HostileName> { };
 
 TEST_P(HostileNames, StayInsideTheFolderAndNameOneObject)
 {
@@ -43,14 +43,14 @@ TEST_P(HostileNames, StayInsideTheFolderAndNameOneObject)
     const auto files = listFolder(folder_);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder_ + "/" + files[0]));
-    EXPECT_EQ(listFolder(base_), std::vector<std::string>{"kobj"});
+    EXPECT_EQ(listFolder(base_), std::vector<std::string> { "kobj" });
     EXPECT_FALSE(std::filesystem::exists("/tmp/qb318-absolute"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(kNames),
     [](const ::testing::TestParamInfo<HostileName>& info) { return std::string(info.param.label); });
 
-class ObjectFolder : public KobjFolder {};
+class ObjectFolder : public KobjFolder { };
 
 TEST_F(ObjectFolder, EscapedNamesDoNotCollide)
 {
@@ -104,7 +104,7 @@ TEST_F(ObjectFolder, FolderIsCreatedPrivate)
     ASSERT_EQ(stat(folder_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     mutex.close();
-    EXPECT_EQ(listFolder(folder_), std::vector<std::string>{});
+    EXPECT_EQ(listFolder(folder_), std::vector<std::string> {});
 }
 
 } // namespace

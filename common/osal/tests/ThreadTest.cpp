@@ -17,7 +17,7 @@ namespace {
 struct Gate {
     CDQEvent release;
     CDQEvent finished;
-    std::atomic<std::uint32_t> tid{0};
+    std::atomic<std::uint32_t> tid { 0 };
     std::uint32_t code = 42;
 
     Gate()

@@ -14,8 +14,9 @@ template <typename Str, typename View, typename Map> Str mapped(View s, Map map)
 
 template <typename View> bool equalsNoCase(View a, View b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) { return asciiLower(x) == asciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
+        return asciiLower(x) == asciiLower(y);
+    });
 }
 } // namespace
 
@@ -36,7 +37,13 @@ std::u16string asciiUpper(std::u16string_view s)
     return mapped<std::u16string>(s, [](char16_t c) { return asciiUpper(c); });
 }
 
-bool asciiEqualsNoCase(std::string_view a, std::string_view b) { return equalsNoCase(a, b); }
-bool asciiEqualsNoCase(std::u16string_view a, std::u16string_view b) { return equalsNoCase(a, b); }
+bool asciiEqualsNoCase(std::string_view a, std::string_view b)
+{
+    return equalsNoCase(a, b);
+}
+bool asciiEqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
+    return equalsNoCase(a, b);
+}
 
 } // namespace qb::text

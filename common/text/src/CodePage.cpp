@@ -12,7 +12,10 @@ const char* const kUtf16 = std::endian::native == std::endian::little ? "UTF-16L
 
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) { }
+    Converter(const char* to, const char* from)
+        : cd_(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (ok())
@@ -76,7 +79,8 @@ std::optional<std::u16string> codePageToUtf16(std::string_view bytes, const std:
     return out;
 }
 
-std::optional<std::string> utf16ToCodePage(std::u16string_view text, const std::string& codePage, char replacement)
+std::optional<std::string> utf16ToCodePage(
+    std::u16string_view text, const std::string& codePage, char replacement)
 {
     Converter conv(codePage.c_str(), kUtf16);
     if (!conv.ok())

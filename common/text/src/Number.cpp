@@ -6,8 +6,14 @@
 namespace qb::text {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string_view trimmed(std::string_view s, Spaces spaces)
 {
@@ -29,7 +35,10 @@ std::string narrowed(std::u16string_view s)
     return out;
 }
 
-std::u16string widened(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string widened(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
 
 size_t skipDigits(std::string_view s, size_t i)
 {
@@ -52,7 +61,10 @@ std::string formatFixed(double value, int decimals)
     return std::string(buffer, r.ptr);
 }
 
-std::u16string formatFixedU16(double value, int decimals) { return widened(formatFixed(value, decimals)); }
+std::u16string formatFixedU16(double value, int decimals)
+{
+    return widened(formatFixed(value, decimals));
+}
 
 std::string formatShortest(double value)
 {
@@ -68,7 +80,10 @@ std::string formatInt(int64_t value)
     return std::string(buffer, r.ptr);
 }
 
-std::u16string formatIntU16(int64_t value) { return widened(formatInt(value)); }
+std::u16string formatIntU16(int64_t value)
+{
+    return widened(formatInt(value));
+}
 
 std::optional<double> parseDecimal(std::string_view text, Spaces spaces)
 {

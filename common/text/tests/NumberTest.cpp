@@ -17,7 +17,10 @@ struct DecimalCase {
     std::optional<double> value;
     Spaces spaces = Spaces::Reject;
 };
-void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecimalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DecimalCase kDecimalCases[] = {
     { "integer", "42", 42.0 },
@@ -62,7 +65,7 @@ TEST_P(DecimalParse, AcceptsOnlyPlainDecimals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalParse, testing::ValuesIn(kDecimalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecimalParse, NonAsciiDigitsAreNotDigits)
 {

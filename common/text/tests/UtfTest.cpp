@@ -13,7 +13,10 @@ struct Utf8Case {
     std::u16string utf16; // expected lenient result
     bool valid;
 };
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Utf8Case kUtf8Cases[] = {
     { "ascii", "MemAPI", u"MemAPI", true },
@@ -43,7 +46,7 @@ TEST_P(Utf8Conversion, DecodesStrictlyAndLeniently)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8Conversion, testing::ValuesIn(kUtf8Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf16ToUtf8, UnpairedSurrogatesAreRefusedOrReplaced)
 {

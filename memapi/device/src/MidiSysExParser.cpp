@@ -85,7 +85,8 @@ void MidiSysExParser::handleMessage(const uint8_t* bytes, size_t length)
         return;
     const uint8_t* rest = bytes + 2;
     const size_t n = length - 2;
-    if (n >= 3 && isDeviceClass(rest[0]) && rest[1] == qb::device::kSysExModelId1 && rest[2] == qb::device::kSysExModelId2)
+    if (n >= 3 && isDeviceClass(rest[0]) && rest[1] == qb::device::kSysExModelId1
+        && rest[2] == qb::device::kSysExModelId2)
         parseMessage(rest, n);
     else
         parseBulkDump(rest, n);
@@ -93,7 +94,8 @@ void MidiSysExParser::handleMessage(const uint8_t* bytes, size_t length)
 
 void MidiSysExParser::parseMessage(const uint8_t* p, size_t n)
 {
-    if (n < 4 || !isDeviceClass(p[0]) || p[1] != qb::device::kSysExModelId1 || p[2] != qb::device::kSysExModelId2)
+    if (n < 4 || !isDeviceClass(p[0]) || p[1] != qb::device::kSysExModelId1
+        || p[2] != qb::device::kSysExModelId2)
         return;
     const uint8_t category = p[3];
     if (category == kCategoryVersions) {
@@ -167,8 +169,8 @@ void MidiSysExParser::parseParameterChange(const uint8_t* data, size_t length, u
     if (!memory_ || length < 11 || !decode21(data, address) || !decode21(data + 3, channel)
         || !decode32(data + 6, value))
         return;
-    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
-        0, flags, false);
+    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
+        static_cast<int32_t>(value), 0, flags, false);
 }
 
 void MidiSysExParser::parseIndexedParameterChange(const uint8_t* data, size_t length)
@@ -177,8 +179,8 @@ void MidiSysExParser::parseIndexedParameterChange(const uint8_t* data, size_t le
     if (!memory_ || length < 14 || !decode21(data, address) || !decode21(data + 3, channel)
         || !decode21(data + 6, index) || !decode32(data + 9, value))
         return;
-    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel), static_cast<int32_t>(value),
-        static_cast<uint16_t>(index), 0, false);
+    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
+        static_cast<int32_t>(value), static_cast<uint16_t>(index), 0, false);
 }
 
 void MidiSysExParser::parseMeters(const uint8_t* data, size_t length)
@@ -218,8 +220,8 @@ bool MidiSysExParser::parseBulkDump(const uint8_t* p, size_t n)
     if (p[0] >= 0x10 || n < kDumpHeader)
         return false;
     uint32_t mode;
-    if (p[1] != qb::device::kSysExModelId1 || ((p[2] | p[3]) & 0x80) || p[4] != qb::device::kSysExModelId2 || p[5] != 0x01
-        || p[6] != 0x01 || !decode32(p + 7, mode))
+    if (p[1] != qb::device::kSysExModelId1 || ((p[2] | p[3]) & 0x80) || p[4] != qb::device::kSysExModelId2
+        || p[5] != 0x01 || p[6] != 0x01 || !decode32(p + 7, mode))
         return false;
     const size_t count = size_t(p[2]) << 7 | p[3];
     if (count < kDumpCountedHeader || count != n - 7)

@@ -12,7 +12,8 @@ namespace {
 void appendHeader(std::vector<uint8_t>& out, uint8_t messageClass)
 {
     out.insert(out.end(),
-        { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1, qb::device::kSysExModelId2 });
+        { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1,
+            qb::device::kSysExModelId2 });
 }
 
 ParamCommandData readParams(const void* payload)

@@ -41,7 +41,8 @@ private:
 
 } // namespace
 
-UsbBulkLink::UsbBulkLink(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status, const WorkerOptions& options)
+UsbBulkLink::UsbBulkLink(
+    IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status, const WorkerOptions& options)
 {
     receiver_ = new MidiReceiveThread(memory, meters, status, options);
     portObserver_ = new UsbBulkPortObserver(receiver_, status, this);
@@ -50,8 +51,8 @@ UsbBulkLink::UsbBulkLink(IQBMemAPI* memory, IMeterObserver* meters, IStatusObser
 
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
     IUsbBulk* created = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IUsbBulk,
-            reinterpret_cast<void**>(&created)))
+    if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+            IID_IUsbBulk, reinterpret_cast<void**>(&created)))
         || !created)
         return;
     IUsbBulk* driver = nullptr;

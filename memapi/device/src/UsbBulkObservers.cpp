@@ -28,7 +28,8 @@ bool LinkCallbackScope::inside(const UsbBulkLink* link)
     return link != nullptr && t_callbackOf == link;
 }
 
-UsbBulkPortObserver::UsbBulkPortObserver(MidiReceiveThread* receiver, IStatusObserver* status, UsbBulkLink* link)
+UsbBulkPortObserver::UsbBulkPortObserver(
+    MidiReceiveThread* receiver, IStatusObserver* status, UsbBulkLink* link)
     : LinkObserver(IID_IUsbBulkPortObserver, status, link)
     , receiver_(receiver)
 {

@@ -27,12 +27,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
-using test::paramMessage;
 using test::FakeDriverRegistration;
 using test::FakeDriverThread;
 using test::FakeUsbBulk;
 using test::FakeUsbDev;
 using test::FakeUsbPort;
+using test::paramMessage;
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
 {
@@ -44,7 +44,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     return true;
 }
-
 
 // A device on the fake driver, its ports counted by reference.
 struct FakeDevice {
@@ -101,7 +100,10 @@ protected:
         service->destroy();
         service = nullptr;
     }
-    bool waitForLines(size_t n) { return waitUntil([&] { return observers.count() >= n; }); }
+    bool waitForLines(size_t n)
+    {
+        return waitUntil([&] { return observers.count() >= n; });
+    }
 
     test::ImageMemory memory;
     test::ReceiveRecorder observers;
@@ -200,7 +202,8 @@ TEST_F(ModelServiceTest, ASecondOpenReleasesTheFirstDeviceAndPort)
 
 TEST_F(ModelServiceTest, TheFirstMatchingDeviceWithAPortIsTakenAndTheSearchStops)
 {
-    FakeDevice otherProduct(qb::device::kUsbProductId + 1), noPort(qb::device::kUsbProductId, 0), wanted, later;
+    FakeDevice otherProduct(qb::device::kUsbProductId + 1), noPort(qb::device::kUsbProductId, 0), wanted,
+        later;
     plug(otherProduct);
     plug(noPort);
     plug(wanted);
@@ -267,8 +270,9 @@ TEST_F(ModelServiceTest, CommandsNeedAnOpenedDevice)
     // Command 13 goes out at once, as a blocking write carrying its value byte.
     ASSERT_EQ(service->sendCommand(kCmdStatusCommand, nullptr, 1), S_OK);
     const Bytes sync = device.port()->writtenBytes(kUsbWriteSync);
-    EXPECT_EQ(sync, (Bytes { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1, qb::device::kSysExModelId2,
-                        0x03, 0x09, 0x01, 0x01, 0xF7 }));
+    EXPECT_EQ(sync,
+        (Bytes { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1,
+            qb::device::kSysExModelId2, 0x03, 0x09, 0x01, 0x01, 0xF7 }));
     EXPECT_EQ(service->stopMeters(), S_OK);
     EXPECT_TRUE(service->writeImmediate(data));
     EXPECT_EQ(device.port()->writtenBytes(kUsbWriteSync).size(), sync.size() + 10 + 19);
@@ -371,8 +375,8 @@ TEST_F(ModelServiceTest, FanOutCallsEachRegistrationAndRemovesEveryOne)
     service->addMeterObserver(&twice);
     service->addMeterObserver(&selfRemoving);
     selfRemoving.removeFrom = service;
-    const Bytes meters = { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1, qb::device::kSysExModelId2,
-        0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 };
+    const Bytes meters = { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1,
+        qb::device::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 };
     device.port()->injectReceived(meters);
     ASSERT_TRUE(waitForLines(1));
     EXPECT_EQ(twice.calls, 2);

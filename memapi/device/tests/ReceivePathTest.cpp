@@ -131,11 +131,11 @@ protected:
         std::vector<std::string> out;
         for (const auto& w : memory.writes())
             out.push_back("set " + std::to_string(w.address) + "/" + std::to_string(w.channel) + "["
-                + std::to_string(w.index) + "]=" + std::to_string(w.value) + " flags " + std::to_string(w.flags)
-                + (w.send ? " send" : ""));
+                + std::to_string(w.index) + "]=" + std::to_string(w.value) + " flags "
+                + std::to_string(w.flags) + (w.send ? " send" : ""));
         for (const auto& l : memory.loads())
-            out.push_back(std::string(l.scene ? "scene " : "all ") + std::to_string(l.blob.size()) + " bytes mode "
-                + std::to_string(l.sendMode));
+            out.push_back(std::string(l.scene ? "scene " : "all ") + std::to_string(l.blob.size())
+                + " bytes mode " + std::to_string(l.sendMode));
         for (const auto& line : sinks.lines())
             out.push_back(line);
         return out;
@@ -177,7 +177,8 @@ const DeliveryCase kDeliveries[] = {
         { concat({ { 0xF0, kMfr, 0x30, kM1, kM2, 0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 } }) }, {} },
     { "VersionTextsWithInfinity", { versions({ "1.02", "INF", "-INF" }) },
         { "versions 1.02|\u221E|-\u221E size 24" } },
-    { "VersionTextOfEightBytesIsTerminated", { versions({ "ABCDEFGH" }) }, { "versions ABCDEFGH|-|- size 24" } },
+    { "VersionTextOfEightBytesIsTerminated", { versions({ "ABCDEFGH" }) },
+        { "versions ABCDEFGH|-|- size 24" } },
     { "StatusWord5", { { 0xF0, kMfr, 0x10, kM1, kM2, 0x03, 0x02, 0x01, 0x00, 0x00, 0x05, 0xF7 } },
         { "status 0 5" } },
     { "StatusWordOf21Bits", { { 0xF0, kMfr, 0x30, kM1, kM2, 0x03, 0x02, 0x01, 0x7F, 0x7F, 0x7F, 0xF7 } },
@@ -185,24 +186,23 @@ const DeliveryCase kDeliveries[] = {
     { "SceneDumpLoadsWithoutSending", { dump(kBlob14, 1) }, { "scene 14 bytes mode 0" } },
     { "AllDumpLoads", { dump(kBlob14, 3) }, { "all 14 bytes mode 0" } },
     { "MorphTableDumpRefused", { dump(kBlob14, 2) }, {} },
-    { "DumpWithBadChecksumRefused",
-        { [] {
-            Bytes m = dump(kBlob14, 1);
-            m[m.size() - 2] ^= 0x01;
-            return m;
-        }() },
+    { "DumpWithBadChecksumRefused", { [] {
+         Bytes m = dump(kBlob14, 1);
+         m[m.size() - 2] ^= 0x01;
+         return m;
+     }() },
         {} },
     { "ForeignManufacturerDropped", { [] {
-          Bytes m = kChangeA;
-          m[1] = 0x41;
-          return m;
-      }() },
+         Bytes m = kChangeA;
+         m[1] = 0x41;
+         return m;
+     }() },
         {} },
     { "OtherModelDropped", { [] {
-          Bytes m = kChangeA;
-          m[4] = 0x7F;
-          return m;
-      }() },
+         Bytes m = kChangeA;
+         m[4] = 0x7F;
+         return m;
+     }() },
         {} },
     // The rest of a cut message was lost; the next message must load on its own.
     { "NewMessageDropsAPendingFragment", { cut(kChangeA, 0, 9), kChangeB }, { "set 6/1[0]=20 flags 0" } },
@@ -211,10 +211,10 @@ const DeliveryCase kDeliveries[] = {
     { "CorruptFragmentJoinedToATailWritesNothing",
         { cut(kChangeA, 0, 11), { 0xFE, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0xF7 } }, {} },
     { "FieldWithAByteAbove0x7FIgnored", { [] {
-          Bytes m = kChangeA;
-          m[8] = 0x81;
-          return m;
-      }() },
+         Bytes m = kChangeA;
+         m[8] = 0x81;
+         return m;
+     }() },
         {} },
 };
 
@@ -266,7 +266,8 @@ TEST_F(ReceivePath, MessagesOfOneDeliveryAreParsedInOrderAndWriteTheImage)
 TEST_F(ReceivePath, EncodedDumpsLoadByteIdentically)
 {
     std::mt19937 random(7);
-    for (size_t size : { size_t(1), size_t(6), size_t(7), size_t(8), size_t(2888), size_t(sysex::kMaxDumpBlob) }) {
+    for (size_t size :
+        { size_t(1), size_t(6), size_t(7), size_t(8), size_t(2888), size_t(sysex::kMaxDumpBlob) }) {
         Bytes blob(size);
         for (auto& b : blob)
             b = uint8_t(random());
@@ -277,7 +278,8 @@ TEST_F(ReceivePath, EncodedDumpsLoadByteIdentically)
         for (const auto& l : loads) {
             ASSERT_EQ(l.blob.size(), sysex::packedSize(size) / 8 * 7) << size;
             EXPECT_EQ(Bytes(l.blob.begin(), l.blob.begin() + long(size)), blob) << size;
-            EXPECT_TRUE(std::all_of(l.blob.begin() + long(size), l.blob.end(), [](uint8_t b) { return b == 0; }));
+            EXPECT_TRUE(
+                std::all_of(l.blob.begin() + long(size), l.blob.end(), [](uint8_t b) { return b == 0; }));
         }
         memory.clear();
     }

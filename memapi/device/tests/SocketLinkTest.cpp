@@ -26,13 +26,11 @@ namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::paramMessage;
-using test::threadCount;
 using qb::test::ScriptedDevice;
 using qb::test::TempDir;
 using qb::test::waitUntil;
-
-
+using test::paramMessage;
+using test::threadCount;
 
 class SocketLink : public ::testing::Test {
 protected:
@@ -182,7 +180,8 @@ TEST_F(SocketLink, FinalReleaseLeavesNoThreadBehind)
     ASSERT_EQ(service->queueCommand(kCmdParamChange, &data, 0, false), S_OK);
     destroyService();
     EXPECT_EQ(WorkerThreadRegistry::count(), 0u);
-    EXPECT_TRUE(waitUntil([&] { return threadCount() == withDevice; })) << threadCount() << " vs " << withDevice;
+    EXPECT_TRUE(waitUntil([&] { return threadCount() == withDevice; }))
+        << threadCount() << " vs " << withDevice;
     EXPECT_TRUE(waitUntil([&] { return written() == paramMessage(5, 0, 9); })) << "the last write still left";
 }
 

@@ -91,7 +91,8 @@ class IMemObserver : public IUnknown {
 public:
     // The parameter (address, channel) now holds value; text is its display text (for
     // MorphSystemName, address 65, the name itself with value 0). Result ignored.
-    virtual HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t* text) = 0;
+    virtual HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t* text)
+        = 0;
 
 protected:
     ~IMemObserver() = default;
@@ -132,21 +133,23 @@ public:
     // changed element and, when send is true, queues the change for the device. E_FAIL for
     // no image, address >= 163 or a failed write. A refused command (device never opened)
     // still updates the image.
-    virtual HRESULT setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
-                             bool send)
+    virtual HRESULT setValue(
+        uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags, bool send)
         = 0;
     // Range of the parameter's kind; isSigned 1 for the signed kinds. E_FAIL for address
     // >= 163, E_POINTER for a null out. No lock.
     virtual HRESULT getRange(uint16_t address, int32_t* min, int32_t* max, int32_t* isSigned) = 0;
     // The parameter's default value (morph-controlled and reverb parameters take theirs
     // from a recomputed image). E_FAIL for address >= 163, E_POINTER for a null out.
-    virtual HRESULT getDefaultValue(uint16_t address, int32_t* value, int32_t* isSigned, uint16_t channel) = 0;
+    virtual HRESULT getDefaultValue(uint16_t address, int32_t* value, int32_t* isSigned, uint16_t channel)
+        = 0;
     // Display text of a value (caller frees with CoTaskMemFree). E_POINTER for a null out,
     // E_FAIL for address >= 163 or a value outside the range, E_OUTOFMEMORY (*text null).
     virtual HRESULT getValueText(uint16_t address, uint16_t channel, int32_t value, char16_t** text) = 0;
     // Value of a typed text in the device's notation ("2.00k", "INF", "L5"). E_POINTER for a
     // null out, E_FAIL for address >= 163 or a text that matches nothing (null text: E_POINTER).
-    virtual HRESULT getValueFromText(uint16_t address, uint16_t channel, const char16_t* text, int32_t* value) = 0;
+    virtual HRESULT getValueFromText(uint16_t address, uint16_t channel, const char16_t* text, int32_t* value)
+        = 0;
     // The scene as a "CurrentScene" blob (caller frees). omitMaster leaves out master level
     // and balance. E_FAIL, E_POINTER or E_OUTOFMEMORY (blob null, size 0) on failure.
     virtual HRESULT getCurrentScene(uint8_t** blob, uint32_t* size, bool omitMaster) = 0;
@@ -199,8 +202,8 @@ public:
     // setValue without queueing, then a blocking write of the change once the queue has
     // drained. E_FAIL when the image write fails; 0 otherwise (also when the device write
     // fails). Holds the lock during the wait.
-    virtual HRESULT setValueImmediate(uint16_t address, uint16_t channel, int32_t value, uint16_t index,
-                                      uint16_t flags)
+    virtual HRESULT setValueImmediate(
+        uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags)
         = 0;
     // Inserts effect type 0 (channel strip) or 1 (guitar) on input channel 0..3 at insert
     // point 0 (pre) or 1 (post) and tells the device. E_FAIL when refused.

@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::size_t kOpSize = 7;
 
-std::uint16_t channelOf(std::uint8_t b) { return b == 0xFF ? 0xFFFF : static_cast<std::uint16_t>(b % 40); }
+std::uint16_t channelOf(std::uint8_t b)
+{
+    return b == 0xFF ? 0xFFFF : static_cast<std::uint16_t>(b % 40);
+}
 
 void checkRanges(const ParamMemoryModel& m)
 {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string_view name : { kSectionCurrentScene, kSectionMorphingTable, kSectionAll }) {
             const std::string broken = qb::test::sceneLoadViolation(image, data, size, name);
             if (!broken.empty()) {
-                std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), broken.c_str());
+                std::fprintf(
+                    stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), broken.c_str());
                 std::abort();
             }
         }

@@ -5,7 +5,10 @@
 
 namespace qb::mem::bytes {
 
-inline std::uint16_t loadBe16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+inline std::uint16_t loadBe16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 
 inline void storeBe16(std::uint8_t* p, std::uint16_t v)
 {

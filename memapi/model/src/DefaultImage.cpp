@@ -24,7 +24,10 @@ constexpr std::uint16_t kDefaultMorphSlots[kMorphSlotsPerStrip][kMorphValueCount
 constexpr char kDefaultMorphId[4] = { '0', '0', '0', '1' };
 constexpr char kDefaultMorphName[] = "01 Basic";
 
-const ParamBlockInfo& block(ParamBlock b) { return paramBlocks()[static_cast<std::size_t>(b)]; }
+const ParamBlockInfo& block(ParamBlock b)
+{
+    return paramBlocks()[static_cast<std::size_t>(b)];
+}
 
 std::span<std::uint8_t> record(std::span<std::uint8_t, kImageSize> image, ParamBlock b, unsigned instance)
 {
@@ -93,9 +96,9 @@ ChannelStripState ParamMemoryModel::saveStrip(unsigned strip) const
     std::ranges::copy(record(bytes, ParamBlock::ChannelStrip, strip), s.record.begin());
     std::ranges::copy(record(bytes, ParamBlock::MorphSet, strip), s.morphSet.begin());
     const ParamBlockInfo& slots = block(ParamBlock::MorphSlot);
-    std::ranges::copy(bytes.subspan(slots.firstByte + strip * kMorphSlotsPerStrip * slots.recordSize,
-                                    s.morphSlots.size()),
-                      s.morphSlots.begin());
+    std::ranges::copy(
+        bytes.subspan(slots.firstByte + strip * kMorphSlotsPerStrip * slots.recordSize, s.morphSlots.size()),
+        s.morphSlots.begin());
     return s;
 }
 
@@ -107,8 +110,8 @@ void ParamMemoryModel::loadStrip(unsigned strip, const ChannelStripState& state)
     std::ranges::copy(state.record, record(image_, ParamBlock::ChannelStrip, strip).begin());
     std::ranges::copy(state.morphSet, record(image_, ParamBlock::MorphSet, strip).begin());
     const ParamBlockInfo& slots = block(ParamBlock::MorphSlot);
-    std::ranges::copy(state.morphSlots,
-                      image_.begin() + slots.firstByte + strip * kMorphSlotsPerStrip * slots.recordSize);
+    std::ranges::copy(
+        state.morphSlots, image_.begin() + slots.firstByte + strip * kMorphSlotsPerStrip * slots.recordSize);
     setRaw(FxStereoLinkOnf, strip, link);
 }
 

@@ -12,8 +12,14 @@ constexpr unsigned kSlots = 4;
 constexpr std::uint32_t kStripBlockBits = 0x201;
 constexpr std::uint32_t kGuitarBlockBits = 0x4001;
 
-std::uint16_t insertParam(unsigned point) { return point == 0 ? ChFxInsPrePatch : ChFxInsPostPatch; }
-std::uint16_t guitarParam(unsigned point) { return point == 0 ? ChGtrFxInsPrePatch : ChGtrFxInsPostPatch; }
+std::uint16_t insertParam(unsigned point)
+{
+    return point == 0 ? ChFxInsPrePatch : ChFxInsPostPatch;
+}
+std::uint16_t guitarParam(unsigned point)
+{
+    return point == 0 ? ChGtrFxInsPrePatch : ChGtrFxInsPostPatch;
+}
 
 } // namespace
 
@@ -21,7 +27,10 @@ std::uint16_t guitarParam(unsigned point) { return point == 0 ? ChGtrFxInsPrePat
 struct ParamMemoryModel::SlotMap {
     std::array<int, kSlots> owner { -1, -1, -1, -1 };
     std::array<int, kSlots> point { 0, 0, 0, 0 };
-    bool sameEntry(const SlotMap& o, unsigned k) const { return owner[k] == o.owner[k] && point[k] == o.point[k]; }
+    bool sameEntry(const SlotMap& o, unsigned k) const
+    {
+        return owner[k] == o.owner[k] && point[k] == o.point[k];
+    }
 };
 
 ParamMemoryModel::SlotMap ParamMemoryModel::slotMap() const
@@ -60,7 +69,10 @@ int ParamMemoryModel::guitarOwner() const
     return owner;
 }
 
-bool ParamMemoryModel::isPaired(unsigned channel) const { return raw(ChPairOnf, channel) != 0; }
+bool ParamMemoryModel::isPaired(unsigned channel) const
+{
+    return raw(ChPairOnf, channel) != 0;
+}
 
 std::array<std::int32_t, 8> ParamMemoryModel::insertParams() const
 {
@@ -83,15 +95,14 @@ void ParamMemoryModel::moveSlot(SlotMap& map, unsigned from, unsigned to)
 }
 
 void ParamMemoryModel::finishSlots(const SlotMap& before, const SlotMap& after,
-                                   const std::array<std::int32_t, 8>& params, std::uint32_t extraMask,
-                                   WriteMarks& marks)
+    const std::array<std::int32_t, 8>& params, std::uint32_t extraMask, WriteMarks& marks)
 {
     for (unsigned k = 0; k < kSlots; ++k) {
         if (after.sameEntry(before, k))
             continue;
         if (after.owner[k] >= 0)
             setRaw(insertParam(static_cast<unsigned>(after.point[k])), static_cast<unsigned>(after.owner[k]),
-                   static_cast<std::int32_t>(k + 1));
+                static_cast<std::int32_t>(k + 1));
         for (std::uint16_t a = FxStereoLinkOnf; a <= FxEqPeqGain; ++a)
             mark(a, k, extraMask);
     }
@@ -104,7 +115,7 @@ void ParamMemoryModel::finishSlots(const SlotMap& before, const SlotMap& after,
 }
 
 int ParamMemoryModel::insertChannelStrip(unsigned channel, unsigned point, std::uint32_t extraMask,
-                                         const ChannelStripState* source, WriteMarks& marks)
+    const ChannelStripState* source, WriteMarks& marks)
 {
     if (channel >= kInputChannels || point > 1)
         return StatusBadArgument;
@@ -182,8 +193,8 @@ int ParamMemoryModel::insertChannelStrip(unsigned channel, unsigned point, std::
     return effectStatus(EffectDone);
 }
 
-int ParamMemoryModel::removeChannelStrip(unsigned channel, std::uint32_t extraMask, bool single,
-                                         WriteMarks& marks)
+int ParamMemoryModel::removeChannelStrip(
+    unsigned channel, std::uint32_t extraMask, bool single, WriteMarks& marks)
 {
     if (channel >= kInputChannels)
         return StatusBadArgument;
@@ -222,8 +233,8 @@ int ParamMemoryModel::removeChannelStrip(unsigned channel, std::uint32_t extraMa
     return effectStatus(EffectDone);
 }
 
-int ParamMemoryModel::insertGuitarEffect(unsigned channel, unsigned point, std::uint32_t extraMask,
-                                         WriteMarks& marks)
+int ParamMemoryModel::insertGuitarEffect(
+    unsigned channel, unsigned point, std::uint32_t extraMask, WriteMarks& marks)
 {
     if (channel >= kInputChannels || point > 1)
         return StatusBadArgument;

@@ -16,8 +16,8 @@ std::unique_ptr<ParamMemoryImage> makeMorphImage(const ParamMemoryModel& current
     // strip): the copy stays as it is.
     std::int32_t position = 0;
     if (current.getValue(FxMorphValue, channel, 0, position) >= 0)
-        image->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, position,
-                                  *paramDescriptor(FxMorphValue), channel);
+        image->model().writeValue(
+            WriteClamp | WriteForce, WriteModePrivate, 0, position, *paramDescriptor(FxMorphValue), channel);
     return image;
 }
 

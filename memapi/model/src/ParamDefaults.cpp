@@ -13,7 +13,10 @@ bool isMorphControlled(std::uint16_t address)
     return std::ranges::find(morphControlledParams(), address) != morphControlledParams().end();
 }
 
-bool followsReverbType(std::uint16_t address) { return address >= FxRevTime && address <= FxRevLowFreq; }
+bool followsReverbType(std::uint16_t address)
+{
+    return address >= FxRevTime && address <= FxRevLowFreq;
+}
 
 int reverbTypeDefault(std::int32_t type, std::uint16_t address, std::uint16_t channel, std::int32_t& out)
 {
@@ -25,16 +28,16 @@ int reverbTypeDefault(std::int32_t type, std::uint16_t address, std::uint16_t ch
         return StatusNoMemory;
     std::int32_t value = d->defaultValue;
     // The reverb-type rule fills in that type's defaults; the reverb has channel 0 only.
-    if (defaults->model().writeValue(WriteClamp | WriteForce, WriteModePrivate, 0, type, *paramDescriptor(FxRevType),
-                                     channel)
+    if (defaults->model().writeValue(
+            WriteClamp | WriteForce, WriteModePrivate, 0, type, *paramDescriptor(FxRevType), channel)
         >= 0)
         defaults->model().getValue(address, channel, 0, value);
     out = value;
     return StatusOk;
 }
 
-int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel,
-                    std::int32_t& out)
+int defaultValueFor(
+    const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel, std::int32_t& out)
 {
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)

@@ -72,7 +72,7 @@ template <class T> int applyBounds(T candidate, T lo, T hi, bool clamp, int stat
 
 // Range check of a write. Relative sums are computed in 64 bits so that they never wrap.
 int convertWrite(const ParamDescriptor& d, std::uint16_t flags, std::int32_t stored, std::int32_t requested,
-                 std::int32_t& result)
+    std::int32_t& result)
 {
     const bool clamp = (flags & WriteClamp) != 0;
     const bool relative = (flags & WriteRelative) != 0;
@@ -89,7 +89,7 @@ int convertWrite(const ParamDescriptor& d, std::uint16_t flags, std::int32_t sto
             status = StatusClampedMax;
         }
         return applyBounds<std::uint32_t>(static_cast<std::uint32_t>(sum), static_cast<std::uint32_t>(d.min),
-                                          static_cast<std::uint32_t>(d.max), clamp, status, result);
+            static_cast<std::uint32_t>(d.max), clamp, status, result);
     }
     const std::int64_t candidate = relative ? std::int64_t(stored) + requested : std::int64_t(requested);
     if (takesRawByte(d) && candidate >= -128 && candidate <= 255) {
@@ -112,8 +112,8 @@ ParamMemoryModel::ParamMemoryModel(std::span<std::uint8_t, kImageSize> image)
     flags_.assign(n, 0);
 }
 
-int ParamMemoryModel::readValue(ReadWhat what, std::int32_t& out, const std::uint8_t* place,
-                                const ParamDescriptor& d) const
+int ParamMemoryModel::readValue(
+    ReadWhat what, std::int32_t& out, const std::uint8_t* place, const ParamDescriptor& d) const
 {
     switch (what) {
     case ReadWhat::Size:
@@ -150,8 +150,8 @@ int ParamMemoryModel::readValue(ReadWhat what, std::int32_t& out, const std::uin
     return StatusBadQuery;
 }
 
-std::uint8_t* ParamMemoryModel::locate(const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index,
-                                       int& status) const
+std::uint8_t* ParamMemoryModel::locate(
+    const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index, int& status) const
 {
     std::uint32_t offset = imageOffset(d);
     if (offset >= kImageSize) {
@@ -188,8 +188,8 @@ std::uint8_t* ParamMemoryModel::locate(const ParamDescriptor& d, std::uint16_t c
     return image_.data() + offset;
 }
 
-int ParamMemoryModel::getValue(std::uint16_t address, std::uint16_t channel, std::uint16_t index,
-                               std::int32_t& out) const
+int ParamMemoryModel::getValue(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& out) const
 {
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)
@@ -201,8 +201,8 @@ int ParamMemoryModel::getValue(std::uint16_t address, std::uint16_t channel, std
     return readValue(ReadWhat::Value, out, place, *d);
 }
 
-int ParamMemoryModel::writeValue(std::uint16_t flags, std::uint16_t mode, std::uint16_t index, std::int32_t& value,
-                                 const ParamDescriptor& d, std::uint16_t channel, WriteMarks* marks)
+int ParamMemoryModel::writeValue(std::uint16_t flags, std::uint16_t mode, std::uint16_t index,
+    std::int32_t& value, const ParamDescriptor& d, std::uint16_t channel, WriteMarks* marks)
 {
     WriteMarks local;
     const int status = writeImpl(flags, mode, index, value, d, channel, true, false, local);
@@ -212,20 +212,20 @@ int ParamMemoryModel::writeValue(std::uint16_t flags, std::uint16_t mode, std::u
 }
 
 int ParamMemoryModel::writeSceneValue(std::uint16_t index, std::int32_t value, const ParamDescriptor& d,
-                                      std::uint16_t channel, WriteMarks& marks)
+    std::uint16_t channel, WriteMarks& marks)
 {
     return writeImpl(WriteClamp, WriteModeNotify, index, value, d, channel, false, true, marks);
 }
 
 int ParamMemoryModel::writeMorphTableValue(std::uint16_t index, std::int32_t value, const ParamDescriptor& d,
-                                           std::uint16_t channel, WriteMarks& marks)
+    std::uint16_t channel, WriteMarks& marks)
 {
     return writeImpl(WriteClamp, WriteModeNotify, index, value, d, channel, true, true, marks);
 }
 
-int ParamMemoryModel::writeImpl(std::uint16_t flags, std::uint16_t mode, std::uint16_t index, std::int32_t& value,
-                                const ParamDescriptor& d, std::uint16_t channel, bool mirror, bool reportOnly,
-                                WriteMarks& marks)
+int ParamMemoryModel::writeImpl(std::uint16_t flags, std::uint16_t mode, std::uint16_t index,
+    std::int32_t& value, const ParamDescriptor& d, std::uint16_t channel, bool mirror, bool reportOnly,
+    WriteMarks& marks)
 {
     const auto partnerFlags = static_cast<std::uint16_t>(flags & ~WriteRelative);
     if (channel == kAllInstances) {
@@ -250,15 +250,15 @@ int ParamMemoryModel::writeImpl(std::uint16_t flags, std::uint16_t mode, std::ui
     const int partner = partnerOf(d, channel);
     if (partner >= 0) {
         std::int32_t v = value;
-        status |= writeInstance(partnerFlags, mode, index, v, d, static_cast<std::uint16_t>(partner), kPartnerMask,
-                                reportOnly, marks);
+        status |= writeInstance(partnerFlags, mode, index, v, d, static_cast<std::uint16_t>(partner),
+            kPartnerMask, reportOnly, marks);
     }
     return status;
 }
 
 int ParamMemoryModel::writeInstance(std::uint16_t flags, std::uint16_t mode, std::uint16_t index,
-                                    std::int32_t& value, const ParamDescriptor& d, std::uint16_t channel,
-                                    std::uint32_t extraMask, bool reportOnly, WriteMarks& marks)
+    std::int32_t& value, const ParamDescriptor& d, std::uint16_t channel, std::uint32_t extraMask,
+    bool reportOnly, WriteMarks& marks)
 {
     int status = StatusOk;
     std::uint8_t* place = locate(d, channel, index, status);
@@ -332,8 +332,8 @@ int ParamMemoryModel::partnerOf(const ParamDescriptor& d, std::uint16_t channel)
 }
 
 int ParamMemoryModel::runRule(std::uint16_t flags, std::uint16_t index, const ParamDescriptor& d,
-                              std::int32_t oldValue, std::int32_t newValue, std::uint16_t channel,
-                              std::uint32_t extraMask, WriteMarks& marks)
+    std::int32_t oldValue, std::int32_t newValue, std::uint16_t channel, std::uint32_t extraMask,
+    WriteMarks& marks)
 {
     const RuleCall call { flags, index, d, oldValue, newValue, channel, extraMask };
     return ParamRules::run(*this, call, marks);

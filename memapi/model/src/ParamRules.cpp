@@ -37,8 +37,9 @@ const MaskRule kMaskRules[] = {
 // Refusals that leave the wanted state (nothing there to remove, already in place).
 int treatRefusalsAsDone(int status)
 {
-    return (status == effectStatus(EffectNothingToRemove) || status == effectStatus(EffectRefusedHeld)) ? 0
-                                                                                                         : status;
+    return (status == effectStatus(EffectNothingToRemove) || status == effectStatus(EffectRefusedHeld))
+        ? 0
+        : status;
 }
 
 struct ReverbDefaults {
@@ -111,7 +112,7 @@ int ParamRules::pairing(ParamMemoryModel& m, const RuleCall& call, WriteMarks& m
         }
     }
     for (const std::uint16_t a : { ChPairOnf, ChHpfOnf, ChHpfFreq, ChSendMixBus1SoloOnf, ChSendMixBus1Onf,
-                                   ChSendFxBusOnf, ChSendMixBus1Level, ChSendFxBusLevel }) {
+             ChSendFxBusOnf, ChSendMixBus1Level, ChSendFxBusLevel }) {
         m.mark(a, even, extra);
         m.mark(a, odd, extra);
     }
@@ -137,7 +138,9 @@ int ParamRules::pairing(ParamMemoryModel& m, const RuleCall& call, WriteMarks& m
             state = m.saveStrip(static_cast<unsigned>(slot));
         m.removeChannelStrip(even, extra, true, marks);
         m.removeChannelStrip(odd, extra, true, marks);
-        if (slot >= 0 && m.checkEffectResource(EffectKindChannelStrip, static_cast<std::uint16_t>(even)) == ResourceFits)
+        if (slot >= 0
+            && m.checkEffectResource(EffectKindChannelStrip, static_cast<std::uint16_t>(even))
+                == ResourceFits)
             m.insertChannelStrip(even, point, extra, &state, marks);
         m.removeGuitarEffect(even, extra, marks);
         status = treatRefusalsAsDone(m.removeGuitarEffect(odd, extra, marks));
@@ -209,9 +212,15 @@ int ParamRules::reverbType(ParamMemoryModel& m, const RuleCall& call, WriteMarks
         return StatusOk;
     const ReverbDefaults& r = kReverbDefaults[call.newValue];
     const std::pair<std::uint16_t, std::uint8_t> values[] = {
-        { FxRevTime, r.time }, { FxRevDiff, r.diff }, { FxRevIniDly, r.iniDly },
-        { FxRevHpf, r.hpf }, { FxRevLpf, r.lpf }, { FxRevRoomSize, r.roomSize },
-        { FxRevHighRatio, r.highRatio }, { FxRevLowRatio, r.lowRatio }, { FxRevDecay, r.decay },
+        { FxRevTime, r.time },
+        { FxRevDiff, r.diff },
+        { FxRevIniDly, r.iniDly },
+        { FxRevHpf, r.hpf },
+        { FxRevLpf, r.lpf },
+        { FxRevRoomSize, r.roomSize },
+        { FxRevHighRatio, r.highRatio },
+        { FxRevLowRatio, r.lowRatio },
+        { FxRevDecay, r.decay },
         { FxRevLowFreq, r.lowFreq },
     };
     for (const auto& [address, value] : values) {

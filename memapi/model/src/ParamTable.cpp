@@ -79,13 +79,16 @@ constexpr ParamDescriptor kTable[] = {
     { FxRevMixBus1Onf, kNone, 1, 1, 0, 0, 0, kCat, 0x400, 1, 0, 1, kRef + 209, "FxRevMixBus1Onf" },
     { FxRevBus1Level, kNone, 1, 1, 0, 0, 0, kCat, 0x400, 127, 0, 103, kRef + 210, "FxRevBus1Level" },
     { MorphSystemId, kNone, 1, 0, 0x8000 + 4, 6, 0, kCat, 0x40000, 255, 0, 0, kRef + 298, "MorphSystemId" },
-    { MorphSystemName, kNone, 1, 0, 0x8000 + 256, 6, 0, kCat, 0x40000, 255, 0, 0, kRef + 302, "MorphSystemName" },
+    { MorphSystemName, kNone, 1, 0, 0x8000 + 256, 6, 0, kCat, 0x40000, 255, 0, 0, kRef + 302,
+        "MorphSystemName" },
     { MorphCompAttack, kNone, 2, 1, 0, 5, 0, kCat, 0x20000, 283, 57, 57, kRef + 1338, "MorphCompAttack" },
     { MorphCompRelease, kNone, 2, 1, 0, 5, 0, kCat, 0x20000, 300, 24, 24, kRef + 1340, "MorphCompRelease" },
     { MorphCompRatio, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 120, 0, 0, kRef + 1342, "MorphCompRatio" },
     { MorphCompKnee, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 2, 0, 0, kRef + 1343, "MorphCompKnee" },
-    { MorphCompThreshOfst, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 200, 0, 0, kRef + 1344, "MorphCompThreshOfst" },
-    { MorphCompMakeupOfst, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 200, 0, 0, kRef + 1345, "MorphCompMakeupOfst" },
+    { MorphCompThreshOfst, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 200, 0, 0, kRef + 1344,
+        "MorphCompThreshOfst" },
+    { MorphCompMakeupOfst, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 200, 0, 0, kRef + 1345,
+        "MorphCompMakeupOfst" },
     { MorphCompScFreq, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 124, 4, 4, kRef + 1346, "MorphCompScFreq" },
     { MorphCompScGain, kNone, 2, 1, 0, 5, 0, kCat, 0x20000, 360, 0, 180, kRef + 1348, "MorphCompScGain" },
     { MorphCompScQual, kNone, 1, 1, 0, 5, 0, kCat, 0x20000, 60, 0, 0, kRef + 1350, "MorphCompScQual" },
@@ -105,43 +108,59 @@ constexpr ParamDescriptor kTable[] = {
     { GtrFxType, kNone, 1, 1, 0, 3, -1, kCat, 0x4000, 3, 0, 0, kRef + 212, "GtrFxType" },
     { GtrFxCleanBlend, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 50, kRef + 213, "GtrFxCleanBlend" },
     { GtrFxCleanVolume, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 19, kRef + 214, "GtrFxCleanVolume" },
-    { GtrFxCleanDistortion, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 215, "GtrFxCleanDistortion" },
+    { GtrFxCleanDistortion, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 215,
+        "GtrFxCleanDistortion" },
     { GtrFxCleanBass, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 61, kRef + 216, "GtrFxCleanBass" },
     { GtrFxCleanMiddle, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 50, kRef + 217, "GtrFxCleanMiddle" },
     { GtrFxCleanTreble, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 40, kRef + 218, "GtrFxCleanTreble" },
     { GtrFxCleanHiTreble, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 30, kRef + 219, "GtrFxCleanHiTreble" },
-    { GtrFxCleanUserParam07, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 220, "GtrFxCleanUserParam07" },
+    { GtrFxCleanUserParam07, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 220,
+        "GtrFxCleanUserParam07" },
     { GtrFxCleanOutput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 127, 0, 64, kRef + 221, "GtrFxCleanOutput" },
-    { GtrFxCleanUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 222, "GtrFxCleanUserParam09" },
+    { GtrFxCleanUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 222,
+        "GtrFxCleanUserParam09" },
     { GtrFxCleanSpType, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 10, 0, 8, kRef + 223, "GtrFxCleanSpType" },
     { GtrFxCleanSpAir, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 2, kRef + 224, "GtrFxCleanSpAir" },
-    { GtrFxCleanMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 225, "GtrFxCleanMicPosition" },
+    { GtrFxCleanMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 225,
+        "GtrFxCleanMicPosition" },
     { GtrFxCleanChorus, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 1, kRef + 226, "GtrFxCleanChorus" },
     { GtrFxCleanVibSpeed, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 50, kRef + 227, "GtrFxCleanVibSpeed" },
     { GtrFxCleanVibDepth, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 50, kRef + 228, "GtrFxCleanVibDepth" },
     { GtrFxCleanHidInput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 88, 40, 64, kRef + 229, "GtrFxCleanHidInput" },
-    { GtrFxCleanHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 230, "GtrFxCleanHidMaxOut" },
+    { GtrFxCleanHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 230,
+        "GtrFxCleanHidMaxOut" },
     { GtrFxCrunchType, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 1, kRef + 231, "GtrFxCrunchType" },
     { GtrFxCrunchVolume, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 46, kRef + 232, "GtrFxCrunchVolume" },
-    { GtrFxCrunchUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 233, "GtrFxCrunchUserParam02" },
+    { GtrFxCrunchUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 233,
+        "GtrFxCrunchUserParam02" },
     { GtrFxCrunchBass, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 47, kRef + 234, "GtrFxCrunchBass" },
     { GtrFxCrunchMiddle, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 70, kRef + 235, "GtrFxCrunchMiddle" },
     { GtrFxCrunchTreble, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 53, kRef + 236, "GtrFxCrunchTreble" },
-    { GtrFxCrunchPresence, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 28, kRef + 237, "GtrFxCrunchPresence" },
-    { GtrFxCrunchUserParam07, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 238, "GtrFxCrunchUserParam07" },
+    { GtrFxCrunchPresence, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 28, kRef + 237,
+        "GtrFxCrunchPresence" },
+    { GtrFxCrunchUserParam07, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 238,
+        "GtrFxCrunchUserParam07" },
     { GtrFxCrunchOutput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 127, 0, 47, kRef + 239, "GtrFxCrunchOutput" },
-    { GtrFxCrunchUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 240, "GtrFxCrunchUserParam09" },
+    { GtrFxCrunchUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 240,
+        "GtrFxCrunchUserParam09" },
     { GtrFxCrunchSpType, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 10, 0, 4, kRef + 241, "GtrFxCrunchSpType" },
     { GtrFxCrunchSpAir, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 2, kRef + 242, "GtrFxCrunchSpAir" },
-    { GtrFxCrunchMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 243, "GtrFxCrunchMicPosition" },
-    { GtrFxCrunchUserParam13, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 0, kRef + 244, "GtrFxCrunchUserParam13" },
-    { GtrFxCrunchUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 245, "GtrFxCrunchUserParam14" },
-    { GtrFxCrunchUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 246, "GtrFxCrunchUserParam15" },
-    { GtrFxCrunchHidInput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 88, 40, 64, kRef + 247, "GtrFxCrunchHidInput" },
-    { GtrFxnCrunchHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 248, "GtrFxnCrunchHidMaxOut" },
+    { GtrFxCrunchMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 243,
+        "GtrFxCrunchMicPosition" },
+    { GtrFxCrunchUserParam13, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 0, kRef + 244,
+        "GtrFxCrunchUserParam13" },
+    { GtrFxCrunchUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 245,
+        "GtrFxCrunchUserParam14" },
+    { GtrFxCrunchUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 246,
+        "GtrFxCrunchUserParam15" },
+    { GtrFxCrunchHidInput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 88, 40, 64, kRef + 247,
+        "GtrFxCrunchHidInput" },
+    { GtrFxnCrunchHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 248,
+        "GtrFxnCrunchHidMaxOut" },
     { GtrFxLeadSensitivity, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 249, "GtrFxLeadSensitivity" },
     { GtrFxLeadPreAmp, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 100, kRef + 250, "GtrFxLeadPreAmp" },
-    { GtrFxLeadUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 251, "GtrFxLeadUserParam02" },
+    { GtrFxLeadUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 251,
+        "GtrFxLeadUserParam02" },
     { GtrFxLeadBass, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 66, kRef + 252, "GtrFxLeadBass" },
     { GtrFxLeadMiddle, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 80, kRef + 253, "GtrFxLeadMiddle" },
     { GtrFxLeadTreble, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 30, kRef + 254, "GtrFxLeadTreble" },
@@ -153,28 +172,37 @@ constexpr ParamDescriptor kTable[] = {
     { GtrFxLeadSpAir, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 2, kRef + 260, "GtrFxLeadSpAir" },
     { GtrFxLeadMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 261, "GtrFxLeadMicPosition" },
     { GtrFxLeadUserParam13, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 0, kRef + 262, "GtrFxLeadUserParam13" },
-    { GtrFxLeadUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 263, "GtrFxLeadUserParam14" },
-    { GtrFxLeadUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 264, "GtrFxLeadUserParam15" },
+    { GtrFxLeadUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 263,
+        "GtrFxLeadUserParam14" },
+    { GtrFxLeadUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 264,
+        "GtrFxLeadUserParam15" },
     { GtrFxLeadHidInput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 88, 40, 64, kRef + 265, "GtrFxLeadHidInput" },
     { GtrFxLeadHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 266, "GtrFxLeadHidMaxOut" },
     { GtrFxDriveType, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 5, 0, 3, kRef + 267, "GtrFxDriveType" },
     { GtrFxDriveGain, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 75, kRef + 268, "GtrFxDriveGain" },
-    { GtrFxDriveUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 269, "GtrFxDriveUserParam02" },
+    { GtrFxDriveUserParam02, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 269,
+        "GtrFxDriveUserParam02" },
     { GtrFxDriveBass, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 40, kRef + 270, "GtrFxDriveBass" },
     { GtrFxDriveMiddle, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 50, kRef + 271, "GtrFxDriveMiddle" },
     { GtrFxDriveTreble, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 80, kRef + 272, "GtrFxDriveTreble" },
     { GtrFxDrivePresence, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 90, kRef + 273, "GtrFxDrivePresence" },
     { GtrFxDriveMaster, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 40, kRef + 274, "GtrFxDriveMaster" },
     { GtrFxDriveOutput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 127, 0, 43, kRef + 275, "GtrFxDriveOutput" },
-    { GtrFxDriveUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 276, "GtrFxDriveUserParam09" },
+    { GtrFxDriveUserParam09, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 0, 0, 0, kRef + 276,
+        "GtrFxDriveUserParam09" },
     { GtrFxDriveSpType, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 10, 0, 6, kRef + 277, "GtrFxDriveSpType" },
     { GtrFxDriveSpAir, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 2, kRef + 278, "GtrFxDriveSpAir" },
-    { GtrFxDriveMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 279, "GtrFxDriveMicPosition" },
-    { GtrFxDriveUserParam13, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 0, kRef + 280, "GtrFxDriveUserParam13" },
-    { GtrFxDriveUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 281, "GtrFxDriveUserParam14" },
-    { GtrFxDriveUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 282, "GtrFxDriveUserParam15" },
+    { GtrFxDriveMicPosition, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 1, 0, 0, kRef + 279,
+        "GtrFxDriveMicPosition" },
+    { GtrFxDriveUserParam13, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 2, 0, 0, kRef + 280,
+        "GtrFxDriveUserParam13" },
+    { GtrFxDriveUserParam14, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 281,
+        "GtrFxDriveUserParam14" },
+    { GtrFxDriveUserParam15, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 100, 0, 0, kRef + 282,
+        "GtrFxDriveUserParam15" },
     { GtrFxDriveHidInput, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 88, 40, 64, kRef + 283, "GtrFxDriveHidInput" },
-    { GtrFxDriveHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 284, "GtrFxDriveHidMaxOut" },
+    { GtrFxDriveHidMaxOut, kNone, 1, 1, 0, 3, 0, kCat, 0x4000, 64, 34, 64, kRef + 284,
+        "GtrFxDriveHidMaxOut" },
     { ChGtrFxInsPrePatch, kNone, 1, 1, 0, 1, 0, kCat, 0x1, 1, 0, 0, kRef + 7, "ChGtrFxInsPrePatch" },
     { ChGtrFxInsPostPatch, kNone, 1, 1, 0, 1, 0, kCat, 0x1, 1, 0, 0, kRef + 8, "ChGtrFxInsPostPatch" },
 };
@@ -215,24 +243,47 @@ constexpr ParamBlockInfo kBlocks[] = {
 static_assert(std::size(kBlocks) == static_cast<std::size_t>(ParamBlock::Count), "one entry per block");
 
 constexpr std::uint16_t kMorphControlled[kMorphValueCount] = {
-    FxCompAttack, FxCompRelease, FxCompRatio, FxCompKnee, FxCompThreshOfst, FxCompMakeupOfst,
-    FxCompScFreq, FxCompScGain, FxCompScQual, FxEqHsvFreq, FxEqHsvGain, FxEqMidFreq,
-    FxEqMidGain, FxEqMidQual, FxEqLsvFreq, FxEqLsvGain, FxEqPeqGain,
+    FxCompAttack,
+    FxCompRelease,
+    FxCompRatio,
+    FxCompKnee,
+    FxCompThreshOfst,
+    FxCompMakeupOfst,
+    FxCompScFreq,
+    FxCompScGain,
+    FxCompScQual,
+    FxEqHsvFreq,
+    FxEqHsvGain,
+    FxEqMidFreq,
+    FxEqMidGain,
+    FxEqMidQual,
+    FxEqLsvFreq,
+    FxEqLsvGain,
+    FxEqPeqGain,
 };
 static_assert(MorphCompAttack + kMorphValueCount - 1 == MorphEqPeqGain, "one morph-slot value per entry");
 
 } // namespace
 
-std::span<const std::uint16_t, kMorphValueCount> morphControlledParams() { return std::span(kMorphControlled); }
+std::span<const std::uint16_t, kMorphValueCount> morphControlledParams()
+{
+    return std::span(kMorphControlled);
+}
 
-std::span<const ParamDescriptor> paramTable() { return kTable; }
+std::span<const ParamDescriptor> paramTable()
+{
+    return kTable;
+}
 
 const ParamDescriptor* paramDescriptor(std::uint16_t address)
 {
     return address < ParamAddressCount ? &kTable[address] : nullptr;
 }
 
-std::span<const ParamGroup> paramGroups() { return kGroups; }
+std::span<const ParamGroup> paramGroups()
+{
+    return kGroups;
+}
 
 const ParamGroup* findGroup(std::int16_t id)
 {
@@ -245,7 +296,10 @@ const ParamGroup* findGroup(std::int16_t id)
     return nullptr;
 }
 
-std::span<const ParamBlockInfo> paramBlocks() { return kBlocks; }
+std::span<const ParamBlockInfo> paramBlocks()
+{
+    return kBlocks;
+}
 
 const ParamBlockInfo& paramBlock(const ParamDescriptor& d)
 {
@@ -256,7 +310,10 @@ const ParamBlockInfo& paramBlock(const ParamDescriptor& d)
     return kBlocks[0]; // unreachable for table rows: every offset lies in a block
 }
 
-const std::uint8_t* referenceBlock() { return kReferenceBlockBytes; }
+const std::uint8_t* referenceBlock()
+{
+    return kReferenceBlockBytes;
+}
 
 std::uint32_t imageOffset(const ParamDescriptor& d)
 {

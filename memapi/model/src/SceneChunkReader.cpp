@@ -133,8 +133,8 @@ public:
                         const std::uint32_t sign = 1u << (8 * item.size - 1);
                         u = (u ^ sign) - sign;
                     }
-                    visit(SceneValue { item.target, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(k),
-                                       static_cast<std::int32_t>(u) });
+                    visit(SceneValue { item.target, static_cast<std::uint16_t>(j),
+                        static_cast<std::uint16_t>(k), static_cast<std::int32_t>(u) });
                 }
             }
         }

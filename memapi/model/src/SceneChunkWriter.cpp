@@ -27,7 +27,7 @@ std::uint32_t SceneChunkWriter::blobSize(std::span<const SceneListEntry> list, b
 }
 
 int SceneChunkWriter::write(const ParamMemoryModel& model, std::span<std::uint8_t> out, std::string_view name,
-                            std::span<const SceneListEntry> list, bool omitMaster)
+    std::span<const SceneListEntry> list, bool omitMaster)
 {
     const SceneBodySizes sizes = sceneBodySizes(list, omitMaster);
     if (name.size() > kMaxSectionName || out.size() != sizes.blob())
@@ -64,8 +64,8 @@ int SceneChunkWriter::write(const ParamMemoryModel& model, std::span<std::uint8_
         for (std::uint32_t j = 0; j < instances; ++j) {
             for (std::uint32_t k = 0; k < elementCount(*d); ++k) {
                 std::int32_t value = 0;
-                const int read = model.getValue(d->address, static_cast<std::uint16_t>(j),
-                                                static_cast<std::uint16_t>(k), value);
+                const int read = model.getValue(
+                    d->address, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(k), value);
                 if (read < 0) {
                     status = read;
                     continue;
@@ -81,7 +81,7 @@ int SceneChunkWriter::write(const ParamMemoryModel& model, std::span<std::uint8_
 }
 
 std::vector<std::uint8_t> SceneChunkWriter::write(const ParamMemoryModel& model, std::string_view name,
-                                                  std::span<const SceneListEntry> list, bool omitMaster)
+    std::span<const SceneListEntry> list, bool omitMaster)
 {
     std::vector<std::uint8_t> blob(blobSize(list, omitMaster));
     if (write(model, blob, name, list, omitMaster) < 0)

@@ -14,9 +14,18 @@ struct Item {
     std::uint16_t first;
     std::uint16_t last;
 };
-constexpr Item M(std::uint16_t n) { return { Item::Marker, n, n }; }
-constexpr Item P(std::uint16_t a) { return { Item::Param, a, a }; }
-constexpr Item R(std::uint16_t first, std::uint16_t last) { return { Item::Range, first, last }; }
+constexpr Item M(std::uint16_t n)
+{
+    return { Item::Marker, n, n };
+}
+constexpr Item P(std::uint16_t a)
+{
+    return { Item::Param, a, a };
+}
+constexpr Item R(std::uint16_t first, std::uint16_t last)
+{
+    return { Item::Range, first, last };
+}
 
 template <std::size_t N> constexpr std::size_t expandedSize(const Item (&items)[N])
 {
@@ -26,7 +35,8 @@ template <std::size_t N> constexpr std::size_t expandedSize(const Item (&items)[
     return n;
 }
 
-template <std::size_t Size, std::size_t N> constexpr std::array<SceneListEntry, Size> expand(const Item (&items)[N])
+template <std::size_t Size, std::size_t N>
+constexpr std::array<SceneListEntry, Size> expand(const Item (&items)[N])
 {
     std::array<SceneListEntry, Size> out {};
     std::size_t k = 0;
@@ -43,39 +53,66 @@ template <std::size_t Size, std::size_t N> constexpr std::array<SceneListEntry, 
 // Order matters: rules run while a blob loads, so a rule's source (FxMorphValue, FxRevType)
 // comes before the values it would otherwise overwrite.
 constexpr Item kFullItems[] = {
-    M(4), R(ChPairOnf, ChFxInsPostPatch), P(ChGtrFxInsPrePatch), P(ChGtrFxInsPostPatch),
+    M(4),
+    R(ChPairOnf, ChFxInsPostPatch),
+    P(ChGtrFxInsPrePatch),
+    P(ChGtrFxInsPostPatch),
     R(ChSendMixBus1SoloOnf, ChSendMixBus1Pan),
-    M(1), R(DawSendMixBus1SoloOnf, DawSendMixBus1Bal),
-    M(4), P(MorphSystemId), P(MorphSystemName),
-    M(36), R(MorphCompAttack, MorphEqPeqGain),
-    M(4), P(FxStereoLinkOnf), P(FxMorphValue), R(FxCompBypass, FxCompScQual), R(FxEqBypass, FxEqPeqGain),
-    M(1), R(FxRevBypass, FxRevBus1Level),
-    M(1), R(GtrFxBypass, GtrFxDriveHidMaxOut),
-    M(1), R(MasterMixBus1Onf, MasterMixBus1Bal),
+    M(1),
+    R(DawSendMixBus1SoloOnf, DawSendMixBus1Bal),
+    M(4),
+    P(MorphSystemId),
+    P(MorphSystemName),
+    M(36),
+    R(MorphCompAttack, MorphEqPeqGain),
+    M(4),
+    P(FxStereoLinkOnf),
+    P(FxMorphValue),
+    R(FxCompBypass, FxCompScQual),
+    R(FxEqBypass, FxEqPeqGain),
+    M(1),
+    R(FxRevBypass, FxRevBus1Level),
+    M(1),
+    R(GtrFxBypass, GtrFxDriveHidMaxOut),
+    M(1),
+    R(MasterMixBus1Onf, MasterMixBus1Bal),
     M(1),
 };
 
 constexpr Item kReducedItems[] = {
-    M(4), P(ChPairOnf), R(ChPhaseOnf, ChFxInsPostPatch), P(ChSendFxBusLevel),
-    M(4), P(MorphSystemId), P(MorphSystemName),
-    M(36), R(MorphCompAttack, MorphEqPeqGain),
-    M(4), P(FxStereoLinkOnf), P(FxMorphValue), R(FxCompBypass, FxCompScQual), R(FxEqBypass, FxEqPeqGain),
-    M(1), R(GtrFxBypass, GtrFxDriveHidMaxOut),
+    M(4),
+    P(ChPairOnf),
+    R(ChPhaseOnf, ChFxInsPostPatch),
+    P(ChSendFxBusLevel),
+    M(4),
+    P(MorphSystemId),
+    P(MorphSystemName),
+    M(36),
+    R(MorphCompAttack, MorphEqPeqGain),
+    M(4),
+    P(FxStereoLinkOnf),
+    P(FxMorphValue),
+    R(FxCompBypass, FxCompScQual),
+    R(FxEqBypass, FxEqPeqGain),
+    M(1),
+    R(GtrFxBypass, GtrFxDriveHidMaxOut),
 };
 
 constexpr Item kMorphingItems[] = {
-    M(4), P(MorphSystemId), P(MorphSystemName),
-    M(36), R(MorphCompAttack, MorphEqPeqGain),
+    M(4),
+    P(MorphSystemId),
+    P(MorphSystemName),
+    M(36),
+    R(MorphCompAttack, MorphEqPeqGain),
 };
 
 constexpr auto kFull = expand<expandedSize(kFullItems)>(kFullItems);
 constexpr auto kReduced = expand<expandedSize(kReducedItems)>(kReducedItems);
 constexpr auto kMorphing = expand<expandedSize(kMorphingItems)>(kMorphingItems);
 
-constexpr std::array<std::span<const SceneListEntry>, static_cast<std::size_t>(SceneList::Count)> kLists = {
-    std::span<const SceneListEntry>(kFull), std::span<const SceneListEntry>(kReduced),
-    std::span<const SceneListEntry>(kMorphing)
-};
+constexpr std::array<std::span<const SceneListEntry>, static_cast<std::size_t>(SceneList::Count)> kLists
+    = { std::span<const SceneListEntry>(kFull), std::span<const SceneListEntry>(kReduced),
+          std::span<const SceneListEntry>(kMorphing) };
 
 // The address an item stands for in membership tests: its own and its alternate's.
 bool names(const SceneListEntry& e, std::uint16_t address)

@@ -36,7 +36,7 @@ TEST_P(EffectResource, Answers)
         ASSERT_GE(write(image, { ChPairOnf, 0, 1 }), 0);
     }
     const Val units[] = { { ChFxInsPrePatch, 2, 1 }, { ChFxInsPostPatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 },
-                          { ChFxInsPostPatch, 3, 4 } };
+        { ChFxInsPostPatch, 3, 4 } };
     unsigned taken = 0;
     for (const Val& u : units) {
         if (u.value == row.ownUnit || taken == row.taken)
@@ -109,8 +109,9 @@ TEST(EffectResource, AgreesWithInsertion)
     EXPECT_EQ(image.model().checkEffectResource(EffectKindChannelStrip, 1), ResourceFits);
     ASSERT_EQ(image.model().insertEffect(EffectKindChannelStrip, 1, 0, WriteModeInterface), 0);
     EXPECT_EQ(image.model().checkEffectResource(EffectKindChannelStrip, 2), ResourceNoUnits);
-    EXPECT_EQ(static_cast<std::uint32_t>(image.model().insertEffect(EffectKindChannelStrip, 2, 0, WriteModeInterface)),
-              EffectNoUnits);
+    EXPECT_EQ(static_cast<std::uint32_t>(
+                  image.model().insertEffect(EffectKindChannelStrip, 2, 0, WriteModeInterface)),
+        EffectNoUnits);
 }
 
 } // namespace

@@ -55,19 +55,23 @@ TEST_P(MorphingTableWrite, StoresRecordsUpToTheEnd)
 }
 
 const TableRow kTables[] = {
-    { "SlotValueStoredAndClamped", false, { rec(MorphCompAttack, 3, 250), rec(MorphCompRatio, 3, 9999), kEnd }, false,
-      { { MorphCompAttack, 3, 250 }, { MorphCompRatio, 3, 120 }, { MorphCompAttack, 12, 181 } } },
+    { "SlotValueStoredAndClamped", false,
+        { rec(MorphCompAttack, 3, 250), rec(MorphCompRatio, 3, 9999), kEnd }, false,
+        { { MorphCompAttack, 3, 250 }, { MorphCompRatio, 3, 120 }, { MorphCompAttack, 12, 181 } } },
     { "MirroredToTheLinkedStrip", true, { rec(MorphCompAttack, 3, 250), kEnd }, false,
-      { { MorphCompAttack, 3, 250 }, { MorphCompAttack, 12, 250 } } },
-    { "NameBytesOfAMorphSet", false, { rec(MorphSystemName, 2, 'Z', 5), rec(MorphSystemName, 2, -23, 6), kEnd }, false,
-      { { MorphSystemName, 2, 'Z', 5 }, { MorphSystemName, 2, -23, 6 }, { MorphSystemName, 3, 's', 5 } } },
+        { { MorphCompAttack, 3, 250 }, { MorphCompAttack, 12, 250 } } },
+    { "NameBytesOfAMorphSet", false,
+        { rec(MorphSystemName, 2, 'Z', 5), rec(MorphSystemName, 2, -23, 6), kEnd }, false,
+        { { MorphSystemName, 2, 'Z', 5 }, { MorphSystemName, 2, -23, 6 }, { MorphSystemName, 3, 's', 5 } } },
     { "UnknownAddressSkipped", false, { rec(300, 0, 1), rec(MorphCompAttack, 0, 100), kEnd }, false,
-      { { MorphCompAttack, 0, 100 } } },
-    { "BadChannelFailsOthersStay", false, { rec(MorphCompAttack, 36, 100), rec(MorphCompAttack, 1, 100), kEnd }, true,
-      { { MorphCompAttack, 1, 100 } } },
-    { "NothingAfterTheEnd", false, { rec(MorphCompAttack, 0, 100), kEnd, rec(MorphCompAttack, 1, 100) }, false,
-      { { MorphCompAttack, 0, 100 }, { MorphCompAttack, 1, 165 } } },
-    { "NoEndRecordStopsAtTheSpanEnd", false, { rec(MorphCompAttack, 0, 100) }, false, { { MorphCompAttack, 0, 100 } } },
+        { { MorphCompAttack, 0, 100 } } },
+    { "BadChannelFailsOthersStay", false,
+        { rec(MorphCompAttack, 36, 100), rec(MorphCompAttack, 1, 100), kEnd }, true,
+        { { MorphCompAttack, 1, 100 } } },
+    { "NothingAfterTheEnd", false, { rec(MorphCompAttack, 0, 100), kEnd, rec(MorphCompAttack, 1, 100) },
+        false, { { MorphCompAttack, 0, 100 }, { MorphCompAttack, 1, 165 } } },
+    { "NoEndRecordStopsAtTheSpanEnd", false, { rec(MorphCompAttack, 0, 100) }, false,
+        { { MorphCompAttack, 0, 100 } } },
 };
 INSTANTIATE_TEST_SUITE_P(Records, MorphingTableWrite, ::testing::ValuesIn(kTables), RowName());
 
@@ -124,19 +128,47 @@ TEST_P(MorphEdited, ComparesTheStripWithItsMorphPosition)
 
 const EditedRow kEdited[] = {
     { "FreshImage", noSetup, 0, 1 },
-    { "RightAfterSettingThePosition", [](ParamMemoryImage& i) { write(i, { FxMorphValue, 1, 37 }); }, 1, 1 },
+    { "RightAfterSettingThePosition",
+        [](ParamMemoryImage& i) {
+            write(i, { FxMorphValue, 1, 37 });
+        },
+        1, 1 },
     { "RatioChangedByHand",
-      [](ParamMemoryImage& i) {
-          write(i, { FxMorphValue, 1, 37 });
-          write(i, { FxCompRatio, 1, 1 }, WriteRelative);
-      },
-      1, 0 },
-    { "OtherStripChangedByHand", [](ParamMemoryImage& i) { write(i, { FxCompRatio, 1, 1 }, WriteRelative); }, 0, 1 },
-    { "SlotOfThePositionEdited", [](ParamMemoryImage& i) { write(i, { MorphCompRatio, 18, 100 }); }, 2, 0 },
-    { "SlotAwayFromThePositionEdited", [](ParamMemoryImage& i) { write(i, { MorphCompRatio, 26, 100 }); }, 2, 1 },
-    { "LastEqValueChangedByHand", [](ParamMemoryImage& i) { write(i, { FxEqPeqGain, 3, 100 }); }, 3, 0 },
-    { "NonMorphValueChangedByHand", [](ParamMemoryImage& i) { write(i, { FxCompDrive, 3, 50 }); }, 3, 1 },
-    { "ChannelWithoutAStrip", [](ParamMemoryImage& i) { write(i, { FxCompRatio, 0, 99 }); }, 4, 1 },
+        [](ParamMemoryImage& i) {
+            write(i, { FxMorphValue, 1, 37 });
+            write(i, { FxCompRatio, 1, 1 }, WriteRelative);
+        },
+        1, 0 },
+    { "OtherStripChangedByHand",
+        [](ParamMemoryImage& i) {
+            write(i, { FxCompRatio, 1, 1 }, WriteRelative);
+        },
+        0, 1 },
+    { "SlotOfThePositionEdited",
+        [](ParamMemoryImage& i) {
+            write(i, { MorphCompRatio, 18, 100 });
+        },
+        2, 0 },
+    { "SlotAwayFromThePositionEdited",
+        [](ParamMemoryImage& i) {
+            write(i, { MorphCompRatio, 26, 100 });
+        },
+        2, 1 },
+    { "LastEqValueChangedByHand",
+        [](ParamMemoryImage& i) {
+            write(i, { FxEqPeqGain, 3, 100 });
+        },
+        3, 0 },
+    { "NonMorphValueChangedByHand",
+        [](ParamMemoryImage& i) {
+            write(i, { FxCompDrive, 3, 50 });
+        },
+        3, 1 },
+    { "ChannelWithoutAStrip",
+        [](ParamMemoryImage& i) {
+            write(i, { FxCompRatio, 0, 99 });
+        },
+        4, 1 },
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MorphEdited, ::testing::ValuesIn(kEdited), RowName());
 
@@ -164,36 +196,57 @@ TEST_P(InterfaceDefault, FollowsTheCurrentImageWhereItMust)
     EXPECT_TRUE(std::ranges::equal(image.bytes(), bytes)) << "the current image is only read";
 }
 
-void reverbType(ParamMemoryImage& i, std::int32_t type) { write(i, { FxRevType, 0, type }); }
+void reverbType(ParamMemoryImage& i, std::int32_t type)
+{
+    write(i, { FxRevType, 0, type });
+}
 
 const DefaultValueRow kDefaultValues[] = {
     { "ReverbTimeOfHall", noSetup, FxRevTime, 0, 23 },
     { "ReverbTimeOfRoom", [](ParamMemoryImage& i) { reverbType(i, 1); }, FxRevTime, 0, 6 },
     { "ReverbTimeOfPlate", [](ParamMemoryImage& i) { reverbType(i, 2); }, FxRevTime, 0, 21 },
     { "ReverbTimeEditedStillRoomDefault",
-      [](ParamMemoryImage& i) {
-          reverbType(i, 1);
-          write(i, { FxRevTime, 0, 50 });
-      },
-      FxRevTime, 0, 6 },
+        [](ParamMemoryImage& i) {
+            reverbType(i, 1);
+            write(i, { FxRevTime, 0, 50 });
+        },
+        FxRevTime, 0, 6 },
     { "ReverbDiffusionOfRoom", [](ParamMemoryImage& i) { reverbType(i, 1); }, FxRevDiff, 0, 8 },
     { "ReverbBalanceNotSetByType", [](ParamMemoryImage& i) { reverbType(i, 1); }, FxRevBal, 0, 127 },
     { "ReverbOtherChannelTableDefault", [](ParamMemoryImage& i) { reverbType(i, 1); }, FxRevTime, 1, 23 },
     { "ReverbTypeItselfTableDefault", [](ParamMemoryImage& i) { reverbType(i, 1); }, FxRevType, 0, 0 },
     { "AttackAtPositionZero", noSetup, FxCompAttack, 0, 184 },
-    { "AttackEditedByHandStillSlotValue", [](ParamMemoryImage& i) { write(i, { FxCompAttack, 0, 100 }); },
-      FxCompAttack, 0, 184 },
-    { "AttackFromTheStripsOwnSlot", [](ParamMemoryImage& i) { write(i, { MorphCompAttack, 18, 200 }); },
-      FxCompAttack, 2, 200 },
-    { "AttackOfAnotherStripUnaffected", [](ParamMemoryImage& i) { write(i, { MorphCompAttack, 18, 200 }); },
-      FxCompAttack, 0, 184 },
-    { "AttackAtPositionOfSlot1", [](ParamMemoryImage& i) { write(i, { FxMorphValue, 1, 15 }); }, FxCompAttack, 1,
-      165 },
-    { "LastEqValueAtPositionOfSlot8", [](ParamMemoryImage& i) { write(i, { FxMorphValue, 3, 120 }); },
-      FxEqLsvGain, 3, 144 },
+    { "AttackEditedByHandStillSlotValue",
+        [](ParamMemoryImage& i) {
+            write(i, { FxCompAttack, 0, 100 });
+        },
+        FxCompAttack, 0, 184 },
+    { "AttackFromTheStripsOwnSlot",
+        [](ParamMemoryImage& i) {
+            write(i, { MorphCompAttack, 18, 200 });
+        },
+        FxCompAttack, 2, 200 },
+    { "AttackOfAnotherStripUnaffected",
+        [](ParamMemoryImage& i) {
+            write(i, { MorphCompAttack, 18, 200 });
+        },
+        FxCompAttack, 0, 184 },
+    { "AttackAtPositionOfSlot1",
+        [](ParamMemoryImage& i) {
+            write(i, { FxMorphValue, 1, 15 });
+        },
+        FxCompAttack, 1, 165 },
+    { "LastEqValueAtPositionOfSlot8",
+        [](ParamMemoryImage& i) {
+            write(i, { FxMorphValue, 3, 120 });
+        },
+        FxEqLsvGain, 3, 144 },
     { "AttackOfAChannelWithoutStrip", noSetup, FxCompAttack, 4, 57 },
-    { "PlainParameter", [](ParamMemoryImage& i) { write(i, { ChSendMixBus1Level, 0, 5 }); }, ChSendMixBus1Level, 0,
-      103 },
+    { "PlainParameter",
+        [](ParamMemoryImage& i) {
+            write(i, { ChSendMixBus1Level, 0, 5 });
+        },
+        ChSendMixBus1Level, 0, 103 },
     { "DriveIsNotMorphed", noSetup, FxCompDrive, 0, 100 },
 };
 INSTANTIATE_TEST_SUITE_P(Cases, InterfaceDefault, ::testing::ValuesIn(kDefaultValues), RowName());

@@ -1,5 +1,5 @@
-#include "memapi/model/ParamMemoryImage.h"
 #include "memapi/model/ParamTable.h"
+#include "memapi/model/ParamMemoryImage.h"
 #include "memapi/model/SceneParamList.h"
 #include "support/ModelTestSupport.h"
 
@@ -35,8 +35,9 @@ std::string liveLine(const ParamDescriptor& d)
     const std::uint32_t offset = b.group != 0 ? imageOffset(d) - b.firstByte : imageOffset(d);
     std::ostringstream os;
     os << d.address << ' ' << d.name << ' ' << blockName(d) << ' ' << offset << ' ' << int(d.size) << ' '
-       << (d.signedness == 0 ? "signed" : "unsigned") << ' ' << elementCount(d) << ' ' << d.min << ' ' << d.max
-       << ' ' << d.defaultValue << " 0x" << std::hex << d.blockBit << std::dec << ' ' << d.ruleSelector;
+       << (d.signedness == 0 ? "signed" : "unsigned") << ' ' << elementCount(d) << ' ' << d.min << ' '
+       << d.max << ' ' << d.defaultValue << " 0x" << std::hex << d.blockBit << std::dec << ' '
+       << d.ruleSelector;
     return os.str();
 }
 
@@ -107,7 +108,8 @@ TEST(ParamTable, ImageLayoutHasNoOverlapAndKnownPadding)
                 const std::uint32_t at = start + k;
                 ASSERT_LT(at, kImageSize) << d.name;
                 ASSERT_LT(at, b.firstByte + b.instances * b.recordSize) << d.name;
-                ASSERT_EQ(owner[at], -1) << d.name << " overlaps " << paramTable()[owner[at]].name << " at " << at;
+                ASSERT_EQ(owner[at], -1)
+                    << d.name << " overlaps " << paramTable()[owner[at]].name << " at " << at;
                 owner[at] = d.address;
             }
         }
@@ -136,8 +138,9 @@ TEST(ParamTable, SignedKindsAreThePansBalancesAndMorphSetArrays)
     for (const ParamDescriptor& d : paramTable())
         if (isSignedKind(d))
             signedKinds.push_back(d.address);
-    EXPECT_EQ(signedKinds, (std::vector<std::uint16_t> { ChSendMixBus1Pan, DawSendMixBus1Bal, DawSendFxBusBal,
-                                                         MasterMixBus1Bal, MorphSystemId, MorphSystemName }));
+    EXPECT_EQ(signedKinds,
+        (std::vector<std::uint16_t> { ChSendMixBus1Pan, DawSendMixBus1Bal, DawSendFxBusBal, MasterMixBus1Bal,
+            MorphSystemId, MorphSystemName }));
     for (const std::uint16_t a : { ChSendMixBus1Pan, DawSendMixBus1Bal, DawSendFxBusBal, MasterMixBus1Bal }) {
         EXPECT_EQ(paramDescriptor(a)->min, -16);
         EXPECT_EQ(paramDescriptor(a)->max, 16);
@@ -210,9 +213,9 @@ TEST_P(Locate, ChannelAndIndexLimits)
         if (const ParamDescriptor* d = paramDescriptor(row.address)) {
             const std::vector<std::uint8_t> before(image.bytes().begin(), image.bytes().end());
             std::int32_t w = d->min;
-            EXPECT_LT(image.model().writeValue(WriteClamp | WriteForce, WriteModeInterface, row.index, w, *d,
-                                               row.channel),
-                      0);
+            EXPECT_LT(image.model().writeValue(
+                          WriteClamp | WriteForce, WriteModeInterface, row.index, w, *d, row.channel),
+                0);
             EXPECT_TRUE(std::equal(before.begin(), before.end(), image.bytes().begin()));
             EXPECT_EQ(image.model().notifyMask(), 0u);
         }
@@ -289,7 +292,7 @@ TEST(ReadValue, PlaceOutsideTheImageFails)
     const ParamDescriptor& d = *paramDescriptor(FxCompAttack);
     EXPECT_EQ(image.model().readValue(ReadWhat::Value, v, elsewhere, d), StatusBadPlace);
     EXPECT_EQ(image.model().readValue(ReadWhat::Value, v, image.bytes().data() + kImageSize - 1, d),
-              StatusBadPlace);
+        StatusBadPlace);
 
     // A descriptor whose place lies outside the reference block is refused by every access.
     ParamDescriptor foreign = d;

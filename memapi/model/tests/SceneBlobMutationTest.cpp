@@ -29,18 +29,23 @@ struct CorpusRow {
     std::function<Blob(const Blob&)> variant;
 };
 
-Blob same(const Blob& b) { return b; }
+Blob same(const Blob& b)
+{
+    return b;
+}
 
 const CorpusRow kCorpus[] = {
     { "CurrentScene_full", kSectionCurrentScene, SceneList::Full, false, same },
     { "CurrentScene_withoutMaster", kSectionCurrentScene, SceneList::Full, true, same },
     { "CurrentScene_partial", kSectionCurrentScene, SceneList::Reduced, false, same },
     { "CurrentScene_bigEndian", kSectionCurrentScene, SceneList::Full, false,
-      [](const Blob& b) { return toBigEndian(b); } },
+        [](const Blob& b) { return toBigEndian(b); } },
     { "CurrentScene_olderTag", kSectionCurrentScene, SceneList::Full, false,
-      [](const Blob& b) { return toBareTag(b); } },
+        [](const Blob& b) { return toBareTag(b); } },
     { "CurrentScene_foreignChunk", kSectionCurrentScene, SceneList::Full, false,
-      [](const Blob& b) { return concat({ chunk("X_Foreign", 100), b, chunk("END_CHUNK", 0) }); } },
+        [](const Blob& b) {
+            return concat({ chunk("X_Foreign", 100), b, chunk("END_CHUNK", 0) });
+        } },
     { "MorphingTable", kSectionMorphingTable, SceneList::Morphing, false, same },
     { "All", kSectionAll, SceneList::Full, false, same },
 };
@@ -63,8 +68,8 @@ TEST_P(StoredBlob, StillLoadsTheSceneItWasMadeFrom)
     const std::string path = testDataPath("scenes/") + row.name + ".blob";
     if (std::getenv("QB318_WRITE_SCENE_CORPUS")) {
         const Blob stored = row.variant(expected);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stored.data()),
-                                                    static_cast<std::streamsize>(stored.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
     }
     const Blob stored = readFile(path);
     ASSERT_FALSE(stored.empty()) << path;
@@ -94,7 +99,10 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+    std::size_t pick(std::size_t n)
+    {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
     std::uint8_t byte() { return static_cast<std::uint8_t>(pick(256)); }
 
     void step(Blob& b, const Blob& valid)
@@ -116,8 +124,8 @@ private:
                 break;
             const bool bigEndian = b[header + kChunkFlagByte] != 0;
             const std::uint32_t old = load32(b.data() + header + kChunkLengthOffset, bigEndian);
-            const std::uint32_t deltas[] = { old + 1, old - 1, old + 2, old / 2, 0, 0xFFFFFFFFu,
-                                             static_cast<std::uint32_t>(rng_()) };
+            const std::uint32_t deltas[]
+                = { old + 1, old - 1, old + 2, old / 2, 0, 0xFFFFFFFFu, static_cast<std::uint32_t>(rng_()) };
             store32(b.data() + header + kChunkLengthOffset, deltas[pick(std::size(deltas))], bigEndian);
             break;
         }
@@ -133,7 +141,7 @@ private:
         }
         case 5: // a range removed
             b.erase(b.begin() + static_cast<std::ptrdiff_t>(at),
-                    b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), at + 1 + pick(16))));
+                b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), at + 1 + pick(16))));
             break;
         case 6: { // a format word replaced: marker, address, kind or count
             const WrittenSection s = layoutOf(valid);
@@ -141,7 +149,7 @@ private:
             if (word + 2 > b.size())
                 break;
             const std::uint16_t words[] = { kRepeatMarker, 0x8000, 0x8002, 0, 1, 36, 0x7FFF, 0x0101, 0x0001,
-                                            0x0103, 0x4001, 0x4101, 162, 163, 0xFFFF, static_cast<std::uint16_t>(rng_()) };
+                0x0103, 0x4001, 0x4101, 162, 163, 0xFFFF, static_cast<std::uint16_t>(rng_()) };
             const std::uint16_t w = words[pick(std::size(words))];
             b[word] = static_cast<std::uint8_t>(w >> 8);
             b[word + 1] = static_cast<std::uint8_t>(w);
@@ -151,7 +159,7 @@ private:
             const std::size_t from = pick(b.size());
             const std::size_t n = std::min({ 1 + pick(64), b.size() - from, b.size() - at });
             std::copy_n(Blob(b.begin() + static_cast<std::ptrdiff_t>(from), b.end()).begin(), n,
-                        b.begin() + static_cast<std::ptrdiff_t>(at));
+                b.begin() + static_cast<std::ptrdiff_t>(at));
             break;
         }
         }

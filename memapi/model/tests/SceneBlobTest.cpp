@@ -17,7 +17,10 @@ namespace qb::test {
 using namespace qb::mem;
 namespace {
 
-Blob bytesOf(const ParamMemoryImage& image) { return Blob(image.bytes().begin(), image.bytes().end()); }
+Blob bytesOf(const ParamMemoryImage& image)
+{
+    return Blob(image.bytes().begin(), image.bytes().end());
+}
 
 // --- writer ---------------------------------------------------------------------------------
 
@@ -61,9 +64,9 @@ TEST(SceneChunkWriter, FullSceneStartsWithTheDocumentedBytes)
     for (std::uint16_t ch = 0; ch < 4; ++ch)
         poke(image, ChPhaseOnf, ch, ch == 1 ? 0 : 1);
     const Blob blob = sceneBlob(image);
-    const Blob head = { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0,
-                        0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x01, 0x01 };
+    const Blob head = { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0, 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01,
+        0x00, 0x01, 0x01, 0x01 };
     ASSERT_GE(blob.size(), head.size());
     EXPECT_EQ(Blob(blob.begin(), blob.begin() + head.size()), head);
 
@@ -71,15 +74,15 @@ TEST(SceneChunkWriter, FullSceneStartsWithTheDocumentedBytes)
         return std::search(blob.begin() + 32, blob.begin() + 32 + 648, item.begin(), item.end())
             != blob.begin() + 32 + 648;
     };
-    EXPECT_TRUE(contains({ 0x00, 0x41, 0x40, 0x01, 0x01, 0x00 })) << "MorphSystemName: signed byte array of 256";
+    EXPECT_TRUE(contains({ 0x00, 0x41, 0x40, 0x01, 0x01, 0x00 }))
+        << "MorphSystemName: signed byte array of 256";
     EXPECT_TRUE(contains({ 0x00, 0x1E, 0x01, 0x02 })) << "FxCompAttack: unsigned 16-bit";
 
     const std::size_t d = 32 + 648;
-    const Blob dataHead = { 'D', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x80, 0x08, 0, 0,
-                            0, 0, 0, 0, // ChPairOnf of channels 0-3
-                            1, 1, 1, 1, // ChFaderLinkOnf
-                            1, 0, 1, 1 }; // ChPhaseOnf
+    const Blob dataHead = { 'D', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x80, 0x08, 0, 0, 0, 0, 0, 0, // ChPairOnf of channels 0-3
+        1, 1, 1, 1, // ChFaderLinkOnf
+        1, 0, 1, 1 }; // ChPhaseOnf
     EXPECT_EQ(Blob(blob.begin() + d, blob.begin() + d + dataHead.size()), dataHead);
 }
 
@@ -136,17 +139,32 @@ const AcceptedRow kAccepted[] = {
     { "AsWritten", [](const Blob& b) { return b; } },
     { "BigEndian", [](const Blob& b) { return toBigEndian(b); } },
     { "OlderTagBareAddresses", [](const Blob& b) { return toBareTag(b); } },
-    { "ForeignChunkFirst", [](const Blob& b) { return concat({ chunk("X_Foreign", 100), b }); } },
-    { "ForeignEmptyChunkFirst", [](const Blob& b) { return concat({ chunk("Notes", 0), b }); } },
-    { "EndChunkAfterSection", [](const Blob& b) { return concat({ b, chunk("END_CHUNK", 0) }); } },
+    { "ForeignChunkFirst",
+        [](const Blob& b) {
+            return concat({ chunk("X_Foreign", 100), b });
+        } },
+    { "ForeignEmptyChunkFirst",
+        [](const Blob& b) {
+            return concat({ chunk("Notes", 0), b });
+        } },
+    { "EndChunkAfterSection",
+        [](const Blob& b) {
+            return concat({ b, chunk("END_CHUNK", 0) });
+        } },
     { "OtherSectionFirst",
-      [](const Blob& b) { return concat({ sceneBlob(ParamMemoryImage(), SceneList::Morphing, "MorphingTable"), b }); } },
+        [](const Blob& b) {
+            return concat({ sceneBlob(ParamMemoryImage(), SceneList::Morphing, "MorphingTable"), b });
+        } },
     { "DataChunkBeforeFormatChunk",
-      [](const Blob& b) {
-          const WrittenSection s = layoutOf(b);
-          return concat({ Blob(b.begin() + s.dataHeader, b.end()), Blob(b.begin(), b.begin() + s.dataHeader) });
-      } },
-    { "ShortTailAfterSection", [](const Blob& b) { return concat({ b, Blob(31, 0xEE) }); } },
+        [](const Blob& b) {
+            const WrittenSection s = layoutOf(b);
+            return concat(
+                { Blob(b.begin() + s.dataHeader, b.end()), Blob(b.begin(), b.begin() + s.dataHeader) });
+        } },
+    { "ShortTailAfterSection",
+        [](const Blob& b) {
+            return concat({ b, Blob(31, 0xEE) });
+        } },
 };
 INSTANTIATE_TEST_SUITE_P(Variants, SceneBlobAccepted, ::testing::ValuesIn(kAccepted), RowName());
 
@@ -189,57 +207,72 @@ Blob withFormatWord(Blob b, std::size_t wordIndex, std::uint16_t word)
 }
 
 const RefusedRow kRefused[] = {
-    { "EndChunkBeforeFormatChunk", [](const Blob& b) { return concat({ chunk("END_CHUNK", 0), b }); },
-      SceneSectionMissing },
+    { "EndChunkBeforeFormatChunk",
+        [](const Blob& b) {
+            return concat({ chunk("END_CHUNK", 0), b });
+        },
+        SceneSectionMissing },
     { "EndChunkBetweenFormatAndData",
-      [](const Blob& b) {
-          const WrittenSection s = layoutOf(b);
-          return concat({ Blob(b.begin(), b.begin() + s.dataHeader), chunk("END_CHUNK", 0),
-                          Blob(b.begin() + s.dataHeader, b.end()) });
-      },
-      SceneSectionMissing },
+        [](const Blob& b) {
+            const WrittenSection s = layoutOf(b);
+            return concat({ Blob(b.begin(), b.begin() + s.dataHeader), chunk("END_CHUNK", 0),
+                Blob(b.begin() + s.dataHeader, b.end()) });
+        },
+        SceneSectionMissing },
     { "NoDataChunk", [](const Blob& b) { return Blob(b.begin(), b.begin() + layoutOf(b).dataHeader); },
-      SceneSectionMissing },
-    { "OtherSectionOnly", [](const Blob&) { return sceneBlob(ParamMemoryImage(), SceneList::Morphing, "MorphingTable"); },
-      SceneSectionMissing },
-    { "NameLongerThanWanted", [](Blob b) { b[14] = 'X'; return b; }, SceneSectionMissing },
+        SceneSectionMissing },
+    { "OtherSectionOnly",
+        [](const Blob&) { return sceneBlob(ParamMemoryImage(), SceneList::Morphing, "MorphingTable"); },
+        SceneSectionMissing },
+    { "NameLongerThanWanted",
+        [](Blob b) {
+            b[14] = 'X';
+            return b;
+        },
+        SceneSectionMissing },
     { "EmptyBlob", [](const Blob&) { return Blob(); }, SceneSectionMissing },
     { "HeaderCutShort", [](const Blob& b) { return Blob(b.begin(), b.begin() + 31); }, SceneSectionMissing },
-    { "DataHeaderCutShort", [](const Blob& b) { return Blob(b.begin(), b.begin() + layoutOf(b).dataHeader + 20); },
-      SceneSectionMissing },
-    { "FormatLengthPastTheBlob", [](const Blob& b) { return withLength(b, 0, 0xFFFFFFF0u); }, SceneChunkBounds },
+    { "DataHeaderCutShort",
+        [](const Blob& b) { return Blob(b.begin(), b.begin() + layoutOf(b).dataHeader + 20); },
+        SceneSectionMissing },
+    { "FormatLengthPastTheBlob", [](const Blob& b) { return withLength(b, 0, 0xFFFFFFF0u); },
+        SceneChunkBounds },
     { "DataLengthPastTheBlob", [](const Blob& b) { return withLength(b, layoutOf(b).dataHeader, 2177); },
-      SceneChunkBounds },
-    { "ForeignChunkPastTheBlob", [](const Blob& b) { return concat({ chunk("X_Foreign", 4000, false), b }); },
-      SceneChunkBounds },
+        SceneChunkBounds },
+    { "ForeignChunkPastTheBlob",
+        [](const Blob& b) {
+            return concat({ chunk("X_Foreign", 4000, false), b });
+        },
+        SceneChunkBounds },
     { "DataBodyOneByteShort",
-      [](const Blob& b) {
-          const WrittenSection s = layoutOf(b);
-          return withLength(Blob(b.begin(), b.end() - 1), s.dataHeader, static_cast<std::uint32_t>(s.dataLength - 1));
-      },
-      SceneDataShort },
+        [](const Blob& b) {
+            const WrittenSection s = layoutOf(b);
+            return withLength(
+                Blob(b.begin(), b.end() - 1), s.dataHeader, static_cast<std::uint32_t>(s.dataLength - 1));
+        },
+        SceneDataShort },
     { "UnknownMarker", [](const Blob& b) { return withFormatWord(b, 0, 0x8002); }, SceneFormatError },
     { "MarkerWithoutCount",
-      [](const Blob& b) {
-          // The format body ends right after the final marker word.
-          Blob f = chunk("F_CurrentScene", 2, false);
-          f.push_back(0x80);
-          f.push_back(0x01);
-          const WrittenSection s = layoutOf(b);
-          return concat({ f, Blob(b.begin() + s.dataHeader, b.end()) });
-      },
-      SceneFormatError },
+        [](const Blob& b) {
+            // The format body ends right after the final marker word.
+            Blob f = chunk("F_CurrentScene", 2, false);
+            f.push_back(0x80);
+            f.push_back(0x01);
+            const WrittenSection s = layoutOf(b);
+            return concat({ f, Blob(b.begin() + s.dataHeader, b.end()) });
+        },
+        SceneFormatError },
     { "ValueSizeThree", [](const Blob& b) { return withFormatWord(b, 3, 0x0103); }, SceneFormatError },
     { "FormatBodyEndsInsideAnItem",
-      [](const Blob& b) {
-          Blob f = chunk("F_CurrentScene", 6, false);
-          f.insert(f.end(), b.begin() + 32, b.begin() + 38); // marker, then an address without its kind
-          const WrittenSection s = layoutOf(b);
-          return concat({ f, Blob(b.begin() + s.dataHeader, b.end()) });
-      },
-      SceneFormatError },
+        [](const Blob& b) {
+            Blob f = chunk("F_CurrentScene", 6, false);
+            f.insert(f.end(), b.begin() + 32, b.begin() + 38); // marker, then an address without its kind
+            const WrittenSection s = layoutOf(b);
+            return concat({ f, Blob(b.begin() + s.dataHeader, b.end()) });
+        },
+        SceneFormatError },
     { "OlderTagUnknownAddress", [](const Blob& b) { return withFormatWord(toBareTag(b), 2, 200); },
-      SceneFormatError },
+        SceneFormatError },
 };
 INSTANTIATE_TEST_SUITE_P(Variants, SceneBlobRefused, ::testing::ValuesIn(kRefused), RowName());
 
@@ -254,7 +287,7 @@ Blob section(const std::vector<std::uint16_t>& words, const Blob& data)
         format.push_back(static_cast<std::uint8_t>(w));
     }
     return concat({ chunk("F_CurrentScene", static_cast<std::uint32_t>(format.size()), false), format,
-                    chunk("D_CurrentScene", static_cast<std::uint32_t>(data.size()), false), data });
+        chunk("D_CurrentScene", static_cast<std::uint32_t>(data.size()), false), data });
 }
 
 struct StoreRow {
@@ -269,8 +302,9 @@ class SceneBlobStores : public ::testing::TestWithParam<StoreRow> { };
 TEST_P(SceneBlobStores, StoresWhatTheFormatNames)
 {
     ParamMemoryImage image;
-    ASSERT_EQ(SceneChunkReader::read(image.model(), section(GetParam().format, GetParam().data), kSectionCurrentScene),
-              0);
+    ASSERT_EQ(SceneChunkReader::read(
+                  image.model(), section(GetParam().format, GetParam().data), kSectionCurrentScene),
+        0);
     for (const Val& v : GetParam().expected)
         EXPECT_EQ(valueOf(image, v.address, v.channel, v.index), v.value)
             << paramDescriptor(v.address)->name << "[" << v.channel << "][" << v.index << "]";
@@ -278,25 +312,27 @@ TEST_P(SceneBlobStores, StoresWhatTheFormatNames)
 
 const StoreRow kStores[] = {
     { "UnknownAddressConsumesItsBytes", { 200, 0x0101, ChSendMixBus1Level, 0x0101 }, { 7, 42 },
-      { { ChSendMixBus1Level, 0, 42 } } },
-    { "SignednessMismatchConsumesItsBytes", { ChSendMixBus1Pan, 0x0101, ChSendMixBus1Level, 0x0101 }, { 0xF9, 42 },
-      { { ChSendMixBus1Pan, 0, 0 }, { ChSendMixBus1Level, 0, 42 } } },
+        { { ChSendMixBus1Level, 0, 42 } } },
+    { "SignednessMismatchConsumesItsBytes", { ChSendMixBus1Pan, 0x0101, ChSendMixBus1Level, 0x0101 },
+        { 0xF9, 42 }, { { ChSendMixBus1Pan, 0, 0 }, { ChSendMixBus1Level, 0, 42 } } },
     { "SignedValueSignExtended", { ChSendMixBus1Pan, 0x0001 }, { 0xF9 }, { { ChSendMixBus1Pan, 0, -7 } } },
     { "OutOfRangeValueClamped", { 0x8001, 2, ChSendMixBus1Level, 0x0101 }, { 200, 3 },
-      { { ChSendMixBus1Level, 0, 127 }, { ChSendMixBus1Level, 1, 3 } } },
-    { "WideValueOfAByteParameter", { ChSendMixBus1Level, 0x0102 }, { 0x2C, 0x01 }, { { ChSendMixBus1Level, 0, 127 } } },
+        { { ChSendMixBus1Level, 0, 127 }, { ChSendMixBus1Level, 1, 3 } } },
+    { "WideValueOfAByteParameter", { ChSendMixBus1Level, 0x0102 }, { 0x2C, 0x01 },
+        { { ChSendMixBus1Level, 0, 127 } } },
     { "MarkerReplacedByTheNextMarker", { 0x8005, 0x8001, 2, ChHpfFreq, 0x0101 }, { 3, 1 },
-      { { ChHpfFreq, 0, 3 }, { ChHpfFreq, 1, 1 }, { ChHpfFreq, 2, 2 } } },
+        { { ChHpfFreq, 0, 3 }, { ChHpfFreq, 1, 1 }, { ChHpfFreq, 2, 2 } } },
     { "NoBytesForInstancesTheBlockLacks", { 0x8001, 9, ChHpfFreq, 0x0101, ChSendMixBus1Level, 0x0101 },
-      { 1, 2, 3, 4, 10, 11, 12, 13 }, { { ChHpfFreq, 3, 4 }, { ChSendMixBus1Level, 0, 10 }, { ChSendMixBus1Level, 3, 13 } } },
+        { 1, 2, 3, 4, 10, 11, 12, 13 },
+        { { ChHpfFreq, 3, 4 }, { ChSendMixBus1Level, 0, 10 }, { ChSendMixBus1Level, 3, 13 } } },
     { "ArrayCountZeroCountsAsOne", { MorphSystemId, 0x4001, 0, ChHpfFreq, 0x0101 }, { 'X', 3 },
-      { { MorphSystemId, 0, 'X', 0 }, { MorphSystemId, 0, '0', 1 }, { ChHpfFreq, 0, 3 } } },
-    { "ArrayLongerThanTheParameter", { MorphSystemId, 0x4001, 6, ChHpfFreq, 0x0101 }, { 'a', 'b', 'c', 'd', 'e', 'f', 3 },
-      { { MorphSystemId, 0, 'd', 3 }, { ChHpfFreq, 0, 3 } } },
+        { { MorphSystemId, 0, 'X', 0 }, { MorphSystemId, 0, '0', 1 }, { ChHpfFreq, 0, 3 } } },
+    { "ArrayLongerThanTheParameter", { MorphSystemId, 0x4001, 6, ChHpfFreq, 0x0101 },
+        { 'a', 'b', 'c', 'd', 'e', 'f', 3 }, { { MorphSystemId, 0, 'd', 3 }, { ChHpfFreq, 0, 3 } } },
     { "HighNameBytesKept", { MorphSystemName, 0x4001, 2 }, { 0xE9, 'x' },
-      { { MorphSystemName, 0, -23, 0 }, { MorphSystemName, 0, 'x', 1 } } },
-    { "EmptyRepetitionReadsNothing", { 0x8001, 0, ChHpfFreq, 0x0101, 0x8001, 1, ChSendMixBus1Level, 0x0101 }, { 42 },
-      { { ChHpfFreq, 0, 2 }, { ChSendMixBus1Level, 0, 42 } } },
+        { { MorphSystemName, 0, -23, 0 }, { MorphSystemName, 0, 'x', 1 } } },
+    { "EmptyRepetitionReadsNothing", { 0x8001, 0, ChHpfFreq, 0x0101, 0x8001, 1, ChSendMixBus1Level, 0x0101 },
+        { 42 }, { { ChHpfFreq, 0, 2 }, { ChSendMixBus1Level, 0, 42 } } },
 };
 INSTANTIATE_TEST_SUITE_P(Items, SceneBlobStores, ::testing::ValuesIn(kStores), RowName());
 
@@ -382,7 +418,9 @@ TEST(SceneLoad, PartialSceneKeepsWhatItDoesNotCarry)
     makeRichScene(source);
     ParamMemoryImage target;
     write(target, { MasterMixBus1Level, 0, 12 });
-    ASSERT_EQ(SceneChunkReader::read(target.model(), sceneBlob(source, SceneList::Reduced), kSectionCurrentScene), 0);
+    ASSERT_EQ(
+        SceneChunkReader::read(target.model(), sceneBlob(source, SceneList::Reduced), kSectionCurrentScene),
+        0);
     EXPECT_EQ(valueOf(target, MasterMixBus1Level, 0), 12);
     EXPECT_EQ(valueOf(target, ChSendMixBus1Level, 0), 103);
     EXPECT_EQ(valueOf(target, ChSendFxBusLevel, 2), 55);

@@ -26,7 +26,10 @@ constexpr uint32_t kCmdEffectRemove = 15;
 constexpr uint16_t kAllChannels = 0xFFFF;
 constexpr unsigned kInputChannelCount = 4;
 
-uint32_t observerKey(uint16_t address, uint16_t channel) { return (uint32_t(channel) << 16) | address; }
+uint32_t observerKey(uint16_t address, uint16_t channel)
+{
+    return (uint32_t(channel) << 16) | address;
+}
 
 char16_t* taskText(const std::u16string& text)
 {
@@ -52,7 +55,10 @@ MemAPI::MemAPI(ModelServiceFactory serviceFactory)
     ++memapiObjectCount();
 }
 
-MemAPI::~MemAPI() { --memapiObjectCount(); }
+MemAPI::~MemAPI()
+{
+    --memapiObjectCount();
+}
 
 // --- IUnknown --------------------------------------------------------------------------------
 
@@ -65,7 +71,8 @@ HRESULT MemAPI::QueryInterface(REFIID iid, void** out)
         AddRef();
         return S_OK;
     }
-    if (ModelServiceInner* service = service_.load(); service && SUCCEEDED(service->innerQueryInterface(iid, out)))
+    if (ModelServiceInner* service = service_.load();
+        service && SUCCEEDED(service->innerQueryInterface(iid, out)))
         return S_OK;
     *out = nullptr;
     return E_NOINTERFACE;
@@ -161,7 +168,10 @@ HRESULT MemAPI::closeDevice()
     return hr;
 }
 
-HRESULT MemAPI::isDeviceOpen() { return open_ ? S_OK : S_FALSE; }
+HRESULT MemAPI::isDeviceOpen()
+{
+    return open_ ? S_OK : S_FALSE;
+}
 
 HRESULT MemAPI::isModified()
 {
@@ -175,7 +185,10 @@ HRESULT MemAPI::clearModified()
     return S_OK;
 }
 
-HRESULT MemAPI::reserved() { return E_NOTIMPL; }
+HRESULT MemAPI::reserved()
+{
+    return E_NOTIMPL;
+}
 
 HRESULT MemAPI::sendCommand(uint32_t type, const ParamCommandData& data)
 {
@@ -258,7 +271,8 @@ HRESULT MemAPI::getValueText(uint16_t address, uint16_t channel, int32_t value, 
         return E_POINTER;
     *text = nullptr;
     std::lock_guard guard(lock_);
-    const auto shown = paramValueText(address, value, address == FxRevTime ? reverbContext(channel) : ReverbTextContext {});
+    const auto shown = paramValueText(
+        address, value, address == FxRevTime ? reverbContext(channel) : ReverbTextContext {});
     if (!shown)
         return E_FAIL;
     *text = taskText(*shown);
@@ -271,8 +285,8 @@ HRESULT MemAPI::getValueFromText(uint16_t address, uint16_t channel, const char1
         return E_POINTER;
     std::lock_guard guard(lock_);
     try {
-        const auto parsed = paramValueFromText(address, text,
-                                               address == FxRevTime ? reverbContext(channel) : ReverbTextContext {});
+        const auto parsed = paramValueFromText(
+            address, text, address == FxRevTime ? reverbContext(channel) : ReverbTextContext {});
         if (!parsed)
             return E_FAIL;
         *value = *parsed;
@@ -290,8 +304,8 @@ void MemAPI::markModified(uint16_t address, bool changed)
         modified_ = 1;
 }
 
-HRESULT MemAPI::writeAndNotify(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
-                               bool send, bool& changed)
+HRESULT MemAPI::writeAndNotify(uint16_t address, uint16_t channel, int32_t value, uint16_t index,
+    uint16_t flags, bool send, bool& changed)
 {
     changed = false;
     const ParamDescriptor* d = paramDescriptor(address);
@@ -305,14 +319,15 @@ HRESULT MemAPI::writeAndNotify(uint16_t address, uint16_t channel, int32_t value
         sendCommand(kCmdParamChange, ParamCommandData { address, channel, value, flags });
     WriteMarks marks;
     int32_t stored = value;
-    status = current_->model().writeValue(uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel,
-                                          &marks);
+    status = current_->model().writeValue(
+        uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel, &marks);
     changed = marks.any();
     notifyChanges();
     return status < 0 ? E_FAIL : S_OK;
 }
 
-HRESULT MemAPI::setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags, bool send)
+HRESULT MemAPI::setValue(
+    uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags, bool send)
 {
     std::lock_guard guard(lock_);
     bool changed = false;
@@ -365,7 +380,8 @@ HRESULT MemAPI::setValueList(const ParamValueEntry* entries, uint16_t count)
     return S_OK;
 }
 
-HRESULT MemAPI::setValueImmediate(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags)
+HRESULT MemAPI::setValueImmediate(
+    uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags)
 {
     std::lock_guard guard(lock_);
     if (FAILED(setValue(address, channel, value, index, flags, false)))
@@ -458,7 +474,8 @@ void MemAPI::notifyObservers(uint16_t address, uint16_t channel)
         text = qb::text::codePageToUtf16(name).value_or(std::u16string());
     } else {
         current_->model().getValue(address, channel, 0, value);
-        text = paramValueText(address, value, address == FxRevTime ? reverbContext(channel) : ReverbTextContext {})
+        text = paramValueText(
+            address, value, address == FxRevTime ? reverbContext(channel) : ReverbTextContext {})
                    .value_or(std::u16string());
     }
 

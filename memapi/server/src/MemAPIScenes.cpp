@@ -26,7 +26,7 @@ constexpr uint32_t kSendAndStore = 1;
 
 // A blob of `list` from the image, allocated for the caller. [lock held]
 HRESULT exportBlob(const ParamMemoryImage* image, uint8_t** blob, uint32_t* size, SceneList list,
-                   std::string_view name, bool omitMaster = false)
+    std::string_view name, bool omitMaster = false)
 {
     if (!image)
         return E_FAIL;

@@ -20,7 +20,11 @@ QB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 
 QB_EXPORT HRESULT DllRegisterServer()
 {
-    return ComRegisterInprocServer(CLSID_MemAPI, u"MemAPI", reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
+    return ComRegisterInprocServer(
+        CLSID_MemAPI, u"MemAPI", reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
 }
 
-QB_EXPORT HRESULT DllUnregisterServer() { return ComUnregisterInprocServer(CLSID_MemAPI); }
+QB_EXPORT HRESULT DllUnregisterServer()
+{
+    return ComUnregisterInprocServer(CLSID_MemAPI);
+}

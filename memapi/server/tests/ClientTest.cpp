@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(module.loaded());
         ASSERT_EQ(module.registerServer(), S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI,
-                                   reinterpret_cast<void**>(&api)),
-                  S_OK);
+                      reinterpret_cast<void**>(&api)),
+            S_OK);
         ASSERT_NE(api, nullptr);
         ASSERT_EQ(api->initialize(), S_OK);
     }
@@ -296,11 +296,11 @@ TEST(ClientLifetime, ModuleMayUnloadOnlyAfterTheLastRelease)
     IQBMemAPI* first = nullptr;
     IQBMemAPI* second = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI,
-                               reinterpret_cast<void**>(&first)),
-              S_OK);
+                  reinterpret_cast<void**>(&first)),
+        S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI,
-                               reinterpret_cast<void**>(&second)),
-              S_OK);
+                  reinterpret_cast<void**>(&second)),
+        S_OK);
     EXPECT_NE(first, second) << "every creation gives an independent object";
     ASSERT_EQ(first->initialize(), S_OK);
     EXPECT_EQ(module.canUnloadNow(), S_FALSE);

@@ -26,13 +26,11 @@ namespace qb::mem {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qb::test::waitUntil;
 using test::paramMessage;
 using test::threadCount;
-using qb::test::waitUntil;
 
 constexpr uint16_t kChSendMixBus1Level = 10;
-
-
 
 // The driver side of a test: the device can be plugged, unplugged, change its rate and
 // send; what it received is kept.
@@ -248,7 +246,8 @@ TEST_P(DeviceEndToEnd, WithoutADeviceOpenFailsAndNoneIsConnected)
     EXPECT_EQ(api->isDeviceOpen(), S_FALSE);
     EXPECT_EQ(model->isDeviceConnected(), S_FALSE);
     EXPECT_EQ(model->startMeters(), E_FAIL);
-    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 0, 60, 0, 0, true), S_OK) << "the image is written all the same";
+    ASSERT_EQ(api->setValue(kChSendMixBus1Level, 0, 60, 0, 0, true), S_OK)
+        << "the image is written all the same";
     EXPECT_EQ(value(kChSendMixBus1Level, 0), 60);
 }
 
@@ -295,7 +294,8 @@ TEST_P(DeviceEndToEnd, ASceneDumpComesBackByteIdentically)
     const Bytes scene(blob, blob + size);
     CoTaskMemFree(blob);
     ASSERT_EQ(model->sendCommand(kCmdSceneBlob, scene.data(), int32_t(scene.size())), S_OK);
-    ASSERT_TRUE(waitUntil([&] { return backend->received().size() >= sysex::packedSize(scene.size()) + 16; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return backend->received().size() >= sysex::packedSize(scene.size()) + 16; }));
     const Bytes dump = backend->received();
 
     ASSERT_EQ(api->setValue(kChSendMixBus1Level, 3, 90, 0, 0, false), S_OK);
@@ -338,7 +338,8 @@ TEST_P(DeviceEndToEnd, FinalReleaseLeavesNoThreadAndNoReference)
         << "the last write still left";
     EXPECT_TRUE(waitUntil([&] { return backend->openPorts() == 0; }));
     backend.reset();
-    EXPECT_TRUE(waitUntil([&] { return threadCount() <= baseThreads; })) << threadCount() << " > " << baseThreads;
+    EXPECT_TRUE(waitUntil([&] { return threadCount() <= baseThreads; }))
+        << threadCount() << " > " << baseThreads;
 }
 
 TEST_P(DeviceEndToEnd, TheLastReleaseOnTheReceiveThreadStopsEverythingElsewhere)

@@ -27,11 +27,18 @@ struct Slot {
     std::ptrdiff_t expected;
 };
 
-class InterfaceSlots : public ::testing::TestWithParam<Slot> {};
+class InterfaceSlots : public ::testing::TestWithParam<Slot> { };
 
-TEST_P(InterfaceSlots, AreFrozen) { EXPECT_EQ(GetParam().actual, GetParam().expected); }
+TEST_P(InterfaceSlots, AreFrozen)
+{
+    EXPECT_EQ(GetParam().actual, GetParam().expected);
+}
 
-#define QB_SLOT(I, m, n) Slot { #I "_" #m, slotOf(&I::m), n }
+#define QB_SLOT(I, m, n)                                                                                     \
+    Slot                                                                                                     \
+    {                                                                                                        \
+#I "_" #m, slotOf(&I::m), n                                                                          \
+    }
 
 const Slot kSlots[] = {
     QB_SLOT(IQBMemAPI, QueryInterface, 0),
@@ -85,7 +92,7 @@ const Slot kSlots[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, InterfaceSlots, ::testing::ValuesIn(kSlots),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedRecords, LayoutIsFrozen)
 {

@@ -27,7 +27,6 @@ using qb::test::Journal;
 using qb::test::RecordingObserver;
 using Blob = std::vector<uint8_t>;
 
-
 // A blob from one of the getters, freed with the task allocator.
 using Getter = std::function<HRESULT(MemAPI&, uint8_t**, uint32_t*)>;
 
@@ -42,7 +41,8 @@ Blob take(MemAPI& api, const Getter& get, HRESULT expected = S_OK)
 }
 
 const Getter kScene = [](MemAPI& a, uint8_t** b, uint32_t* s) { return a.getCurrentScene(b, s, false); };
-const Getter kSceneWithoutMaster = [](MemAPI& a, uint8_t** b, uint32_t* s) { return a.getCurrentScene(b, s, true); };
+const Getter kSceneWithoutMaster
+    = [](MemAPI& a, uint8_t** b, uint32_t* s) { return a.getCurrentScene(b, s, true); };
 const Getter kPartialScene = [](MemAPI& a, uint8_t** b, uint32_t* s) { return a.getPartialScene(b, s); };
 const Getter kMorphingTable = [](MemAPI& a, uint8_t** b, uint32_t* s) { return a.getMorphingTable(b, s); };
 
@@ -67,7 +67,8 @@ protected:
     int32_t value(uint16_t address, uint16_t channel = 0, uint16_t index = 0, MemAPI* from = nullptr)
     {
         int32_t v = -12345;
-        EXPECT_EQ((from ? from : api)->getValue(address, channel, &v, index), S_OK) << address << "/" << channel;
+        EXPECT_EQ((from ? from : api)->getValue(address, channel, &v, index), S_OK)
+            << address << "/" << channel;
         return v;
     }
 
@@ -151,14 +152,14 @@ const GetterRow kGetters[] = {
     { "MorphingTable", kMorphingTable, 2056, "F_MorphingTable" },
 };
 INSTANTIATE_TEST_SUITE_P(Blobs, SceneGetters, ::testing::ValuesIn(kGetters),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scenes, CurrentSceneStartsWithTheDocumentedBytes)
 {
     const Blob blob = take(*api, kScene);
-    const Blob head = { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0,
-                        0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x01, 0x01 };
+    const Blob head = { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0, 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01,
+        0x00, 0x01, 0x01, 0x01 };
     ASSERT_GE(blob.size(), head.size());
     EXPECT_EQ(Blob(blob.begin(), blob.begin() + head.size()), head);
     const Blob dataLength = { 0x80, 0x08, 0x00, 0x00 };
@@ -239,7 +240,8 @@ TEST_F(Scenes, LoadingAt192kLeavesNoEffectInserted)
     ASSERT_EQ(api->setValue(SysFsCode, 0, 5, 0, 0, false), S_OK);
     ASSERT_EQ(api->setCurrentScene(blob.data(), uint32_t(blob.size()), 0), S_OK);
     for (uint16_t ch = 0; ch < 4; ++ch)
-        for (const uint16_t a : { ChFxInsPrePatch, ChFxInsPostPatch, ChGtrFxInsPrePatch, ChGtrFxInsPostPatch })
+        for (const uint16_t a :
+            { ChFxInsPrePatch, ChFxInsPostPatch, ChGtrFxInsPrePatch, ChGtrFxInsPostPatch })
             EXPECT_EQ(value(a, ch), 0) << paramDescriptor(a)->name << " " << ch;
     EXPECT_EQ(value(SysFsCode), 5);
 }
@@ -278,7 +280,7 @@ const SendRow kSendRows[] = {
     { "SendOnly", 2, { kCmdSceneBlob } },
 };
 INSTANTIATE_TEST_SUITE_P(Modes, SceneSendModes, ::testing::ValuesIn(kSendRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadBlobRow {
     const char* name;
@@ -313,17 +315,17 @@ const BadBlobRow kBadBlobs[] = {
     { "CutInTheDataBody", [](const Blob& b) { return Blob(b.begin(), b.end() - 100); } },
     { "DataLengthPastTheEnd", [](const Blob& b) { return withByte(b, 32 + 648 + 29, 0x09); } },
     { "EndChunkFirst",
-      [](const Blob& b) {
-          Blob end(32, 0);
-          std::copy_n("END_CHUNK", 9, end.begin());
-          end.insert(end.end(), b.begin(), b.end());
-          return end;
-      } },
+        [](const Blob& b) {
+            Blob end(32, 0);
+            std::copy_n("END_CHUNK", 9, end.begin());
+            end.insert(end.end(), b.begin(), b.end());
+            return end;
+        } },
     { "UnknownMarker", [](const Blob& b) { return withByte(b, 33, 0x02); } },
     { "ValueSizeThree", [](const Blob& b) { return withByte(b, 39, 0x03); } },
 };
 INSTANTIATE_TEST_SUITE_P(Blobs, SceneRefused, ::testing::ValuesIn(kBadBlobs),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scenes, NullBlobIsRefused)
 {
@@ -371,7 +373,7 @@ const SizeRow kSizeRows[] = {
     { "OneByteMoreLoadsWhenNotSent", 14330, 0, S_OK, 0 },
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, SceneSizeLimit, ::testing::ValuesIn(kSizeRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scenes, AllDataLoadsWithoutSending)
 {
@@ -392,7 +394,10 @@ TEST_F(Scenes, AllDataLoadsWithoutSending)
 
 // --- morphing table -----------------------------------------------------------------------
 
-constexpr MorphTableRecord end(int32_t notifyOnly) { return { kMorphTableEnd, 0, notifyOnly, 0, 0 }; }
+constexpr MorphTableRecord end(int32_t notifyOnly)
+{
+    return { kMorphTableEnd, 0, notifyOnly, 0, 0 };
+}
 
 struct MorphRow {
     const char* name;
@@ -414,7 +419,7 @@ TEST_P(MorphingTable, EndRecordChoosesRecomputeOrNotifyOnly)
 
     // Strip 1's morph set name, then its slot 0 (instance 9).
     const MorphTableRecord records[] = { { MorphSystemName, 0, 'Q', 1, 0 }, { MorphCompAttack, 0, 250, 9, 0 },
-                                         end(GetParam().notifyOnly) };
+        end(GetParam().notifyOnly) };
     ASSERT_EQ(api->setMorphingTable(records), S_OK);
     EXPECT_EQ(value(MorphCompAttack, 9), 250);
     EXPECT_EQ(value(MorphSystemName, 1, 0), 'Q');
@@ -451,7 +456,7 @@ const MorphRow kMorphRows[] = {
     { "NotifyOnly", 1, { kCmdMorphBlob }, 184 },
 };
 INSTANTIATE_TEST_SUITE_P(EndRecord, MorphingTable, ::testing::ValuesIn(kMorphRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scenes, MorphingTableRefusals)
 {
@@ -472,7 +477,10 @@ TEST_F(Scenes, MorphingTableRefusals)
     bare->Release();
 }
 
-TEST_F(Scenes, ReservedSlotIsNotImplemented) { EXPECT_EQ(api->reserved(), E_NOTIMPL); }
+TEST_F(Scenes, ReservedSlotIsNotImplemented)
+{
+    EXPECT_EQ(api->reserved(), E_NOTIMPL);
+}
 
 } // namespace
 } // namespace qb::mem

@@ -99,8 +99,7 @@ TEST_F(MemAPIFixture, ValueListLeavesAsOneBatch)
 TEST_F(MemAPIFixture, ValueListClosesTheBatchWhenTheLastEntryFails)
 {
     const ParamValueEntry entries[] = {
-        { ChSendMixBus1Level, 0, 10, 0, 0 },
-        { ChSendMixBus1Level, 1, 20, 0, 0 },
+        { ChSendMixBus1Level, 0, 10, 0, 0 }, { ChSendMixBus1Level, 1, 20, 0, 0 },
         { ChSendMixBus1Level, 9, 30, 0, 0 }, // no such channel
     };
     ASSERT_EQ(api->setValueList(entries, 3), S_OK);
@@ -213,7 +212,7 @@ struct ResourceCase {
     HRESULT result;
 };
 
-class EffectResourceCheck : public MemAPIFixture, public ::testing::WithParamInterface<ResourceCase> {};
+class EffectResourceCheck : public MemAPIFixture, public ::testing::WithParamInterface<ResourceCase> { };
 
 TEST_P(EffectResourceCheck, Answers)
 {
@@ -229,26 +228,31 @@ constexpr uint16_t kGuitar = EffectKindGuitar;
 const ResourceCase kResourceCases[] = {
     { "StripFits", {}, kStrip, 0, 0 },
     { "StripRate176k", { { SysFsCode, 0, 4 } }, kStrip, 0, 0x10 },
-    { "StripRate192kWhateverThePatches", { { ChFxInsPrePatch, 1, 1 }, { SysFsCode, 0, 5 } }, kStrip, 0, 0x10 },
+    { "StripRate192kWhateverThePatches", { { ChFxInsPrePatch, 1, 1 }, { SysFsCode, 0, 5 } }, kStrip, 0,
+        0x10 },
     { "StripAlreadyHeld", { { ChFxInsPostPatch, 0, 3 } }, kStrip, 0, 0x10 },
     { "StripNoUnits",
-      { { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 }, { ChFxInsPostPatch, 3, 4 } },
-      kStrip, 0, 0x100 },
+        { { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 },
+            { ChFxInsPostPatch, 3, 4 } },
+        kStrip, 0, 0x100 },
     { "StripBesideGuitar", { { ChGtrFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 1 } }, kStrip, 0, 0 },
-    { "StripBesideGuitarNoRoom", { { ChGtrFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 2 } },
-      kStrip, 0, 0x100 },
+    { "StripBesideGuitarNoRoom",
+        { { ChGtrFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 2 } }, kStrip, 0,
+        0x100 },
     { "StripReplacesGuitar", { { ChGtrFxInsPostPatch, 0, 1 } }, kStrip, 0, 0x1000 },
     { "StripReplacesGuitarNoRoom",
-      { { ChGtrFxInsPrePatch, 0, 1 }, { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 } },
-      kStrip, 0, 0x100 },
-    { "PairedStripNeedsTwo", { { ChPairOnf, 0, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 2 } }, kStrip, 0,
-      0 },
+        { { ChGtrFxInsPrePatch, 0, 1 }, { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 },
+            { ChFxInsPrePatch, 3, 3 } },
+        kStrip, 0, 0x100 },
+    { "PairedStripNeedsTwo", { { ChPairOnf, 0, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 2 } },
+        kStrip, 0, 0 },
     { "PairedStripNoRoom",
-      { { ChPairOnf, 0, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPostPatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 } }, kStrip,
-      0, 0x100 },
+        { { ChPairOnf, 0, 1 }, { ChFxInsPrePatch, 2, 1 }, { ChFxInsPostPatch, 2, 2 },
+            { ChFxInsPrePatch, 3, 3 } },
+        kStrip, 0, 0x100 },
     { "PairedStripBesideGuitar", { { ChPairOnf, 0, 1 }, { ChGtrFxInsPrePatch, 2, 1 } }, kStrip, 0, 0 },
     { "PairedStripBesideGuitarNoRoom",
-      { { ChPairOnf, 0, 1 }, { ChGtrFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 1 } }, kStrip, 0, 0x100 },
+        { { ChPairOnf, 0, 1 }, { ChGtrFxInsPrePatch, 2, 1 }, { ChFxInsPrePatch, 3, 1 } }, kStrip, 0, 0x100 },
     { "GuitarFits", {}, kGuitar, 0, 0 },
     { "GuitarRate", { { SysFsCode, 0, 5 } }, kGuitar, 0, 0x10 },
     { "GuitarAlreadyHeld", { { ChGtrFxInsPrePatch, 0, 1 } }, kGuitar, 0, 0x10 },
@@ -256,17 +260,18 @@ const ResourceCase kResourceCases[] = {
     { "GuitarInUseElsewhere", { { ChGtrFxInsPostPatch, 3, 1 } }, kGuitar, 0, 0x100 },
     { "GuitarReplacesStrip", { { ChFxInsPrePatch, 0, 2 } }, kGuitar, 0, 0x1000 },
     { "GuitarReplacesStripNoRoom",
-      { { ChFxInsPrePatch, 0, 1 }, { ChFxInsPrePatch, 1, 2 }, { ChFxInsPrePatch, 2, 3 }, { ChFxInsPrePatch, 3, 4 } },
-      kGuitar, 0, 0x100 },
-    { "GuitarNoRoom", { { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 } }, kGuitar, 0,
-      0x100 },
+        { { ChFxInsPrePatch, 0, 1 }, { ChFxInsPrePatch, 1, 2 }, { ChFxInsPrePatch, 2, 3 },
+            { ChFxInsPrePatch, 3, 4 } },
+        kGuitar, 0, 0x100 },
+    { "GuitarNoRoom", { { ChFxInsPrePatch, 1, 1 }, { ChFxInsPrePatch, 2, 2 }, { ChFxInsPrePatch, 3, 3 } },
+        kGuitar, 0, 0x100 },
     { "UnknownKind", {}, 2, 0, 1 },
     { "ChannelAboveInputs", {}, kStrip, 4, 1 },
     { "GuitarChannelFarAbove", {}, kGuitar, 0xFFFF, 1 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EffectResourceCheck, ::testing::ValuesIn(kResourceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemAPIWithoutImage, RefusesWhatNeedsOne)
 {

@@ -24,7 +24,10 @@ const char16_t kServerKey[] = u"CLSID\\{7EB39A47-B511-479A-8B0C-A92FD5FA2C23}\\I
 class Module : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(module.loaded()); }
-    void TearDown() override { EXPECT_EQ(module.canUnloadNow(), S_OK) << "an object or lock was left behind"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(module.canUnloadNow(), S_OK) << "an object or lock was left behind";
+    }
 
     IClassFactory* factory()
     {
@@ -44,7 +47,7 @@ struct ExportCase {
     bool outSet;
 };
 
-class ModuleExports : public Module, public ::testing::WithParamInterface<ExportCase> {};
+class ModuleExports : public Module, public ::testing::WithParamInterface<ExportCase> { };
 
 TEST_P(ModuleExports, Answer)
 {
@@ -61,49 +64,51 @@ TEST_P(ModuleExports, Answer)
 
 const ExportCase kExportCases[] = {
     { "OtherClassNotAvailable",
-      [](ServerModule& m, void** out) { return m.getClassObject(IID_IQBMemAPI, IID_IClassFactory, out); },
-      CLASS_E_CLASSNOTAVAILABLE, false },
+        [](ServerModule& m, void** out) { return m.getClassObject(IID_IQBMemAPI, IID_IClassFactory, out); },
+        CLASS_E_CLASSNOTAVAILABLE, false },
     { "FactoryRefusesOtherInterfaces",
-      [](ServerModule& m, void** out) { return m.getClassObject(CLSID_MemAPI, IID_IQBMemAPI, out); }, E_NOINTERFACE,
-      false },
-    { "FactoryAsUnknown", [](ServerModule& m, void** out) { return m.getClassObject(CLSID_MemAPI, IID_IUnknown, out); },
-      S_OK, true },
+        [](ServerModule& m, void** out) { return m.getClassObject(CLSID_MemAPI, IID_IQBMemAPI, out); },
+        E_NOINTERFACE, false },
+    { "FactoryAsUnknown",
+        [](ServerModule& m, void** out) { return m.getClassObject(CLSID_MemAPI, IID_IUnknown, out); }, S_OK,
+        true },
     { "ObjectRefusedInterfaceIsDestroyed",
-      [](ServerModule& m, void** out) {
-          IClassFactory* f = nullptr;
-          m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
-          const HRESULT hr = f->CreateInstance(nullptr, IID_IClassFactory, out);
-          f->Release();
-          return hr;
-      },
-      E_NOINTERFACE, false },
+        [](ServerModule& m, void** out) {
+            IClassFactory* f = nullptr;
+            m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
+            const HRESULT hr = f->CreateInstance(nullptr, IID_IClassFactory, out);
+            f->Release();
+            return hr;
+        },
+        E_NOINTERFACE, false },
     { "ObjectNotAggregated",
-      [](ServerModule& m, void** out) {
-          IClassFactory* f = nullptr;
-          m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
-          const HRESULT hr = f->CreateInstance(reinterpret_cast<IUnknown*>(f), IID_IUnknown, out);
-          f->Release();
-          return hr;
-      },
-      CLASS_E_NOAGGREGATION, false },
+        [](ServerModule& m, void** out) {
+            IClassFactory* f = nullptr;
+            m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
+            const HRESULT hr = f->CreateInstance(reinterpret_cast<IUnknown*>(f), IID_IUnknown, out);
+            f->Release();
+            return hr;
+        },
+        CLASS_E_NOAGGREGATION, false },
     { "ObjectAsServiceBeforeInitialize",
-      [](ServerModule& m, void** out) {
-          IClassFactory* f = nullptr;
-          m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
-          const HRESULT hr = f->CreateInstance(nullptr, IID_IModelService, out);
-          f->Release();
-          return hr;
-      },
-      E_NOINTERFACE, false },
-    { "UnregisterWhenAbsent", [](ServerModule& m, void** out) {
-          *out = nullptr;
-          return m.unregisterServer();
-      },
-      SELFREG_E_CLASS, false },
+        [](ServerModule& m, void** out) {
+            IClassFactory* f = nullptr;
+            m.getClassObject(CLSID_MemAPI, IID_IClassFactory, reinterpret_cast<void**>(&f));
+            const HRESULT hr = f->CreateInstance(nullptr, IID_IModelService, out);
+            f->Release();
+            return hr;
+        },
+        E_NOINTERFACE, false },
+    { "UnregisterWhenAbsent",
+        [](ServerModule& m, void** out) {
+            *out = nullptr;
+            return m.unregisterServer();
+        },
+        SELFREG_E_CLASS, false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleExports, ::testing::ValuesIn(kExportCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Module, LockServerHoldsTheModule)
 {
@@ -135,12 +140,12 @@ TEST_F(Module, CreationFollowsRegistration)
 {
     IUnknown* object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)),
-              REGDB_E_CLASSNOTREG);
+                  reinterpret_cast<void**>(&object)),
+        REGDB_E_CLASSNOTREG);
     ASSERT_EQ(module.registerServer(), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)),
-              S_OK);
+                  reinterpret_cast<void**>(&object)),
+        S_OK);
     EXPECT_EQ(module.canUnloadNow(), S_FALSE);
     EXPECT_EQ(object->Release(), 0u);
 
@@ -148,8 +153,8 @@ TEST_F(Module, CreationFollowsRegistration)
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, kClassKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)),
-              REGDB_E_CLASSNOTREG);
+                  reinterpret_cast<void**>(&object)),
+        REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(module.unregisterServer(), SELFREG_E_CLASS);
 }
@@ -158,9 +163,9 @@ TEST_F(Module, UnregisterRemovesSubkeysOthersAdded)
 {
     ASSERT_EQ(module.registerServer(), S_OK);
     HKEY extra = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, (std::u16string(kClassKey) + u"\\Extra\\Deeper").c_str(), 0, nullptr,
-                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &extra, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, (std::u16string(kClassKey) + u"\\Extra\\Deeper").c_str(), 0,
+                  nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &extra, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(extra);
     EXPECT_EQ(module.unregisterServer(), S_OK);
     HKEY key = nullptr;

@@ -124,8 +124,8 @@ bool matchesInfinity(const std::u16string& tableUpper, const std::u16string& inp
 
 // Walks the entries of values first .. first + n - 1 (the kind's range); the matched value
 // or null.
-std::optional<std::int32_t> walkTable(const std::vector<Entry>& entries, std::int32_t first,
-                                      std::u16string_view input)
+std::optional<std::int32_t> walkTable(
+    const std::vector<Entry>& entries, std::int32_t first, std::u16string_view input)
 {
     const LeadingNumber in = readLeadingNumber(input);
     const std::u16string inUpper = qb::text::asciiUpper(input);
@@ -152,11 +152,13 @@ std::optional<std::int32_t> walkTable(const std::vector<Entry>& entries, std::in
         if (!in.numeric)
             continue;
         if (i + 1 == entries.size()) {
-            if (i > 0 && entries[i - 1].present && entries[i - 1].number.numeric && in.value > entries[i - 1].number.value)
+            if (i > 0 && entries[i - 1].present && entries[i - 1].number.numeric
+                && in.value > entries[i - 1].number.value)
                 candidate = i;
         } else {
             const LeadingNumber& next = entries[i + 1].number;
-            if (entries[i + 1].present && next.numeric && next.value > in.value && next.value - in.value < best) {
+            if (entries[i + 1].present && next.numeric && next.value > in.value
+                && next.value - in.value < best) {
                 best = next.value - in.value;
                 candidate = i;
             }
@@ -195,7 +197,8 @@ std::int32_t leadingInteger(std::u16string_view s)
     }
     if (negative)
         return std::int32_t(-v);
-    return std::int32_t(v > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max() : v);
+    return std::int32_t(
+        v > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max() : v);
 }
 
 std::vector<Entry> entriesOf(const TextTable& table, const ParamDescriptor& d)
@@ -223,8 +226,8 @@ std::optional<std::string> reverbTimeText(std::int32_t index, const ReverbTextCo
     return qb::text::formatFixed(seconds, seconds < 1.0f ? 3 : seconds < 10.0f ? 2 : 1);
 }
 
-std::optional<std::u16string> paramValueText(std::uint16_t address, std::int32_t value,
-                                             const ReverbTextContext& reverb)
+std::optional<std::u16string> paramValueText(
+    std::uint16_t address, std::int32_t value, const ReverbTextContext& reverb)
 {
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d || !inRange(*d, value))
@@ -240,8 +243,8 @@ std::optional<std::u16string> paramValueText(std::uint16_t address, std::int32_t
     return widen(qb::text::formatInt(value));
 }
 
-std::optional<std::int32_t> paramValueFromText(std::uint16_t address, std::u16string_view text,
-                                               const ReverbTextContext& reverb)
+std::optional<std::int32_t> paramValueFromText(
+    std::uint16_t address, std::u16string_view text, const ReverbTextContext& reverb)
 {
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)

@@ -47,8 +47,9 @@ const AddressSet kAddressSets[] = {
     { T::DawMeter, { 83 } },
     { T::MixBus, { 84, 85 } },
     { T::GuitarType, { 88 } },
-    { T::Tenths, { 89, 90, 92, 93, 94, 95, 103, 104, 108, 110, 111, 112, 113, 126, 128, 129, 130, 131, 132, 144,
-                   146, 147, 148, 149, 150 } },
+    { T::Tenths,
+        { 89, 90, 92, 93, 94, 95, 103, 104, 108, 110, 111, 112, 113, 126, 128, 129, 130, 131, 132, 144, 146,
+            147, 148, 149, 150 } },
     { T::Distortion, { 91 } },
     { T::AmpOutput, { 97, 115, 133, 151 } },
     { T::Speaker, { 99, 117, 135, 153 } },
@@ -99,9 +100,9 @@ template <class F> TextTable fixedPoint(std::int32_t last, int decimals, F units
 }
 
 // ISO 3 R40 preferred numbers of one decade, times 100.
-constexpr int kR40[40] = { 100, 106, 112, 118, 125, 132, 140, 150, 160, 170, 180, 190, 200, 212,
-                           224, 236, 250, 265, 280, 300, 315, 335, 355, 375, 400, 425, 450, 475,
-                           500, 530, 560, 600, 630, 670, 710, 750, 800, 850, 900, 950 };
+constexpr int kR40[40] = { 100, 106, 112, 118, 125, 132, 140, 150, 160, 170, 180, 190, 200, 212, 224, 236,
+    250, 265, 280, 300, 315, 335, 355, 375, 400, 425, 450, 475, 500, 530, 560, 600, 630, 670, 710, 750, 800,
+    850, 900, 950 };
 
 TextTable frequencies()
 {
@@ -123,13 +124,11 @@ TextTable frequencies()
     return t;
 }
 
-const std::initializer_list<const char*> kFilterTexts = {
-    "20", "22", "25", "28", "32", "36", "40", "45", "50", "56", "63", "70", "80", "90", "100", "110",
-    "125", "140", "160", "180", "200", "225", "250", "280", "315", "355", "400", "450", "500", "560", "630",
-    "700", "800", "900", "1.0k", "1.1k", "1.2k", "1.4k", "1.6k", "1.8k", "2.0k", "2.2k", "2.5k", "2.8k", "3.2k",
-    "3.6k", "4.0k", "4.5k", "5.0k", "5.6k", "6.3k", "7.0k", "8.0k", "9.0k", "10k", "11k", "12k", "14k", "16k",
-    "18k", "20k"
-};
+const std::initializer_list<const char*> kFilterTexts = { "20", "22", "25", "28", "32", "36", "40", "45",
+    "50", "56", "63", "70", "80", "90", "100", "110", "125", "140", "160", "180", "200", "225", "250", "280",
+    "315", "355", "400", "450", "500", "560", "630", "700", "800", "900", "1.0k", "1.1k", "1.2k", "1.4k",
+    "1.6k", "1.8k", "2.0k", "2.2k", "2.5k", "2.8k", "3.2k", "3.6k", "4.0k", "4.5k", "5.0k", "5.6k", "6.3k",
+    "7.0k", "8.0k", "9.0k", "10k", "11k", "12k", "14k", "16k", "18k", "20k" };
 
 TextTable build(TextTableId id)
 {
@@ -262,12 +261,14 @@ TextTable build(TextTableId id)
     case T::AmpOutput: {
         TextTable t { 0, { "-INF" } };
         for (int v = 1; v <= 127; ++v)
-            t.texts.push_back(v == 80 ? std::string("-8") : qb::text::formatFixed(40.0 * std::log10(v / 127.0), 1));
+            t.texts.push_back(
+                v == 80 ? std::string("-8") : qb::text::formatFixed(40.0 * std::log10(v / 127.0), 1));
         return t;
     }
     case T::Speaker:
-        return fromList(0, { "Off", "BS 4x12", "AC 2x12", "AC 1x12", "AC 4x10", "BC 2x12", "AM 4x12", "HC 4x12",
-                             "JC 2x12", "OC 2x12", "OC 1x8" });
+        return fromList(0,
+            { "Off", "BS 4x12", "AC 2x12", "AC 1x12", "AC 4x10", "BC 2x12", "AM 4x12", "HC 4x12", "JC 2x12",
+                "OC 2x12", "OC 1x8" });
     case T::MicPosition:
         return fromList(0, { "Center", "Edge" });
     case T::Chorus:

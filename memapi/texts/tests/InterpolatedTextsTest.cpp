@@ -30,40 +30,42 @@ struct SeriesCase {
 };
 
 // Locale-independent, unlike std::stod.
-double number(const std::string& text) { return qb::text::parseDecimal(text).value(); }
+double number(const std::string& text)
+{
+    return qb::text::parseDecimal(text).value();
+}
 
 int attackDecimals(double x)
 {
     // Three decimals below 10, two from there on (decided on the rounded value).
     return number(qb::text::formatFixed(x, 3)) < 10.0 ? 3 : 2;
 }
-int oneDecimal(double) { return 1; }
+int oneDecimal(double)
+{
+    return 1;
+}
 
 const SeriesCase kSeries[] = {
     { "Attack", compAttackTexts, 57, 283,
-      { { 57, "0.092" }, { 100, "0.333" }, { 150, "1.488" }, { 200, "6.656" }, { 250, "29.77" }, { 283, "80.00" } },
-      attackDecimals },
+        { { 57, "0.092" }, { 100, "0.333" }, { 150, "1.488" }, { 200, "6.656" }, { 250, "29.77" },
+            { 283, "80.00" } },
+        attackDecimals },
     { "Release", compReleaseTexts, 24, 300,
-      { { 24, "9.3" }, { 100, "33.9" }, { 150, "79.0" }, { 200, "184.0" }, { 250, "428.8" }, { 300, "999.0" } },
-      oneDecimal },
+        { { 24, "9.3" }, { 100, "33.9" }, { 150, "79.0" }, { 200, "184.0" }, { 250, "428.8" },
+            { 300, "999.0" } },
+        oneDecimal },
     { "ReverbBalance", reverbBalanceTexts, 1, 127,
-      { { 1, "0.0" },
-        { 2, "1.0" },
-        { 3, "1.5" },
-        { 4, "2.0" },
-        { 5, "3.0" },
-        { 8, "5.5" },
-        { 14, "10.0" },
-        { 64, "50.0" },
-        { 100, "78.5" },
-        { 126, "99.0" },
-        { 127, "100.0" } },
-      oneDecimal },
+        { { 1, "0.0" }, { 2, "1.0" }, { 3, "1.5" }, { 4, "2.0" }, { 5, "3.0" }, { 8, "5.5" }, { 14, "10.0" },
+            { 64, "50.0" }, { 100, "78.5" }, { 126, "99.0" }, { 127, "100.0" } },
+        oneDecimal },
 };
 
-void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SeriesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class InterpolatedSeries : public ::testing::TestWithParam<SeriesCase> {};
+class InterpolatedSeries : public ::testing::TestWithParam<SeriesCase> { };
 
 TEST_P(InterpolatedSeries, KnownRowsHold)
 {
@@ -83,8 +85,7 @@ TEST_P(InterpolatedSeries, StrictlyRising)
 {
     const TextSeries s = GetParam().series();
     for (std::size_t i = 1; i < s.texts.size(); ++i)
-        EXPECT_LT(number(s.texts[i - 1]), number(s.texts[i]))
-            << "value " << s.first + std::int32_t(i);
+        EXPECT_LT(number(s.texts[i - 1]), number(s.texts[i])) << "value " << s.first + std::int32_t(i);
 }
 
 TEST_P(InterpolatedSeries, FilledByLogLinearInterpolation)
@@ -115,7 +116,7 @@ TEST_P(InterpolatedSeries, FilledByLogLinearInterpolation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, InterpolatedSeries, ::testing::ValuesIn(kSeries),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::mem

@@ -11,7 +11,10 @@
 namespace qb::mem {
 namespace {
 
-std::string utf8(const std::optional<std::u16string>& t) { return t ? qb::text::utf16ToUtf8(*t) : "<none>"; }
+std::string utf8(const std::optional<std::u16string>& t)
+{
+    return t ? qb::text::utf16ToUtf8(*t) : "<none>";
+}
 
 // ---------------------------------------------------------------------------------------
 // Value to text
@@ -23,7 +26,7 @@ struct TextCase {
     const char* text; // UTF-8; nullptr = refused
 };
 
-class ValueTextTable : public ::testing::TestWithParam<TextCase> {};
+class ValueTextTable : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(ValueTextTable, ShowsTheDeviceText)
 {
@@ -96,7 +99,7 @@ const TextCase kTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ValueTextTable, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Text to value
@@ -109,7 +112,7 @@ struct ParseCase {
     ReverbTextContext reverb = {};
 };
 
-class ValueFromTextTable : public ::testing::TestWithParam<ParseCase> {};
+class ValueFromTextTable : public ::testing::TestWithParam<ParseCase> { };
 
 TEST_P(ValueFromTextTable, FindsTheValue)
 {
@@ -152,7 +155,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ValueFromTextTable, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Reverb times
@@ -190,8 +193,8 @@ void expectRoundTrip(std::uint16_t address, std::int32_t v, const ReverbTextCont
         EXPECT_FALSE(back) << "address " << address << " text " << utf8(text);
         return;
     }
-    EXPECT_EQ(back, v) << "address " << address << " text " << utf8(text) << " type " << reverb.type << " room "
-                       << reverb.roomSize;
+    EXPECT_EQ(back, v) << "address " << address << " text " << utf8(text) << " type " << reverb.type
+                       << " room " << reverb.roomSize;
 }
 
 TEST(ValueTextRoundTrip, EveryKindEveryValue)

@@ -101,7 +101,10 @@ void CoTaskMemFree(void* block)
     std::free(block);
 }
 
-int64_t CoTaskMemLiveBlocks() { return g_liveBlocks.load(std::memory_order_relaxed); }
+int64_t CoTaskMemLiveBlocks()
+{
+    return g_liveBlocks.load(std::memory_order_relaxed);
+}
 
 int StringFromGUID2(REFGUID g, LPOLESTR buffer, int capacity)
 {
@@ -109,14 +112,26 @@ int StringFromGUID2(REFGUID g, LPOLESTR buffer, int capacity)
         return 0;
     char text[kGuidTextLength + 1];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1),
-                  unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                  g.Data4[5], g.Data4[6], g.Data4[7]);
+        unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+        g.Data4[5], g.Data4[6], g.Data4[7]);
     for (int i = 0; i <= kGuidTextLength; ++i)
         buffer[i] = static_cast<OLECHAR>(text[i]);
     return kGuidTextLength + 1;
 }
 
-HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out) { return allocatedString(clsid, out); }
-HRESULT StringFromIID(REFIID iid, LPOLESTR* out) { return allocatedString(iid, out); }
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out) { return guidFromString(text, out); }
-HRESULT IIDFromString(LPCOLESTR text, IID* out) { return guidFromString(text, out); }
+HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out)
+{
+    return allocatedString(clsid, out);
+}
+HRESULT StringFromIID(REFIID iid, LPOLESTR* out)
+{
+    return allocatedString(iid, out);
+}
+HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out)
+{
+    return guidFromString(text, out);
+}
+HRESULT IIDFromString(LPCOLESTR text, IID* out)
+{
+    return guidFromString(text, out);
+}

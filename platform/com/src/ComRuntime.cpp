@@ -94,9 +94,15 @@ HRESULT registeredModule(REFCLSID clsid, DWORD clsctx, std::string& path)
 
 } // namespace
 
-HRESULT CoInitialize(void*) { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+HRESULT CoInitialize(void*)
+{
+    return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
 
-HRESULT CoInitializeEx(void*, DWORD) { return t_initDepth++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void*, DWORD)
+{
+    return t_initDepth++ == 0 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize()
 {
@@ -104,7 +110,10 @@ void CoUninitialize()
         --t_initDepth;
 }
 
-int CoInitializeDepth() { return t_initDepth; }
+int CoInitializeDepth()
+{
+    return t_initDepth;
+}
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID iid, void** out)
 {
@@ -136,7 +145,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID i
         return E_POINTER;
     *out = nullptr;
     IClassFactory* factory = nullptr;
-    HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    HRESULT hr
+        = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr))
         return hr;
     hr = factory->CreateInstance(outer, iid, out);

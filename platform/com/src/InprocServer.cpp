@@ -20,14 +20,14 @@ LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
 {
     // The size counts the terminating zero.
     return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         DWORD((value.size() + 1) * sizeof(char16_t)));
+        DWORD((value.size() + 1) * sizeof(char16_t)));
 }
 
 LSTATUS writeKey(const std::u16string& path, const std::u16string& value, const char16_t* threadingModel)
 {
     HKEY key = nullptr;
     LSTATUS s = RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (s != ERROR_SUCCESS)
         return s;
     s = setText(key, nullptr, value);
@@ -63,8 +63,8 @@ LSTATUS deleteTree(HKEY parent, const std::u16string& name)
 
 } // namespace
 
-HRESULT ComRegisterInprocServer(REFCLSID clsid, const char16_t* displayName, const void* addressInModule,
-                                const char16_t* threadingModel)
+HRESULT ComRegisterInprocServer(
+    REFCLSID clsid, const char16_t* displayName, const void* addressInModule, const char16_t* threadingModel)
 {
     const std::u16string key = classKey(clsid);
     const std::u16string path = CoModulePathFromAddress(addressInModule);

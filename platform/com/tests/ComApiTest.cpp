@@ -10,18 +10,18 @@ namespace {
 
 // Callers in other modules hard-code these numbers.
 static_assert(E_NOTIMPL == HRESULT(0x80004001u) && E_NOINTERFACE == HRESULT(0x80004002u)
-              && E_POINTER == HRESULT(0x80004003u) && E_FAIL == HRESULT(0x80004005u)
-              && E_OUTOFMEMORY == HRESULT(0x8007000Eu) && E_INVALIDARG == HRESULT(0x80070057u)
-              && E_PENDING == HRESULT(0x8000000Au) && CLASS_E_CLASSNOTAVAILABLE == HRESULT(0x80040111u)
-              && REGDB_E_CLASSNOTREG == HRESULT(0x80040154u) && SELFREG_E_CLASS == HRESULT(0x80040201u)
-              && E_ACCESSDENIED == HRESULT_FROM_WIN32(5));
+    && E_POINTER == HRESULT(0x80004003u) && E_FAIL == HRESULT(0x80004005u)
+    && E_OUTOFMEMORY == HRESULT(0x8007000Eu) && E_INVALIDARG == HRESULT(0x80070057u)
+    && E_PENDING == HRESULT(0x8000000Au) && CLASS_E_CLASSNOTAVAILABLE == HRESULT(0x80040111u)
+    && REGDB_E_CLASSNOTREG == HRESULT(0x80040154u) && SELFREG_E_CLASS == HRESULT(0x80040201u)
+    && E_ACCESSDENIED == HRESULT_FROM_WIN32(5));
 static_assert(FAILED(E_PENDING) && SUCCEEDED(S_FALSE) && HRESULT_FROM_WIN32(0) == S_OK);
 
 TEST(Guid, HasTheComByteLayout)
 {
     const GUID g { 0x7EB39A47, 0xB511, 0x479A, { 0x8B, 0x0C, 0xA9, 0x2F, 0xD5, 0xFA, 0x2C, 0x23 } };
-    const uint8_t expected[16] = { 0x47, 0x9A, 0xB3, 0x7E, 0x11, 0xB5, 0x9A, 0x47,
-                                   0x8B, 0x0C, 0xA9, 0x2F, 0xD5, 0xFA, 0x2C, 0x23 };
+    const uint8_t expected[16]
+        = { 0x47, 0x9A, 0xB3, 0x7E, 0x11, 0xB5, 0x9A, 0x47, 0x8B, 0x0C, 0xA9, 0x2F, 0xD5, 0xFA, 0x2C, 0x23 };
     EXPECT_EQ(std::memcmp(&g, expected, 16), 0);
     GUID h = g;
     EXPECT_TRUE(h == g);
@@ -82,13 +82,10 @@ TEST_P(BadClassIdText, IsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadClassIdText,
-                         testing::Values(u"", u"909CF5D1-593F-4919-A9EA-9B4E1C0A9D84",
-                                         u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D8}",
-                                         u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D84}x",
-                                         u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D8G}",
-                                         u"{909CF5D1+593F-4919-A9EA-9B4E1C0A9D84}",
-                                         u"{ 09CF5D1-593F-4919-A9EA-9B4E1C0A9D84}",
-                                         u"{909CF5D1-593F-4919-A9EA9B4E1C0A9D84F}"));
+    testing::Values(u"", u"909CF5D1-593F-4919-A9EA-9B4E1C0A9D84", u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D8}",
+        u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D84}x", u"{909CF5D1-593F-4919-A9EA-9B4E1C0A9D8G}",
+        u"{909CF5D1+593F-4919-A9EA-9B4E1C0A9D84}", u"{ 09CF5D1-593F-4919-A9EA-9B4E1C0A9D84}",
+        u"{909CF5D1-593F-4919-A9EA9B4E1C0A9D84F}"));
 
 TEST(TaskMemory, AllocReallocFreeContract)
 {

@@ -57,11 +57,11 @@ protected:
     {
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, (kProbeKey + u"\\InprocServer32").c_str(), 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                DWORD((path.size() + 1) * 2)),
-                  ERROR_SUCCESS);
+                      DWORD((path.size() + 1) * 2)),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
 
@@ -80,10 +80,11 @@ TEST_F(ComModule, RegisteredByItsOwnExportThenCreatedByClassIdFromAnotherProcess
     char real[PATH_MAX];
     ASSERT_NE(::realpath(probePath_.c_str(), real), nullptr);
     ASSERT_EQ(RegGetString(HKEY_CLASSES_ROOT, (kProbeKey + u"\\InprocServer32").c_str(), nullptr, value),
-              ERROR_SUCCESS);
+        ERROR_SUCCESS);
     EXPECT_EQ(value, qb::text::utf8ToUtf16(real));
-    ASSERT_EQ(RegGetString(HKEY_CLASSES_ROOT, (kProbeKey + u"\\InprocServer32").c_str(), u"ThreadingModel", value),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegGetString(HKEY_CLASSES_ROOT, (kProbeKey + u"\\InprocServer32").c_str(), u"ThreadingModel", value),
+        ERROR_SUCCESS);
     EXPECT_EQ(value, u"Both");
 
     // A text allocated in the probe module is freed here, and one allocated here is
@@ -91,8 +92,8 @@ TEST_F(ComModule, RegisteredByItsOwnExportThenCreatedByClassIdFromAnotherProcess
     const int64_t blocks = CoTaskMemLiveBlocks();
     IComProbe* probe = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IComProbe,
-                               reinterpret_cast<void**>(&probe)),
-              S_OK);
+                  reinterpret_cast<void**>(&probe)),
+        S_OK);
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->liveObjects(), 1u);
     char16_t* text = nullptr;
@@ -111,8 +112,8 @@ TEST_F(ComModule, RegisteredByItsOwnExportThenCreatedByClassIdFromAnotherProcess
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, kProbeKey.c_str(), 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND);
     // The module stays loaded, but without its registration the class is unknown.
     EXPECT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IComProbe,
-                               reinterpret_cast<void**>(&probe)),
-              REGDB_E_CLASSNOTREG);
+                  reinterpret_cast<void**>(&probe)),
+        REGDB_E_CLASSNOTREG);
     EXPECT_EQ(probe, nullptr);
     const ToolRun again = regsvr("-u '" + probePath_ + "'");
     EXPECT_NE(again.exitCode, 0);
@@ -164,7 +165,10 @@ struct CreationFailure {
     DWORD (*arrange)(ComModule& test);
     HRESULT expected;
 };
-void PrintTo(const CreationFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CreationFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ComCreationFailure : public ComModule, public testing::WithParamInterface<CreationFailure> {
 public:
@@ -176,51 +180,52 @@ public:
 const CreationFailure kCreationFailures[] = {
     { "notRegistered", [](ComModule&) { return DWORD(CLSCTX_INPROC_SERVER); }, REGDB_E_CLASSNOTREG },
     { "relativePath",
-      [](ComModule& t) {
-          static_cast<ComCreationFailure&>(t).registerInprocServer(u"ComProbe.so");
-          return DWORD(CLSCTX_INPROC_SERVER);
-      },
-      CO_E_DLLNOTFOUND },
+        [](ComModule& t) {
+            static_cast<ComCreationFailure&>(t).registerInprocServer(u"ComProbe.so");
+            return DWORD(CLSCTX_INPROC_SERVER);
+        },
+        CO_E_DLLNOTFOUND },
     { "missingFile",
-      [](ComModule& t) {
-          static_cast<ComCreationFailure&>(t).registerInprocServer(u"/nonexistent/ComProbe.so");
-          return DWORD(CLSCTX_INPROC_SERVER);
-      },
-      CO_E_DLLNOTFOUND },
+        [](ComModule& t) {
+            static_cast<ComCreationFailure&>(t).registerInprocServer(u"/nonexistent/ComProbe.so");
+            return DWORD(CLSCTX_INPROC_SERVER);
+        },
+        CO_E_DLLNOTFOUND },
     { "notAServer",
-      [](ComModule& t) {
-          static_cast<ComCreationFailure&>(t).registerInprocServer(
-              qb::text::utf8ToUtf16(std::getenv("QB318_NOT_A_SERVER")));
-          return DWORD(CLSCTX_INPROC_SERVER);
-      },
-      CO_E_ERRORINDLL },
+        [](ComModule& t) {
+            static_cast<ComCreationFailure&>(t).registerInprocServer(
+                qb::text::utf8ToUtf16(std::getenv("QB318_NOT_A_SERVER")));
+            return DWORD(CLSCTX_INPROC_SERVER);
+        },
+        CO_E_ERRORINDLL },
     { "outOfProcessOnly",
-      [](ComModule& t) {
-          auto& self = static_cast<ComCreationFailure&>(t);
-          self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
-          return DWORD(CLSCTX_LOCAL_SERVER);
-      },
-      REGDB_E_CLASSNOTREG },
+        [](ComModule& t) {
+            auto& self = static_cast<ComCreationFailure&>(t);
+            self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
+            return DWORD(CLSCTX_LOCAL_SERVER);
+        },
+        REGDB_E_CLASSNOTREG },
     { "handlerOnly",
-      [](ComModule& t) {
-          auto& self = static_cast<ComCreationFailure&>(t);
-          self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
-          return DWORD(CLSCTX_INPROC_HANDLER);
-      },
-      REGDB_E_CLASSNOTREG },
+        [](ComModule& t) {
+            auto& self = static_cast<ComCreationFailure&>(t);
+            self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
+            return DWORD(CLSCTX_INPROC_HANDLER);
+        },
+        REGDB_E_CLASSNOTREG },
     { "corruptClassesHive",
-      [](ComModule& t) {
-          std::ofstream(static_cast<ComCreationFailure&>(t).registryDir() / "classes.hive") << "qb318-registry 1\nke";
-          return DWORD(CLSCTX_INPROC_SERVER);
-      },
-      REGDB_E_READREGDB },
+        [](ComModule& t) {
+            std::ofstream(static_cast<ComCreationFailure&>(t).registryDir() / "classes.hive")
+                << "qb318-registry 1\nke";
+            return DWORD(CLSCTX_INPROC_SERVER);
+        },
+        REGDB_E_READREGDB },
     { "interfaceRefused",
-      [](ComModule& t) {
-          auto& self = static_cast<ComCreationFailure&>(t);
-          self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
-          return DWORD(CLSCTX_INPROC);
-      },
-      E_NOINTERFACE },
+        [](ComModule& t) {
+            auto& self = static_cast<ComCreationFailure&>(t);
+            self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
+            return DWORD(CLSCTX_INPROC);
+        },
+        E_NOINTERFACE },
 };
 
 TEST_P(ComCreationFailure, ReportsTheCauseAndReturnsNoObject)
@@ -228,18 +233,23 @@ TEST_P(ComCreationFailure, ReportsTheCauseAndReturnsNoObject)
     const DWORD context = GetParam().arrange(*this);
     // IID_IClassFactory is not an interface of the probe object itself.
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, context, IID_IClassFactory, &out), GetParam().expected);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ComProbe, nullptr, context, IID_IClassFactory, &out), GetParam().expected);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, context, IID_IUnknown, nullptr), E_POINTER);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComCreationFailure, testing::ValuesIn(kCreationFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A class object registered in-process, as fakes in tests use it.
 class LocalObject final : public IUnknown {
 public:
-    explicit LocalObject(std::atomic<int>& live) : live_(live) { ++live_; }
+    explicit LocalObject(std::atomic<int>& live)
+        : live_(live)
+    {
+        ++live_;
+    }
     ~LocalObject() { --live_; }
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
@@ -296,8 +306,9 @@ TEST_F(ComModule, RegisteredClassObjectsWinUntilRevoked)
     registerInprocServer(qb::text::utf8ToUtf16(probePath_));
     LocalFactory factory;
     DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(CLSID_ComProbe, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-              S_OK);
+    ASSERT_EQ(
+        CoRegisterClassObject(CLSID_ComProbe, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
     EXPECT_EQ(factory.refs, 2);
 
     // Many threads create and release at once through the one registration.
@@ -309,7 +320,7 @@ TEST_F(ComModule, RegisteredClassObjectsWinUntilRevoked)
             for (int i = 0; i < 200; ++i) {
                 IUnknown* object = nullptr;
                 if (FAILED(CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                            reinterpret_cast<void**>(&object))))
+                        reinterpret_cast<void**>(&object))))
                     ++failures;
                 else
                     object->Release();
@@ -328,8 +339,8 @@ TEST_F(ComModule, RegisteredClassObjectsWinUntilRevoked)
     // Back to the registry: the probe module itself now answers.
     IComProbe* probe = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IComProbe,
-                               reinterpret_cast<void**>(&probe)),
-              S_OK);
+                  reinterpret_cast<void**>(&probe)),
+        S_OK);
     probe->Release();
     EXPECT_EQ(factory.live, 0);
 }

@@ -15,7 +15,10 @@ constexpr std::string_view kHeader = "qb318-registry 1";
 constexpr std::string_view kEnd = "end";
 } // namespace
 
-std::u16string foldName(std::u16string_view name) { return text::asciiLower(name); }
+std::u16string foldName(std::u16string_view name)
+{
+    return text::asciiLower(name);
+}
 
 Key* Key::child(std::u16string_view n) const
 {
@@ -69,9 +72,12 @@ void appendQuoted(std::string& out, std::u16string_view s)
             ++i; // a whole pair stays in the UTF-8 run
             continue;
         }
-        const char* esc = c == u'"' ? "\\\"" : c == u'\\' ? "\\\\" : c == u'\n' ? "\\n" : c == u'\r' ? "\\r"
-                                                            : c == u'\t'                ? "\\t"
-                                                                                         : nullptr;
+        const char* esc = c == u'"' ? "\\\""
+            : c == u'\\'            ? "\\\\"
+            : c == u'\n'            ? "\\n"
+            : c == u'\r'            ? "\\r"
+            : c == u'\t'            ? "\\t"
+                                    : nullptr;
         if (!esc && c >= 0x20 && c != 0x7F && !high && !low)
             continue;
         flush(i);
@@ -131,7 +137,10 @@ namespace {
 
 class LineParser {
 public:
-    explicit LineParser(std::string_view line) : s_(line) { }
+    explicit LineParser(std::string_view line)
+        : s_(line)
+    {
+    }
 
     bool atEnd() const { return pos_ == s_.size(); }
 
@@ -214,7 +223,8 @@ public:
             case 'u': {
                 unsigned v = 0;
                 if (s_.size() - pos_ < 4
-                    || std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, v, 16).ptr != s_.data() + pos_ + 4) {
+                    || std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, v, 16).ptr
+                        != s_.data() + pos_ + 4) {
                     error = "bad \\u escape";
                     return false;
                 }

@@ -18,7 +18,8 @@ namespace qb::registry {
 
 namespace {
 
-constexpr std::array<const char*, size_t(HiveId::Count)> kFileNames = { "classes.hive", "user.hive", "machine.hive" };
+constexpr std::array<const char*, size_t(HiveId::Count)> kFileNames
+    = { "classes.hive", "user.hive", "machine.hive" };
 static_assert(kFileNames.size() == size_t(HiveId::Count));
 
 std::string envOr(const char* name, const std::string& fallback)
@@ -128,7 +129,8 @@ bool writeAll(int fd, const std::string& data)
 LSTATUS storeTo(const std::string& path, mode_t mode, const std::string& data, std::string& detail)
 {
     static thread_local std::mt19937_64 rng { std::random_device {}() };
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
+    const std::string temp
+        = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         detail = describe(temp, "cannot create", errno);
@@ -175,14 +177,18 @@ private:
 
 } // namespace
 
-std::string hivePath(HiveId hive) { return hiveDir(hive) + "/" + kFileNames[size_t(hive)]; }
+std::string hivePath(HiveId hive)
+{
+    return hiveDir(hive) + "/" + kFileNames[size_t(hive)];
+}
 
 LSTATUS readHive(HiveId hive, Key& root, std::string& detail)
 {
     return loadFrom(hivePath(hive), root, detail);
 }
 
-LSTATUS modifyHive(HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail)
+LSTATUS modifyHive(
+    HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail)
 {
     const std::string dir = hiveDir(hive);
     const std::string path = hivePath(hive);

@@ -19,7 +19,7 @@ LSTATUS readHive(HiveId hive, Key& root, std::string& detail);
 
 // Runs change on the current hive under the hive's lock, and writes the result when change
 // succeeds and sets changed. Nothing is written when the file cannot be read or parsed.
-LSTATUS modifyHive(HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change,
-                   std::string& detail);
+LSTATUS modifyHive(
+    HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail);
 
 } // namespace qb::registry

@@ -32,7 +32,10 @@ std::unordered_set<HKEY>& openHandles()
 
 thread_local std::string t_detail;
 
-bool isPredefined(HKEY key) { return key >= g_roots && key < g_roots + std::size(g_roots); }
+bool isPredefined(HKEY key)
+{
+    return key >= g_roots && key < g_roots + std::size(g_roots);
+}
 
 // Copies the handle's target so that a concurrent RegCloseKey cannot pull it away.
 LSTATUS resolve(HKEY key, RegKeyHandle& out)
@@ -82,9 +85,15 @@ Key* find(Key& root, const Path& path, size_t count)
         key = key->child(path[i]);
     return key;
 }
-Key* find(Key& root, const Path& path) { return find(root, path, path.size()); }
+Key* find(Key& root, const Path& path)
+{
+    return find(root, path, path.size());
+}
 
-std::u16string valueName(const char16_t* name) { return name ? std::u16string(name) : std::u16string(); }
+std::u16string valueName(const char16_t* name)
+{
+    return name ? std::u16string(name) : std::u16string();
+}
 
 // Loads the handle's hive read-only and finds its key: ERROR_KEY_DELETED when it is gone.
 struct ReadView {
@@ -209,8 +218,8 @@ LSTATUS openKey(HKEY key, const char16_t* subKey, bool create, PHKEY result, DWO
 }
 } // namespace
 
-LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, DWORD, char16_t*, DWORD, REGSAM, const void*, PHKEY result,
-                       DWORD* disposition)
+LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, DWORD, char16_t*, DWORD, REGSAM, const void*,
+    PHKEY result, DWORD* disposition)
 {
     return openKey(key, subKey, true, result, disposition);
 }
@@ -256,7 +265,8 @@ LSTATUS RegSetValueEx(HKEY key, const char16_t* name, DWORD, DWORD type, const B
     }
     return modifyKey(key, [&](Key&, Key& k, bool& changed) {
         Value& slot = k.values[qb::registry::foldName(v.name)];
-        changed = slot.name != v.name || slot.type != v.type || slot.text != v.text || slot.number != v.number;
+        changed
+            = slot.name != v.name || slot.type != v.type || slot.text != v.text || slot.number != v.number;
         slot = std::move(v);
         return ERROR_SUCCESS;
     });
@@ -273,7 +283,7 @@ LSTATUS RegQueryValueEx(HKEY key, const char16_t* name, DWORD*, DWORD* type, BYT
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD*, char16_t* keyClass,
-                     DWORD* classLength, void*)
+    DWORD* classLength, void*)
 {
     t_detail.clear();
     ReadView view;
@@ -291,8 +301,8 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, D
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegEnumValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD*, DWORD* type, BYTE* data,
-                     DWORD* size)
+LSTATUS RegEnumValue(
+    HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD*, DWORD* type, BYTE* data, DWORD* size)
 {
     t_detail.clear();
     ReadView view;
@@ -323,7 +333,8 @@ LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey)
         Key* parent;
         Key* child;
         // "" names the handle's own key, which is then looked up from the root.
-        const LSTATUS s = rel.empty() ? findChild(root, target.path, parent, child) : findChild(base, rel, parent, child);
+        const LSTATUS s
+            = rel.empty() ? findChild(root, target.path, parent, child) : findChild(base, rel, parent, child);
         if (s != ERROR_SUCCESS)
             return s;
         if (!child->children.empty())
@@ -407,7 +418,10 @@ LSTATUS RegGetDword(HKEY key, const char16_t* subKey, const char16_t* name, DWOR
     return s;
 }
 
-std::string RegLastErrorDetail() { return t_detail; }
+std::string RegLastErrorDetail()
+{
+    return t_detail;
+}
 
 std::string RegHiveFilePath(HKEY predefinedKey)
 {

@@ -16,7 +16,10 @@ Value text(std::u16string name, std::u16string t)
     return v;
 }
 
-void put(Key& key, Value v) { key.values[foldName(v.name)] = std::move(v); }
+void put(Key& key, Value v)
+{
+    key.values[foldName(v.name)] = std::move(v);
+}
 
 TEST(HiveFormat, AwkwardNamesAndTextsRoundTrip)
 {
@@ -26,7 +29,10 @@ TEST(HiveFormat, AwkwardNamesAndTextsRoundTrip)
     put(clsid, text(u"", u"MemAPI"));
     Key& odd = root.childOrNew(u"with \"quotes\" and \u00E9\U0001F3B5 ");
     put(odd, text(u"back\\slash", u"line\nbreak\ttab\r\x01\x7F end"));
-    put(odd, text(u"lone", std::u16string(u"a\xD800" u"b\xDC00")));
+    put(odd,
+        text(u"lone",
+            std::u16string(u"a\xD800"
+                           u"b\xDC00")));
     Value number;
     number.name = u"Count";
     number.type = REG_DWORD;
@@ -41,7 +47,9 @@ TEST(HiveFormat, AwkwardNamesAndTextsRoundTrip)
     EXPECT_EQ(serializeHive(back), file);
     const Key* o = back.child(u"WITH \"QUOTES\" AND \u00E9\U0001F3B5 ");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->value(u"LONE")->text, std::u16string(u"a\xD800" u"b\xDC00"));
+    EXPECT_EQ(o->value(u"LONE")->text,
+        std::u16string(u"a\xD800"
+                       u"b\xDC00"));
     EXPECT_EQ(o->value(u"back\\slash")->text, u"line\nbreak\ttab\r\x01\x7F end");
     EXPECT_EQ(o->value(u"count")->number, 0xFFFFFFFFu);
     EXPECT_NE(back.child(u"empty"), nullptr);
@@ -53,7 +61,10 @@ struct BadHive {
     const char* text;
     size_t line;
 };
-void PrintTo(const BadHive& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadHive& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadHive kBadHives[] = {
     { "empty", "", 0 },
@@ -93,13 +104,14 @@ TEST_P(BadHiveFile, IsRefusedWithItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadHiveFile, testing::ValuesIn(kBadHives),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HiveFormat, EveryTruncationOfAValidFileIsDetected)
 {
     Key root;
     put(root.childOrNew(u"CLSID").childOrNew(u"{X}"), text(u"", u"MemAPI"));
-    put(root.childOrNew(u"CLSID").childOrNew(u"{X}").childOrNew(u"InprocServer32"), text(u"ThreadingModel", u"Both"));
+    put(root.childOrNew(u"CLSID").childOrNew(u"{X}").childOrNew(u"InprocServer32"),
+        text(u"ThreadingModel", u"Both"));
     const std::string file = serializeHive(root);
     for (size_t n = 0; n < file.size(); ++n) {
         Key partial;

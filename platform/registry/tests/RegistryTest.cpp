@@ -12,12 +12,15 @@
 
 namespace {
 
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string u16(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 LSTATUS setText(HKEY key, const char16_t* name, const std::u16string& value)
 {
-    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         DWORD((value.size() + 1) * 2));
+    return RegSetValueEx(
+        key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD((value.size() + 1) * 2));
 }
 
 LSTATUS setDword(HKEY key, const char16_t* name, DWORD value)
@@ -28,7 +31,8 @@ LSTATUS setDword(HKEY key, const char16_t* name, DWORD value)
 HKEY create(HKEY root, const char16_t* path, DWORD* disposition = nullptr)
 {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition), ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition), ERROR_SUCCESS);
     return key;
 }
 
@@ -61,23 +65,27 @@ TEST_F(Registry, CreateOpenAndQueryFollowTheWin32Protocol)
     RegCloseKey(again);
 
     HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\INPROCSERVER32", 0, KEY_READ, &opened), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\INPROCSERVER32", 0, KEY_READ, &opened),
+        ERROR_SUCCESS);
     DWORD type = 0, size = 0;
     ASSERT_EQ(RegQueryValueEx(opened, u"threadingmodel", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_SZ));
     EXPECT_EQ(size, 10u); // "Both" and its terminator
     char16_t small[2];
     DWORD smallSize = sizeof small;
-    EXPECT_EQ(RegQueryValueEx(opened, u"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &smallSize),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueEx(
+                  opened, u"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &smallSize),
+        ERROR_MORE_DATA);
     EXPECT_EQ(smallSize, 10u);
     char16_t buffer[16];
     size = sizeof buffer;
-    ASSERT_EQ(RegQueryValueEx(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueEx(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(buffer), u"/opt/lib/x.so");
     DWORD count = 0;
     size = 4;
-    ASSERT_EQ(RegQueryValueEx(opened, u"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueEx(opened, u"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_DWORD));
     EXPECT_EQ(count, 7u);
     EXPECT_EQ(RegQueryValueEx(opened, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -87,7 +95,7 @@ TEST_F(Registry, CreateOpenAndQueryFollowTheWin32Protocol)
     EXPECT_EQ(RegGetString(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\InprocServer32", nullptr, path), ERROR_SUCCESS);
     EXPECT_EQ(path, u"/opt/lib/x.so");
     EXPECT_EQ(RegGetDword(HKEY_CLASSES_ROOT, u"CLSID\\{ABC}\\InprocServer32", u"ThreadingModel", count),
-              ERROR_UNSUPPORTED_TYPE);
+        ERROR_UNSUPPORTED_TYPE);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{DEF}", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(opened, nullptr);
     // Each root has its own hive.
@@ -99,7 +107,7 @@ TEST_F(Registry, TextsKeepEverythingUpToTheFirstZero)
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\QB318");
     const char16_t withZero[] = u"ab\0cd";
     ASSERT_EQ(RegSetValueEx(key, u"z", 0, REG_SZ, reinterpret_cast<const BYTE*>(withZero), sizeof withZero),
-              ERROR_SUCCESS);
+        ERROR_SUCCESS);
     // Without a terminator, and with an odd byte count.
     ASSERT_EQ(RegSetValueEx(key, u"n", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"xyz"), 5), ERROR_SUCCESS);
     const std::u16string odd = u"\u00E9\U0001F3B5\"\\\n";
@@ -112,9 +120,9 @@ TEST_F(Registry, TextsKeepEverythingUpToTheFirstZero)
     EXPECT_EQ(RegGetString(key, nullptr, u"odd", out), ERROR_SUCCESS);
     EXPECT_EQ(out, odd);
     EXPECT_EQ(RegSetValueEx(key, u"d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(u"ab"), 2),
-              ERROR_INVALID_PARAMETER);
+        ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueEx(key, u"b", 0, 3 /* binary */, reinterpret_cast<const BYTE*>(u"ab"), 4),
-              ERROR_NOT_SUPPORTED);
+        ERROR_NOT_SUPPORTED);
     RegCloseKey(key);
 }
 
@@ -123,7 +131,10 @@ struct BadPath {
     std::u16string path;
     LSTATUS status;
 };
-void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadPath& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadPath kBadPaths[] = {
     { "leadingSeparator", u"\\CLSID", ERROR_BAD_PATHNAME },
@@ -136,14 +147,15 @@ class RegistryBadPath : public Registry, public testing::WithParamInterface<BadP
 TEST_P(RegistryBadPath, IsRefusedAndCreatesNothing)
 {
     HKEY key = reinterpret_cast<HKEY>(1);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, GetParam().path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              GetParam().status);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, GetParam().path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &key, nullptr),
+        GetParam().status);
     EXPECT_EQ(key, nullptr);
     EXPECT_FALSE(std::filesystem::exists(registry.dir() / "user.hive"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryBadPath, testing::ValuesIn(kBadPaths),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Registry, EnumerationAndDeletion)
 {
@@ -171,10 +183,12 @@ TEST_F(Registry, EnumerationAndDeletion)
 
     char16_t valueName[16];
     DWORD valueLength = 16, type = 0;
-    ASSERT_EQ(RegEnumValue(base, 0, valueName, &valueLength, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegEnumValue(base, 0, valueName, &valueLength, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(valueName), u"V1");
     valueLength = 16;
-    EXPECT_EQ(RegEnumValue(base, 2, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValue(base, 2, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr),
+        ERROR_NO_MORE_ITEMS);
 
     EXPECT_EQ(RegDeleteKey(base, u"a"), ERROR_ACCESS_DENIED); // still has "deep"
     EXPECT_EQ(RegDeleteKey(base, u"a\\deep"), ERROR_SUCCESS);
@@ -191,7 +205,8 @@ TEST_F(Registry, EnumerationAndDeletion)
     EXPECT_EQ(RegQueryValueEx(base, u"v2", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_SUCCESS);
     EXPECT_EQ(setText(base, u"x", u"y"), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegEnumKeyEx(base, 0, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyEx(base, 0, valueName, &valueLength, nullptr, nullptr, nullptr, nullptr),
+        ERROR_KEY_DELETED);
     EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(base), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(base), ERROR_INVALID_HANDLE);
@@ -218,12 +233,20 @@ struct Damage {
     const char* name;
     std::string (*apply)(const std::string& valid);
 };
-void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Damage& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Damage kDamages[] = {
     { "truncated", [](const std::string& v) { return v.substr(0, v.size() / 2); } },
     { "endMarkerLost", [](const std::string& v) { return v.substr(0, v.size() - 4); } },
-    { "garbage", [](const std::string&) { return std::string("\x7F" "ELF\x02\x01\x01", 7); } },
+    { "garbage",
+        [](const std::string&) {
+            return std::string("\x7F"
+                               "ELF\x02\x01\x01",
+                7);
+        } },
     { "zeroFilled", [](const std::string& v) { return std::string(v.size(), '\0'); } },
     { "empty", [](const std::string&) { return std::string(); } },
 };
@@ -242,8 +265,9 @@ TEST_P(RegistryDamagedHive, GivesAClearErrorAndIsNeverOverwritten)
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &other), ERROR_REGISTRY_CORRUPT);
     EXPECT_NE(RegLastErrorDetail().find("classes.hive: line"), std::string::npos) << RegLastErrorDetail();
     EXPECT_EQ(setText(key, u"ThreadingModel", u"Both"), ERROR_REGISTRY_CORRUPT);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
-              ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(
+        RegCreateKeyEx(HKEY_CLASSES_ROOT, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
+        ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(readFile(file), damaged);
     // The other hives are unaffected.
@@ -254,7 +278,7 @@ TEST_P(RegistryDamagedHive, GivesAClearErrorAndIsNeverOverwritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryDamagedHive, testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
 {
@@ -263,8 +287,9 @@ TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
     std::ofstream(blocker) << "x";
     ::setenv("QB318_REGISTRY_DIR", blocker.c_str(), 1);
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_CANTOPEN);
+    EXPECT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_CANTOPEN);
     EXPECT_EQ(key, nullptr);
     EXPECT_NE(RegLastErrorDetail().find("blocker"), std::string::npos) << RegLastErrorDetail();
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_CANTREAD);
@@ -276,7 +301,8 @@ TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
 void writeMany(const char* who, int count)
 {
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(
+        HKEY_CURRENT_USER, u"Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     for (int i = 0; i < count; ++i) {
         const std::u16string name = u16(std::string(who) + "-" + std::to_string(i));
         if (setDword(key, name.c_str(), DWORD(i)) != ERROR_SUCCESS)

@@ -20,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t d1 = int8_t(data[i + 2]); // negative and >127 values reach the buffers
         const int32_t d2 = data[i + 3];
         switch (data[i] % 6) {
-        case 0: midi->addMessage(data[i + 1], d1, d2, offset); break;
-        case 1: midi->beginBlock(); break;
-        case 2: midi->endBlock(); break;
+        case 0:
+            midi->addMessage(data[i + 1], d1, d2, offset);
+            break;
+        case 1:
+            midi->beginBlock();
+            break;
+        case 2:
+            midi->endBlock();
+            break;
         case 3:
             (void)midi->getHeldNotes(offset, notes);
             (void)midi->getNote(d1);
@@ -30,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)midi->getControllerAt(d1, offset);
             (void)midi->notesChanged(offset);
             break;
-        case 4: vu->pushValue(data[i + 1] % 4, float(d2), offset); break;
+        case 4:
+            vu->pushValue(data[i + 1] % 4, float(d2), offset);
+            break;
         case 5:
             vu->setOffsetBase(d1 * 1000);
             vu->endBlock(offset);

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kList[] = {"Soft", "Medium", "Hard", nullptr};
-const char* const kOnOff[] = {"Off", "On", nullptr};
+const char* const kList[] = { "Soft", "Medium", "Hard", nullptr };
+const char* const kOnOff[] = { "Off", "On", nullptr };
 
 OParameterStorageBase& storage()
 {
@@ -18,9 +18,12 @@ OParameterStorageBase& storage()
         auto* st = new OParameterStorageBase;
         ParameterDescriptor params[kStandardFormatterSetCount + 2];
         for (int32_t i = 0; i < kStandardFormatterSetCount; ++i)
-            params[i] = {kParameterContinuous, 1.0f, 100.0f, 0.01f, "p", "u", standardFormatterSet(i + 1), nullptr, 0, 0};
-        params[kStandardFormatterSetCount] = {kParameterList, 0, 0, 0, "l", "", standardFormatterSet(7), kList, 0, 0};
-        params[kStandardFormatterSetCount + 1] = {kParameterOnOff, 0, 0, 0, "b", "", standardFormatterSet(7), kOnOff, 0, 0};
+            params[i] = { kParameterContinuous, 1.0f, 100.0f, 0.01f, "p", "u", standardFormatterSet(i + 1),
+                nullptr, 0, 0 };
+        params[kStandardFormatterSetCount]
+            = { kParameterList, 0, 0, 0, "l", "", standardFormatterSet(7), kList, 0, 0 };
+        params[kStandardFormatterSetCount + 1]
+            = { kParameterOnOff, 0, 0, 0, "b", "", standardFormatterSet(7), kOnOff, 0, 0 };
         st->setup(params, nullptr, 1, kStandardFormatterSetCount + 2);
         return st;
     }();

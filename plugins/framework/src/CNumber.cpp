@@ -78,7 +78,8 @@ void formatFixed(char* out, size_t capacity, int width, int precision, double va
 {
     // Room for the largest double in fixed notation (309 digits) plus the fraction.
     char digits[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+    const auto result
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
     const size_t length = result.ec == std::errc() ? size_t(result.ptr - digits) : 0;
     padInto(out, capacity, digits, length, width, ' ');
 }

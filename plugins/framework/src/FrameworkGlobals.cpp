@@ -6,8 +6,8 @@
 namespace {
 
 std::mutex gMutex;
-std::atomic<int32_t> gUseCount{0};
-std::atomic<bool> gProcessingDisabled{true};
+std::atomic<int32_t> gUseCount { 0 };
+std::atomic<bool> gProcessingDisabled { true };
 
 // The framework needs no process-wide set-up of its own; the hooks mark where it goes.
 bool startUp()
@@ -15,7 +15,7 @@ bool startUp()
     return true;
 }
 
-void shutDown() {}
+void shutDown() { }
 
 } // namespace
 

@@ -7,7 +7,10 @@
 #include "framework/OPluginCore.h"
 #include "framework/OVuBuffer.h"
 
-OEffect::OEffect(OEffectWrapper* link) : link_(link) {}
+OEffect::OEffect(OEffectWrapper* link)
+    : link_(link)
+{
+}
 
 OEffect::~OEffect()
 {
@@ -55,7 +58,7 @@ void OEffect::attachCore(OPluginCore* core)
 }
 
 void OEffect::attachStorage(OParameterStorageBase* storage, const ParameterDescriptor* paramDescs,
-                            const ProgramDescriptor* programDescs, int32_t programCount, int32_t parameterCount)
+    const ProgramDescriptor* programDescs, int32_t programCount, int32_t parameterCount)
 {
     if (storage == storage_)
         return;
@@ -98,19 +101,44 @@ bool OEffect::getProperty(int32_t kind, void* out)
     if (out == nullptr)
         return false;
     switch (kind) {
-    case 0: *static_cast<OEffect**>(out) = this; return true;
-    case 1: *static_cast<OPluginCore**>(out) = core_; return true;
-    case 2: *static_cast<OParameterStorageBase**>(out) = storage_; return true;
-    case 3: *static_cast<OVuBuffer**>(out) = vuBuffer_; return true;
-    case 4: *static_cast<OMidiEvent**>(out) = midiBuffer_; return true;
-    case 5: *static_cast<double*>(out) = sampleRate_; return true;
-    case 6: *static_cast<int32_t*>(out) = blockSize_; return true;
-    case 9: *static_cast<bool*>(out) = bypass_; return true;
-    case 10: *static_cast<int32_t*>(out) = meterOffset_; return true;
-    case 11: getTimeInfo(static_cast<TimeInfo*>(out)); return true;
-    case 13: *static_cast<int32_t*>(out) = inputChannels_; return true;
-    case 14: getHostName(static_cast<char*>(out)); return true;
-    default: return false;
+    case 0:
+        *static_cast<OEffect**>(out) = this;
+        return true;
+    case 1:
+        *static_cast<OPluginCore**>(out) = core_;
+        return true;
+    case 2:
+        *static_cast<OParameterStorageBase**>(out) = storage_;
+        return true;
+    case 3:
+        *static_cast<OVuBuffer**>(out) = vuBuffer_;
+        return true;
+    case 4:
+        *static_cast<OMidiEvent**>(out) = midiBuffer_;
+        return true;
+    case 5:
+        *static_cast<double*>(out) = sampleRate_;
+        return true;
+    case 6:
+        *static_cast<int32_t*>(out) = blockSize_;
+        return true;
+    case 9:
+        *static_cast<bool*>(out) = bypass_;
+        return true;
+    case 10:
+        *static_cast<int32_t*>(out) = meterOffset_;
+        return true;
+    case 11:
+        getTimeInfo(static_cast<TimeInfo*>(out));
+        return true;
+    case 13:
+        *static_cast<int32_t*>(out) = inputChannels_;
+        return true;
+    case 14:
+        getHostName(static_cast<char*>(out));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -295,7 +323,7 @@ void OEffect::coreSignal8()
     notify(8, nullptr);
 }
 
-void OEffect::processBegin() {}
+void OEffect::processBegin() { }
 
 int32_t OEffect::getLatencySamples()
 {
@@ -331,8 +359,8 @@ int32_t OEffect::getChunkSize()
     return 0;
 }
 
-void OEffect::writeExtraState(OStream*) {}
-void OEffect::readExtraState(OStream*) {}
+void OEffect::writeExtraState(OStream*) { }
+void OEffect::readExtraState(OStream*) { }
 
 int32_t OEffect::reserved41()
 {
@@ -369,8 +397,8 @@ int32_t OEffect::writeXmlRepresentation(OStream*)
     return 999;
 }
 
-void OEffect::onInitialize() {}
-void OEffect::onTerminate() {}
+void OEffect::onInitialize() { }
+void OEffect::onTerminate() { }
 
 void OEffect::setCore(OPluginCore* core)
 {
@@ -432,8 +460,8 @@ float OEffect::getNormalized(int32_t index)
     return storage_ != nullptr ? storage_->getNormalized(index) : 0.0f;
 }
 
-void OEffect::onProgramSelected(int32_t) {}
-void OEffect::onAllParametersSet() {}
+void OEffect::onProgramSelected(int32_t) { }
+void OEffect::onAllParametersSet() { }
 
 void OEffect::setNormalized(int32_t index, float value)
 {

@@ -171,11 +171,11 @@ void OFilterSection::designHighShelf1(double frequency, double gainDb, double sa
     const double k = std::tan(kPi * frequency / sampleRate);
     const double g = std::pow(10.0, std::fabs(gainDb) / 20.0);
     if (gainDb >= 0.0)
-        setFirstOrder(g * (1.0 + k) / (1.0 + g * k), -g * (1.0 - k) / (1.0 + g * k),
-                      (1.0 - g * k) / (1.0 + g * k));
+        setFirstOrder(
+            g * (1.0 + k) / (1.0 + g * k), -g * (1.0 - k) / (1.0 + g * k), (1.0 - g * k) / (1.0 + g * k));
     else
-        setFirstOrder((1.0 + g * k) / (g * (1.0 + k)), -(1.0 - g * k) / (g * (1.0 + k)),
-                      (1.0 - k) / (1.0 + k));
+        setFirstOrder(
+            (1.0 + g * k) / (g * (1.0 + k)), -(1.0 - g * k) / (g * (1.0 + k)), (1.0 - k) / (1.0 + k));
 }
 
 double OFilterSection::processSample(double x)

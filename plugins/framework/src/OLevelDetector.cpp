@@ -9,7 +9,8 @@ constexpr double kSmootherC_Q = 0.707106781;
 
 } // namespace
 
-OLevelDetector::OLevelDetector(double sampleRate) : sampleRate_(sampleRate)
+OLevelDetector::OLevelDetector(double sampleRate)
+    : sampleRate_(sampleRate)
 {
     smootherA_.designOnePole(2.0, sampleRate);
     smootherB_.designOnePole(smoothingFrequency_, sampleRate);

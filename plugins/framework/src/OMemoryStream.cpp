@@ -6,9 +6,9 @@
 #include "StreamPosition.h"
 
 OMemoryStream::OMemoryStream(void* buffer, int32_t capacity, int32_t size)
-    : buffer_(static_cast<uint8_t*>(buffer)),
-      capacity_(buffer ? std::max(capacity, 0) : 0),
-      size_(buffer ? std::max(size, 0) : 0)
+    : buffer_(static_cast<uint8_t*>(buffer))
+    , capacity_(buffer ? std::max(capacity, 0) : 0)
+    , size_(buffer ? std::max(size, 0) : 0)
 {
 }
 

@@ -11,7 +11,10 @@ bool isController(int32_t c)
 
 } // namespace
 
-OMidiControlChangeInfo::OMidiControlChangeInfo() : history_(kNoControllers) {}
+OMidiControlChangeInfo::OMidiControlChangeInfo()
+    : history_(kNoControllers)
+{
+}
 
 void OMidiControlChangeInfo::beginBlock()
 {
@@ -33,8 +36,8 @@ int32_t OMidiControlChangeInfo::getValueAtEnd(int32_t controller) const
     return isController(controller) ? history_.blockEndPtr()->value[controller] : 0;
 }
 
-void OMidiControlChangeInfo::controlChange(int32_t /*status*/, int32_t controller, int32_t value,
-                                           int32_t sampleOffset)
+void OMidiControlChangeInfo::controlChange(
+    int32_t /*status*/, int32_t controller, int32_t value, int32_t sampleOffset)
 {
     if (!isController(controller))
         return;

@@ -92,14 +92,21 @@ int32_t OMidiEvent::getPitchBendAtEnd()
 void OMidiEvent::addMessage(int32_t status, int32_t data1, int32_t data2, int32_t sampleOffset)
 {
     switch (status & 0xF0) {
-    case 0x80: notes_.noteOff(status, data1, data2, sampleOffset); break;
-    case 0x90: notes_.noteOn(status, data1, data2, sampleOffset); break;
+    case 0x80:
+        notes_.noteOff(status, data1, data2, sampleOffset);
+        break;
+    case 0x90:
+        notes_.noteOn(status, data1, data2, sampleOffset);
+        break;
     case 0xB0:
         controllers_.controlChange(status, data1, data2, sampleOffset);
         if (data1 == 123)
             notes_.allNotesOff(status, data1, data2, sampleOffset);
         break;
-    case 0xE0: pitchBend_.pitchBend(status, data1, data2, sampleOffset); break;
-    default: break;
+    case 0xE0:
+        pitchBend_.pitchBend(status, data1, data2, sampleOffset);
+        break;
+    default:
+        break;
     }
 }

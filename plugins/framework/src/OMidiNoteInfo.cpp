@@ -51,7 +51,8 @@ void WQZ_MidiNote_Data::removeNote(int32_t note)
 }
 
 OMidiNoteInfo::OMidiNoteInfo()
-    : history_(WQZ_MidiNote_Data::empty()), lastReported_(WQZ_MidiNote_Data::empty())
+    : history_(WQZ_MidiNote_Data::empty())
+    , lastReported_(WQZ_MidiNote_Data::empty())
 {
 }
 
@@ -85,7 +86,8 @@ void OMidiNoteInfo::noteOn(int32_t /*status*/, int32_t note, int32_t velocity, i
     history_.push(&state, sampleOffset);
 }
 
-void OMidiNoteInfo::allNotesOff(int32_t /*status*/, int32_t /*data1*/, int32_t /*data2*/, int32_t sampleOffset)
+void OMidiNoteInfo::allNotesOff(
+    int32_t /*status*/, int32_t /*data1*/, int32_t /*data2*/, int32_t sampleOffset)
 {
     const WQZ_MidiNote_Data state = WQZ_MidiNote_Data::empty();
     history_.push(&state, sampleOffset);

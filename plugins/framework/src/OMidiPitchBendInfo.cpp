@@ -1,6 +1,9 @@
 #include "framework/OMidiPitchBendInfo.h"
 
-OMidiPitchBendInfo::OMidiPitchBendInfo() : history_(int16_t(8192)) {}
+OMidiPitchBendInfo::OMidiPitchBendInfo()
+    : history_(int16_t(8192))
+{
+}
 
 void OMidiPitchBendInfo::beginBlock()
 {

@@ -3,7 +3,10 @@
 #include "framework/OOldMidiEvent.h"
 #include "framework/OVuBuffer.h"
 
-OOldEffect::OOldEffect(OEffectWrapper* link) : OEffect(link) {}
+OOldEffect::OOldEffect(OEffectWrapper* link)
+    : OEffect(link)
+{
+}
 
 void OOldEffect::setMidiBuffer(OMidiEvent* buffer)
 {

@@ -3,7 +3,8 @@
 #include "framework/OOldEffect.h"
 
 OOldPluginCore::OOldPluginCore(OEffect* owner)
-    : OPluginCore(owner), oldOwner_(dynamic_cast<OOldEffect*>(owner))
+    : OPluginCore(owner)
+    , oldOwner_(dynamic_cast<OOldEffect*>(owner))
 {
 }
 
@@ -37,9 +38,9 @@ void OOldPluginCore::onSuspend()
     suspend();
 }
 
-void OOldPluginCore::setParameter(int32_t, float) {}
-void OOldPluginCore::changeProgram(int32_t) {}
-void OOldPluginCore::setSampleRate(double) {}
-void OOldPluginCore::setBlockSize(int32_t) {}
-void OOldPluginCore::resume() {}
-void OOldPluginCore::suspend() {}
+void OOldPluginCore::setParameter(int32_t, float) { }
+void OOldPluginCore::changeProgram(int32_t) { }
+void OOldPluginCore::setSampleRate(double) { }
+void OOldPluginCore::setBlockSize(int32_t) { }
+void OOldPluginCore::resume() { }
+void OOldPluginCore::suspend() { }

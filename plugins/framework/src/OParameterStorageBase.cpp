@@ -35,8 +35,7 @@ int32_t entryOf(float v, int32_t n)
 // ---- set-up ---------------------------------------------------------------------------
 
 void OParameterStorageBase::setup(const ParameterDescriptor* paramDescs,
-                                  const ProgramDescriptor* programDescs, int32_t programCount,
-                                  int32_t parameterCount)
+    const ProgramDescriptor* programDescs, int32_t programCount, int32_t parameterCount)
 {
     clear();
     allocate(programCount, parameterCount);
@@ -505,7 +504,7 @@ void OParameterStorageBase::setListStrings(int32_t i, const char* const* strings
     ParameterRecord& r = parameters_[size_t(i)];
     r.listStrings.clear();
     for (const char* const* s = strings; *s != nullptr; ++s) {
-        OText256 entry{};
+        OText256 entry {};
         setText(entry, *s);
         r.listStrings.push_back(entry);
     }

@@ -13,14 +13,18 @@ constexpr float kSilenceThreshold = 9.3132257462e-10f;
 
 void copyFirstChannel(float** inputs, float** outputs, int32_t frames)
 {
-    if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr || frames <= 0)
+    if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr
+        || frames <= 0)
         return;
     std::memmove(outputs[0], inputs[0], sizeof(float) * size_t(frames));
 }
 
 } // namespace
 
-OPluginCore::OPluginCore(OEffect* owner) : owner_(owner) {}
+OPluginCore::OPluginCore(OEffect* owner)
+    : owner_(owner)
+{
+}
 
 void OPluginCore::setVuBuffer(OVuBuffer* buffer)
 {
@@ -32,7 +36,7 @@ void OPluginCore::setMidiBuffer(OMidiEvent* buffer)
     midiBuffer_ = buffer;
 }
 
-void OPluginCore::setBypass(bool) {}
+void OPluginCore::setBypass(bool) { }
 
 int32_t OPluginCore::setActive(bool state)
 {
@@ -43,7 +47,7 @@ int32_t OPluginCore::setActive(bool state)
     return 0;
 }
 
-void OPluginCore::processReplacing(float**, float**, int32_t) {}
+void OPluginCore::processReplacing(float**, float**, int32_t) { }
 
 void OPluginCore::processBypassReplacing(float** inputs, float** outputs, int32_t frames)
 {
@@ -76,11 +80,11 @@ int32_t OPluginCore::processBypassed(OProcessRecord& record)
     return 0;
 }
 
-void OPluginCore::onParameter(int32_t, float) {}
-void OPluginCore::setProgram(int32_t) {}
-void OPluginCore::setChannelCount(int32_t, int32_t) {}
-void OPluginCore::onSampleRate(double) {}
-void OPluginCore::onBlockSize(int32_t) {}
+void OPluginCore::onParameter(int32_t, float) { }
+void OPluginCore::setProgram(int32_t) { }
+void OPluginCore::setChannelCount(int32_t, int32_t) { }
+void OPluginCore::onSampleRate(double) { }
+void OPluginCore::onBlockSize(int32_t) { }
 
 int32_t OPluginCore::setChannelCounts(int32_t* inputs, int32_t* outputs)
 {
@@ -117,10 +121,10 @@ int32_t OPluginCore::getMaxOutputs()
     return 2;
 }
 
-void OPluginCore::onSignal7() {}
-void OPluginCore::onSignal8() {}
-void OPluginCore::onResume() {}
-void OPluginCore::onSuspend() {}
+void OPluginCore::onSignal7() { }
+void OPluginCore::onSignal8() { }
+void OPluginCore::onResume() { }
+void OPluginCore::onSuspend() { }
 
 int32_t OPluginCore::getLatencySamples()
 {
@@ -132,8 +136,8 @@ int32_t OPluginCore::getTailSamples()
     return 0;
 }
 
-void OPluginCore::midiEvent(int32_t, int32_t, int32_t, int32_t) {}
-void OPluginCore::onForward(int32_t, int32_t, int32_t) {}
+void OPluginCore::midiEvent(int32_t, int32_t, int32_t, int32_t) { }
+void OPluginCore::onForward(int32_t, int32_t, int32_t) { }
 
 bool OPluginCore::reserved25()
 {

@@ -4,7 +4,11 @@
 
 #include "StreamPosition.h"
 
-OStream::OStream() : readLineHook_(&OStream::readLineHook), writeLineHook_(&OStream::writeLineHook) {}
+OStream::OStream()
+    : readLineHook_(&OStream::readLineHook)
+    , writeLineHook_(&OStream::writeLineHook)
+{
+}
 
 int32_t OStream::readLine(char* buffer, int32_t length, const char* delimiters)
 {
@@ -44,7 +48,7 @@ int32_t OStream::readLineHook(OStream& stream, char* buffer, int32_t length, con
     int32_t line = n;
     int32_t advance = n;
     // Each search runs on the text already cut, so the earliest line end wins.
-    static const char* const kLineEnds[] = {"\r\n", "\r", "\n"};
+    static const char* const kLineEnds[] = { "\r\n", "\r", "\n" };
     for (const char* end : kLineEnds) {
         if (char* hit = std::strstr(buffer, end)) {
             *hit = 0;

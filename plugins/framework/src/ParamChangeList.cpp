@@ -10,8 +10,8 @@ int32_t ParamChangeList::getCount(int32_t* count) const
     return 0;
 }
 
-int32_t ParamChangeList::getEntry(int32_t index, int32_t* sampleOffset, int32_t* parameterIndex,
-                                  float* value) const
+int32_t ParamChangeList::getEntry(
+    int32_t index, int32_t* sampleOffset, int32_t* parameterIndex, float* value) const
 {
     if (index < 0 || size_t(index) >= entries_.size())
         return 999;
@@ -27,7 +27,7 @@ int32_t ParamChangeList::getEntry(int32_t index, int32_t* sampleOffset, int32_t*
 
 int32_t ParamChangeList::addEntry(int32_t sampleOffset, int32_t parameterIndex, float value)
 {
-    entries_.push_back({sampleOffset, parameterIndex, value});
+    entries_.push_back({ sampleOffset, parameterIndex, value });
     return 0;
 }
 

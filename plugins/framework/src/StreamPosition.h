@@ -11,8 +11,8 @@ namespace qb::framework::detail {
 inline int32_t addClamped(int64_t a, int64_t b)
 {
     const int64_t sum = a + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // New position after seek(offset, origin), clamped to 0..size; unknown origins keep it.
@@ -20,10 +20,17 @@ inline int32_t seekPosition(int32_t position, int32_t size, int32_t offset, int3
 {
     int64_t target = position;
     switch (origin) {
-    case 0: target = offset; break;
-    case 1: target = int64_t(position) + offset; break;
-    case 2: target = int64_t(size) + offset; break;
-    default: break;
+    case 0:
+        target = offset;
+        break;
+    case 1:
+        target = int64_t(position) + offset;
+        break;
+    case 2:
+        target = int64_t(size) + offset;
+        break;
+    default:
+        break;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(target, 0, size));
 }

@@ -55,19 +55,17 @@ public:
 };
 
 // Starts every test from the default toy and an empty call log.
-template <typename Base>
-class ToyFixture : public Base {
+template <typename Base> class ToyFixture : public Base {
 protected:
     void SetUp() override
     {
-        toyConfig() = ToyConfig{};
+        toyConfig() = ToyConfig {};
         toyLog().clear();
     }
 };
 
 using ToyEffectTest = ToyFixture<testing::Test>;
-template <typename Row>
-using ToyRows = ToyFixture<testing::TestWithParam<Row>>;
+template <typename Row> using ToyRows = ToyFixture<testing::TestWithParam<Row>>;
 
 // ---- factory and lifecycle ------------------------------------------------------------
 
@@ -93,19 +91,20 @@ TEST_F(ToyEffectTest, BuildHandsTheCoreEverySettingAndTeardownDeletesEverything)
     {
         ToyInstance toy;
         EXPECT_EQ(FrameworkGlobals::useCount(), usesBefore + 1);
-        EXPECT_EQ(toyLogOf("core."), (Log{"core.setChannelCount 2 2", "core.setSampleRate 44100",
-                                          "core.setBlockSize 1024", "core.changeProgram 0",
-                                          "core.setParameter 0 0", "core.setParameter 1 0",
-                                          "core.setParameter 2 0"}));
+        EXPECT_EQ(toyLogOf("core."),
+            (Log { "core.setChannelCount 2 2", "core.setSampleRate 44100", "core.setBlockSize 1024",
+                "core.changeProgram 0", "core.setParameter 0 0", "core.setParameter 1 0",
+                "core.setParameter 2 0" }));
         EXPECT_EQ(toyLog().back(), "effect.onInitialize");
         toyLog().clear();
     }
-    EXPECT_EQ(toyLogOf("effect."), (Log{"effect.onTerminate", "effect.deleted"}));
-    EXPECT_EQ(toyLogOf("core."), Log{"core.deleted"});
-    EXPECT_EQ(toyLogOf("storage."), Log{"storage.deleted"});
+    EXPECT_EQ(toyLogOf("effect."), (Log { "effect.onTerminate", "effect.deleted" }));
+    EXPECT_EQ(toyLogOf("core."), Log { "core.deleted" });
+    EXPECT_EQ(toyLogOf("storage."), Log { "storage.deleted" });
     EXPECT_EQ(toyLogOf("factory.deleted").size(), 1u);
     // The replaced objects are reported to the link as null.
-    EXPECT_EQ(toyLogOf("link.notify"), (Log{"link.notify 1 null", "link.notify 2 null", "link.notify 3 null"}));
+    EXPECT_EQ(
+        toyLogOf("link.notify"), (Log { "link.notify 1 null", "link.notify 2 null", "link.notify 3 null" }));
     EXPECT_EQ(FrameworkGlobals::useCount(), usesBefore);
 }
 
@@ -116,7 +115,7 @@ TEST_F(ToyEffectTest, ReplacingTheCoreWithItselfDoesNothingAndNullDeletesIt)
     toy.effect().setCore(toy.effect().getCore());
     EXPECT_TRUE(toyLog().empty());
     toy.effect().setCore(nullptr);
-    EXPECT_EQ(toyLog(), (Log{"core.deleted", "link.notify 1 null"}));
+    EXPECT_EQ(toyLog(), (Log { "core.deleted", "link.notify 1 null" }));
     EXPECT_EQ(toy.effect().getCore(), nullptr);
 }
 
@@ -124,20 +123,20 @@ TEST_F(ToyEffectTest, ReplacingTheCoreWithItselfDoesNothingAndNullDeletesIt)
 
 struct SilenceStep {
     const char* name;
-    float level;           // every input sample
-    uint64_t inputFlags;   // the host's silence flags
-    const char* call;      // the core's audio routine that runs
-    uint64_t outputFlags;  // reported after the block
+    float level; // every input sample
+    uint64_t inputFlags; // the host's silence flags
+    const char* call; // the core's audio routine that runs
+    uint64_t outputFlags; // reported after the block
 };
 
 TEST_F(ToyEffectTest, SilenceShortCutFollowsTheBlocks)
 {
     const SilenceStep steps[] = {
-        {"FirstSilentBlockRunsInFull", 0.0f, 3, "core.processReplacing 64", 3},
-        {"LaterSilentBlockTakesTheShortCut", 0.0f, 3, "core.processSilentInput 64", 3},
-        {"SoundRunsInFull", 0.5f, 0, "core.processReplacing 64", 0},
-        {"SilenceAfterSoundIsMeasuredAgain", 0.0f, 3, "core.processReplacing 64", 3},
-        {"ShortCutTrustsTheHostFlags", 9.3132257462e-10f, 3, "core.processSilentInput 64", 3},
+        { "FirstSilentBlockRunsInFull", 0.0f, 3, "core.processReplacing 64", 3 },
+        { "LaterSilentBlockTakesTheShortCut", 0.0f, 3, "core.processSilentInput 64", 3 },
+        { "SoundRunsInFull", 0.5f, 0, "core.processReplacing 64", 0 },
+        { "SilenceAfterSoundIsMeasuredAgain", 0.0f, 3, "core.processReplacing 64", 3 },
+        { "ShortCutTrustsTheHostFlags", 9.3132257462e-10f, 3, "core.processSilentInput 64", 3 },
     };
     ToyInstance toy;
     for (const SilenceStep& s : steps) {
@@ -159,7 +158,7 @@ struct ThresholdCase {
     uint64_t outputFlags;
 };
 
-class SilenceThreshold : public ToyRows<ThresholdCase> {};
+class SilenceThreshold : public ToyRows<ThresholdCase> { };
 
 TEST_P(SilenceThreshold, OneSampleAtTheThresholdIsSound)
 {
@@ -173,13 +172,13 @@ TEST_P(SilenceThreshold, OneSampleAtTheThresholdIsSound)
 }
 
 const ThresholdCase kThresholdCases[] = {
-    {"ExactlyTheThreshold", 9.3132257462e-10f, 0},
-    {"NegativeThreshold", -9.3132257462e-10f, 0},
-    {"HalfTheThreshold", 4.6566128731e-10f, 3},
+    { "ExactlyTheThreshold", 9.3132257462e-10f, 0 },
+    { "NegativeThreshold", -9.3132257462e-10f, 0 },
+    { "HalfTheThreshold", 4.6566128731e-10f, 3 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SilenceThreshold, testing::ValuesIn(kThresholdCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToyEffectTest, DoublePrecisionBlocksAreRefusedUntouched)
 {
@@ -208,7 +207,7 @@ TEST_F(ToyEffectTest, OfflineBlocksApplyTheirPointsInOrderAndTheLastWins)
     toyLog().clear();
     block.run(toy.effect());
     EXPECT_EQ(toyLogOf("core.setParameter"),
-              (Log{"core.setParameter 0 -12", "core.setParameter 0 0", "core.setParameter 0 12"}));
+        (Log { "core.setParameter 0 -12", "core.setParameter 0 0", "core.setParameter 0 12" }));
     EXPECT_EQ(toy.storage().getNormalized(kToyGain), 0.75f);
     // Applied before the audio routine.
     EXPECT_EQ(toyLog().back(), "core.processReplacing 64");
@@ -222,7 +221,7 @@ TEST_F(ToyEffectTest, RealtimePointsReachTheCoreWithTheirOffsetsButAreNotApplied
     block.points.addEntry(48, kToyGain, 0.25f);
     toyLog().clear();
     block.run(toy.effect());
-    EXPECT_EQ(toyLogOf("core.point"), (Log{"core.point 1 at 5 = 1", "core.point 0 at 48 = 0.25"}));
+    EXPECT_EQ(toyLogOf("core.point"), (Log { "core.point 1 at 5 = 1", "core.point 0 at 48 = 0.25" }));
     EXPECT_TRUE(toyLogOf("core.setParameter").empty());
     EXPECT_EQ(toy.storage().getNormalized(kToyGain), 0.5f);
 }
@@ -234,7 +233,7 @@ TEST_F(ToyEffectTest, BypassedBlocksCopyOnlyTheFirstChannel)
     Block block(0.25f);
     toyLog().clear();
     block.run(toy.effect());
-    EXPECT_EQ(toyLogOf("core.process"), Log{"core.processBypassReplacing 64"});
+    EXPECT_EQ(toyLogOf("core.process"), Log { "core.processBypassReplacing 64" });
     EXPECT_EQ(block.out[0][63], 0.25f);
     EXPECT_EQ(block.out[1][63], -9.0f);
 }
@@ -245,7 +244,7 @@ class ToyVariants : public testing::TestWithParam<std::tuple<int32_t, int32_t, b
 protected:
     void SetUp() override
     {
-        toyConfig() = {std::get<0>(GetParam()), std::get<1>(GetParam()), std::get<2>(GetParam())};
+        toyConfig() = { std::get<0>(GetParam()), std::get<1>(GetParam()), std::get<2>(GetParam()) };
         toyLog().clear();
     }
 };
@@ -266,7 +265,7 @@ TEST_P(ToyVariants, MetersAndMidiReachTheirBuffers)
     toyLog().clear();
     block.run(toy.effect());
     if (config.midi) {
-        EXPECT_EQ(toyLogOf("core.midi held"), Log{"core.midi held=1 last=60"});
+        EXPECT_EQ(toyLogOf("core.midi held"), Log { "core.midi held=1 last=60" });
         EXPECT_EQ(midi->getHeldCountAtEnd(), 1);
     } else {
         EXPECT_TRUE(toyLogOf("core.midi held").empty());
@@ -296,12 +295,10 @@ TEST_P(ToyVariants, MeterOffsetDelaysTheValuesByOneBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ToyVariants,
-                         testing::Combine(testing::Values(0, 1, 2), testing::Values(0, 2), testing::Bool()),
-                         [](const auto& info) {
-                             return "Layout" + std::to_string(std::get<0>(info.param)) + "Meters" +
-                                    std::to_string(std::get<1>(info.param)) +
-                                    (std::get<2>(info.param) ? "Midi" : "NoMidi");
-                         });
+    testing::Combine(testing::Values(0, 1, 2), testing::Values(0, 2), testing::Bool()), [](const auto& info) {
+        return "Layout" + std::to_string(std::get<0>(info.param)) + "Meters"
+            + std::to_string(std::get<1>(info.param)) + (std::get<2>(info.param) ? "Midi" : "NoMidi");
+    });
 
 // ---- parameters and programs ----------------------------------------------------------
 
@@ -312,18 +309,18 @@ struct SweepCase {
 };
 
 const SweepCase kSweepCases[] = {
-    {"InOrder", {0, 1, 2}, 1},
-    {"TwoPasses", {0, 1, 2, 0, 1, 2}, 2},
-    {"Gap", {0, 2}, 0},
-    {"Repeat", {0, 1, 1, 2}, 0},
-    {"NotStartedAtZero", {1, 2}, 0},
-    {"RestartAfterAGap", {0, 2, 0, 1, 2}, 1},
-    {"OutOfRangeIndexCancels", {0, 1, 5, 2}, 0},
-    {"LastIndexTwiceCountsOnce", {0, 1, 2, 2}, 1},
-    {"BackwardsDoesNotCount", {2, 1, 0}, 0},
+    { "InOrder", { 0, 1, 2 }, 1 },
+    { "TwoPasses", { 0, 1, 2, 0, 1, 2 }, 2 },
+    { "Gap", { 0, 2 }, 0 },
+    { "Repeat", { 0, 1, 1, 2 }, 0 },
+    { "NotStartedAtZero", { 1, 2 }, 0 },
+    { "RestartAfterAGap", { 0, 2, 0, 1, 2 }, 1 },
+    { "OutOfRangeIndexCancels", { 0, 1, 5, 2 }, 0 },
+    { "LastIndexTwiceCountsOnce", { 0, 1, 2, 2 }, 1 },
+    { "BackwardsDoesNotCount", { 2, 1, 0 }, 0 },
 };
 
-class ParameterSweeps : public ToyRows<SweepCase> {};
+class ParameterSweeps : public ToyRows<SweepCase> { };
 
 TEST_P(ParameterSweeps, OneNotificationPerCompletePass)
 {
@@ -337,7 +334,7 @@ TEST_P(ParameterSweeps, OneNotificationPerCompletePass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParameterSweeps, testing::ValuesIn(kSweepCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToyEffectTest, SelectProgramRunsTheCoreFirstThenTheValuesUnderRestoring)
 {
@@ -348,9 +345,10 @@ TEST_F(ToyEffectTest, SelectProgramRunsTheCoreFirstThenTheValuesUnderRestoring)
     for (const std::string& e : toyLog())
         if (e.rfind("core.", 0) == 0 || e.rfind("effect.", 0) == 0)
             calls.push_back(e);
-    EXPECT_EQ(calls, (Log{"core.changeProgram 1", "core.setParameter 0 12", "core.setParameter 1 2",
-                          "core.setParameter 2 1", "effect.onAllParametersSet restoring=1",
-                          "effect.onProgramSelected 1 restoring=0"}));
+    EXPECT_EQ(calls,
+        (Log { "core.changeProgram 1", "core.setParameter 0 12", "core.setParameter 1 2",
+            "core.setParameter 2 1", "effect.onAllParametersSet restoring=1",
+            "effect.onProgramSelected 1 restoring=0" }));
     EXPECT_FALSE(toy.effect().isRestoring());
     EXPECT_EQ(toy.storage().getCurrentProgram(), 1);
     EXPECT_EQ(toy.effect().getNormalized(kToyMode), 1.0f);
@@ -361,10 +359,10 @@ TEST_F(ToyEffectTest, ParameterChangedTellsTheLinkThenNotifiesTheIndex)
     ToyInstance toy;
     toyLog().clear();
     toy.effect().parameterChanged(2);
-    EXPECT_EQ(toyLog(), (Log{"link.parameterChanged 2", "link.notify 12 2"}));
+    EXPECT_EQ(toyLog(), (Log { "link.parameterChanged 2", "link.notify 12 2" }));
     toyLog().clear();
     static_cast<OOldEffect&>(toy.effect()).notifyCustom(7, nullptr);
-    EXPECT_EQ(toyLog(), Log{"link.notify 10007 null"});
+    EXPECT_EQ(toyLog(), Log { "link.notify 10007 null" });
 }
 
 TEST_F(ToyEffectTest, SettersReachStorageThenCore)
@@ -374,7 +372,8 @@ TEST_F(ToyEffectTest, SettersReachStorageThenCore)
     toy.effect().setPlain(kToyGain, 6.0f);
     toy.effect().setBool(kToyBypass, true);
     toy.effect().setStep(kToyMode, 2);
-    EXPECT_EQ(toyLogOf("core."), (Log{"core.setParameter 0 6", "core.setParameter 2 1", "core.setParameter 1 2"}));
+    EXPECT_EQ(toyLogOf("core."),
+        (Log { "core.setParameter 0 6", "core.setParameter 2 1", "core.setParameter 1 2" }));
     EXPECT_FLOAT_EQ(toy.storage().getPlain(kToyGain), 6.0f);
     EXPECT_TRUE(toy.storage().getBool(kToyBypass));
     EXPECT_EQ(toy.storage().getStep(kToyMode), 2);
@@ -389,14 +388,14 @@ struct ChannelCase {
 };
 
 const ChannelCase kChannelCases[] = {
-    {"TooManyInputsAndFewerOutputs", 4, 1, 2, 2, 2, "core.setChannelCount 2 2"},
-    {"MonoIsTakenAsIs", 1, 1, 0, 1, 1, "core.setChannelCount 1 1"},
-    {"OutputsFollowInputs", 2, 1, 2, 2, 2, "core.setChannelCount 2 2"},
-    {"UnchangedCountsDoNothing", 2, 2, 0, 2, 2, nullptr},
+    { "TooManyInputsAndFewerOutputs", 4, 1, 2, 2, 2, "core.setChannelCount 2 2" },
+    { "MonoIsTakenAsIs", 1, 1, 0, 1, 1, "core.setChannelCount 1 1" },
+    { "OutputsFollowInputs", 2, 1, 2, 2, 2, "core.setChannelCount 2 2" },
+    { "UnchangedCountsDoNothing", 2, 2, 0, 2, 2, nullptr },
 };
 
 // The default toy is stereo: the effect starts at 2/2.
-class ChannelCounts : public ToyRows<ChannelCase> {};
+class ChannelCounts : public ToyRows<ChannelCase> { };
 
 TEST_P(ChannelCounts, CoreLimitsTheCounts)
 {
@@ -411,7 +410,7 @@ TEST_P(ChannelCounts, CoreLimitsTheCounts)
     if (c.hook == nullptr) {
         EXPECT_TRUE(hook.empty());
     } else {
-        EXPECT_EQ(hook, Log{c.hook});
+        EXPECT_EQ(hook, Log { c.hook });
     }
     int32_t stored = 0;
     toy.effect().getProperty(13, &stored);
@@ -419,7 +418,7 @@ TEST_P(ChannelCounts, CoreLimitsTheCounts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChannelCounts, testing::ValuesIn(kChannelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToyEffectTest, PropertiesAnswerTheirKinds)
 {
@@ -453,7 +452,7 @@ TEST_F(ToyEffectTest, PropertiesAnswerTheirKinds)
     ASSERT_TRUE(e.getProperty(14, host));
     EXPECT_STREQ(host, "Toy Host");
     int32_t unused = 0;
-    for (int32_t kind : {7, 8, 12, 15, 10000, -1})
+    for (int32_t kind : { 7, 8, 12, 15, 10000, -1 })
         EXPECT_FALSE(e.getProperty(kind, &unused)) << kind;
     EXPECT_EQ(static_cast<OOldEffect&>(e).refreshTimeInfo().sampleRate, 48000.0);
 }
@@ -466,8 +465,9 @@ TEST_F(ToyEffectTest, SettingsReachTheCoreAndAreNotified)
     toy.effect().setBlockSize(256);
     toy.effect().setActive(true);
     toy.effect().setActive(false);
-    EXPECT_EQ(toyLog(), (Log{"core.setSampleRate 96000", "link.notify 5 data", "core.setBlockSize 256",
-                             "link.notify 6 data", "core.resume", "core.suspend"}));
+    EXPECT_EQ(toyLog(),
+        (Log { "core.setSampleRate 96000", "link.notify 5 data", "core.setBlockSize 256",
+            "link.notify 6 data", "core.resume", "core.suspend" }));
 }
 
 } // namespace

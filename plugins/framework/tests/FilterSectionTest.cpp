@@ -15,11 +15,16 @@ enum class Design { ButterworthHighpass, ButterworthLowpass, OnePole, OnePoleLow
 const char* nameOf(Design d)
 {
     switch (d) {
-    case Design::ButterworthHighpass: return "ButterworthHighpass";
-    case Design::ButterworthLowpass: return "ButterworthLowpass";
-    case Design::OnePole: return "OnePole";
-    case Design::OnePoleLowpass: return "OnePoleLowpass";
-    case Design::OnePoleHighpass: return "OnePoleHighpass";
+    case Design::ButterworthHighpass:
+        return "ButterworthHighpass";
+    case Design::ButterworthLowpass:
+        return "ButterworthLowpass";
+    case Design::OnePole:
+        return "OnePole";
+    case Design::OnePoleLowpass:
+        return "OnePoleLowpass";
+    case Design::OnePoleHighpass:
+        return "OnePoleHighpass";
     }
     return "?";
 }
@@ -33,11 +38,21 @@ struct FilterCase {
 void designInto(OFilterSection& f, const FilterCase& c, double fc)
 {
     switch (c.design) {
-    case Design::ButterworthHighpass: f.designButterworthHighpass(c.order, fc, c.sampleRate); break;
-    case Design::ButterworthLowpass: f.designButterworthLowpass(c.order, fc, c.sampleRate); break;
-    case Design::OnePole: f.designOnePole(fc, c.sampleRate); break;
-    case Design::OnePoleLowpass: f.designOnePoleLowpass(fc, c.sampleRate); break;
-    case Design::OnePoleHighpass: f.designOnePoleHighpass(fc, c.sampleRate); break;
+    case Design::ButterworthHighpass:
+        f.designButterworthHighpass(c.order, fc, c.sampleRate);
+        break;
+    case Design::ButterworthLowpass:
+        f.designButterworthLowpass(c.order, fc, c.sampleRate);
+        break;
+    case Design::OnePole:
+        f.designOnePole(fc, c.sampleRate);
+        break;
+    case Design::OnePoleLowpass:
+        f.designOnePoleLowpass(fc, c.sampleRate);
+        break;
+    case Design::OnePoleHighpass:
+        f.designOnePoleHighpass(fc, c.sampleRate);
+        break;
     }
 }
 
@@ -96,7 +111,7 @@ double measuredGain(OFilterSection& f, int period)
     return 2.0 / measure * std::hypot(sumS, sumC);
 }
 
-class FilterDesigns : public testing::TestWithParam<FilterCase> {};
+class FilterDesigns : public testing::TestWithParam<FilterCase> { };
 
 // The corner sits at fs / 64 so that a whole number of cycles is measured.
 TEST_P(FilterDesigns, MagnitudeMatchesTheClosedFormAtDcCornerAndNyquist)
@@ -110,7 +125,7 @@ TEST_P(FilterDesigns, MagnitudeMatchesTheClosedFormAtDcCornerAndNyquist)
         double frequency;
         int period;
     };
-    const Point points[] = {{"dc", 0.0, 1}, {"corner", fc, 64}, {"nyquist", c.sampleRate / 2.0, 2}};
+    const Point points[] = { { "dc", 0.0, 1 }, { "corner", fc, 64 }, { "nyquist", c.sampleRate / 2.0, 2 } };
     for (const Point& p : points) {
         SCOPED_TRACE(p.name);
         const double w = 2.0 * kPi * p.frequency / c.sampleRate;
@@ -133,21 +148,21 @@ TEST_P(FilterDesigns, MagnitudeMatchesTheClosedFormAtDcCornerAndNyquist)
 std::vector<FilterCase> filterCases()
 {
     std::vector<FilterCase> cases;
-    for (double fs : {44100.0, 96000.0}) {
+    for (double fs : { 44100.0, 96000.0 }) {
         for (int order = 1; order <= 6; ++order) {
-            cases.push_back({Design::ButterworthHighpass, order, fs});
-            cases.push_back({Design::ButterworthLowpass, order, fs});
+            cases.push_back({ Design::ButterworthHighpass, order, fs });
+            cases.push_back({ Design::ButterworthLowpass, order, fs });
         }
-        cases.push_back({Design::OnePole, 1, fs});
-        cases.push_back({Design::OnePoleLowpass, 1, fs});
-        cases.push_back({Design::OnePoleHighpass, 1, fs});
+        cases.push_back({ Design::OnePole, 1, fs });
+        cases.push_back({ Design::OnePoleLowpass, 1, fs });
+        cases.push_back({ Design::OnePoleHighpass, 1, fs });
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilterDesigns, testing::ValuesIn(filterCases()), [](const auto& info) {
-    return std::string(nameOf(info.param.design)) + "Order" + std::to_string(info.param.order) + "At" +
-           std::to_string(int(info.param.sampleRate));
+    return std::string(nameOf(info.param.design)) + "Order" + std::to_string(info.param.order) + "At"
+        + std::to_string(int(info.param.sampleRate));
 });
 
 struct ShelfCase {
@@ -159,14 +174,14 @@ struct ShelfCase {
 };
 
 const ShelfCase kShelfCases[] = {
-    {"LowShelfBoost", false, 6.0, 6.0, 0.0},
-    {"LowShelfCut", false, -12.0, -12.0, 0.0},
-    {"HighShelfBoost", true, 9.0, 0.0, 9.0},
-    {"HighShelfCut", true, -6.0, 0.0, -6.0},
-    {"FlatShelf", true, 0.0, 0.0, 0.0},
+    { "LowShelfBoost", false, 6.0, 6.0, 0.0 },
+    { "LowShelfCut", false, -12.0, -12.0, 0.0 },
+    { "HighShelfBoost", true, 9.0, 0.0, 9.0 },
+    { "HighShelfCut", true, -6.0, 0.0, -6.0 },
+    { "FlatShelf", true, 0.0, 0.0, 0.0 },
 };
 
-class ShelfDesigns : public testing::TestWithParam<ShelfCase> {};
+class ShelfDesigns : public testing::TestWithParam<ShelfCase> { };
 
 TEST_P(ShelfDesigns, FullGainAtOneEndAndUnityAtTheOther)
 {
@@ -182,7 +197,7 @@ TEST_P(ShelfDesigns, FullGainAtOneEndAndUnityAtTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ShelfDesigns, testing::ValuesIn(kShelfCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterSection, DisplayFiltersLoseAboutOneDecibelAtTheirCorners)
 {

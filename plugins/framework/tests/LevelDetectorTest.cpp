@@ -27,20 +27,20 @@ struct MeterCase {
 };
 
 const MeterCase kMeterCases[] = {
-    {"Silence", 0.0, 0.0f},
-    {"NegativeZero", -0.0, 0.0f},
-    {"Negative", -0.5, 0.0f},
-    {"NaN", std::numeric_limits<double>::quiet_NaN(), 0.0f},
-    {"BelowTheRange", 1e-3, 0.0f},
-    {"JustInsideTheBottomStep", std::pow(10.0, -49.0 / 20.0), 0.02f},
-    {"Minus25Decibels", std::pow(10.0, -25.0 / 20.0), 0.5f},
-    {"FullScale", 1.0, 1.0f},
-    {"SlightlyBelowFullScaleRoundsUp", 0.998, 1.0f},
-    {"AboveFullScaleStaysAtOne", 4.0, 1.0f},
-    {"Infinite", std::numeric_limits<double>::infinity(), 1.0f},
+    { "Silence", 0.0, 0.0f },
+    { "NegativeZero", -0.0, 0.0f },
+    { "Negative", -0.5, 0.0f },
+    { "NaN", std::numeric_limits<double>::quiet_NaN(), 0.0f },
+    { "BelowTheRange", 1e-3, 0.0f },
+    { "JustInsideTheBottomStep", std::pow(10.0, -49.0 / 20.0), 0.02f },
+    { "Minus25Decibels", std::pow(10.0, -25.0 / 20.0), 0.5f },
+    { "FullScale", 1.0, 1.0f },
+    { "SlightlyBelowFullScaleRoundsUp", 0.998, 1.0f },
+    { "AboveFullScaleStaysAtOne", 4.0, 1.0f },
+    { "Infinite", std::numeric_limits<double>::infinity(), 1.0f },
 };
 
-class MeterMapping : public testing::TestWithParam<MeterCase> {};
+class MeterMapping : public testing::TestWithParam<MeterCase> { };
 
 TEST_P(MeterMapping, TopFiftyDecibelsInOneDecibelSteps)
 {
@@ -48,9 +48,9 @@ TEST_P(MeterMapping, TopFiftyDecibelsInOneDecibelSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MeterMapping, testing::ValuesIn(kMeterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
-class LevelDetectorRates : public testing::TestWithParam<double> {};
+class LevelDetectorRates : public testing::TestWithParam<double> { };
 
 TEST_P(LevelDetectorRates, FullScaleConstantGivesOneAndSilenceExactlyZero)
 {
@@ -66,7 +66,7 @@ TEST_P(LevelDetectorRates, FullScaleConstantGivesOneAndSilenceExactlyZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LevelDetectorRates, testing::Values(44100.0, 48000.0, 96000.0),
-                         [](const auto& info) { return std::to_string(int(info.param)); });
+    [](const auto& info) { return std::to_string(int(info.param)); });
 
 TEST(LevelDetector, SmoothPeakRisesAtOnceAndFallsEightPercent)
 {

@@ -15,7 +15,7 @@ enum class VuOp { Push, SetBase, EndBlock, ExpectCurrent, ExpectAt };
 struct VuStep {
     VuOp op;
     int32_t offset; // sample offset, base or frames
-    float value;    // pushed or expected value
+    float value; // pushed or expected value
 };
 
 struct VuCase {
@@ -24,38 +24,24 @@ struct VuCase {
 };
 
 const VuCase kVuCases[] = {
-    {"PushBeyondTheBlockWaitsForTheNext",
-     {{VuOp::Push, 100, 0.7f},
-      {VuOp::EndBlock, 64, 0},
-      {VuOp::ExpectCurrent, 0, 0.0f},
-      {VuOp::ExpectAt, 35, 0.0f},
-      {VuOp::ExpectAt, 36, 0.7f},
-      {VuOp::EndBlock, 64, 0},
-      {VuOp::ExpectCurrent, 0, 0.7f}}},
-    {"LastDueValueWins",
-     {{VuOp::Push, 0, 0.2f}, {VuOp::Push, 10, 0.4f}, {VuOp::Push, 63, 0.9f},
-      {VuOp::EndBlock, 64, 0}, {VuOp::ExpectCurrent, 0, 0.9f}}},
-    {"GetAtConsumesNothing",
-     {{VuOp::Push, 10, 0.3f},
-      {VuOp::Push, 20, 0.6f},
-      {VuOp::ExpectAt, 5, 0.0f},
-      {VuOp::ExpectAt, 10, 0.3f},
-      {VuOp::ExpectAt, 25, 0.6f},
-      {VuOp::ExpectCurrent, 0, 0.0f},
-      {VuOp::EndBlock, 16, 0},
-      {VuOp::ExpectCurrent, 0, 0.3f},
-      {VuOp::ExpectAt, 3, 0.3f},
-      {VuOp::ExpectAt, 4, 0.6f}}},
-    {"OffsetBaseDelaysByThatManySamples",
-     {{VuOp::SetBase, 100, 0},
-      {VuOp::Push, 0, 0.5f},
-      {VuOp::EndBlock, 64, 0},
-      {VuOp::ExpectCurrent, 0, 0.0f},
-      {VuOp::EndBlock, 64, 0},
-      {VuOp::ExpectCurrent, 0, 0.5f}}},
+    { "PushBeyondTheBlockWaitsForTheNext",
+        { { VuOp::Push, 100, 0.7f }, { VuOp::EndBlock, 64, 0 }, { VuOp::ExpectCurrent, 0, 0.0f },
+            { VuOp::ExpectAt, 35, 0.0f }, { VuOp::ExpectAt, 36, 0.7f }, { VuOp::EndBlock, 64, 0 },
+            { VuOp::ExpectCurrent, 0, 0.7f } } },
+    { "LastDueValueWins",
+        { { VuOp::Push, 0, 0.2f }, { VuOp::Push, 10, 0.4f }, { VuOp::Push, 63, 0.9f },
+            { VuOp::EndBlock, 64, 0 }, { VuOp::ExpectCurrent, 0, 0.9f } } },
+    { "GetAtConsumesNothing",
+        { { VuOp::Push, 10, 0.3f }, { VuOp::Push, 20, 0.6f }, { VuOp::ExpectAt, 5, 0.0f },
+            { VuOp::ExpectAt, 10, 0.3f }, { VuOp::ExpectAt, 25, 0.6f }, { VuOp::ExpectCurrent, 0, 0.0f },
+            { VuOp::EndBlock, 16, 0 }, { VuOp::ExpectCurrent, 0, 0.3f }, { VuOp::ExpectAt, 3, 0.3f },
+            { VuOp::ExpectAt, 4, 0.6f } } },
+    { "OffsetBaseDelaysByThatManySamples",
+        { { VuOp::SetBase, 100, 0 }, { VuOp::Push, 0, 0.5f }, { VuOp::EndBlock, 64, 0 },
+            { VuOp::ExpectCurrent, 0, 0.0f }, { VuOp::EndBlock, 64, 0 }, { VuOp::ExpectCurrent, 0, 0.5f } } },
 };
 
-class MeterBufferRows : public testing::TestWithParam<VuCase> {};
+class MeterBufferRows : public testing::TestWithParam<VuCase> { };
 
 TEST_P(MeterBufferRows, ValuesBecomeCurrentWhenDue)
 {
@@ -67,8 +53,12 @@ TEST_P(MeterBufferRows, ValuesBecomeCurrentWhenDue)
         SCOPED_TRACE("step " + std::to_string(i));
         float out = -1.0f;
         switch (s.op) {
-        case VuOp::Push: EXPECT_GE(q.push(&s.value, s.offset), 0); break;
-        case VuOp::SetBase: q.setOffsetBase(s.offset); break;
+        case VuOp::Push:
+            EXPECT_GE(q.push(&s.value, s.offset), 0);
+            break;
+        case VuOp::SetBase:
+            q.setOffsetBase(s.offset);
+            break;
         case VuOp::EndBlock:
             q.shift(s.offset);
             q.consumeDue();
@@ -86,7 +76,7 @@ TEST_P(MeterBufferRows, ValuesBecomeCurrentWhenDue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MeterBufferRows, testing::ValuesIn(kVuCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeterBuffer, BadIndicesAreIgnoredOrAnswerZero)
 {
@@ -148,19 +138,24 @@ struct NoteCase {
 };
 
 const NoteCase kNoteCases[] = {
-    {"OnOnOff", {{0x90, 60, 100, 0}, {0x90, 64, 90, 1}, {0x80, 60, 0, 2}}, 1, {64}, 64, {{60, 0}, {64, 90}}},
-    {"VelocityZeroActsAsOff", {{0x90, 60, 100, 0}, {0x90, 60, 0, 5}}, 0, {}, 255, {{60, 0}}},
-    {"RepressedNoteMovesToTheEnd", {{0x90, 60, 100, 0}, {0x90, 64, 100, 1}, {0x90, 60, 80, 2}}, 2, {64, 60}, 60,
-     {{60, 80}}},
-    {"ControllerAllNotesOffClearsNotes", {{0x90, 60, 100, 0}, {0x90, 62, 100, 0}, {0xB0, 123, 5, 3}}, 0, {}, 255,
-     {{60, 0}, {62, 0}}},
-    {"OffOfAnUnheldNoteKeepsTheList", {{0x90, 60, 100, 0}, {0x80, 61, 0, 1}}, 1, {60}, 60, {{60, 100}}},
-    {"ChannelIsNotLookedAt", {{0x9F, 60, 100, 0}, {0x93, 48, 20, 0}}, 2, {60, 48}, 48, {{48, 20}}},
-    {"OtherStatusesAreIgnored", {{0xA0, 60, 100, 0}, {0xC0, 5, 0, 0}, {0xF0, 1, 2, 0}}, 0, {}, 255, {{60, 0}}},
-    {"NoteNumbersBeyondSevenBitsAreIgnored", {{0x90, 200, 100, 0}, {0x90, -1, 100, 0}}, 0, {}, 255, {}},
+    { "OnOnOff", { { 0x90, 60, 100, 0 }, { 0x90, 64, 90, 1 }, { 0x80, 60, 0, 2 } }, 1, { 64 }, 64,
+        { { 60, 0 }, { 64, 90 } } },
+    { "VelocityZeroActsAsOff", { { 0x90, 60, 100, 0 }, { 0x90, 60, 0, 5 } }, 0, {}, 255, { { 60, 0 } } },
+    { "RepressedNoteMovesToTheEnd", { { 0x90, 60, 100, 0 }, { 0x90, 64, 100, 1 }, { 0x90, 60, 80, 2 } }, 2,
+        { 64, 60 }, 60, { { 60, 80 } } },
+    { "ControllerAllNotesOffClearsNotes", { { 0x90, 60, 100, 0 }, { 0x90, 62, 100, 0 }, { 0xB0, 123, 5, 3 } },
+        0, {}, 255, { { 60, 0 }, { 62, 0 } } },
+    { "OffOfAnUnheldNoteKeepsTheList", { { 0x90, 60, 100, 0 }, { 0x80, 61, 0, 1 } }, 1, { 60 }, 60,
+        { { 60, 100 } } },
+    { "ChannelIsNotLookedAt", { { 0x9F, 60, 100, 0 }, { 0x93, 48, 20, 0 } }, 2, { 60, 48 }, 48,
+        { { 48, 20 } } },
+    { "OtherStatusesAreIgnored", { { 0xA0, 60, 100, 0 }, { 0xC0, 5, 0, 0 }, { 0xF0, 1, 2, 0 } }, 0, {}, 255,
+        { { 60, 0 } } },
+    { "NoteNumbersBeyondSevenBitsAreIgnored", { { 0x90, 200, 100, 0 }, { 0x90, -1, 100, 0 } }, 0, {}, 255,
+        {} },
 };
 
-class MidiNoteRows : public testing::TestWithParam<NoteCase> {};
+class MidiNoteRows : public testing::TestWithParam<NoteCase> { };
 
 TEST_P(MidiNoteRows, HeldNotesFollowTheMessages)
 {
@@ -181,7 +176,7 @@ TEST_P(MidiNoteRows, HeldNotesFollowTheMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MidiNoteRows, testing::ValuesIn(kNoteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BendCase {
     const char* name;
@@ -189,13 +184,13 @@ struct BendCase {
 };
 
 const BendCase kBendCases[] = {
-    {"Top", 0x7F, 0x7F, 16383},
-    {"Centre", 0x00, 0x40, 8192},
-    {"Bottom", 0x00, 0x00, 0},
-    {"HighBitsMasked", 0xFF, 0xC0, 8192 + 127},
+    { "Top", 0x7F, 0x7F, 16383 },
+    { "Centre", 0x00, 0x40, 8192 },
+    { "Bottom", 0x00, 0x00, 0 },
+    { "HighBitsMasked", 0xFF, 0xC0, 8192 + 127 },
 };
 
-class PitchBendRows : public testing::TestWithParam<BendCase> {};
+class PitchBendRows : public testing::TestWithParam<BendCase> { };
 
 TEST_P(PitchBendRows, FourteenBitValue)
 {
@@ -207,7 +202,7 @@ TEST_P(PitchBendRows, FourteenBitValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PitchBendRows, testing::ValuesIn(kBendCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SearchCase {
     const char* name;
@@ -217,14 +212,14 @@ struct SearchCase {
 
 // Block with note-ons at offsets 10 and 20 after one held note from the block before.
 const SearchCase kSearchCases[] = {
-    {"BeforeTheFirstEntryIsTheBlockStart", 5, 1},
-    {"AtTheFirstEntry", 10, 2},
-    {"BetweenEntries", 15, 2},
-    {"AtTheLastEntryIsTheBlockEnd", 20, 3},
-    {"AfterTheLastEntry", 1000, 3},
+    { "BeforeTheFirstEntryIsTheBlockStart", 5, 1 },
+    { "AtTheFirstEntry", 10, 2 },
+    { "BetweenEntries", 15, 2 },
+    { "AtTheLastEntryIsTheBlockEnd", 20, 3 },
+    { "AfterTheLastEntry", 1000, 3 },
 };
 
-class MidiStateSearch : public testing::TestWithParam<SearchCase> {};
+class MidiStateSearch : public testing::TestWithParam<SearchCase> { };
 
 TEST_P(MidiStateSearch, StateInForceAtTheOffset)
 {
@@ -239,7 +234,7 @@ TEST_P(MidiStateSearch, StateInForceAtTheOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MidiStateSearch, testing::ValuesIn(kSearchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiBuffer, BlockFramingAndNextOffsets)
 {

@@ -15,25 +15,27 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-const char* const kModes[] = {"Soft", "Medium", "Hard", nullptr};
-const char* const kOnOff[] = {"Off", "On", nullptr};
-const char* const kFive[] = {"A", "B", "C", "D", "E", nullptr};
-const OFormatterSet kNoFormatters = {nullptr, nullptr, nullptr};
+const char* const kModes[] = { "Soft", "Medium", "Hard", nullptr };
+const char* const kOnOff[] = { "Off", "On", nullptr };
+const char* const kFive[] = { "A", "B", "C", "D", "E", nullptr };
+const OFormatterSet kNoFormatters = { nullptr, nullptr, nullptr };
 
 enum Param { kGain, kMode, kBypass, kRaw, kFive5, kParamCount };
 
 const ParameterDescriptor kParams[kParamCount] = {
-    {kParameterContinuous, -20.0f, 20.0f, 0.025f, "Gain", "dB", standardFormatterSet(1), nullptr, 0, 1},
-    {kParameterList, 0.0f, 0.0f, 0.0f, "Mode", "", standardFormatterSet(7), kModes, 0, 2},
-    {kParameterOnOff, 0.0f, 0.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kOnOff, kParameterIsBypass, 0},
-    {kParameterContinuous, 0.0f, 1.0f, 0.0f, "Raw", "", &kNoFormatters, nullptr, kParameterNotAutomatable, 0},
-    {kParameterList, 0.0f, 0.0f, 0.0f, "Five", "", standardFormatterSet(7), kFive, 0, 0},
+    { kParameterContinuous, -20.0f, 20.0f, 0.025f, "Gain", "dB", standardFormatterSet(1), nullptr, 0, 1 },
+    { kParameterList, 0.0f, 0.0f, 0.0f, "Mode", "", standardFormatterSet(7), kModes, 0, 2 },
+    { kParameterOnOff, 0.0f, 0.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kOnOff, kParameterIsBypass,
+        0 },
+    { kParameterContinuous, 0.0f, 1.0f, 0.0f, "Raw", "", &kNoFormatters, nullptr, kParameterNotAutomatable,
+        0 },
+    { kParameterList, 0.0f, 0.0f, 0.0f, "Five", "", standardFormatterSet(7), kFive, 0, 0 },
 };
 
-const float kInitValues[kParamCount] = {0.0f, 1.0f, 0.0f, 0.25f, 4.0f};
-const float kLoudValues[kParamCount] = {12.0f, 2.0f, 1.0f, 0.5f, 0.0f};
-const ProgramDescriptor kPrograms[] = {{"Init", kInitValues}, {"Loud", kLoudValues}};
-const UnitDescriptor kUnits[] = {{1, 0, "Dynamics"}, {2, 1, "Tone"}, {0, 0, nullptr}};
+const float kInitValues[kParamCount] = { 0.0f, 1.0f, 0.0f, 0.25f, 4.0f };
+const float kLoudValues[kParamCount] = { 12.0f, 2.0f, 1.0f, 0.5f, 0.0f };
+const ProgramDescriptor kPrograms[] = { { "Init", kInitValues }, { "Loud", kLoudValues } };
+const UnitDescriptor kUnits[] = { { 1, 0, "Dynamics" }, { 2, 1, "Tone" }, { 0, 0, nullptr } };
 
 class StorageFixture {
 public:
@@ -60,39 +62,39 @@ struct ConversionCase {
 };
 
 const ConversionCase kConversionCases[] = {
-    {"ListZero", Conv::ToPlain, kMode, 0.0f, 0.0f},
-    {"ListHalf", Conv::ToPlain, kMode, 0.5f, 1.0f},
-    {"ListOne", Conv::ToPlain, kMode, 1.0f, 2.0f},
-    {"ListJustBelowAThird", Conv::ToPlain, kMode, 0.33f, 0.0f},
-    {"ListJustAboveAThird", Conv::ToPlain, kMode, 0.34f, 1.0f},
-    {"ListAboveOneClamps", Conv::ToPlain, kMode, 1.5f, 2.0f},
-    {"ListBelowZeroClamps", Conv::ToPlain, kMode, -0.5f, 0.0f},
-    {"ListNaNIsTheFirstEntry", Conv::ToPlain, kMode, kNaN, 0.0f},
-    {"ListLastEntryStoresOne", Conv::ToNormalized, kMode, 2.0f, 1.0f},
-    {"ListMiddleEntry", Conv::ToNormalized, kMode, 1.0f, 0.5f},
-    {"ListEntryTruncates", Conv::ToNormalized, kMode, 1.9f, 0.5f},
-    {"ListEntryBeyondClamps", Conv::ToNormalized, kMode, 7.0f, 1.0f},
-    {"OnOffHalfIsOn", Conv::ToPlain, kBypass, 0.5f, 1.0f},
-    {"OnOffBelowHalfIsOff", Conv::ToPlain, kBypass, 0.49f, 0.0f},
-    {"OnOffPlainTruncates", Conv::ToNormalized, kBypass, 0.9f, 0.0f},
-    {"OnOffNegativeIsOn", Conv::ToNormalized, kBypass, -1.0f, 1.0f},
-    {"ContinuousThroughItsFormatter", Conv::ToPlain, kGain, 0.25f, -10.0f},
-    {"ContinuousBackThroughItsFormatter", Conv::ToNormalized, kGain, 10.0f, 0.75f},
-    {"ContinuousWithoutFormattersIsIdentity", Conv::ToPlain, kRaw, 0.25f, 0.25f},
-    {"ContinuousPlainWithoutFormatters", Conv::ToNormalized, kRaw, 3.0f, 3.0f},
-    {"BadIndexKeepsTheValue", Conv::ToPlain, 99, 0.3f, 0.3f},
-    {"OffsetListUpFromTheTop", Conv::Offset, kFive5, 1.0f, 1.0f, 1, 1.0f},
-    {"OffsetListDownFromTheTop", Conv::Offset, kFive5, 1.0f, 0.75f, -1, 1.0f},
-    {"OffsetListByFactor", Conv::Offset, kFive5, 0.0f, 0.5f, 1, 2.5f},
-    {"OffsetContinuousBySteps", Conv::Offset, kGain, 0.5f, 0.55f, 2, 1.0f},
-    {"OffsetContinuousClamps", Conv::Offset, kGain, 0.5f, 0.0f, -100, 1.0f},
-    {"OffsetOnOffDown", Conv::Offset, kBypass, 1.0f, 0.0f, -1, 1.0f},
-    {"OffsetOnOffNone", Conv::Offset, kBypass, 0.7f, 0.7f, 0, 1.0f},
-    {"OffsetOnOffUp", Conv::Offset, kBypass, 0.0f, 1.0f, 3, 1.0f},
-    {"OffsetBadIndexClamps", Conv::Offset, 99, 1.5f, 1.0f, 0, 1.0f},
+    { "ListZero", Conv::ToPlain, kMode, 0.0f, 0.0f },
+    { "ListHalf", Conv::ToPlain, kMode, 0.5f, 1.0f },
+    { "ListOne", Conv::ToPlain, kMode, 1.0f, 2.0f },
+    { "ListJustBelowAThird", Conv::ToPlain, kMode, 0.33f, 0.0f },
+    { "ListJustAboveAThird", Conv::ToPlain, kMode, 0.34f, 1.0f },
+    { "ListAboveOneClamps", Conv::ToPlain, kMode, 1.5f, 2.0f },
+    { "ListBelowZeroClamps", Conv::ToPlain, kMode, -0.5f, 0.0f },
+    { "ListNaNIsTheFirstEntry", Conv::ToPlain, kMode, kNaN, 0.0f },
+    { "ListLastEntryStoresOne", Conv::ToNormalized, kMode, 2.0f, 1.0f },
+    { "ListMiddleEntry", Conv::ToNormalized, kMode, 1.0f, 0.5f },
+    { "ListEntryTruncates", Conv::ToNormalized, kMode, 1.9f, 0.5f },
+    { "ListEntryBeyondClamps", Conv::ToNormalized, kMode, 7.0f, 1.0f },
+    { "OnOffHalfIsOn", Conv::ToPlain, kBypass, 0.5f, 1.0f },
+    { "OnOffBelowHalfIsOff", Conv::ToPlain, kBypass, 0.49f, 0.0f },
+    { "OnOffPlainTruncates", Conv::ToNormalized, kBypass, 0.9f, 0.0f },
+    { "OnOffNegativeIsOn", Conv::ToNormalized, kBypass, -1.0f, 1.0f },
+    { "ContinuousThroughItsFormatter", Conv::ToPlain, kGain, 0.25f, -10.0f },
+    { "ContinuousBackThroughItsFormatter", Conv::ToNormalized, kGain, 10.0f, 0.75f },
+    { "ContinuousWithoutFormattersIsIdentity", Conv::ToPlain, kRaw, 0.25f, 0.25f },
+    { "ContinuousPlainWithoutFormatters", Conv::ToNormalized, kRaw, 3.0f, 3.0f },
+    { "BadIndexKeepsTheValue", Conv::ToPlain, 99, 0.3f, 0.3f },
+    { "OffsetListUpFromTheTop", Conv::Offset, kFive5, 1.0f, 1.0f, 1, 1.0f },
+    { "OffsetListDownFromTheTop", Conv::Offset, kFive5, 1.0f, 0.75f, -1, 1.0f },
+    { "OffsetListByFactor", Conv::Offset, kFive5, 0.0f, 0.5f, 1, 2.5f },
+    { "OffsetContinuousBySteps", Conv::Offset, kGain, 0.5f, 0.55f, 2, 1.0f },
+    { "OffsetContinuousClamps", Conv::Offset, kGain, 0.5f, 0.0f, -100, 1.0f },
+    { "OffsetOnOffDown", Conv::Offset, kBypass, 1.0f, 0.0f, -1, 1.0f },
+    { "OffsetOnOffNone", Conv::Offset, kBypass, 0.7f, 0.7f, 0, 1.0f },
+    { "OffsetOnOffUp", Conv::Offset, kBypass, 0.0f, 1.0f, 3, 1.0f },
+    { "OffsetBadIndexClamps", Conv::Offset, 99, 1.5f, 1.0f, 0, 1.0f },
 };
 
-class StorageConversions : public testing::TestWithParam<ConversionCase> {};
+class StorageConversions : public testing::TestWithParam<ConversionCase> { };
 
 TEST_P(StorageConversions, ConvertsByKind)
 {
@@ -100,15 +102,21 @@ TEST_P(StorageConversions, ConvertsByKind)
     const ConversionCase& c = GetParam();
     float got = 0;
     switch (c.op) {
-    case Conv::ToPlain: got = f.storage.toPlain(c.index, c.in); break;
-    case Conv::ToNormalized: got = f.storage.toNormalized(c.index, c.in); break;
-    case Conv::Offset: got = f.storage.offsetNormalized(c.index, c.in, c.steps, c.factor); break;
+    case Conv::ToPlain:
+        got = f.storage.toPlain(c.index, c.in);
+        break;
+    case Conv::ToNormalized:
+        got = f.storage.toNormalized(c.index, c.in);
+        break;
+    case Conv::Offset:
+        got = f.storage.offsetNormalized(c.index, c.in, c.steps, c.factor);
+        break;
     }
     EXPECT_NEAR(got, c.expected, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StorageConversions, testing::ValuesIn(kConversionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- texts ----------------------------------------------------------------------------
 
@@ -123,20 +131,20 @@ struct PlainTextCase {
 };
 
 const PlainTextCase kPlainTextCases[] = {
-    {"ContinuousThroughItsFormatter", kGain, 2.6f, 255, "     2.600"},
-    {"ListEntry", kMode, 1.0f, 255, "Medium"},
-    {"ListEntryTruncated", kMode, 2.7f, 255, "Hard"},
-    {"ListBeyondWritesNothing", kMode, 3.0f, 255, kUntouched},
-    {"ListNegativeWritesNothing", kMode, -1.0f, 255, kUntouched},
-    {"OnText", kBypass, 1.0f, 255, "On"},
-    {"OffText", kBypass, 0.0f, 255, "Off"},
-    {"NoFormatterWritesNothing", kRaw, 0.5f, 255, kUntouched},
-    {"CutAtTheLength", kMode, 1.0f, 3, "Med"},
-    {"ZeroLengthWritesNothing", kMode, 1.0f, 0, kUntouched},
-    {"BadIndexWritesNothing", -1, 1.0f, 255, kUntouched},
+    { "ContinuousThroughItsFormatter", kGain, 2.6f, 255, "     2.600" },
+    { "ListEntry", kMode, 1.0f, 255, "Medium" },
+    { "ListEntryTruncated", kMode, 2.7f, 255, "Hard" },
+    { "ListBeyondWritesNothing", kMode, 3.0f, 255, kUntouched },
+    { "ListNegativeWritesNothing", kMode, -1.0f, 255, kUntouched },
+    { "OnText", kBypass, 1.0f, 255, "On" },
+    { "OffText", kBypass, 0.0f, 255, "Off" },
+    { "NoFormatterWritesNothing", kRaw, 0.5f, 255, kUntouched },
+    { "CutAtTheLength", kMode, 1.0f, 3, "Med" },
+    { "ZeroLengthWritesNothing", kMode, 1.0f, 0, kUntouched },
+    { "BadIndexWritesNothing", -1, 1.0f, 255, kUntouched },
 };
 
-class StoragePlainToText : public LocaleRows<PlainTextCase> {};
+class StoragePlainToText : public LocaleRows<PlainTextCase> { };
 
 TEST_P(StoragePlainToText, WritesTheDisplayText)
 {
@@ -158,17 +166,17 @@ struct ParseCase {
 };
 
 const ParseCase kParseCases[] = {
-    {"Number", "12.5", true, 12.5f},
-    {"NumberWithUnits", "12.5 dB", false, 12.5f},
-    {"Empty", "", true, 0.0f},
-    {"NoNumber", "dB", false, 0.0f},
-    {"Exponent", "-3e2", true, -300.0f},
-    {"LeadingSpace", " 7", true, 7.0f},
-    {"CommaIsNotADecimalPoint", "1,5", false, 1.0f},
-    {"Huge", "1e300", true, std::numeric_limits<float>::infinity()},
+    { "Number", "12.5", true, 12.5f },
+    { "NumberWithUnits", "12.5 dB", false, 12.5f },
+    { "Empty", "", true, 0.0f },
+    { "NoNumber", "dB", false, 0.0f },
+    { "Exponent", "-3e2", true, -300.0f },
+    { "LeadingSpace", " 7", true, 7.0f },
+    { "CommaIsNotADecimalPoint", "1,5", false, 1.0f },
+    { "Huge", "1e300", true, std::numeric_limits<float>::infinity() },
 };
 
-class StorageTextToPlain : public LocaleRows<ParseCase> {};
+class StorageTextToPlain : public LocaleRows<ParseCase> { };
 
 TEST_P(StorageTextToPlain, ParsesInTheCLocale)
 {
@@ -199,7 +207,7 @@ TEST(ParameterStorage, TextRoundTripsThroughNormalized)
 
 // ---- bad indices ----------------------------------------------------------------------
 
-class StorageBadIndex : public testing::TestWithParam<int32_t> {};
+class StorageBadIndex : public testing::TestWithParam<int32_t> { };
 
 TEST_P(StorageBadIndex, GettersAnswerNeutralValuesAndSettersChangeNothing)
 {
@@ -259,13 +267,13 @@ TEST_P(StorageBadIndex, GettersAnswerNeutralValuesAndSettersChangeNothing)
     f.storage.getValueText(i, buffer, 255);
     f.storage.getListString(i, 0, buffer, 255);
     EXPECT_STREQ(buffer, kUntouched);
-    OFormatterSet set = {formatInt, nullptr, nullptr};
+    OFormatterSet set = { formatInt, nullptr, nullptr };
     f.storage.getFormatters(i, set);
     EXPECT_EQ(set.text, &formatInt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, StorageBadIndex, testing::Values(-1, int32_t(kParamCount), 1000, INT32_MIN),
-                         [](const auto& info) { return "Index" + std::to_string(info.index); });
+    [](const auto& info) { return "Index" + std::to_string(info.index); });
 
 // ---- programs, units, records ---------------------------------------------------------
 
@@ -370,7 +378,7 @@ TEST(ParameterStorage, TextsAreCutAt255AndCopiesAtTheLength)
 TEST(ParameterStorage, EmptyListHasInfiniteStepAndAnswersZero)
 {
     StorageFixture f;
-    const char* const none[] = {nullptr};
+    const char* const none[] = { nullptr };
     f.storage.setListStrings(kMode, none);
     EXPECT_EQ(f.storage.getMin(kMode), 0.0f);
     EXPECT_EQ(f.storage.getMax(kMode), -1.0f);

@@ -16,8 +16,8 @@
 
 namespace {
 
-std::atomic<bool> gArmed{false};
-std::atomic<long> gAllocations{0};
+std::atomic<bool> gArmed { false };
+std::atomic<long> gAllocations { 0 };
 
 void* countedAlloc(std::size_t size)
 {
@@ -105,7 +105,7 @@ TEST(RingAllocation, MidiBufferBlocksAllocateNothing)
     AllocationScope scope;
     for (int block = 0; block < 200; ++block) {
         for (int i = 0; i < 300; ++i) {
-            static const int kStatus[] = {0x90, 0x80, 0xB0, 0xE0};
+            static const int kStatus[] = { 0x90, 0x80, 0xB0, 0xE0 };
             midi.addMessage(kStatus[i % 4], (i * 7) % 128, i % 128, i % 64);
         }
         midi.beginBlock();
@@ -158,13 +158,13 @@ public:
 TEST(RingAllocation, EffectBlocksAllocateNothingAfterSetUp)
 {
     ASSERT_TRUE(FrameworkGlobals::acquireOk());
-    static const char* const kModes[] = {"A", "B", nullptr};
+    static const char* const kModes[] = { "A", "B", nullptr };
     const ParameterDescriptor params[] = {
-        {kParameterContinuous, 0.0f, 1.0f, 0.01f, "Level", "", standardFormatterSet(1), nullptr, 0, 0},
-        {kParameterList, 0, 0, 0, "Mode", "", standardFormatterSet(7), kModes, 0, 0},
+        { kParameterContinuous, 0.0f, 1.0f, 0.01f, "Level", "", standardFormatterSet(1), nullptr, 0, 0 },
+        { kParameterList, 0, 0, 0, "Mode", "", standardFormatterSet(7), kModes, 0, 0 },
     };
-    const float values[] = {0.5f, 1.0f};
-    const ProgramDescriptor program = {"Init", values};
+    const float values[] = { 0.5f, 1.0f };
+    const ProgramDescriptor program = { "Init", values };
     auto* effect = new OOldEffect(nullptr);
     effect->attachStorage(new OParameterStorageBase, params, &program, 1, 2);
     effect->createVuBuffer(2);

@@ -42,7 +42,8 @@ public:
     ULONG Release() override { return --refs_; }
     HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t*) override
     {
-        sayLine("changed " + std::to_string(address) + " " + std::to_string(channel) + " " + std::to_string(value));
+        sayLine("changed " + std::to_string(address) + " " + std::to_string(channel) + " "
+            + std::to_string(value));
         return S_OK;
     }
 
@@ -96,7 +97,9 @@ int main()
             sayLine(api->setValue(a, c, value, 0, 0, true) == S_OK ? "ok" : "fail");
         } else if (ok && verb == "insert" && (in >> value) && value >= 0 && value <= 1) {
             // KIND and CHANNEL were read as the first two numbers.
-            sayLine(api->insertEffect(static_cast<int32_t>(a), c, static_cast<uint8_t>(value)) == S_OK ? "ok" : "fail");
+            sayLine(api->insertEffect(static_cast<int32_t>(a), c, static_cast<uint8_t>(value)) == S_OK
+                    ? "ok"
+                    : "fail");
         } else if (ok && verb == "get") {
             int32_t v = 0;
             sayLine(api->getValue(a, c, &v, 0) == S_OK ? "value " + std::to_string(v) : "fail");

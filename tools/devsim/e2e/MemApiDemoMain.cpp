@@ -17,11 +17,12 @@
 
 namespace {
 
-const char kUsage[] = "Usage: qb318-memapi-demo [--meters N]\n"
-                      "Creates the QB318 memory server (registered in the registry store; QB318_REGISTRY_DIR\n"
-                      "moves it), opens the device (the simulator: see qb318-devsim --help), and prints the\n"
-                      "firmware versions, the sample rate, some parameters with their texts and N meter\n"
-                      "messages (default 5). Exit status 0 on success, 1 without server or device.\n";
+const char kUsage[]
+    = "Usage: qb318-memapi-demo [--meters N]\n"
+      "Creates the QB318 memory server (registered in the registry store; QB318_REGISTRY_DIR\n"
+      "moves it), opens the device (the simulator: see qb318-devsim --help), and prints the\n"
+      "firmware versions, the sample rate, some parameters with their texts and N meter\n"
+      "messages (default 5). Exit status 0 on success, 1 without server or device.\n";
 
 // IModelService::sendCommand types of the start-up sequence.
 constexpr uint32_t kCmdVersions = 9;
@@ -78,7 +79,8 @@ public:
     bool waitVersions(std::vector<std::string>& out, int timeoutMs)
     {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !versions_.empty(); }))
+        if (!changed_.wait_for(
+                lock, std::chrono::milliseconds(timeoutMs), [&] { return !versions_.empty(); }))
             return false;
         out = versions_;
         return true;
@@ -87,7 +89,8 @@ public:
     bool waitMeters(std::size_t n, std::vector<std::vector<int32_t>>& out, int timeoutMs)
     {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return meters_.size() >= n; }))
+        if (!changed_.wait_for(
+                lock, std::chrono::milliseconds(timeoutMs), [&] { return meters_.size() >= n; }))
             return false;
         out.assign(meters_.begin(), meters_.begin() + static_cast<std::ptrdiff_t>(n));
         return true;
@@ -136,7 +139,7 @@ int run(IQBMemAPI* api, IModelService* model, Listener& listener, std::size_t me
     if (!listener.waitVersions(versions, 5000))
         return fail("the device did not answer the version request");
     std::printf("firmware: boot %s, main %s, sub %s\n", versions[0].c_str(), versions[1].c_str(),
-                versions[2].c_str());
+        versions[2].c_str());
     int32_t rate = 0;
     if (model->getSampleRate(&rate) == S_OK)
         std::printf("sample rate: %d Hz\n", rate);
@@ -196,7 +199,8 @@ int main(int argc, char** argv)
         return fail("the memory server MemAPI_QB318 is not registered");
     auto* api = static_cast<IQBMemAPI*>(object);
     IModelService* model = nullptr;
-    if (api->initialize() != S_OK || api->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)) != S_OK) {
+    if (api->initialize() != S_OK
+        || api->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)) != S_OK) {
         api->Release();
         return fail("the memory server did not start (is the USB driver module registered?)");
     }

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingObserver.h"
 #include "ReceiveRecorder.h"
+#include "RecordingObserver.h"
 #include "devsim/DeviceMemory.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "memapi/IQBMemAPI.h"
@@ -76,7 +76,8 @@ public:
     bool create(std::string& error)
     {
         void* object = nullptr;
-        const HRESULT hr = CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object);
+        const HRESULT hr
+            = CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object);
         if (FAILED(hr)) {
             error = "CoCreateInstance of the memory server failed";
             return false;
@@ -180,7 +181,7 @@ std::vector<std::string> differences(ServerClient& server, const ImageBytes& dev
                 const int32_t theirs = memory.read(d.address, c, i).value_or(-99999);
                 if (mine != theirs)
                     out.push_back(std::string(d.name) + "[" + std::to_string(c) + "][" + std::to_string(i)
-                                  + "] server " + std::to_string(mine) + " device " + std::to_string(theirs));
+                        + "] server " + std::to_string(mine) + " device " + std::to_string(theirs));
             }
     return out;
 }
@@ -237,7 +238,8 @@ protected:
     {
         std::string error;
         const auto reply = device->control(
-            "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""), error);
+            "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""),
+            error);
         if (!reply || reply->size() != 1)
             return std::nullopt;
         return std::stoi(reply->front());
@@ -283,8 +285,8 @@ protected:
 
 TEST_F(MemServerEndToEnd, StartUpSequenceBringsTheWholeMemoryTheVersionsAndMeters)
 {
-    startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--versions", "2.01,3.10,1.07",
-                  "--meter-interval", "20" });
+    startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--versions",
+        "2.01,3.10,1.07", "--meter-interval", "20" });
     ServerClient& s = server();
     ASSERT_EQ(s.open(), S_OK);
     const ImageBytes device = deviceMemory();
@@ -304,7 +306,8 @@ TEST_F(MemServerEndToEnd, StartUpSequenceBringsTheWholeMemoryTheVersionsAndMeter
     }
     EXPECT_NE(meters.front(), meters.back()) << "levels move";
     ASSERT_EQ(s.model->stopMeters(), S_OK);
-    EXPECT_TRUE(waitUntil([&] { return control("info").at(0).find("meters 0") != std::string::npos; }, kSlowMs));
+    EXPECT_TRUE(
+        waitUntil([&] { return control("info").at(0).find("meters 0") != std::string::npos; }, kSlowMs));
 }
 
 // Every way a client writes through IQBMemAPI leaves the device's memory equal to the
@@ -317,33 +320,33 @@ struct WriteCase {
 const WriteCase kWriteCases[] = {
     { "SetValue", [](IQBMemAPI* api) { api->setValue(mem::ChSendMixBus1Level, 1, 50, 0, 0, true); } },
     { "SetValueNoIndex", [](IQBMemAPI* api) { api->setValueNoIndex(mem::ChPhaseOnf, 3, 1, true); } },
-    { "SetValueAllChannels", [](IQBMemAPI* api) { api->setValueAllChannels(mem::ChSendMixBus1Level, 30, true); } },
+    { "SetValueAllChannels",
+        [](IQBMemAPI* api) { api->setValueAllChannels(mem::ChSendMixBus1Level, 30, true); } },
     { "SetValueList",
-      [](IQBMemAPI* api) {
-          const ParamValueEntry entries[] = { { mem::ChSendMixBus1Level, 0, 20, 0, 0 },
-                                              { mem::ChSendMixBus1Level, 3, 120, 0, 0 },
-                                              { mem::ChPairOnf, 2, 1, 0, 0 } };
-          api->setValueList(entries, 3);
-      } },
-    { "SetValueImmediate", [](IQBMemAPI* api) { api->setValueImmediate(mem::ChSendMixBus1Level, 2, 64, 0, 0); } },
+        [](IQBMemAPI* api) {
+            const ParamValueEntry entries[] = { { mem::ChSendMixBus1Level, 0, 20, 0, 0 },
+                { mem::ChSendMixBus1Level, 3, 120, 0, 0 }, { mem::ChPairOnf, 2, 1, 0, 0 } };
+            api->setValueList(entries, 3);
+        } },
+    { "SetValueImmediate",
+        [](IQBMemAPI* api) { api->setValueImmediate(mem::ChSendMixBus1Level, 2, 64, 0, 0); } },
     { "InsertEffects",
-      [](IQBMemAPI* api) {
-          api->insertEffect(0, 2, 1);
-          api->insertEffect(1, 0, 0);
-      } },
+        [](IQBMemAPI* api) {
+            api->insertEffect(0, 2, 1);
+            api->insertEffect(1, 0, 0);
+        } },
     { "InsertAndRemoveEffect",
-      [](IQBMemAPI* api) {
-          api->insertEffect(0, 1, 0);
-          api->insertEffect(0, 3, 1);
-          api->removeEffect(0, 1);
-      } },
+        [](IQBMemAPI* api) {
+            api->insertEffect(0, 1, 0);
+            api->insertEffect(0, 3, 1);
+            api->removeEffect(0, 1);
+        } },
     { "MorphingTable",
-      [](IQBMemAPI* api) {
-          const MorphTableRecord records[] = { { mem::MorphCompAttack, 1, 40, 0, 0 },
-                                               { mem::MorphEqMidGain, 2, -30, 0, 0 },
-                                               { kMorphTableEnd, 0, 0, 0, 0 } };
-          api->setMorphingTable(records);
-      } },
+        [](IQBMemAPI* api) {
+            const MorphTableRecord records[] = { { mem::MorphCompAttack, 1, 40, 0, 0 },
+                { mem::MorphEqMidGain, 2, -30, 0, 0 }, { kMorphTableEnd, 0, 0, 0, 0 } };
+            api->setMorphingTable(records);
+        } },
 };
 
 class WriteReachesTheDevice : public MemServerEndToEnd, public ::testing::WithParamInterface<WriteCase> { };
@@ -355,12 +358,13 @@ TEST_P(WriteReachesTheDevice, AndBothMemoriesAgree)
     ASSERT_EQ(s.openAsApplication(), S_OK);
     const ImageBytes before = deviceMemory();
     GetParam().write(s.api);
-    ASSERT_TRUE(waitUntil([&] { return deviceMemory() != before; }, kSlowMs)) << "the device's memory did not change";
+    ASSERT_TRUE(waitUntil([&] { return deviceMemory() != before; }, kSlowMs))
+        << "the device's memory did not change";
     EXPECT_EQ(joined(agreement(s)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteReachesTheDevice, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
 {
@@ -384,7 +388,8 @@ TEST_F(MemServerEndToEnd, ChangesMadeOnTheDeviceReachTheImageAndTheObservers)
 
 TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
 {
-    startDevice({ "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--meter-interval", "10" });
+    startDevice(
+        { "--image", fromEnv("QB318_DEVSIM_TESTDATA") + "/demo-image.hex", "--meter-interval", "10" });
     ChildProcess demo;
     std::string error, line;
     ASSERT_TRUE(demo.start(fromEnv("QB318_MEMAPI_DEMO"), { "--meters", "3" }, {}, error)) << error;
@@ -394,11 +399,13 @@ TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
     const int status = demo.waitExit(kSlowMs);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << joined(lines);
     const auto has = [&](const std::string& prefix) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
     EXPECT_EQ(has("firmware: boot 1.00, main 1.10, sub 1.02"), 1) << joined(lines);
     EXPECT_EQ(has("sample rate: 48000 Hz"), 1) << joined(lines);
-    EXPECT_EQ(has("ChSendMixBus1Level[2]  = 90 "), 1) << "the device's memory, not the defaults\n" << joined(lines);
+    EXPECT_EQ(has("ChSendMixBus1Level[2]  = 90 "), 1) << "the device's memory, not the defaults\n"
+                                                      << joined(lines);
     EXPECT_EQ(has("meters (40 values)"), 3) << joined(lines);
 }
 
@@ -502,7 +509,8 @@ TEST_P(DeviceLeavesWhileOpen, AbsenceAndPresenceAreReportedAndOpenWorksAgain)
     ASSERT_TRUE(s.saw("status 2 0")) << joined(s.recorder.lines());
     EXPECT_EQ(s.model->isDeviceConnected(), S_FALSE);
     EXPECT_EQ(s.api->isDeviceOpen(), S_OK) << "the client closes it itself";
-    EXPECT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 0, 12, 0, 0, true), S_OK) << "the image takes it all the same";
+    EXPECT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 0, 12, 0, 0, true), S_OK)
+        << "the image takes it all the same";
 
     (this->*GetParam().comeBack)();
     ASSERT_TRUE(s.saw("status 2 1")) << joined(s.recorder.lines());
@@ -512,7 +520,7 @@ TEST_P(DeviceLeavesWhileOpen, AbsenceAndPresenceAreReportedAndOpenWorksAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Departures, DeviceLeavesWhileOpen, ::testing::ValuesIn(kDepartures),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemServerEndToEnd, SampleRateChangesReachTheStatusObserversAndTheImage)
 {

@@ -93,7 +93,8 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
         const auto channel = number(w[2], 0, 0xFFFE);
         const auto value = set ? number(w[3], INT32_MIN, INT32_MAX) : std::optional<std::int64_t>(0);
         const std::size_t indexAt = set ? 4 : 3;
-        const auto index = w.size() > indexAt ? number(w[indexAt], 0, 0xFFFF) : std::optional<std::int64_t>(0);
+        const auto index
+            = w.size() > indexAt ? number(w[indexAt], 0, 0xFFFF) : std::optional<std::int64_t>(0);
         if (!address)
             return bad("unknown parameter");
         if (!channel || !value || !index)

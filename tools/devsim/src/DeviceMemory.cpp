@@ -27,10 +27,13 @@ bool DeviceMemory::load(const ImageBytes& bytes)
     return false;
 }
 
-bool DeviceMemory::effectSlotsValid() const { return effectSlotsConsistent(image_.model()); }
+bool DeviceMemory::effectSlotsValid() const
+{
+    return effectSlotsConsistent(image_.model());
+}
 
-bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value,
-                         bool force)
+bool DeviceMemory::write(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value, bool force)
 {
     const mem::ParamDescriptor* d = mem::paramDescriptor(address);
     if (!d)
@@ -49,8 +52,8 @@ bool DeviceMemory::write(std::uint16_t address, std::uint16_t channel, std::uint
     return status >= 0 || read(address, channel, index).has_value();
 }
 
-std::optional<std::int32_t> DeviceMemory::read(std::uint16_t address, std::uint16_t channel,
-                                               std::uint16_t index) const
+std::optional<std::int32_t> DeviceMemory::read(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index) const
 {
     std::int32_t v = 0;
     if (image_.model().getValue(address, channel, index, v) < 0)
@@ -102,14 +105,16 @@ std::vector<ParamChange> DeviceMemory::changesSince(const ImageBytes& before) co
         for (std::uint32_t j = 0; j < repeat; ++j)
             for (std::uint32_t k = 0; k < mem::elementCount(d); ++k) {
                 int status = 0;
-                const std::uint8_t* place = image_.model().locate(d, std::uint16_t(j), std::uint16_t(k), status);
+                const std::uint8_t* place
+                    = image_.model().locate(d, std::uint16_t(j), std::uint16_t(k), status);
                 if (!place)
                     continue;
                 const std::size_t offset = static_cast<std::size_t>(place - base);
                 if (std::equal(place, place + d.size, before.begin() + offset))
                     continue;
                 const auto value = read(d.address, std::uint16_t(j), std::uint16_t(k));
-                out.push_back({ d.address, std::uint16_t(j), std::uint16_t(k), value.value_or(0), mem::isArray(d) });
+                out.push_back(
+                    { d.address, std::uint16_t(j), std::uint16_t(k), value.value_or(0), mem::isArray(d) });
             }
     }
     return out;
@@ -148,7 +153,7 @@ std::string DeviceMemory::listing() const
                 --shown;
             for (std::uint32_t k = 0; k < shown; ++k) {
                 std::snprintf(text, sizeof text, "%s%d", k ? "," : " ",
-                              read(d.address, std::uint16_t(j), std::uint16_t(k)).value_or(0));
+                    read(d.address, std::uint16_t(j), std::uint16_t(k)).value_or(0));
                 out += text;
             }
             if (shown < n) {
@@ -187,15 +192,16 @@ std::optional<ImageBytes> parseHexImage(std::string_view text, std::string& erro
                 ++i;
         } else {
             std::size_t end = i;
-            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n'
-                   && text[end] != '#')
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r'
+                && text[end] != '\n' && text[end] != '#')
                 ++end;
             const std::string_view token = text.substr(i, end - i);
             i = end;
             if (token.back() == ':')
                 continue; // offset label
             if (token.size() != 2 || hex(token[0]) < 0 || hex(token[1]) < 0) {
-                error = "line " + std::to_string(lineNo) + ": not a hex byte: " + std::string(token.substr(0, 16));
+                error = "line " + std::to_string(lineNo)
+                    + ": not a hex byte: " + std::string(token.substr(0, 16));
                 return std::nullopt;
             }
             if (count == out.size()) {

@@ -42,7 +42,8 @@ public:
     explicit Impl(SimulatorOptions options)
         : options_(std::move(options))
         , controlPath_(options_.controlPath.empty() ? options_.socketPath + ".ctl" : options_.controlPath)
-        , endpoint_(options_.socketPath, qb::device::kUsbVendorId, qb::device::kUsbProductId, options_.rateHz, *this)
+        , endpoint_(options_.socketPath, qb::device::kUsbVendorId, qb::device::kUsbProductId, options_.rateHz,
+              *this)
     {
         if (options_.image && !memory_.load(*options_.image))
             log("the memory image holds no valid effect layout; starting from the defaults");
@@ -140,7 +141,7 @@ public:
     }
 
     bool inject(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value,
-                std::string& error)
+        std::string& error)
     {
         const auto before = memory_.snapshot();
         if (!memory_.write(address, channel, index, value, false)) {
@@ -165,7 +166,10 @@ public:
         return { endpoint_.pluggedIn(), endpoint_.rate(), endpoint_.portCount(), metersOn_, meterMessages_ };
     }
 
-    std::optional<std::int32_t> read(std::uint16_t a, std::uint16_t c, std::uint16_t i) { return memory_.read(a, c, i); }
+    std::optional<std::int32_t> read(std::uint16_t a, std::uint16_t c, std::uint16_t i)
+    {
+        return memory_.read(a, c, i);
+    }
     ImageBytes memory() { return memory_.snapshot(); }
 
     std::string control(const std::string& line)
@@ -180,9 +184,9 @@ public:
         case ControlVerb::Info: {
             const SimulatorInfo i = info();
             char text[160];
-            std::snprintf(text, sizeof text, "plugged %d rate %u ports %zu meters %d meter-messages %llu\nok\n",
-                          i.pluggedIn ? 1 : 0, i.rateHz, i.ports, i.metersOn ? 1 : 0,
-                          static_cast<unsigned long long>(i.meterMessages));
+            std::snprintf(text, sizeof text,
+                "plugged %d rate %u ports %zu meters %d meter-messages %llu\nok\n", i.pluggedIn ? 1 : 0,
+                i.rateHz, i.ports, i.metersOn ? 1 : 0, static_cast<unsigned long long>(i.meterMessages));
             return text;
         }
         case ControlVerb::Unplug:
@@ -194,7 +198,8 @@ public:
             setRate(c->rateHz);
             return "ok\n";
         case ControlVerb::Set:
-            return inject(c->address, c->channel, c->index, c->value, error) ? "ok\n" : "error " + error + "\n";
+            return inject(c->address, c->channel, c->index, c->value, error) ? "ok\n"
+                                                                             : "error " + error + "\n";
         case ControlVerb::Get:
             if (const auto v = memory_.read(c->address, c->channel, c->index))
                 return std::to_string(*v) + "\nok\n";
@@ -247,7 +252,7 @@ private:
 
     // Writes one element and reports it (and what the rules changed besides) to every port.
     void applyAndReport(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value,
-                        wire::ConnectionId except)
+        wire::ConnectionId except)
     {
         const auto before = memory_.snapshot();
         if (memory_.write(address, channel, index, value, false))
@@ -259,7 +264,7 @@ private:
         for (const ParamChange& c : memory_.changesSince(before))
             broadcast(c.array ? elementChangeMessage(c.address, c.channel, c.index, c.value)
                               : parameterChangeMessage(c.address, c.channel, c.value),
-                      except);
+                except);
     }
 
     // --- the protocol ---------------------------------------------------------------------------
@@ -350,12 +355,13 @@ private:
             if (!d || r->channel >= mem::instanceCount(*d))
                 return;
             if (!mem::isArray(*d)) {
-                broadcast(parameterChangeMessage(r->address, r->channel, memory_.read(r->address, r->channel).value_or(0)));
+                broadcast(parameterChangeMessage(
+                    r->address, r->channel, memory_.read(r->address, r->channel).value_or(0)));
                 return;
             }
             for (std::uint16_t k = 0; k < mem::elementCount(*d); ++k)
-                broadcast(elementChangeMessage(r->address, r->channel, k,
-                                               memory_.read(r->address, r->channel, k).value_or(0)));
+                broadcast(elementChangeMessage(
+                    r->address, r->channel, k, memory_.read(r->address, r->channel, k).value_or(0)));
             return;
         }
         case RequestKind::DumpRequest: {
@@ -380,7 +386,8 @@ private:
             for (const ControlClient& c : controlClients_)
                 extra.push_back({ c.fd, POLLIN, 0 });
             const std::int64_t now = wire::monotonicMs();
-            const int timeout = metersOn_ ? static_cast<int>(std::clamp<std::int64_t>(nextMeterMs_ - now, 0, 100)) : 100;
+            const int timeout
+                = metersOn_ ? static_cast<int>(std::clamp<std::int64_t>(nextMeterMs_ - now, 0, 100)) : 100;
             endpoint_.pollOnce(extra, timeout);
             if (extra[0].revents) {
                 std::uint64_t count;
@@ -439,7 +446,7 @@ private:
     void readControl(int fd)
     {
         auto it = std::find_if(controlClients_.begin(), controlClients_.end(),
-                               [&](const ControlClient& c) { return c.fd == fd; });
+            [&](const ControlClient& c) { return c.fd == fd; });
         if (it == controlClients_.end())
             return;
         char buffer[1024];
@@ -510,11 +517,20 @@ private:
     wire::DeviceEndpoint endpoint_;
 };
 
-DeviceSimulator::DeviceSimulator(SimulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) { }
+DeviceSimulator::DeviceSimulator(SimulatorOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options)))
+{
+}
 DeviceSimulator::~DeviceSimulator() = default;
 
-bool DeviceSimulator::start(std::string& error) { return impl_->start(error); }
-void DeviceSimulator::stop() { impl_->stop(); }
+bool DeviceSimulator::start(std::string& error)
+{
+    return impl_->start(error);
+}
+void DeviceSimulator::stop()
+{
+    impl_->stop();
+}
 void DeviceSimulator::unplug()
 {
     impl_->onDevice([&] { impl_->unplug(); });
@@ -527,8 +543,8 @@ void DeviceSimulator::setSampleRate(std::uint32_t rateHz)
 {
     impl_->onDevice([&] { impl_->setRate(rateHz); });
 }
-bool DeviceSimulator::injectParameter(std::uint16_t address, std::uint16_t channel, std::uint16_t index,
-                                      std::int32_t value, std::string& error)
+bool DeviceSimulator::injectParameter(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value, std::string& error)
 {
     return impl_->onDevice([&] { return impl_->inject(address, channel, index, value, error); });
 }
@@ -536,7 +552,8 @@ void DeviceSimulator::injectStatus(std::uint32_t word)
 {
     impl_->onDevice([&] { impl_->sendStatus(word); });
 }
-std::optional<std::int32_t> DeviceSimulator::read(std::uint16_t address, std::uint16_t channel, std::uint16_t index)
+std::optional<std::int32_t> DeviceSimulator::read(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index)
 {
     return impl_->onDevice([&] { return impl_->read(address, channel, index); });
 }

@@ -18,8 +18,14 @@ constexpr std::size_t kHeader = 32;
 constexpr std::uint16_t kRepeatMarker = 0x8001;
 constexpr std::uint16_t kArrayKind = 0x4000;
 
-constexpr SceneListEntry M(std::uint16_t n) { return { true, n }; }
-constexpr SceneListEntry P(std::uint16_t a) { return { false, a }; }
+constexpr SceneListEntry M(std::uint16_t n)
+{
+    return { true, n };
+}
+constexpr SceneListEntry P(std::uint16_t a)
+{
+    return { false, a };
+}
 
 template <std::size_t N> constexpr auto buildAllList()
 {
@@ -62,8 +68,9 @@ struct Chunk {
 
 std::uint32_t read32(const std::uint8_t* p, bool bigEndian)
 {
-    return bigEndian ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
-                     : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    return bigEndian
+        ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
+        : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
 }
 
 bool nameIs(const std::uint8_t* field, std::string_view name)
@@ -171,8 +178,8 @@ bool loadValues(mem::ParamMemoryModel& model, const Chunk& format, const Chunk& 
                 if (d && d->address == mem::ChPairOnf && !effectSlotsConsistent(model))
                     clearEffectSlots(model);
                 if (d && j <= 0xFFFF && k <= 0xFFFF)
-                    model.writeSceneValue(static_cast<std::uint16_t>(k), value, *d, static_cast<std::uint16_t>(j),
-                                          marks);
+                    model.writeSceneValue(
+                        static_cast<std::uint16_t>(k), value, *d, static_cast<std::uint16_t>(j), marks);
             }
         }
     }
@@ -181,7 +188,10 @@ bool loadValues(mem::ParamMemoryModel& model, const Chunk& format, const Chunk& 
 
 } // namespace
 
-std::span<const SceneListEntry> allDataList() { return kAllList; }
+std::span<const SceneListEntry> allDataList()
+{
+    return kAllList;
+}
 
 bool dumpSection(std::uint32_t mode, std::string_view& name, std::span<const SceneListEntry>& list)
 {
@@ -203,8 +213,8 @@ bool dumpSection(std::uint32_t mode, std::string_view& name, std::span<const Sce
     }
 }
 
-std::vector<std::uint8_t> writeChunkBlob(const mem::ParamMemoryModel& model, std::string_view name,
-                                         std::span<const SceneListEntry> list)
+std::vector<std::uint8_t> writeChunkBlob(
+    const mem::ParamMemoryModel& model, std::string_view name, std::span<const SceneListEntry> list)
 {
     std::vector<std::uint8_t> format, values;
     auto put16 = [&](std::uint16_t v) {
@@ -230,7 +240,9 @@ std::vector<std::uint8_t> writeChunkBlob(const mem::ParamMemoryModel& model, std
         for (std::uint32_t j = 0; j < instances; ++j)
             for (std::uint32_t k = 0; k < mem::elementCount(*d); ++k) {
                 std::int32_t v = 0;
-                if (model.getValue(d->address, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(k), v) < 0)
+                if (model.getValue(
+                        d->address, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(k), v)
+                    < 0)
                     continue;
                 for (unsigned b = 0; b < d->size; ++b)
                     values.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));

@@ -8,8 +8,8 @@ namespace qb::devsim {
 namespace {
 
 constexpr unsigned kSlots = 4;
-constexpr std::uint16_t kInsertParams[] = { mem::ChFxInsPrePatch, mem::ChFxInsPostPatch, mem::ChGtrFxInsPrePatch,
-                                            mem::ChGtrFxInsPostPatch };
+constexpr std::uint16_t kInsertParams[]
+    = { mem::ChFxInsPrePatch, mem::ChFxInsPostPatch, mem::ChGtrFxInsPrePatch, mem::ChGtrFxInsPostPatch };
 
 std::int32_t value(const mem::ParamMemoryModel& m, std::uint16_t address, unsigned channel)
 {

@@ -31,8 +31,9 @@ std::array<std::int32_t, MeterGenerator::kValues> MeterGenerator::next(std::int6
         const double flicker = (static_cast<double>(noise_ >> 8) / 16777216.0 - 0.5) * 3.0;
         const double swell = std::sin(2.0 * M_PI * t / (1.7 + 0.31 * static_cast<double>(m)));
         const bool reduction = m >= kFirstGainReduction && m < kFirstGainReduction + kGainReductions;
-        const double db = reduction ? -std::max(0.0, 3.0 + 3.0 * swell + flicker * 0.3) // 0..6 dB of reduction
-                                    : std::clamp(-22.0 + 14.0 * swell + flicker, -60.0, -0.5);
+        const double db = reduction
+            ? -std::max(0.0, 3.0 + 3.0 * swell + flicker * 0.3) // 0..6 dB of reduction
+            : std::clamp(-22.0 + 14.0 * swell + flicker, -60.0, -0.5);
         peakDb_[m] = std::max(db, peakDb_[m] - kPeakFallDbPerSecond * dt);
         if (reduction) {
             out[2 * m] = toValue(db, 8190.0);

@@ -17,14 +17,24 @@ constexpr std::uint8_t kClassRequest = 0x30;
 constexpr std::size_t kMaxCount = 16383;
 
 constexpr const char* kKindNames[] = {
-    "parameter change", "text", "status command", "insert effect", "remove effect", "status request",
-    "meters", "version request", "parameter request", "dump request", "bulk dump",
+    "parameter change",
+    "text",
+    "status command",
+    "insert effect",
+    "remove effect",
+    "status request",
+    "meters",
+    "version request",
+    "parameter request",
+    "dump request",
+    "bulk dump",
 };
 static_assert(std::size(kKindNames) == static_cast<std::size_t>(RequestKind::Count));
 
 std::vector<std::uint8_t> header(std::uint8_t messageClass)
 {
-    return { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1, qb::device::kSysExModelId2 };
+    return { kStart, qb::device::kSysExManufacturerId, messageClass, qb::device::kSysExModelId1,
+        qb::device::kSysExModelId2 };
 }
 
 template <std::size_t N> void append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& bytes)
@@ -41,7 +51,8 @@ std::optional<Request> parseBulkDump(std::span<const std::uint8_t> m)
 {
     // F0 id 00 m1 C C m2 01 01 mode(5) packed(P) checksum F7
     const std::size_t n = m.size();
-    if (n < 16 + 8 || m[3] != qb::device::kSysExModelId1 || m[6] != qb::device::kSysExModelId2 || m[7] != 0x01 || m[8] != 0x01)
+    if (n < 16 + 8 || m[3] != qb::device::kSysExModelId1 || m[6] != qb::device::kSysExModelId2 || m[7] != 0x01
+        || m[8] != 0x01)
         return std::nullopt;
     const std::size_t count = (std::size_t(m[4]) << 7) | m[5];
     if (count != n - 9)
@@ -131,7 +142,7 @@ std::array<std::uint8_t, 3> encodeField14(std::uint16_t v)
 std::array<std::uint8_t, 5> encodeField32(std::uint32_t v)
 {
     return { std::uint8_t((v >> 28) & 0x0F), std::uint8_t((v >> 21) & 0x7F), std::uint8_t((v >> 14) & 0x7F),
-             std::uint8_t((v >> 7) & 0x7F), std::uint8_t(v & 0x7F) };
+        std::uint8_t((v >> 7) & 0x7F), std::uint8_t(v & 0x7F) };
 }
 
 std::uint32_t decodeField21(const std::uint8_t* p)
@@ -219,8 +230,8 @@ std::optional<Request> parseRequest(std::span<const std::uint8_t> m)
     }
 }
 
-std::vector<std::uint8_t> parameterChangeMessage(std::uint16_t address, std::uint16_t channel, std::int32_t value,
-                                                 bool forced)
+std::vector<std::uint8_t> parameterChangeMessage(
+    std::uint16_t address, std::uint16_t channel, std::int32_t value, bool forced)
 {
     auto out = header(kClassChange);
     out.push_back(0x01);
@@ -232,8 +243,8 @@ std::vector<std::uint8_t> parameterChangeMessage(std::uint16_t address, std::uin
     return out;
 }
 
-std::vector<std::uint8_t> elementChangeMessage(std::uint16_t address, std::uint16_t channel, std::uint16_t index,
-                                               std::int32_t value)
+std::vector<std::uint8_t> elementChangeMessage(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value)
 {
     auto out = header(kClassChange);
     out.push_back(0x01);
@@ -291,21 +302,16 @@ std::vector<std::uint8_t> statusMessage(std::uint32_t word)
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> bulkDumpMessage(std::uint32_t mode, std::span<const std::uint8_t> blob)
+std::optional<std::vector<std::uint8_t>> bulkDumpMessage(
+    std::uint32_t mode, std::span<const std::uint8_t> blob)
 {
     const auto packed = pack7(blob);
     const std::size_t count = packed.size() + 7;
     if (blob.empty() || count > kMaxCount)
         return std::nullopt;
-    std::vector<std::uint8_t> out { kStart,
-                                    qb::device::kSysExManufacturerId,
-                                    kClassBulk,
-                                    qb::device::kSysExModelId1,
-                                    std::uint8_t((count >> 7) & 0x7F),
-                                    std::uint8_t(count & 0x7F),
-                                    qb::device::kSysExModelId2,
-                                    0x01,
-                                    0x01 };
+    std::vector<std::uint8_t> out { kStart, qb::device::kSysExManufacturerId, kClassBulk,
+        qb::device::kSysExModelId1, std::uint8_t((count >> 7) & 0x7F), std::uint8_t(count & 0x7F),
+        qb::device::kSysExModelId2, 0x01, 0x01 };
     append(out, encodeField32(mode));
     out.insert(out.end(), packed.begin(), packed.end());
     out.push_back(checksum7(std::span(out).subspan(7)));

@@ -2,8 +2,8 @@
 
 namespace qb::devsim {
 
-void SysExSplitter::feed(std::span<const std::uint8_t> bytes,
-                         const std::function<void(std::span<const std::uint8_t>)>& message)
+void SysExSplitter::feed(
+    std::span<const std::uint8_t> bytes, const std::function<void(std::span<const std::uint8_t>)>& message)
 {
     for (const std::uint8_t b : bytes) {
         if (b == 0xF0) {

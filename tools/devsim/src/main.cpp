@@ -15,29 +15,29 @@ using namespace qb::devsim;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: qb318-devsim [options]\n"
-    "The simulated QB318: a device with its own parameter memory (the device defaults, or a\n"
-    "saved image) that the USB driver module reaches over a Unix socket. It applies parameter\n"
-    "changes and effect commands, answers status, version, parameter and dump requests, sends\n"
-    "meters while they run, reports its sample rate and passes every change made on one port\n"
-    "to all other ports. It runs until SIGTERM or SIGINT and then removes its sockets.\n"
-    "\n"
-    "Options:\n"
-    "  --socket PATH          device socket (default $QB318_DEVICE_SOCKET, else\n"
-    "                         $XDG_RUNTIME_DIR/qb318-device.sock)\n"
-    "  --control PATH         control socket (default: the device socket + \".ctl\")\n"
-    "  --rate HZ              sample rate at start (default 48000)\n"
-    "  --meter-interval MS    time between meter messages (default 50)\n"
-    "  --image FILE           start from a memory image saved with \"dump hex\"\n"
-    "  --unplugged            start unplugged (\"replug\" plugs it in)\n"
-    "  --versions B,M,S       firmware version texts (default 1.00,1.10,1.02)\n"
-    "  --print-image hex|list print the starting memory and exit\n"
-    "  --verbose              log every message to stderr\n"
-    "  --help                 this text\n"
-    "\n"
-    "Control socket: connect (for example `socat - UNIX-CONNECT:PATH.ctl`) and send one\n"
-    "command per line; each reply ends with \"ok\" or \"error <why>\":\n";
+const char kUsage[]
+    = "Usage: qb318-devsim [options]\n"
+      "The simulated QB318: a device with its own parameter memory (the device defaults, or a\n"
+      "saved image) that the USB driver module reaches over a Unix socket. It applies parameter\n"
+      "changes and effect commands, answers status, version, parameter and dump requests, sends\n"
+      "meters while they run, reports its sample rate and passes every change made on one port\n"
+      "to all other ports. It runs until SIGTERM or SIGINT and then removes its sockets.\n"
+      "\n"
+      "Options:\n"
+      "  --socket PATH          device socket (default $QB318_DEVICE_SOCKET, else\n"
+      "                         $XDG_RUNTIME_DIR/qb318-device.sock)\n"
+      "  --control PATH         control socket (default: the device socket + \".ctl\")\n"
+      "  --rate HZ              sample rate at start (default 48000)\n"
+      "  --meter-interval MS    time between meter messages (default 50)\n"
+      "  --image FILE           start from a memory image saved with \"dump hex\"\n"
+      "  --unplugged            start unplugged (\"replug\" plugs it in)\n"
+      "  --versions B,M,S       firmware version texts (default 1.00,1.10,1.02)\n"
+      "  --print-image hex|list print the starting memory and exit\n"
+      "  --verbose              log every message to stderr\n"
+      "  --help                 this text\n"
+      "\n"
+      "Control socket: connect (for example `socat - UNIX-CONNECT:PATH.ctl`) and send one\n"
+      "command per line; each reply ends with \"ok\" or \"error <why>\":\n";
 
 int usageError(const std::string& text)
 {
@@ -138,9 +138,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qb318-devsim: %s\n", error.c_str());
         return 1;
     }
-    const std::string control = options.controlPath.empty() ? options.socketPath + ".ctl" : options.controlPath;
+    const std::string control
+        = options.controlPath.empty() ? options.socketPath + ".ctl" : options.controlPath;
     std::printf("qb318-devsim: device on %s, control on %s, %u Hz%s\nready\n", options.socketPath.c_str(),
-                control.c_str(), options.rateHz, options.startUnplugged ? ", unplugged" : "");
+        control.c_str(), options.rateHz, options.startUnplugged ? ", unplugged" : "");
     std::fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -18,7 +18,10 @@ struct LineCase {
     std::uint16_t index = 0;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ControlLines : public ::testing::TestWithParam<LineCase> { };
 
@@ -42,22 +45,22 @@ TEST_P(ControlLines, ParseOrRefuse)
 
 INSTANTIATE_TEST_SUITE_P(Lines, ControlLines,
     ::testing::Values(LineCase { "Info", "info", ControlVerb::Info },
-                      LineCase { "UpperCaseVerb", "UNPLUG", ControlVerb::Unplug },
-                      LineCase { "SetByName", "set chsendmixbus1level 2 90", ControlVerb::Set, 10, 2, 90 },
-                      LineCase { "SetByAddressWithIndex", "set 65 1 88 7\r", ControlVerb::Set, 65, 1, 88, 7 },
-                      LineCase { "SetNegative", "set ChSendMixBus1Pan 0 -16", ControlVerb::Set, 12, 0, -16 },
-                      LineCase { "Get", "get FxRevTime 0", ControlVerb::Get, 51, 0 },
-                      LineCase { "Rate", "rate 96000", ControlVerb::Rate },
-                      LineCase { "DumpList", "dump list", ControlVerb::Dump },
-                      LineCase { "Empty", "   ", ControlVerb::Count },
-                      LineCase { "UnknownVerb", "explode", ControlVerb::Count },
-                      LineCase { "UnknownParameter", "set NoSuchThing 0 1", ControlVerb::Count },
-                      LineCase { "Address163", "get 163 0", ControlVerb::Count },
-                      LineCase { "ValueTooLarge", "set 10 0 4294967296", ControlVerb::Count },
-                      LineCase { "CommaDecimal", "rate 48,000", ControlVerb::Count },
-                      LineCase { "StatusTooWide", "status 2097152", ControlVerb::Count },
-                      LineCase { "ExtraArgument", "info now", ControlVerb::Count },
-                      LineCase { "DumpFormat", "dump pdf", ControlVerb::Count }),
+        LineCase { "UpperCaseVerb", "UNPLUG", ControlVerb::Unplug },
+        LineCase { "SetByName", "set chsendmixbus1level 2 90", ControlVerb::Set, 10, 2, 90 },
+        LineCase { "SetByAddressWithIndex", "set 65 1 88 7\r", ControlVerb::Set, 65, 1, 88, 7 },
+        LineCase { "SetNegative", "set ChSendMixBus1Pan 0 -16", ControlVerb::Set, 12, 0, -16 },
+        LineCase { "Get", "get FxRevTime 0", ControlVerb::Get, 51, 0 },
+        LineCase { "Rate", "rate 96000", ControlVerb::Rate },
+        LineCase { "DumpList", "dump list", ControlVerb::Dump },
+        LineCase { "Empty", "   ", ControlVerb::Count },
+        LineCase { "UnknownVerb", "explode", ControlVerb::Count },
+        LineCase { "UnknownParameter", "set NoSuchThing 0 1", ControlVerb::Count },
+        LineCase { "Address163", "get 163 0", ControlVerb::Count },
+        LineCase { "ValueTooLarge", "set 10 0 4294967296", ControlVerb::Count },
+        LineCase { "CommaDecimal", "rate 48,000", ControlVerb::Count },
+        LineCase { "StatusTooWide", "status 2097152", ControlVerb::Count },
+        LineCase { "ExtraArgument", "info now", ControlVerb::Count },
+        LineCase { "DumpFormat", "dump pdf", ControlVerb::Count }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControlLines, RateAndStatusKeepTheirNumbers)

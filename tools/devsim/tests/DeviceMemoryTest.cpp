@@ -57,7 +57,7 @@ TEST(DeviceMemory, ChangesListWhatTheRulesMovedInDumpOrder)
     const auto pairing = m.changesSince(paired);
     const auto has = [&](std::uint16_t address, std::uint16_t channel) {
         return std::any_of(pairing.begin(), pairing.end(),
-                           [&](const ParamChange& c) { return c.address == address && c.channel == channel; });
+            [&](const ParamChange& c) { return c.address == address && c.channel == channel; });
     };
     EXPECT_TRUE(has(mem::ChPairOnf, 2));
     EXPECT_TRUE(has(mem::ChPairOnf, 3));
@@ -91,7 +91,8 @@ TEST(DeviceMemory, ListingNamesEveryInstance)
     DeviceMemory m;
     const std::string text = m.listing();
     EXPECT_NE(text.find(" 10 ChSendMixBus1Level[3] = 103\n"), std::string::npos);
-    EXPECT_NE(text.find(" 65 MorphSystemName[0] = 48,49,32,66,97,115,105,99 (+248 zero)\n"), std::string::npos);
+    EXPECT_NE(
+        text.find(" 65 MorphSystemName[0] = 48,49,32,66,97,115,105,99 (+248 zero)\n"), std::string::npos);
     EXPECT_NE(text.find("162 ChGtrFxInsPostPatch[3] = 0\n"), std::string::npos);
 }
 
@@ -121,9 +122,10 @@ TEST(DeviceMemory, DemoImageHoldsItsDocumentedState)
     if (std::getenv("QB318_DEVSIM_WRITE_DEMO")) {
         DeviceMemory demo;
         buildDemoState(demo);
-        std::ofstream(path) << "# Demo memory of the simulated QB318 (qb318-devsim --image).\n"
-                               "# Channels 1-2 paired with a stereo channel strip, room reverb, LEAD amp on channel 4.\n"
-                            << demo.hexText();
+        std::ofstream(path)
+            << "# Demo memory of the simulated QB318 (qb318-devsim --image).\n"
+               "# Channels 1-2 paired with a stereo channel strip, room reverb, LEAD amp on channel 4.\n"
+            << demo.hexText();
     }
     std::ifstream file(path);
     std::stringstream text;
@@ -198,9 +200,11 @@ TEST(EffectSlotGuard, RefusesInsertParametersNoEffectOperationWouldWrite)
     ASSERT_TRUE(other.write(mem::ChPairOnf, 2, 0, pair, false));
     ImageBytes broken = other.snapshot();
     int status = 0;
-    const std::uint8_t* place = other.model().locate(*mem::paramDescriptor(mem::ChFxInsPostPatch), 3, 0, status);
+    const std::uint8_t* place
+        = other.model().locate(*mem::paramDescriptor(mem::ChFxInsPostPatch), 3, 0, status);
     ASSERT_NE(place, nullptr);
-    broken[static_cast<std::size_t>(place - other.model().bytes().data())] = 4; // the odd channel of a pair alone in the last slot
+    broken[static_cast<std::size_t>(place - other.model().bytes().data())]
+        = 4; // the odd channel of a pair alone in the last slot
     EXPECT_FALSE(m.load(broken));
     EXPECT_EQ(m.read(mem::ChFxInsPrePatch, 0), 1);
 }

@@ -83,7 +83,8 @@ TEST_F(DevsimProcessTest, UnplugAndReplugReachTheDriverOfAnotherProcess)
     DevsimProcess sim(socketPath, { "--unplugged" });
     std::string error;
     ASSERT_TRUE(sim.start(error)) << error;
-    auto driver = std::unique_ptr<IUsbBulk, void (*)(IUsbBulk*)>(createDriver(), [](IUsbBulk* d) { d->Release(); });
+    auto driver
+        = std::unique_ptr<IUsbBulk, void (*)(IUsbBulk*)>(createDriver(), [](IUsbBulk* d) { d->Release(); });
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 0);
     ASSERT_TRUE(sim.control("replug", error)) << error;
@@ -126,7 +127,8 @@ TEST_F(DevsimProcessTest, DeviceThatStopsAnsweringIsDroppedAndComesBackWhenItAns
     std::string error, line;
     ASSERT_TRUE(sim.start(std::getenv("QB318_DEVSIM"), { "--socket", socketPath }, {}, error)) << error;
     ASSERT_TRUE(sim.waitForLine("ready", line, 10000));
-    auto driver = std::unique_ptr<IUsbBulk, void (*)(IUsbBulk*)>(createDriver(), [](IUsbBulk* d) { d->Release(); });
+    auto driver
+        = std::unique_ptr<IUsbBulk, void (*)(IUsbBulk*)>(createDriver(), [](IUsbBulk* d) { d->Release(); });
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 1);
     ::kill(sim.pid(), SIGSTOP); // alive, connected, silent
@@ -172,7 +174,10 @@ struct UsageCase {
     const char* mentions; // in the output or empty
 };
 
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DevsimUsage : public ::testing::TestWithParam<UsageCase> { };
 
@@ -181,7 +186,8 @@ TEST_P(DevsimUsage, ExitsWithItsCodeAndSaysWhy)
     const UsageCase& c = GetParam();
     ChildProcess sim;
     std::string error, line, all;
-    ASSERT_TRUE(sim.start(std::getenv("QB318_DEVSIM"), c.args, { "QB318_DEVICE_SOCKET=", "XDG_RUNTIME_DIR=" }, error));
+    ASSERT_TRUE(sim.start(
+        std::getenv("QB318_DEVSIM"), c.args, { "QB318_DEVICE_SOCKET=", "XDG_RUNTIME_DIR=" }, error));
     while (sim.readLine(line, 10000))
         all += line + "\n";
     const int status = sim.waitExit(10000);
@@ -191,8 +197,7 @@ TEST_P(DevsimUsage, ExitsWithItsCodeAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, DevsimUsage,
-    ::testing::Values(
-        UsageCase { "HelpNamesTheControls", { "--help" }, 0, "unplug | replug" },
+    ::testing::Values(UsageCase { "HelpNamesTheControls", { "--help" }, 0, "unplug | replug" },
         UsageCase { "HelpNamesTheImage", { "--help" }, 0, "--image FILE" },
         UsageCase { "PrintsTheDefaultListing", { "--print-image", "list" }, 0, " 51 FxRevTime[0] = 23" },
         UsageCase { "NoSocketAnywhere", {}, 2, "" },

@@ -1,5 +1,5 @@
-#include "devsim/DeviceMemory.h"
 #include "devsim/DumpBlob.h"
+#include "devsim/DeviceMemory.h"
 
 #include "memapi/model/ParamTable.h"
 
@@ -31,7 +31,8 @@ TEST(AllList, NamesEveryAddressOnceWithAllItsInstances)
     }
     ASSERT_EQ(seen.size(), std::size_t(mem::ParamAddressCount));
     for (const auto& [address, count] : seen)
-        EXPECT_EQ(count, mem::instanceCount(*mem::paramDescriptor(address))) << mem::paramDescriptor(address)->name;
+        EXPECT_EQ(count, mem::instanceCount(*mem::paramDescriptor(address)))
+            << mem::paramDescriptor(address)->name;
 }
 
 TEST(SceneDump, DefaultSceneHasTheDocumentedSizeAndFirstBytes)
@@ -39,9 +40,9 @@ TEST(SceneDump, DefaultSceneHasTheDocumentedSizeAndFirstBytes)
     DeviceMemory memory;
     const Bytes blob = memory.dump(kDumpModeScene);
     ASSERT_EQ(blob.size(), 2888u);
-    const Bytes head { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0,
-                       0,   0,   0,   0,   0,   0,   0,   0,   0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0,
-                       0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x01, 0x01 };
+    const Bytes head { 'F', '_', 'C', 'u', 'r', 'r', 'e', 'n', 't', 'S', 'c', 'e', 'n', 'e', 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0x74, 0x27, 0, 0, 0x88, 0x02, 0, 0, 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00,
+        0x01, 0x01, 0x01 };
     EXPECT_TRUE(std::equal(head.begin(), head.end(), blob.begin()));
     const std::size_t data = 32 + 0x288;
     EXPECT_EQ(std::memcmp(&blob[data], "D_CurrentScene", 14), 0);
@@ -58,9 +59,13 @@ struct StateCase {
     std::function<void(DeviceMemory&)> build;
 };
 
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-void set(DeviceMemory& m, std::uint16_t address, std::uint16_t channel, std::int32_t value, std::uint16_t index = 0)
+void set(DeviceMemory& m, std::uint16_t address, std::uint16_t channel, std::int32_t value,
+    std::uint16_t index = 0)
 {
     ASSERT_TRUE(m.write(address, channel, index, value, false));
 }
@@ -83,41 +88,40 @@ TEST_P(AllDump, LoadsIntoDefaultsByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceStates, AllDump,
-    ::testing::Values(
-        StateCase { "Defaults", [](DeviceMemory&) {} },
+    ::testing::Values(StateCase { "Defaults", [](DeviceMemory&) {} },
         StateCase { "PairedStereoStripAndMonoStrip",
-                    [](DeviceMemory& m) {
-                        ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 0, 0), 0);
-                        set(m, mem::ChPairOnf, 0, 1);
-                        ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 2, 1), 0);
-                        set(m, mem::ChSendMixBus1Level, 2, 90);
-                        set(m, mem::ChSendMixBus1Pan, 1, -7);
-                    } },
+            [](DeviceMemory& m) {
+                ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 0, 0), 0);
+                set(m, mem::ChPairOnf, 0, 1);
+                ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 2, 1), 0);
+                set(m, mem::ChSendMixBus1Level, 2, 90);
+                set(m, mem::ChSendMixBus1Pan, 1, -7);
+            } },
         StateCase { "MorphPositionOverEditedSlots",
-                    [](DeviceMemory& m) {
-                        ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 1, 0), 0);
-                        set(m, mem::MorphCompAttack, 1, 250);
-                        set(m, mem::MorphEqMidGain, 0, 300);
-                        set(m, mem::FxMorphValue, 0, 7);
-                        set(m, mem::FxCompRatio, 0, 99); // edited by hand after the morph
-                        set(m, mem::MorphSystemName, 0, 'X', 3);
-                    } },
+            [](DeviceMemory& m) {
+                ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 1, 0), 0);
+                set(m, mem::MorphCompAttack, 1, 250);
+                set(m, mem::MorphEqMidGain, 0, 300);
+                set(m, mem::FxMorphValue, 0, 7);
+                set(m, mem::FxCompRatio, 0, 99); // edited by hand after the morph
+                set(m, mem::MorphSystemName, 0, 'X', 3);
+            } },
         StateCase { "RoomReverbWithEditsAndLeadAmp",
-                    [](DeviceMemory& m) {
-                        set(m, mem::FxRevType, 0, 1);
-                        set(m, mem::FxRevTime, 0, 40);
-                        ASSERT_EQ(m.insertEffect(mem::EffectKindGuitar, 3, 1), 0);
-                        set(m, mem::GtrFxType, 0, 2);
-                        set(m, mem::GtrFxLeadBass, 0, 3);
-                    } },
+            [](DeviceMemory& m) {
+                set(m, mem::FxRevType, 0, 1);
+                set(m, mem::FxRevTime, 0, 40);
+                ASSERT_EQ(m.insertEffect(mem::EffectKindGuitar, 3, 1), 0);
+                set(m, mem::GtrFxType, 0, 2);
+                set(m, mem::GtrFxLeadBass, 0, 3);
+            } },
         StateCase { "SoloFaderLinkAndHighRate",
-                    [](DeviceMemory& m) {
-                        set(m, mem::ChSendMixBus1SoloOnf, 2, 1);
-                        set(m, mem::ChFaderLinkOnf, 0, 0);
-                        set(m, mem::HaInputGain, 0, 1);
-                        ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 3, 0), 0);
-                        set(m, mem::SysFsCode, 0, 5);
-                    } }),
+            [](DeviceMemory& m) {
+                set(m, mem::ChSendMixBus1SoloOnf, 2, 1);
+                set(m, mem::ChFaderLinkOnf, 0, 0);
+                set(m, mem::HaInputGain, 0, 1);
+                ASSERT_EQ(m.insertEffect(mem::EffectKindChannelStrip, 3, 0), 0);
+                set(m, mem::SysFsCode, 0, 5);
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneDump, SceneFromAnotherDeviceLoadsItsValues)
@@ -162,7 +166,8 @@ TEST(BlobReader, SkipsUnknownAddressesAndForeignSignsButReadsTheirBytes)
     DeviceMemory m;
     // 2 instances: address 200 (two bytes each), FxRevTime marked signed (dropped),
     // then ChSendMixBus1Level (kept).
-    const Bytes format { 0x80, 0x01, 0x00, 0x02, 0x00, 0xC8, 0x01, 0x02, 0x00, 0x33, 0x00, 0x01, 0x00, 0x0A, 0x01, 0x01 };
+    const Bytes format { 0x80, 0x01, 0x00, 0x02, 0x00, 0xC8, 0x01, 0x02, 0x00, 0x33, 0x00, 0x01, 0x00, 0x0A,
+        0x01, 0x01 };
     const Bytes data { 1, 2, 3, 4, 60, 61, 77, 78 };
     ASSERT_TRUE(readChunkBlob(m.model(), handBlob("CurrentScene", format, data), "CurrentScene"));
     EXPECT_EQ(m.read(mem::FxRevTime, 0), 23);
@@ -212,7 +217,10 @@ struct BrokenLayoutCase {
     Bytes data;
 };
 
-void PrintTo(const BrokenLayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenLayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BrokenLayout : public ::testing::TestWithParam<BrokenLayoutCase> { };
 
@@ -233,13 +241,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BrokenLayout,
     ::testing::Values(
         // ChPairOnf first (pairs 2-3), then a strip of channel 3 alone in slot 4.
         BrokenLayoutCase { "PairThenLoneStrip",
-                           { 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x06, 0x01, 0x01 },
-                           { 0, 0, 1, 1, 0, 0, 0, 4 } },
+            { 0x80, 0x01, 0x00, 0x04, 0x00, 0x00, 0x01, 0x01, 0x00, 0x06, 0x01, 0x01 },
+            { 0, 0, 1, 1, 0, 0, 0, 4 } },
         // The insert parameters first, then the pairing that would insert over them.
         BrokenLayoutCase { "LoneStripThenPair",
-                           { 0x80, 0x01, 0x00, 0x04, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01 },
-                           { 0, 0, 0, 4, 1, 1, 1, 1 } },
-        BrokenLayoutCase { "TwoGuitars", { 0x80, 0x01, 0x00, 0x04, 0x00, 0xA2, 0x01, 0x01 }, { 1, 0, 1, 0 } }),
+            { 0x80, 0x01, 0x00, 0x04, 0x00, 0x06, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01 },
+            { 0, 0, 0, 4, 1, 1, 1, 1 } },
+        BrokenLayoutCase {
+            "TwoGuitars", { 0x80, 0x01, 0x00, 0x04, 0x00, 0xA2, 0x01, 0x01 }, { 1, 0, 1, 0 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -36,9 +36,13 @@ const Bytes kMetersOn = hostMessage(0x30, { 0x02, 0x02, 0x32, 0x7F });
 const Bytes kMetersOff = hostMessage(0x30, { 0x02, 0x02, 0x32, 0x00 });
 const Bytes kStoreStatus = hostMessage(0x30, { 0x03, 0x02, 0x01, 0x00, 0x00, 0x01 });
 const Bytes kEditorMode0 = hostMessage(0x10, { 0x03, 0x09, 0x01, 0x00 });
-const Bytes kEditorText = hostMessage(0x10, { 0x00, 0x01, 'E', 'D', 'I', 'T', 'O', 'R', 0x00, '1', '.', '0', '.', '1', 0x00 });
+const Bytes kEditorText
+    = hostMessage(0x10, { 0x00, 0x01, 'E', 'D', 'I', 'T', 'O', 'R', 0x00, '1', '.', '0', '.', '1', 0x00 });
 
-Bytes dumpRequest(std::uint8_t mode) { return hostMessage(0x20, { 0x01, 0x01, 0, 0, 0, 0, mode }); }
+Bytes dumpRequest(std::uint8_t mode)
+{
+    return hostMessage(0x20, { 0x01, 0x01, 0, 0, 0, 0, mode });
+}
 
 // Parameter change of a small non-negative value (below 128).
 Bytes change(std::uint8_t address, std::uint8_t channel, std::uint8_t value)
@@ -161,9 +165,11 @@ TEST_F(SimulatorTest, WritesOutsideTheRangeAreClampedAndBadAddressesIgnored)
     startSimulator();
     auto port = openPort();
     ASSERT_TRUE(port->send(change(mem::ChSendMixBus1Level, 1, 10)));
-    ASSERT_TRUE(port->send(hostMessage(0x10, { 0x01, 0x01, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x01, 0, 0, 0, 0x01, 0x10 })));
+    ASSERT_TRUE(port->send(
+        hostMessage(0x10, { 0x01, 0x01, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x01, 0, 0, 0, 0x01, 0x10 })));
     ASSERT_TRUE(port->send(change(0x7F, 0, 1))); // address 127 exists; 163 and above do not
-    ASSERT_TRUE(port->send(hostMessage(0x10, { 0x01, 0x01, 0x00, 0x01, 0x30, 0x00, 0x00, 0x00, 0, 0, 0, 0, 1 })));
+    ASSERT_TRUE(
+        port->send(hostMessage(0x10, { 0x01, 0x01, 0x00, 0x01, 0x30, 0x00, 0x00, 0x00, 0, 0, 0, 0, 1 })));
     ASSERT_TRUE(port->send(kVersionRequest)); // a marker: everything before it was handled
     ASSERT_TRUE(port->waitFor([](const Bytes& m) { return isDeviceMessage(m, 0x00, 0x70); }));
     EXPECT_EQ(sim->read(mem::ChSendMixBus1Level, 1), 127); // 144 clamped
@@ -195,9 +201,10 @@ TEST_F(SimulatorTest, StartUpSequenceGetsTheAllDumpAndTheVersions)
     EXPECT_EQ(texts, (std::vector<std::string> { "1.00", "1.10", "1.02" }));
     // The dump comes before the versions, in the order of the requests.
     const auto all = port->received();
-    const auto dumpAt = std::find_if(all.begin(), all.end(), [](const Received& r) { return isBulkDump(r.message, 3); });
-    const auto versionAt = std::find_if(all.begin(), all.end(),
-                                        [](const Received& r) { return isDeviceMessage(r.message, 0x00, 0x70); });
+    const auto dumpAt
+        = std::find_if(all.begin(), all.end(), [](const Received& r) { return isBulkDump(r.message, 3); });
+    const auto versionAt = std::find_if(
+        all.begin(), all.end(), [](const Received& r) { return isDeviceMessage(r.message, 0x00, 0x70); });
     EXPECT_LT(dumpAt, versionAt);
 }
 
@@ -249,14 +256,18 @@ TEST_F(SimulatorTest, ChangeFromOnePortReachesEveryOtherPortOnly)
     ASSERT_TRUE(a->send(m));
     EXPECT_TRUE(b->waitFor([&](const Bytes& r) { return r == m; }).has_value());
     ASSERT_TRUE(child.waitForLine("rx ", line, kWaitMs));
-    EXPECT_EQ(line, "rx f07d100318010100000c00000300000000" "05f7");
+    EXPECT_EQ(line,
+        "rx f07d100318010100000c00000300000000"
+        "05f7");
     // The writer does not hear its own change back.
     ASSERT_TRUE(a->send(kVersionRequest));
     ASSERT_TRUE(a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x00, 0x70); }));
     EXPECT_TRUE(a->matching({ 0x10, 0x03, 0x18, 0x01 }).empty());
 
     // A change from the second process reaches this one.
-    ASSERT_TRUE(child.writeLine("write f07d10031801010000" "0a000000000000" "0040f7"));
+    ASSERT_TRUE(child.writeLine("write f07d10031801010000"
+                                "0a000000000000"
+                                "0040f7"));
     ASSERT_TRUE(child.waitForLine("ok", line, kWaitMs));
     EXPECT_TRUE(a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x01, 0x01) && r[9] == 0x0A; }));
     EXPECT_EQ(sim->read(mem::ChSendMixBus1Level, 0), 64);
@@ -294,17 +305,20 @@ TEST_F(SimulatorTest, RequestsForStatusAndParametersAreAnswered)
     EXPECT_TRUE(port->waitFor([](const Bytes& r) { return r == statusMessage(0); }));
     // FxRevTime of channel 0: the hall default 23.
     ASSERT_TRUE(port->send(hostMessage(0x30, { 0x01, 0x01, 0x00, 0x00, 0x33, 0x00, 0x00, 0x00 })));
-    EXPECT_TRUE(port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::FxRevTime, 0, 23); }));
+    EXPECT_TRUE(
+        port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::FxRevTime, 0, 23); }));
     // MorphSystemId of set 2: an array, one element message each ("0001").
     ASSERT_TRUE(port->send(hostMessage(0x30, { 0x01, 0x01, 0x00, 0x00, 0x40, 0x00, 0x00, 0x02 })));
     ASSERT_TRUE(waitUntil([&] { return port->matching({ 0x10, 0x03, 0x18, 0x01, 0x02 }).size() == 4; }));
-    EXPECT_EQ(port->matching({ 0x10, 0x03, 0x18, 0x01, 0x02 })[3].message, elementChangeMessage(64, 2, 3, '1'));
+    EXPECT_EQ(
+        port->matching({ 0x10, 0x03, 0x18, 0x01, 0x02 })[3].message, elementChangeMessage(64, 2, 3, '1'));
 
     std::string error;
     ASSERT_EQ(sim->control("status 5"), "ok\n");
     EXPECT_TRUE(port->waitFor([](const Bytes& r) { return r == statusMessage(5); }));
     ASSERT_EQ(sim->control("set FxRevTime 0 30"), "ok\n");
-    EXPECT_TRUE(port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::FxRevTime, 0, 30); }));
+    EXPECT_TRUE(
+        port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::FxRevTime, 0, 30); }));
     EXPECT_EQ(sim->control("get FxRevTime 0"), "30\nok\n");
     EXPECT_EQ(sim->control("set FxRevTime 9 30").rfind("error", 0), 0u);
 }
@@ -323,7 +337,8 @@ TEST_F(SimulatorTest, SceneSentByAHostIsLoadedAndReportedToTheOthers)
     ASSERT_TRUE(a->send(kStoreStatus));
     EXPECT_TRUE(a->waitFor([](const Bytes& r) { return r == statusMessage(0); }));
     EXPECT_EQ(sim->read(mem::ChSendMixBus1Level, 1), 42);
-    EXPECT_TRUE(b->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::ChSendMixBus1Level, 1, 42); }));
+    EXPECT_TRUE(b->waitFor(
+        [](const Bytes& r) { return r == parameterChangeMessage(mem::ChSendMixBus1Level, 1, 42); }));
     // A dump read back gives the scene that was stored.
     ASSERT_TRUE(a->send(dumpRequest(1)));
     const auto back = a->waitFor([](const Bytes& r) { return isBulkDump(r, 1); });
@@ -383,7 +398,8 @@ TEST_F(SimulatorTest, SampleRateChangeReachesTheDriverAndTheMemory)
     std::int32_t status[kUsbStatusCount] {};
     ASSERT_EQ(dev->getStatus(kUsbStatusCount, status), S_OK);
     EXPECT_EQ(status[kUsbStatusSampleRate], 192000);
-    EXPECT_TRUE(port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::SysFsCode, 0, 5); }));
+    EXPECT_TRUE(
+        port->waitFor([](const Bytes& r) { return r == parameterChangeMessage(mem::SysFsCode, 0, 5); }));
     EXPECT_EQ(sim->read(mem::ChFxInsPrePatch, 1), 0);
 
     // A host that writes the sample-rate code switches the device's rate.

@@ -2,8 +2,8 @@
 // device simulator). Every decoded packet must re-encode to the same bytes.
 #include "usbdriver/WireProtocol.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>

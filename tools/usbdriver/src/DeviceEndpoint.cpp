@@ -14,8 +14,8 @@ constexpr std::size_t kMaxQueued = 8u << 20;
 
 } // namespace
 
-DeviceEndpoint::DeviceEndpoint(std::string path, std::uint16_t vendorId, std::uint16_t productId,
-                               std::uint32_t rateHz, Handler& handler)
+DeviceEndpoint::DeviceEndpoint(
+    std::string path, std::uint16_t vendorId, std::uint16_t productId, std::uint32_t rateHz, Handler& handler)
     : path_(std::move(path))
     , vendorId_(vendorId)
     , productId_(productId)
@@ -24,7 +24,10 @@ DeviceEndpoint::DeviceEndpoint(std::string path, std::uint16_t vendorId, std::ui
 {
 }
 
-DeviceEndpoint::~DeviceEndpoint() { unplug(); }
+DeviceEndpoint::~DeviceEndpoint()
+{
+    unplug();
+}
 
 bool DeviceEndpoint::plugIn(std::string& error)
 {

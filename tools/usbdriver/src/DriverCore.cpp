@@ -21,7 +21,10 @@ constexpr std::int64_t kSilenceMs = 5000; // a device silent this long is gone
 
 } // namespace
 
-PortChannel::~PortChannel() { ::close(fd); }
+PortChannel::~PortChannel()
+{
+    ::close(fd);
+}
 
 std::shared_ptr<DriverCore> DriverCore::create()
 {
@@ -63,7 +66,10 @@ DriverCore::~DriverCore()
         ::close(wakeFd_);
 }
 
-void DriverCore::addUse() { ++uses_; }
+void DriverCore::addUse()
+{
+    ++uses_;
+}
 
 void DriverCore::releaseUse()
 {
@@ -154,7 +160,9 @@ void DriverCore::finishRemoval(IUnknown* observer)
         deferredReleases_.push_back(observer);
         return;
     }
-    { std::lock_guard wait(deliveryMutex_); }
+    {
+        std::lock_guard wait(deliveryMutex_);
+    }
     observer->Release();
 }
 
@@ -233,7 +241,7 @@ HRESULT DriverCore::setPortObserver(PortChannel& port, std::uint32_t events, IUs
 }
 
 HRESULT DriverCore::write(const std::shared_ptr<PortChannel>& port, std::uint32_t mode, std::uint32_t length,
-                          std::uint8_t* bytes, void* block)
+    std::uint8_t* bytes, void* block)
 {
     if (mode != kUsbWriteSync && mode != kUsbWriteAsync)
         return E_INVALIDARG;

@@ -22,7 +22,10 @@ namespace qb::usbdriver {
 
 // One open port: its connection and its two observer slots (guarded by the core's state lock).
 struct PortChannel {
-    explicit PortChannel(int socket) : fd(socket) { }
+    explicit PortChannel(int socket)
+        : fd(socket)
+    {
+    }
     ~PortChannel();
     PortChannel(const PortChannel&) = delete;
     PortChannel& operator=(const PortChannel&) = delete;
@@ -68,7 +71,7 @@ public:
     void closePort(const std::shared_ptr<PortChannel>& port);
     HRESULT setPortObserver(PortChannel& port, std::uint32_t events, IUsbBulkPortObserver* observer);
     HRESULT write(const std::shared_ptr<PortChannel>& port, std::uint32_t mode, std::uint32_t length,
-                  std::uint8_t* bytes, void* block);
+        std::uint8_t* bytes, void* block);
 
 private:
     struct Registration {

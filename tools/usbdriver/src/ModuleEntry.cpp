@@ -38,12 +38,18 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     return qb::com::getClassObject<UsbBulkFactory>(clsid, CLSID_UsbBulk, iid, out);
 }
 
-extern "C" HRESULT DllCanUnloadNow() { return liveObjects() == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT DllCanUnloadNow()
+{
+    return liveObjects() == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
 
 extern "C" HRESULT DllRegisterServer()
 {
-    return ComRegisterInprocServer(CLSID_UsbBulk, u"QB318 USB bulk driver",
-                                   reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
+    return ComRegisterInprocServer(
+        CLSID_UsbBulk, u"QB318 USB bulk driver", reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
 }
 
-extern "C" HRESULT DllUnregisterServer() { return ComUnregisterInprocServer(CLSID_UsbBulk); }
+extern "C" HRESULT DllUnregisterServer()
+{
+    return ComUnregisterInprocServer(CLSID_UsbBulk);
+}

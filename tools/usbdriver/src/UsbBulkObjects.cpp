@@ -44,7 +44,8 @@ std::atomic<long>& liveObjects()
 
 // --- UsbBulk -----------------------------------------------------------------------------------
 
-UsbBulk::UsbBulk(std::shared_ptr<DriverCore> core) : core_(std::move(core))
+UsbBulk::UsbBulk(std::shared_ptr<DriverCore> core)
+    : core_(std::move(core))
 {
     core_->addUse();
     ++liveObjects();
@@ -57,9 +58,18 @@ UsbBulk::~UsbBulk()
     --liveObjects();
 }
 
-HRESULT UsbBulk::QueryInterface(REFIID iid, void** out) { return answerQuery<IUsbBulk>(this, iid, out, &IID_IUsbBulk); }
-ULONG UsbBulk::AddRef() { return ++refs_; }
-ULONG UsbBulk::Release() { return releaseObject(this, refs_); }
+HRESULT UsbBulk::QueryInterface(REFIID iid, void** out)
+{
+    return answerQuery<IUsbBulk>(this, iid, out, &IID_IUsbBulk);
+}
+ULONG UsbBulk::AddRef()
+{
+    return ++refs_;
+}
+ULONG UsbBulk::Release()
+{
+    return releaseObject(this, refs_);
+}
 
 HRESULT UsbBulk::getDeviceList(UsbBulkDeviceList* list)
 {
@@ -101,7 +111,8 @@ HRESULT UsbBulk::setObserver(std::uint32_t mode, IUsbBulkObserver* observer)
 
 // --- UsbBulkDev ----------------------------------------------------------------------------------
 
-UsbBulkDev::UsbBulkDev(std::shared_ptr<DriverCore> core) : core_(std::move(core))
+UsbBulkDev::UsbBulkDev(std::shared_ptr<DriverCore> core)
+    : core_(std::move(core))
 {
     core_->addUse();
     ++liveObjects();
@@ -114,9 +125,18 @@ UsbBulkDev::~UsbBulkDev()
     --liveObjects();
 }
 
-HRESULT UsbBulkDev::QueryInterface(REFIID iid, void** out) { return answerQuery<IUsbBulkDev>(this, iid, out, nullptr); }
-ULONG UsbBulkDev::AddRef() { return ++refs_; }
-ULONG UsbBulkDev::Release() { return releaseObject(this, refs_); }
+HRESULT UsbBulkDev::QueryInterface(REFIID iid, void** out)
+{
+    return answerQuery<IUsbBulkDev>(this, iid, out, nullptr);
+}
+ULONG UsbBulkDev::AddRef()
+{
+    return ++refs_;
+}
+ULONG UsbBulkDev::Release()
+{
+    return releaseObject(this, refs_);
+}
 
 HRESULT UsbBulkDev::getPortList(std::uint32_t* count)
 {
@@ -184,9 +204,18 @@ UsbBulkPort::~UsbBulkPort()
     --liveObjects();
 }
 
-HRESULT UsbBulkPort::QueryInterface(REFIID iid, void** out) { return answerQuery<IUsbBulkPort>(this, iid, out, nullptr); }
-ULONG UsbBulkPort::AddRef() { return ++refs_; }
-ULONG UsbBulkPort::Release() { return releaseObject(this, refs_); }
+HRESULT UsbBulkPort::QueryInterface(REFIID iid, void** out)
+{
+    return answerQuery<IUsbBulkPort>(this, iid, out, nullptr);
+}
+ULONG UsbBulkPort::AddRef()
+{
+    return ++refs_;
+}
+ULONG UsbBulkPort::Release()
+{
+    return releaseObject(this, refs_);
+}
 
 HRESULT UsbBulkPort::setObserver(std::uint32_t events, IUsbBulkPortObserver* observer)
 {

@@ -17,11 +17,15 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t get16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::uint32_t get32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+        | (std::uint32_t(p[3]) << 24);
 }
 
 } // namespace
@@ -68,7 +72,9 @@ std::optional<Packet> decodePacket(std::span<const std::uint8_t> bytes)
             return std::nullopt;
         return p;
     case PacketType::Refused:
-        if (n != 1 || (body[0] != std::uint8_t(RefuseReason::Version) && body[0] != std::uint8_t(RefuseReason::Protocol)))
+        if (n != 1
+            || (body[0] != std::uint8_t(RefuseReason::Version)
+                && body[0] != std::uint8_t(RefuseReason::Protocol)))
             return std::nullopt;
         p.reason = static_cast<RefuseReason>(body[0]);
         return p;
@@ -108,7 +114,10 @@ std::vector<std::uint8_t> encodeStatus(std::uint32_t rateHz)
     return out;
 }
 
-std::vector<std::uint8_t> encodeUnplug() { return { std::uint8_t(PacketType::Unplug) }; }
+std::vector<std::uint8_t> encodeUnplug()
+{
+    return { std::uint8_t(PacketType::Unplug) };
+}
 
 std::vector<std::uint8_t> encodePing(PacketType type, std::uint32_t cookie)
 {

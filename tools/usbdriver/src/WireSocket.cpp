@@ -48,7 +48,10 @@ bool waitFor(int fd, short events, std::int64_t deadline)
 
 } // namespace
 
-std::size_t maxSocketPathLength() { return sizeof(sockaddr_un::sun_path) - 1; }
+std::size_t maxSocketPathLength()
+{
+    return sizeof(sockaddr_un::sun_path) - 1;
+}
 
 std::int64_t monotonicMs()
 {
@@ -120,14 +123,15 @@ int listenSocket(const std::string& path, int type, std::string& error)
     sockaddr_un addr {};
     if (!fillAddress(path, addr, error))
         return -1;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
             error = path + " exists and is not a socket";
             return -1;
         }
         const int probe = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        const bool live
+            = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
         const int e = errno;
         if (probe >= 0)
             ::close(probe);

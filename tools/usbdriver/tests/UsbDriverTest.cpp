@@ -309,12 +309,14 @@ TEST_F(UsbDriverTest, AsynchronousWriteCompletesAndHandsTheBlockBack)
     EXPECT_EQ(CoTaskMemLiveBlocks(), blocksBefore);
 
     Bytes seen;
-    ASSERT_TRUE(waitUntil([&] {
-        seen.clear();
-        for (const auto& w : device->writes())
-            seen.insert(seen.end(), w.bytes.begin(), w.bytes.end());
-        return seen.size() >= length;
-    }, kWaitMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            seen.clear();
+            for (const auto& w : device->writes())
+                seen.insert(seen.end(), w.bytes.begin(), w.bytes.end());
+            return seen.size() >= length;
+        },
+        kWaitMs));
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(device->writes().size(), 2u);
 
@@ -447,10 +449,12 @@ TEST_F(UsbDriverTest, UnpluggedDeviceFailsWritesAndPortsWithoutWaiting)
     ASSERT_TRUE(waitUntil([&] { return listed(driver.get()) == 0; }, kWaitMs));
     Bytes message { 0xF0, 0x7D, 0xF7 };
     HRESULT hr = S_OK;
-    ASSERT_TRUE(waitUntil([&] {
-        hr = port->write(kUsbWriteSync, 3, message.data(), nullptr);
-        return FAILED(hr);
-    }, kWaitMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            hr = port->write(kUsbWriteSync, 3, message.data(), nullptr);
+            return FAILED(hr);
+        },
+        kWaitMs));
     EXPECT_EQ(hr, E_FAIL);
     std::int32_t status[kUsbStatusCount] {};
     EXPECT_EQ(dev->getStatus(kUsbStatusCount, status), E_FAIL);

@@ -33,11 +33,11 @@ TEST_P(WireEncoding, BytesAreFrozenAndDecodeBack)
 const Bytes kSysex { 0xF0, 0x7D, 0xF7 };
 
 INSTANTIATE_TEST_SUITE_P(Packets, WireEncoding,
-    ::testing::Values(
-        EncodedCase { "HelloPort", encodeHello(Role::Port, 0x01020304), { 0x01, 0x01, 0x02, 0x04, 0x03, 0x02, 0x01 } },
+    ::testing::Values(EncodedCase { "HelloPort", encodeHello(Role::Port, 0x01020304),
+                          { 0x01, 0x01, 0x02, 0x04, 0x03, 0x02, 0x01 } },
         EncodedCase { "HelloMonitor", encodeHello(Role::Monitor, 7), { 0x01, 0x01, 0x01, 0x07, 0, 0, 0 } },
         EncodedCase { "Info", encodeInfo(0x1209, 0x0001, 48000),
-                      { 0x02, 0x01, 0x09, 0x12, 0x01, 0x00, 0x80, 0xBB, 0x00, 0x00 } },
+            { 0x02, 0x01, 0x09, 0x12, 0x01, 0x00, 0x80, 0xBB, 0x00, 0x00 } },
         EncodedCase { "ToDevice", encodeData(PacketType::ToDevice, kSysex), { 0x03, 0xF0, 0x7D, 0xF7 } },
         EncodedCase { "FromDevice", encodeData(PacketType::FromDevice, kSysex), { 0x04, 0xF0, 0x7D, 0xF7 } },
         EncodedCase { "Status", encodeStatus(192000), { 0x05, 0x00, 0xEE, 0x02, 0x00 } },
@@ -54,16 +54,19 @@ struct RejectCase {
 
 class WireRejects : public ::testing::TestWithParam<RejectCase> { };
 
-TEST_P(WireRejects, MalformedPacketsDoNotDecode) { EXPECT_FALSE(decodePacket(GetParam().bytes).has_value()); }
+TEST_P(WireRejects, MalformedPacketsDoNotDecode)
+{
+    EXPECT_FALSE(decodePacket(GetParam().bytes).has_value());
+}
 
 INSTANTIATE_TEST_SUITE_P(Packets, WireRejects,
     ::testing::Values(RejectCase { "Empty", {} }, RejectCase { "UnknownType", { 0x0A } },
-                      RejectCase { "HelloShort", { 0x01, 0x01, 0x02, 0, 0, 0 } },
-                      RejectCase { "HelloUnknownRole", { 0x01, 0x01, 0x03, 0, 0, 0, 0 } },
-                      RejectCase { "InfoLong", { 0x02, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-                      RejectCase { "DataEmpty", { 0x03 } }, RejectCase { "StatusShort", { 0x05, 0, 0 } },
-                      RejectCase { "UnplugWithPayload", { 0x06, 0 } },
-                      RejectCase { "RefusedUnknownReason", { 0x09, 0x03 } }),
+        RejectCase { "HelloShort", { 0x01, 0x01, 0x02, 0, 0, 0 } },
+        RejectCase { "HelloUnknownRole", { 0x01, 0x01, 0x03, 0, 0, 0, 0 } },
+        RejectCase { "InfoLong", { 0x02, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        RejectCase { "DataEmpty", { 0x03 } }, RejectCase { "StatusShort", { 0x05, 0, 0 } },
+        RejectCase { "UnplugWithPayload", { 0x06, 0 } },
+        RejectCase { "RefusedUnknownReason", { 0x09, 0x03 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WireProtocol, DataPacketsHoldAtMostOneBlock)

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Raw wait results, numerically the same on every platform.
-inline constexpr std::uint32_t DQ_WAIT_OBJECT_0 = 0x00000000;  // signalled; for a mutex: now owned
+inline constexpr std::uint32_t DQ_WAIT_OBJECT_0 = 0x00000000; // signalled; for a mutex: now owned
 inline constexpr std::uint32_t DQ_WAIT_ABANDONED = 0x00000080; // owner died; the caller now owns it
 inline constexpr std::uint32_t DQ_WAIT_TIMEOUT = 0x00000102;
 inline constexpr std::uint32_t DQ_WAIT_FAILED = 0xFFFFFFFF;

@@ -4,17 +4,16 @@
 #include <chrono>
 #include <thread>
 
-template <typename F>
-long long elapsedMs(F&& call)
+template <typename F> long long elapsedMs(F&& call)
 {
     const auto start = std::chrono::steady_clock::now();
     call();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Polls condition every millisecond for up to timeoutMs; true once it held.
-template <typename F>
-bool eventually(F&& condition, int timeoutMs = 5000)
+template <typename F> bool eventually(F&& condition, int timeoutMs = 5000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

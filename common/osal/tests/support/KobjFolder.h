@@ -12,7 +12,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string base_;   // private temp folder of the test
+    std::string base_; // private temp folder of the test
     std::string folder_; // the object folder inside it
 };
 

@@ -11,8 +11,11 @@ struct ObjectKind {
 };
 
 inline const ObjectKind kObjectKinds[] = {
-    {"Local", nullptr},
-    {"Named", "test.object"},
+    { "Local", nullptr },
+    { "Named", "test.object" },
 };
 
-inline std::string objectKindLabel(const ::testing::TestParamInfo<ObjectKind>& info) { return info.param.label; }
+inline std::string objectKindLabel(const ::testing::TestParamInfo<ObjectKind>& info)
+{
+    return info.param.label;
+}

@@ -28,7 +28,7 @@ PeerProcess::PeerProcess()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(OSAL_PEER_PATH), nullptr};
+    char* argv[] = { const_cast<char*>(OSAL_PEER_PATH), nullptr };
     if (posix_spawn(&pid_, OSAL_PEER_PATH, &actions, nullptr, argv, environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -79,10 +79,11 @@ std::optional<std::string> PeerProcess::reply(int timeoutMs)
             buffer_.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
-        pollfd p{fromPeer_, POLLIN, 0};
+        pollfd p { fromPeer_, POLLIN, 0 };
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
             continue;
         char chunk[256];

@@ -13,11 +13,12 @@ std::string defaultCodePage();
 
 // Null on a byte invalid in the code page or an unknown code page; embedded zero bytes
 // are converted like any other.
-std::optional<std::u16string> codePageToUtf16(std::string_view bytes, const std::string& codePage = defaultCodePage());
+std::optional<std::u16string> codePageToUtf16(
+    std::string_view bytes, const std::string& codePage = defaultCodePage());
 
 // A character the code page cannot represent makes the conversion fail when replacement
 // is 0, else it becomes that byte. Null on failure or unknown code page.
-std::optional<std::string> utf16ToCodePage(std::u16string_view text, const std::string& codePage = defaultCodePage(),
-                                           char replacement = '?');
+std::optional<std::string> utf16ToCodePage(
+    std::u16string_view text, const std::string& codePage = defaultCodePage(), char replacement = '?');
 
 } // namespace qb::text

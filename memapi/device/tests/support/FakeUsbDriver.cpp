@@ -350,8 +350,8 @@ void FakeUsbDev::changeSampleRate(int32_t rate)
     }
     AddRef();
     FakeDriverThread::instance().post([this] {
-        callObserver(lock_, observer_,
-            [](IUsbBulkDevObserver* o) { o->notify(kUsbEventStatusChanged, 0, nullptr); });
+        callObserver(
+            lock_, observer_, [](IUsbBulkDevObserver* o) { o->notify(kUsbEventStatusChanged, 0, nullptr); });
         Release();
     });
 }

@@ -40,8 +40,8 @@ HRESULT ImageMemory::getValue(uint16_t address, uint16_t channel, int32_t* value
     return image_->model().getValue(address, channel, index, *value) < 0 ? E_FAIL : S_OK;
 }
 
-HRESULT ImageMemory::setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
-    bool send)
+HRESULT ImageMemory::setValue(
+    uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags, bool send)
 {
     std::lock_guard guard(lock_);
     writes_.push_back({ address, channel, value, index, flags, send });
@@ -49,8 +49,8 @@ HRESULT ImageMemory::setValue(uint16_t address, uint16_t channel, int32_t value,
     if (!d)
         return E_FAIL;
     int32_t stored = value;
-    const int status
-        = image_->model().writeValue(uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel);
+    const int status = image_->model().writeValue(
+        uint16_t(flags | WriteClamp), WriteModeInterface, index, stored, *d, channel);
     image_->model().clearMarks();
     return status < 0 ? E_FAIL : S_OK;
 }

@@ -29,8 +29,8 @@ struct At {
     std::uint16_t channel;
 };
 
-inline std::int32_t valueOf(const ParamMemoryImage& image, std::uint16_t address, std::uint16_t channel,
-                            std::uint16_t index = 0)
+inline std::int32_t valueOf(
+    const ParamMemoryImage& image, std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0)
 {
     std::int32_t v = 0;
     const int status = image.model().getValue(address, channel, index, v);
@@ -47,8 +47,8 @@ inline bool isMarked(const ParamMemoryImage& image, std::uint16_t address, std::
 inline int write(ParamMemoryImage& image, const Val& v, std::uint16_t flags = 0)
 {
     std::int32_t value = v.value;
-    return image.model().writeValue(static_cast<std::uint16_t>(WriteClamp | flags), WriteModeInterface, v.index,
-                                    value, *paramDescriptor(v.address), v.channel);
+    return image.model().writeValue(static_cast<std::uint16_t>(WriteClamp | flags), WriteModeInterface,
+        v.index, value, *paramDescriptor(v.address), v.channel);
 }
 
 // Sets one byte-sized parameter without running any rule (for states the rules never produce).

@@ -24,7 +24,7 @@ using namespace qb::mem;
 using Blob = std::vector<std::uint8_t>;
 
 inline Blob sceneBlob(const ParamMemoryImage& image, SceneList list = SceneList::Full,
-                      std::string_view name = kSectionCurrentScene, bool omitMaster = false)
+    std::string_view name = kSectionCurrentScene, bool omitMaster = false)
 {
     return SceneChunkWriter::write(image.model(), name, sceneList(list), omitMaster);
 }
@@ -43,7 +43,7 @@ inline void store32(std::uint8_t* p, std::uint32_t v, bool bigEndian)
 
 // A chunk header (and an empty body of `length` zero bytes when withBody).
 inline Blob chunk(std::string_view name, std::uint32_t length, bool withBody = true, std::uint8_t flag = 0,
-                  std::uint32_t tag = kSceneTag)
+    std::uint32_t tag = kSceneTag)
 {
     Blob c(kChunkHeaderSize + (withBody ? length : 0), 0);
     std::memcpy(c.data(), name.data(), std::min(name.size(), kChunkNameField));
@@ -76,7 +76,8 @@ inline WrittenSection layoutOf(const Blob& blob)
     s.formatLength = load32(blob.data() + kChunkLengthOffset, blob[kChunkFlagByte] != 0);
     s.dataHeader = kChunkHeaderSize + s.formatLength;
     s.dataStart = s.dataHeader + kChunkHeaderSize;
-    s.dataLength = load32(blob.data() + s.dataHeader + kChunkLengthOffset, blob[s.dataHeader + kChunkFlagByte] != 0);
+    s.dataLength
+        = load32(blob.data() + s.dataHeader + kChunkLengthOffset, blob[s.dataHeader + kChunkFlagByte] != 0);
     return s;
 }
 
@@ -140,7 +141,8 @@ inline Blob toBigEndian(const Blob& blob)
     }
     std::size_t at = s.dataStart;
     for (const unsigned size : valueSizes(blob)) {
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + size));
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(at),
+            out.begin() + static_cast<std::ptrdiff_t>(at + size));
         at += size;
     }
     return out;
@@ -172,9 +174,10 @@ inline Blob toBareTag(const Blob& blob)
 inline void makeRichScene(ParamMemoryImage& image)
 {
     ParamMemoryModel& m = image.model();
-    auto set = [&m](std::uint16_t address, std::uint16_t channel, std::int32_t value, std::uint16_t index = 0) {
-        m.writeValue(WriteClamp, WriteModeInterface, index, value, *paramDescriptor(address), channel);
-    };
+    auto set
+        = [&m](std::uint16_t address, std::uint16_t channel, std::int32_t value, std::uint16_t index = 0) {
+              m.writeValue(WriteClamp, WriteModeInterface, index, value, *paramDescriptor(address), channel);
+          };
     set(ChPairOnf, 2, 1);
     set(ChPhaseOnf, 0, 1);
     set(ChHpfFreq, 3, 4);
@@ -201,8 +204,8 @@ inline void makeRichScene(ParamMemoryImage& image)
 // What must hold whenever a blob is read, whatever its bytes: a blob the check refuses
 // changes nothing, the check and the read agree, values stay in range and no effect stays
 // inserted at 176.4 kHz and above. Empty when all hold, else what broke.
-inline std::string sceneLoadViolation(ParamMemoryImage& image, const std::uint8_t* data, std::size_t size,
-                                      std::string_view name)
+inline std::string sceneLoadViolation(
+    ParamMemoryImage& image, const std::uint8_t* data, std::size_t size, std::string_view name)
 {
     const std::span<const std::uint8_t> blob(data, size);
     const Blob before(image.bytes().begin(), image.bytes().end());
@@ -233,7 +236,8 @@ inline std::string sceneLoadViolation(ParamMemoryImage& image, const std::uint8_
     image.model().getValue(SysFsCode, 0, 0, rate);
     if (rate >= 4)
         for (std::uint16_t ch = 0; ch < kInputChannels; ++ch)
-            for (const std::uint16_t a : { ChFxInsPrePatch, ChFxInsPostPatch, ChGtrFxInsPrePatch, ChGtrFxInsPostPatch }) {
+            for (const std::uint16_t a :
+                { ChFxInsPrePatch, ChFxInsPostPatch, ChGtrFxInsPrePatch, ChGtrFxInsPostPatch }) {
                 std::int32_t v = 0;
                 image.model().getValue(a, ch, 0, v);
                 if (v != 0)

@@ -19,7 +19,10 @@ std::atomic<bool> FakeModelService::destroyed { false };
 std::thread::id FakeModelService::destroyThread;
 std::thread::id FakeModelService::workerThread;
 
-FakeModelService* FakeModelService::last() { return g_last.load(); }
+FakeModelService* FakeModelService::last()
+{
+    return g_last.load();
+}
 
 ModelServiceInner* FakeModelService::create(IQBMemAPI* owner)
 {

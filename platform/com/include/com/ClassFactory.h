@@ -11,7 +11,8 @@ namespace qb::com {
 
 // IUnknown for an object with one interface besides IUnknown: answers both, counts
 // references (1 after construction) and deletes Derived at the last Release.
-template <class Derived, class Interface, const IID& interfaceIid> class SingleInterfaceObject : public Interface {
+template <class Derived, class Interface, const IID& interfaceIid>
+class SingleInterfaceObject : public Interface {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
@@ -42,7 +43,8 @@ private:
 };
 
 // The IUnknown part of a class factory; Derived supplies CreateInstance and LockServer.
-template <class Derived> using ClassFactoryBase = SingleInterfaceObject<Derived, IClassFactory, IID_IClassFactory>;
+template <class Derived>
+using ClassFactoryBase = SingleInterfaceObject<Derived, IClassFactory, IID_IClassFactory>;
 
 // CreateInstance's body: refuses an outer unknown (CLASS_E_NOAGGREGATION: an aggregated
 // object would hand out the outer object's interfaces and never be freed), makes the object

@@ -56,8 +56,8 @@ QB_COM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* serverIn
 // Registers a class object for this process (used by tests and by in-process fakes); it
 // takes one reference, which CoRevokeClassObject(cookie) gives back. A class registered
 // twice answers with the later registration until that one is revoked.
-QB_COM_API HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD clsctx, DWORD flags,
-                                         DWORD* cookie);
+QB_COM_API HRESULT CoRegisterClassObject(
+    REFCLSID clsid, IUnknown* classObject, DWORD clsctx, DWORD flags, DWORD* cookie);
 // E_INVALIDARG (nothing changes) for an unknown cookie.
 QB_COM_API HRESULT CoRevokeClassObject(DWORD cookie);
 

@@ -34,9 +34,18 @@ inline constexpr GUID GUID_NULL {};
 inline constexpr IID IID_NULL {};
 inline constexpr CLSID CLSID_NULL {};
 
-constexpr bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-constexpr bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+constexpr bool IsEqualGUID(REFGUID a, REFGUID b)
+{
+    return a == b;
+}
+constexpr bool IsEqualIID(REFIID a, REFIID b)
+{
+    return a == b;
+}
+constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b)
+{
+    return a == b;
+}
 
 // Lets GUIDs key unordered containers.
 template <> struct std::hash<GUID> {

@@ -5,8 +5,14 @@
 
 using HRESULT = int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // A Win32 error code (ERROR_*) as a failure HRESULT; 0 stays S_OK.
 constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error)

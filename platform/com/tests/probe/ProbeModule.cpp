@@ -60,12 +60,18 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     return qb::com::getClassObject<ProbeFactory>(clsid, CLSID_ComProbe, iid, out);
 }
 
-extern "C" HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT DllCanUnloadNow()
+{
+    return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
 
 extern "C" HRESULT DllRegisterServer()
 {
-    return ComRegisterInprocServer(CLSID_ComProbe, u"ComProbe", reinterpret_cast<const void*>(&DllRegisterServer),
-                                   u"Both");
+    return ComRegisterInprocServer(
+        CLSID_ComProbe, u"ComProbe", reinterpret_cast<const void*>(&DllRegisterServer), u"Both");
 }
 
-extern "C" HRESULT DllUnregisterServer() { return ComUnregisterInprocServer(CLSID_ComProbe); }
+extern "C" HRESULT DllUnregisterServer()
+{
+    return ComUnregisterInprocServer(CLSID_ComProbe);
+}

@@ -89,32 +89,32 @@ enum : REGSAM {
 // Opens subKey, creating it and any missing parents. *result is a new handle for
 // RegCloseKey (null on failure); *disposition (optional) tells created or opened.
 QB_REGISTRY_API LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass,
-                                       DWORD options, REGSAM access, const void* security, PHKEY result,
-                                       DWORD* disposition);
+    DWORD options, REGSAM access, const void* security, PHKEY result, DWORD* disposition);
 // ERROR_FILE_NOT_FOUND (and *result null) when subKey does not exist.
-QB_REGISTRY_API LSTATUS RegOpenKeyEx(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, PHKEY result);
+QB_REGISTRY_API LSTATUS RegOpenKeyEx(
+    HKEY key, const char16_t* subKey, DWORD options, REGSAM access, PHKEY result);
 // ERROR_INVALID_HANDLE for a handle that is not open.
 QB_REGISTRY_API LSTATUS RegCloseKey(HKEY key);
 
 // REG_SZ: data holds UTF-16 units, size in bytes, a terminator (or anything after a zero
 // unit) is not stored. REG_DWORD: size must be 4. Other types: ERROR_NOT_SUPPORTED.
-QB_REGISTRY_API LSTATUS RegSetValueEx(HKEY key, const char16_t* valueName, DWORD reserved, DWORD type,
-                                      const BYTE* data, DWORD size);
+QB_REGISTRY_API LSTATUS RegSetValueEx(
+    HKEY key, const char16_t* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 // *size in: capacity of data in bytes; out: bytes needed (REG_SZ with terminator). data
 // null: only type and size are reported. Too small: ERROR_MORE_DATA. Missing value:
 // ERROR_FILE_NOT_FOUND. size may be null only when data is.
-QB_REGISTRY_API LSTATUS RegQueryValueEx(HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type,
-                                        BYTE* data, DWORD* size);
+QB_REGISTRY_API LSTATUS RegQueryValueEx(
+    HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 // Subkey index of key in name order. *nameLength in: capacity in units including the
 // terminator; out: units without it. ERROR_MORE_DATA when too small, ERROR_NO_MORE_ITEMS
 // past the end. Classes and write times are not kept: keyClass (when given) gets an
 // empty text, *classLength 0; lastWriteTime is left alone.
-QB_REGISTRY_API LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* reserved,
-                                     char16_t* keyClass, DWORD* classLength, void* lastWriteTime);
+QB_REGISTRY_API LSTATUS RegEnumKeyEx(HKEY key, DWORD index, char16_t* name, DWORD* nameLength,
+    DWORD* reserved, char16_t* keyClass, DWORD* classLength, void* lastWriteTime);
 // Value index of key in name order; name as for RegEnumKeyEx, data as for RegQueryValueEx
 // (type, data and size optional).
-QB_REGISTRY_API LSTATUS RegEnumValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* reserved,
-                                     DWORD* type, BYTE* data, DWORD* size);
+QB_REGISTRY_API LSTATUS RegEnumValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength,
+    DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 // Deletes subKey, which must have no subkeys (ERROR_ACCESS_DENIED otherwise).
 // ERROR_FILE_NOT_FOUND when it does not exist; ERROR_ACCESS_DENIED for a hive root.
 QB_REGISTRY_API LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey);
@@ -126,8 +126,8 @@ QB_REGISTRY_API LSTATUS RegDeleteValue(HKEY key, const char16_t* valueName);
 
 // Reads one value below key without keeping a handle; ERROR_UNSUPPORTED_TYPE when the
 // value has another type. out is unchanged on failure.
-QB_REGISTRY_API LSTATUS RegGetString(HKEY key, const char16_t* subKey, const char16_t* valueName,
-                                     std::u16string& out);
+QB_REGISTRY_API LSTATUS RegGetString(
+    HKEY key, const char16_t* subKey, const char16_t* valueName, std::u16string& out);
 QB_REGISTRY_API LSTATUS RegGetDword(HKEY key, const char16_t* subKey, const char16_t* valueName, DWORD& out);
 
 // What went wrong in this thread's last failed call, for logs ("" when nothing to add).

@@ -37,8 +37,7 @@ public:
     virtual void attachCore(OPluginCore* core);
     // Takes ownership; sets the storage up from the tables and selects program 0.
     virtual void attachStorage(OParameterStorageBase* storage, const ParameterDescriptor* paramDescs,
-                               const ProgramDescriptor* programDescs, int32_t programCount,
-                               int32_t parameterCount);
+        const ProgramDescriptor* programDescs, int32_t programCount, int32_t parameterCount);
     virtual void createVuBuffer(int32_t count);
     virtual void deleteVuBuffer();
     virtual void createMidiBuffer();

@@ -60,7 +60,7 @@ private:
     void ensureOrder(int32_t order);
     void setFirstOrder(double b0, double b1, double a1);
 
-    std::vector<double> states_;       // per stage x1, x2, y1, y2
+    std::vector<double> states_; // per stage x1, x2, y1, y2
     std::vector<double> coefficients_; // per stage b0, b1, b2, a1, a2
     double x1_ = 0.0;
     double y1_ = 0.0;

@@ -11,8 +11,8 @@ using OToPlainFormatter = float (*)(float normalized, float min, float max);
 using OToNormalizedFormatter = float (*)(float plain, float min, float max);
 
 struct OFormatterSet {
-    OTextFormatter text;                 // may be null
-    OToPlainFormatter toPlain;           // may be null
+    OTextFormatter text; // may be null
+    OToPlainFormatter toPlain; // may be null
     OToNormalizedFormatter toNormalized; // may be null
 };
 

@@ -27,5 +27,5 @@ public:
 
 private:
     OOldMidiEvent* oldMidi_ = nullptr;
-    TimeInfo timeInfo_{};
+    TimeInfo timeInfo_ {};
 };

@@ -25,7 +25,7 @@ public:
     // clear, allocate, define every parameter, then every program (its values are also
     // its defaults), select program 0. Null tables define nothing from them.
     virtual void setup(const ParameterDescriptor* paramDescs, const ProgramDescriptor* programDescs,
-                       int32_t programCount, int32_t parameterCount);
+        int32_t programCount, int32_t parameterCount);
     // Sizes programs and parameters (negative = 0); new records take their defaults.
     virtual void allocate(int32_t programCount, int32_t parameterCount);
     // Current program 0; no parameters, no programs (units stay).
@@ -60,7 +60,7 @@ public:
     // Stored unchanged (no clamping).
     virtual void setNormalized(int32_t i, float v);
     virtual void setDefaultNormalized(int32_t i, float v);
-    virtual float getNormalized(int32_t i) const;        // 0.0
+    virtual float getNormalized(int32_t i) const; // 0.0
     virtual float getDefaultNormalized(int32_t i) const; // 0.0
     virtual void setPlain(int32_t i, float plain);
     virtual void setDefaultPlain(int32_t i, float plain);

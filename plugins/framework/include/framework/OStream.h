@@ -8,12 +8,10 @@ class OStream;
 // Routine behind OStream::readLine: reads at most length bytes into buffer (which holds
 // length + 1 bytes), cuts the text at the first line end or delimiter, repositions the
 // stream just after it and answers the line length.
-using OReadLineHook = int32_t (*)(OStream& stream, char* buffer, int32_t length,
-                                  const char* delimiters);
+using OReadLineHook = int32_t (*)(OStream& stream, char* buffer, int32_t length, const char* delimiters);
 // Routine behind OStream::writeLine: writes length bytes of text and a line end; answers
 // the result of the text write. context is unused by the default.
-using OWriteLineHook = int32_t (*)(OStream& stream, const char* text, int32_t length,
-                                   void* context);
+using OWriteLineHook = int32_t (*)(OStream& stream, const char* text, int32_t length, void* context);
 
 // Positions, lengths and sizes are signed 32-bit byte counts. Not thread-safe.
 class OStream {
@@ -43,10 +41,8 @@ public:
 
     // The default hooks: first of CR LF, CR, LF, then the delimiter characters; CR LF
     // after the written text.
-    static int32_t readLineHook(OStream& stream, char* buffer, int32_t length,
-                                const char* delimiters);
-    static int32_t writeLineHook(OStream& stream, const char* text, int32_t length,
-                                 void* context);
+    static int32_t readLineHook(OStream& stream, char* buffer, int32_t length, const char* delimiters);
+    static int32_t writeLineHook(OStream& stream, const char* text, int32_t length, void* context);
 
 private:
     OReadLineHook readLineHook_;

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 // [audio-thread, no-alloc] Fixed ring of N places; at most N - 1 entries are pending.
-template <typename T, int N>
-class OTemplateMidiBufferInfo {
+template <typename T, int N> class OTemplateMidiBufferInfo {
     static_assert(N >= 2, "a ring needs room for one pending entry");
 
 public:

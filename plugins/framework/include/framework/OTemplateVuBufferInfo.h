@@ -8,8 +8,7 @@
 #include "framework/SampleOffset.h"
 
 // [audio-thread, no-alloc] Fixed ring of N places; at most N - 1 entries are pending.
-template <typename T, int N>
-class OTemplateVuBufferInfo {
+template <typename T, int N> class OTemplateVuBufferInfo {
     static_assert(N >= 2, "a ring needs room for one pending entry");
 
 public:
@@ -30,7 +29,7 @@ public:
         const int32_t next = write_ + 1 == N ? 0 : write_ + 1;
         if (value == nullptr || next == read_)
             return -1;
-        entries_[write_] = {*value, qb::framework::detail::addOffsets(sampleOffset, offsetBase_)};
+        entries_[write_] = { *value, qb::framework::detail::addOffsets(sampleOffset, offsetBase_) };
         write_ = next;
         return write_;
     }

@@ -39,7 +39,7 @@ public:
     int32_t getReferenceCount() const { return count_.load(); }
 
 private:
-    std::atomic<int32_t> count_{1};
+    std::atomic<int32_t> count_ { 1 };
 };
 
 // Defined once by every module (and by tests): makes the module's own factory with a

@@ -26,29 +26,29 @@ using OText256 = std::array<char, 256>;
 
 struct ParameterRecord {
     int32_t kind = kParameterUndefined;
-    float min = 0.0f;  // smallest plain value
-    float max = 1.0f;  // largest plain value
+    float min = 0.0f; // smallest plain value
+    float max = 1.0f; // largest plain value
     float step = 0.0f; // normalized increment of one plain step (0 = none stored)
-    OText256 name{};
-    OText256 units{}; // "ms", "Hz", "dB"
+    OText256 name {};
+    OText256 units {}; // "ms", "Hz", "dB"
     OTextFormatter textFormatter = nullptr;
     OToPlainFormatter toPlainFormatter = nullptr;
     OToNormalizedFormatter toNormalizedFormatter = nullptr;
     std::vector<OText256> listStrings; // list entries, or off (0) / on (1) texts
-    int32_t flags = 0;                 // OParameterFlags
-    int32_t unitId = 0;                // 0 = root unit
+    int32_t flags = 0; // OParameterFlags
+    int32_t unitId = 0; // 0 = root unit
 };
 
 struct ProgramRecord {
-    OText256 name{};
-    std::vector<float> values;   // normalized value per parameter
+    OText256 name {};
+    std::vector<float> values; // normalized value per parameter
     std::vector<float> defaults; // normalized default per parameter
 };
 
 struct UnitDefinition {
     int32_t id = 0;
     int32_t parentId = 0;
-    OText256 name{};
+    OText256 name {};
 };
 
 // Static table row of one parameter. formatters must not be null; listStrings is a

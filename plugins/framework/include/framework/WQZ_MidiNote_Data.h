@@ -5,8 +5,8 @@
 
 struct WQZ_MidiNote_Data {
     uint8_t velocity[128]; // per note number; 0 = not held
-    uint8_t order[128];    // held notes in press order; free places hold 255
-    int32_t count;         // held notes, 0..127 (a 128th note sits uncounted in order[127])
+    uint8_t order[128]; // held notes in press order; free places hold 255
+    int32_t count; // held notes, 0..127 (a 128th note sits uncounted in order[127])
 
     // No note held.
     static WQZ_MidiNote_Data empty();

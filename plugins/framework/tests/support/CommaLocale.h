@@ -55,8 +55,7 @@ inline const char* toString(TextLocale l)
 
 // Table rows that run once under the C locale and once under the comma locale; rows of
 // the second kind are skipped where the comma locale is missing.
-template <typename Row>
-class LocaleRows : public testing::TestWithParam<std::tuple<Row, TextLocale>> {
+template <typename Row> class LocaleRows : public testing::TestWithParam<std::tuple<Row, TextLocale>> {
 protected:
     void SetUp() override
     {
@@ -75,11 +74,11 @@ private:
 
 // Test-name generator for LocaleRows: the row's name and the locale.
 struct LocaleRowName {
-    template <typename Info>
-    std::string operator()(const Info& info) const
+    template <typename Info> std::string operator()(const Info& info) const
     {
         return std::string(std::get<0>(info.param).name) + "_" + toString(std::get<1>(info.param));
     }
 };
 
-#define QB_LOCALE_ROWS(rows) testing::Combine(testing::ValuesIn(rows), testing::Values(TextLocale::C, TextLocale::Comma))
+#define QB_LOCALE_ROWS(rows)                                                                                 \
+    testing::Combine(testing::ValuesIn(rows), testing::Values(TextLocale::C, TextLocale::Comma))

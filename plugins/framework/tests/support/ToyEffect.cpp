@@ -11,17 +11,19 @@
 
 namespace {
 
-const char* const kModes[] = {"A", "B", "C", nullptr};
-const char* const kOnOff[] = {"Off", "On", nullptr};
+const char* const kModes[] = { "A", "B", "C", nullptr };
+const char* const kOnOff[] = { "Off", "On", nullptr };
 
 const ParameterDescriptor kToyParams[kToyParamCount] = {
-    {kParameterContinuous, -24.0f, 24.0f, 1.0f / 48.0f, "Gain", "dB", standardFormatterSet(1), nullptr, 0, 0},
-    {kParameterList, 0.0f, 0.0f, 0.0f, "Mode", "", standardFormatterSet(7), kModes, 0, 0},
-    {kParameterOnOff, 0.0f, 0.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kOnOff, kParameterIsBypass, 0},
+    { kParameterContinuous, -24.0f, 24.0f, 1.0f / 48.0f, "Gain", "dB", standardFormatterSet(1), nullptr, 0,
+        0 },
+    { kParameterList, 0.0f, 0.0f, 0.0f, "Mode", "", standardFormatterSet(7), kModes, 0, 0 },
+    { kParameterOnOff, 0.0f, 0.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kOnOff, kParameterIsBypass,
+        0 },
 };
-const float kInit[kToyParamCount] = {0.0f, 0.0f, 0.0f};
-const float kHot[kToyParamCount] = {12.0f, 2.0f, 1.0f};
-const ProgramDescriptor kToyPrograms[] = {{"Init", kInit}, {"Hot", kHot}};
+const float kInit[kToyParamCount] = { 0.0f, 0.0f, 0.0f };
+const float kHot[kToyParamCount] = { 12.0f, 2.0f, 1.0f };
+const ProgramDescriptor kToyPrograms[] = { { "Init", kInit }, { "Hot", kHot } };
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -98,7 +100,10 @@ ToyStorage::~ToyStorage()
     log("storage.deleted");
 }
 
-ToyEffect::ToyEffect(OEffectWrapper* link) : OOldEffect(link) {}
+ToyEffect::ToyEffect(OEffectWrapper* link)
+    : OOldEffect(link)
+{
+}
 
 ToyEffect::~ToyEffect()
 {
@@ -125,7 +130,10 @@ void ToyEffect::onAllParametersSet()
     log("effect.onAllParametersSet restoring=%d", int(isRestoring()));
 }
 
-ToyCore::ToyCore(OEffect* owner) : OOldPluginCore(owner) {}
+ToyCore::ToyCore(OEffect* owner)
+    : OOldPluginCore(owner)
+{
+}
 
 ToyCore::~ToyCore()
 {
@@ -263,7 +271,8 @@ OWqzFactory* newPluginFactory()
     return new ToyPluginFactory;
 }
 
-ToyInstance::ToyInstance() : factory_(OWqzFactory::instance())
+ToyInstance::ToyInstance()
+    : factory_(OWqzFactory::instance())
 {
     FrameworkGlobals::acquireOk();
     effect_ = factory_->createEffect(&link_);

@@ -14,7 +14,7 @@
 #include "framework/OWqzFactory.h"
 
 struct ToyConfig {
-    int32_t layout = 1;     // 0 mono, 1 stereo, 2 either
+    int32_t layout = 1; // 0 mono, 1 stereo, 2 either
     int32_t meterCount = 2; // 0 or 2
     bool midi = false;
 };

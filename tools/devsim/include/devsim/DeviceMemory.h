@@ -47,8 +47,10 @@ public:
     // asked; channel kAllInstances writes every instance of a grouped parameter. `value` returns
     // what was stored. false (nothing changed) for a bad address, channel or index, and for an
     // insert-parameter value that leaves no valid effect layout.
-    bool write(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value, bool force);
-    std::optional<std::int32_t> read(std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0) const;
+    bool write(
+        std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& value, bool force);
+    std::optional<std::int32_t> read(
+        std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0) const;
 
     // Effect commands: the model's status (0 done, negative refused).
     std::int32_t insertEffect(int kind, std::uint16_t channel, std::uint8_t point);

@@ -53,8 +53,8 @@ public:
     // (whose rule removes the effects at 176.4 and 192 kHz) and reports that change to every port.
     void setSampleRate(std::uint32_t rateHz);
     // Writes the memory as the device's own panel would and reports the change to every port.
-    bool injectParameter(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value,
-                         std::string& error);
+    bool injectParameter(std::uint16_t address, std::uint16_t channel, std::uint16_t index,
+        std::int32_t value, std::string& error);
     void injectStatus(std::uint32_t word);
     std::optional<std::int32_t> read(std::uint16_t address, std::uint16_t channel, std::uint16_t index = 0);
     ImageBytes memory();

@@ -26,8 +26,8 @@ std::span<const mem::SceneListEntry> allDataList();
 bool dumpSection(std::uint32_t mode, std::string_view& name, std::span<const mem::SceneListEntry>& list);
 
 // Writes the two chunks of `list` with the image's current values.
-std::vector<std::uint8_t> writeChunkBlob(const mem::ParamMemoryModel& model, std::string_view name,
-                                         std::span<const mem::SceneListEntry> list);
+std::vector<std::uint8_t> writeChunkBlob(
+    const mem::ParamMemoryModel& model, std::string_view name, std::span<const mem::SceneListEntry> list);
 
 // Loads section `name` of `blob` into the model through the scene form of the write (clamped,
 // rules run, nothing mirrored); then, at 176.4 or 192 kHz, removes every effect as the device

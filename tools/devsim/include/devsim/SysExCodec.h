@@ -75,11 +75,11 @@ std::optional<Request> parseRequest(std::span<const std::uint8_t> message);
 // --- what the device sends -------------------------------------------------------------------------
 
 // Sub-category 1 (plain) or 3 (forced) parameter change.
-std::vector<std::uint8_t> parameterChangeMessage(std::uint16_t address, std::uint16_t channel, std::int32_t value,
-                                                 bool forced = false);
+std::vector<std::uint8_t> parameterChangeMessage(
+    std::uint16_t address, std::uint16_t channel, std::int32_t value, bool forced = false);
 // Sub-category 2: one element of an array parameter.
-std::vector<std::uint8_t> elementChangeMessage(std::uint16_t address, std::uint16_t channel, std::uint16_t index,
-                                               std::int32_t value);
+std::vector<std::uint8_t> elementChangeMessage(
+    std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t value);
 // Firmware versions: three texts of up to 7 characters (longer ones are cut), each after an
 // eight-byte label field.
 std::vector<std::uint8_t> versionMessage(const std::array<std::string, 3>& versions);
@@ -88,6 +88,7 @@ std::vector<std::uint8_t> meterMessage(std::span<const std::int32_t> values);
 // Status word (21 bits).
 std::vector<std::uint8_t> statusMessage(std::uint32_t word);
 // Bulk dump of a blob; nothing when the blob is too large for the 14-bit count.
-std::optional<std::vector<std::uint8_t>> bulkDumpMessage(std::uint32_t mode, std::span<const std::uint8_t> blob);
+std::optional<std::vector<std::uint8_t>> bulkDumpMessage(
+    std::uint32_t mode, std::span<const std::uint8_t> blob);
 
 } // namespace qb::devsim

@@ -12,11 +12,15 @@ namespace qb::devsim {
 
 class SysExSplitter {
 public:
-    explicit SysExSplitter(std::size_t maxMessage = 65536) : max_(maxMessage) { }
+    explicit SysExSplitter(std::size_t maxMessage = 65536)
+        : max_(maxMessage)
+    {
+    }
 
     // Calls `message` for each message completed by `bytes`, in order; the span is valid only
     // during the call.
-    void feed(std::span<const std::uint8_t> bytes, const std::function<void(std::span<const std::uint8_t>)>& message);
+    void feed(std::span<const std::uint8_t> bytes,
+        const std::function<void(std::span<const std::uint8_t>)>& message);
 
 private:
     std::size_t max_;

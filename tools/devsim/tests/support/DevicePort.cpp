@@ -4,12 +4,14 @@
 #include "usbdriver/testsupport/DriverModule.h"
 #include "usbdriver/testsupport/Wait.h"
 
-
 namespace qb::test {
 
 class DevicePort::Observer final : public IUsbBulkPortObserver {
 public:
-    explicit Observer(DevicePort& owner) : owner_(owner) { }
+    explicit Observer(DevicePort& owner)
+        : owner_(owner)
+    {
+    }
     HRESULT QueryInterface(REFIID, void** out) override
     {
         if (out)
@@ -32,7 +34,8 @@ private:
     std::atomic<ULONG> refs_ { 0 };
 };
 
-DevicePort::DevicePort() : observer_(std::make_unique<Observer>(*this))
+DevicePort::DevicePort()
+    : observer_(std::make_unique<Observer>(*this))
 {
     driver_ = createDriver();
     if (driver_)
@@ -106,14 +109,16 @@ void DevicePort::clear()
 std::optional<Bytes> DevicePort::waitFor(const std::function<bool(const Bytes&)>& match, int timeoutMs)
 {
     std::optional<Bytes> found;
-    waitUntil([&] {
-        for (const Received& r : received())
-            if (match(r.message)) {
-                found = r.message;
-                return true;
-            }
-        return false;
-    }, timeoutMs);
+    waitUntil(
+        [&] {
+            for (const Received& r : received())
+                if (match(r.message)) {
+                    found = r.message;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -121,7 +126,8 @@ std::vector<Received> DevicePort::matching(const Bytes& prefix)
 {
     std::vector<Received> out;
     for (const Received& r : received())
-        if (r.message.size() >= 2 + prefix.size() && std::equal(prefix.begin(), prefix.end(), r.message.begin() + 2))
+        if (r.message.size() >= 2 + prefix.size()
+            && std::equal(prefix.begin(), prefix.end(), r.message.begin() + 2))
             out.push_back(r);
     return out;
 }

@@ -46,8 +46,8 @@ bool DevsimControl::connect(const std::string& controlPath, int timeoutMs, std::
     }
 }
 
-std::optional<std::vector<std::string>> DevsimControl::command(const std::string& line, std::string& error,
-                                                               int timeoutMs)
+std::optional<std::vector<std::string>> DevsimControl::command(
+    const std::string& line, std::string& error, int timeoutMs)
 {
     if (fd_ < 0) {
         error = "not connected";
@@ -94,7 +94,10 @@ DevsimProcess::DevsimProcess(std::string socketPath, std::vector<std::string> ex
 {
 }
 
-DevsimProcess::~DevsimProcess() { child_.stop(SIGTERM, 5000); }
+DevsimProcess::~DevsimProcess()
+{
+    child_.stop(SIGTERM, 5000);
+}
 
 bool DevsimProcess::start(std::string& error, int timeoutMs)
 {
@@ -130,7 +133,10 @@ bool DevsimProcess::stop(std::string& error)
     return true;
 }
 
-void DevsimProcess::kill() { child_.stop(SIGKILL, 10000); }
+void DevsimProcess::kill()
+{
+    child_.stop(SIGKILL, 10000);
+}
 
 std::optional<std::vector<std::string>> DevsimProcess::control(const std::string& line, std::string& error)
 {

@@ -32,7 +32,7 @@ public:
     };
 
     DeviceEndpoint(std::string path, std::uint16_t vendorId, std::uint16_t productId, std::uint32_t rateHz,
-                   Handler& handler);
+        Handler& handler);
     // Closes every connection and removes the socket file (sending Unplug first).
     ~DeviceEndpoint();
     DeviceEndpoint(const DeviceEndpoint&) = delete;

@@ -17,10 +17,13 @@ extern char** environ;
 
 namespace qb::test {
 
-ChildProcess::~ChildProcess() { stop(SIGKILL, 5000); }
+ChildProcess::~ChildProcess()
+{
+    stop(SIGKILL, 5000);
+}
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, std::string& error)
+    const std::vector<std::string>& env, std::string& error)
 {
     int inPipe[2] = { -1, -1 };
     int outPipe[2] = { -1, -1 };

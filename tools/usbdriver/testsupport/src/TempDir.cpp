@@ -15,8 +15,8 @@ constexpr std::size_t kLongestSocketDir = 80;
 TempDir::TempDir(const std::string& prefix)
 {
     std::string base = "/tmp";
-    if (const char* tmp = std::getenv("QB318_TEST_TMP"); tmp && *tmp
-        && std::string(tmp).size() + prefix.size() + 8 <= kLongestSocketDir) {
+    if (const char* tmp = std::getenv("QB318_TEST_TMP");
+        tmp && *tmp && std::string(tmp).size() + prefix.size() + 8 <= kLongestSocketDir) {
         base = tmp;
         std::error_code ec;
         std::filesystem::create_directories(base, ec);

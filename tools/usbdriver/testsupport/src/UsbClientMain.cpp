@@ -84,7 +84,9 @@ int main()
     while (std::getline(std::cin, line) && line != "quit") {
         std::vector<uint8_t> bytes;
         if (line.rfind("write ", 0) == 0 && parseHex(line.substr(6), bytes))
-            sayLine(SUCCEEDED(port->write(kUsbWriteSync, uint32_t(bytes.size()), bytes.data(), nullptr)) ? "ok" : "fail");
+            sayLine(SUCCEEDED(port->write(kUsbWriteSync, uint32_t(bytes.size()), bytes.data(), nullptr))
+                    ? "ok"
+                    : "fail");
         else
             sayLine("fail");
     }

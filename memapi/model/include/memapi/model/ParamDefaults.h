@@ -13,8 +13,8 @@ namespace qb::mem {
 // (channel 0 only); otherwise, and for channels these cases do not cover, the table default.
 // StatusBadAddress for 163 and above; another negative status when a private image cannot be
 // built (`out` untouched). Reads `current` only (the owner holds its lock).
-int defaultValueFor(const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel,
-                    std::int32_t& out);
+int defaultValueFor(
+    const ParamMemoryModel& current, std::uint16_t address, std::uint16_t channel, std::int32_t& out);
 
 // The two image-dependent cases on their own, for owners that read the current image under
 // their lock and build private images outside it.

@@ -54,6 +54,9 @@ constexpr std::uint32_t elementCount(const ParamDescriptor& d)
     return (d.array & kArrayFlag) ? (d.array & 0x7FFFu) : 1u;
 }
 
-constexpr bool isArray(const ParamDescriptor& d) { return (d.array & kArrayFlag) != 0; }
+constexpr bool isArray(const ParamDescriptor& d)
+{
+    return (d.array & kArrayFlag) != 0;
+}
 
 } // namespace qb::mem

@@ -49,12 +49,13 @@ public:
 
     // Attribute queries (Size..ElementCount) ignore `place`; Value reads the element at `place`,
     // sign- or zero-extended. Negative status: unknown query or bad place.
-    int readValue(ReadWhat what, std::int32_t& out, const std::uint8_t* place, const ParamDescriptor& d) const;
+    int readValue(
+        ReadWhat what, std::int32_t& out, const std::uint8_t* place, const ParamDescriptor& d) const;
 
     // Place of (channel, element index) in this image; nullptr with a negative `status` when
     // the channel, index, group or place is invalid.
-    std::uint8_t* locate(const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index,
-                         int& status) const;
+    std::uint8_t* locate(
+        const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index, int& status) const;
 
     // Locate + read. Negative status for a bad address, channel, index or place; `out` untouched.
     int getValue(std::uint16_t address, std::uint16_t channel, std::uint16_t index, std::int32_t& out) const;
@@ -65,15 +66,15 @@ public:
     // instance (a failed partner write leaves the primary write done). `marks` (optional)
     // receives everything this write marked.
     int writeValue(std::uint16_t flags, std::uint16_t mode, std::uint16_t index, std::int32_t& value,
-                   const ParamDescriptor& d, std::uint16_t channel, WriteMarks* marks = nullptr);
+        const ParamDescriptor& d, std::uint16_t channel, WriteMarks* marks = nullptr);
 
     // Write forms of the scene and morph-table loaders: always clamp, mark every category, run
     // the rule and report the marks in `marks` instead of the notify mask. The scene form never
     // mirrors; the morph-table form mirrors to the stereo partner.
     int writeSceneValue(std::uint16_t index, std::int32_t value, const ParamDescriptor& d,
-                        std::uint16_t channel, WriteMarks& marks);
+        std::uint16_t channel, WriteMarks& marks);
     int writeMorphTableValue(std::uint16_t index, std::int32_t value, const ParamDescriptor& d,
-                             std::uint16_t channel, WriteMarks& marks);
+        std::uint16_t channel, WriteMarks& marks);
 
     // --- change bookkeeping ------------------------------------------------------------------
 
@@ -103,7 +104,7 @@ public:
     // (or StatusBadArgument); a refusal changes nothing. Marks go to `marks`.
 
     int insertChannelStrip(unsigned channel, unsigned point, std::uint32_t extraMask,
-                           const ChannelStripState* source, WriteMarks& marks);
+        const ChannelStripState* source, WriteMarks& marks);
     int removeChannelStrip(unsigned channel, std::uint32_t extraMask, bool single, WriteMarks& marks);
     int insertGuitarEffect(unsigned channel, unsigned point, std::uint32_t extraMask, WriteMarks& marks);
     int removeGuitarEffect(unsigned channel, std::uint32_t extraMask, WriteMarks& marks);
@@ -129,14 +130,13 @@ private:
     friend class ParamRules;
 
     int writeInstance(std::uint16_t flags, std::uint16_t mode, std::uint16_t index, std::int32_t& value,
-                      const ParamDescriptor& d, std::uint16_t channel, std::uint32_t extraMask,
-                      bool reportOnly, WriteMarks& marks);
+        const ParamDescriptor& d, std::uint16_t channel, std::uint32_t extraMask, bool reportOnly,
+        WriteMarks& marks);
     int writeImpl(std::uint16_t flags, std::uint16_t mode, std::uint16_t index, std::int32_t& value,
-                  const ParamDescriptor& d, std::uint16_t channel, bool mirror, bool reportOnly,
-                  WriteMarks& marks);
+        const ParamDescriptor& d, std::uint16_t channel, bool mirror, bool reportOnly, WriteMarks& marks);
     int partnerOf(const ParamDescriptor& d, std::uint16_t channel) const;
     int runRule(std::uint16_t flags, std::uint16_t index, const ParamDescriptor& d, std::int32_t oldValue,
-                std::int32_t newValue, std::uint16_t channel, std::uint32_t extraMask, WriteMarks& marks);
+        std::int32_t newValue, std::uint16_t channel, std::uint32_t extraMask, WriteMarks& marks);
 
     // Effect-slot helpers (channel 0..3, slot 0..3).
     struct SlotMap;
@@ -146,7 +146,7 @@ private:
     bool isPaired(unsigned channel) const;
     void moveSlot(SlotMap& map, unsigned from, unsigned to);
     void finishSlots(const SlotMap& before, const SlotMap& after, const std::array<std::int32_t, 8>& params,
-                     std::uint32_t extraMask, WriteMarks& marks);
+        std::uint32_t extraMask, WriteMarks& marks);
     std::array<std::int32_t, 8> insertParams() const;
 
     // Raw helpers for rules: no range check, no rule.

@@ -59,7 +59,10 @@ enum EffectStatus : std::uint32_t {
     EffectRefusedType = 0x80008005, // guitar on a paired channel, or an unknown effect type
 };
 
-constexpr std::int32_t effectStatus(EffectStatus s) { return static_cast<std::int32_t>(s); }
+constexpr std::int32_t effectStatus(EffectStatus s)
+{
+    return static_cast<std::int32_t>(s);
+}
 
 // Answers of the DSP resource check.
 enum EffectResource : std::uint32_t {

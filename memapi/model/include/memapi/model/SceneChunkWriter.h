@@ -22,11 +22,11 @@ public:
     // kMaxSectionName, `out` has another size or a value cannot be read (out is then
     // incomplete). omitMaster leaves out master level and balance. Reads `model` only.
     static int write(const ParamMemoryModel& model, std::span<std::uint8_t> out, std::string_view name,
-                     std::span<const SceneListEntry> list, bool omitMaster = false);
+        std::span<const SceneListEntry> list, bool omitMaster = false);
 
     // Same into a new vector; empty on failure.
     static std::vector<std::uint8_t> write(const ParamMemoryModel& model, std::string_view name,
-                                           std::span<const SceneListEntry> list, bool omitMaster = false);
+        std::span<const SceneListEntry> list, bool omitMaster = false);
 };
 
 } // namespace qb::mem

@@ -43,11 +43,12 @@ public:
     HRESULT initialize() override;
     HRESULT getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index) override;
     HRESULT setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
-                     bool send) override;
+        bool send) override;
     HRESULT getRange(uint16_t address, int32_t* min, int32_t* max, int32_t* isSigned) override;
     HRESULT getDefaultValue(uint16_t address, int32_t* value, int32_t* isSigned, uint16_t channel) override;
     HRESULT getValueText(uint16_t address, uint16_t channel, int32_t value, char16_t** text) override;
-    HRESULT getValueFromText(uint16_t address, uint16_t channel, const char16_t* text, int32_t* value) override;
+    HRESULT getValueFromText(
+        uint16_t address, uint16_t channel, const char16_t* text, int32_t* value) override;
     HRESULT getCurrentScene(uint8_t** blob, uint32_t* size, bool omitMaster) override;
     HRESULT setCurrentScene(const uint8_t* blob, uint32_t size, uint32_t sendMode) override;
     HRESULT getMorphingTable(uint8_t** blob, uint32_t* size) override;
@@ -67,8 +68,8 @@ public:
     HRESULT getPartialScene(uint8_t** blob, uint32_t* size) override;
     HRESULT getInitialValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index) override;
     HRESULT setValueList(const ParamValueEntry* entries, uint16_t count) override;
-    HRESULT setValueImmediate(uint16_t address, uint16_t channel, int32_t value, uint16_t index,
-                              uint16_t flags) override;
+    HRESULT setValueImmediate(
+        uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags) override;
     HRESULT insertEffect(int32_t type, uint16_t channel, uint8_t insertPoint) override;
     HRESULT removeEffect(int32_t type, uint16_t channel) override;
     HRESULT checkEffectResource(uint16_t kind, uint16_t channel) override;
@@ -91,7 +92,7 @@ private:
     // The write of setValue and its variants (lock held). `changed` tells whether the
     // write marked anything.
     HRESULT writeAndNotify(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
-                           bool send, bool& changed);
+        bool send, bool& changed);
     // Calls the observers of every element the image marked; true when any was marked.
     // [lock held]
     bool notifyChanges();

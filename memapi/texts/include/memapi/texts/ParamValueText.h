@@ -20,16 +20,16 @@ struct ReverbTextContext {
 // The text of value (UTF-16): a table text (the infinity sign U+221E, with a minus where
 // negative, for the infinite ones; "dB" appended for the amp outputs), a reverb time, or the
 // decimal number for kinds without a table. Null for address >= 163 or a value outside the kind's range.
-std::optional<std::u16string> paramValueText(std::uint16_t address, std::int32_t value,
-                                             const ReverbTextContext& reverb = {});
+std::optional<std::u16string> paramValueText(
+    std::uint16_t address, std::int32_t value, const ReverbTextContext& reverb = {});
 
 // The value a typed text names: the table entry it matches or the nearest number in the
 // table (case-insensitive; "k" after a number multiplies by 1000); for the pan/balance
 // kinds and kinds without a table a plain number gives the nearest integer in range; kinds
 // without a table take the leading integer of any other text (0 without digits).
 // Null for address >= 163 or a text that matches nothing.
-std::optional<std::int32_t> paramValueFromText(std::uint16_t address, std::u16string_view text,
-                                               const ReverbTextContext& reverb = {});
+std::optional<std::int32_t> paramValueFromText(
+    std::uint16_t address, std::u16string_view text, const ReverbTextContext& reverb = {});
 
 // The reverb time text of FxRevTime index 0..69 ("0.289", "29.0"); null outside.
 std::optional<std::string> reverbTimeText(std::int32_t index, const ReverbTextContext& reverb);

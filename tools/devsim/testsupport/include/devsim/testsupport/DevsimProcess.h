@@ -26,7 +26,8 @@ public:
     bool connect(const std::string& controlPath, int timeoutMs, std::string& error);
     // Sends one command; the reply's lines before the closing "ok", or nothing (with `error`
     // holding the simulator's "error ..." text, or why the reply did not come).
-    std::optional<std::vector<std::string>> command(const std::string& line, std::string& error, int timeoutMs = 5000);
+    std::optional<std::vector<std::string>> command(
+        const std::string& line, std::string& error, int timeoutMs = 5000);
 
 private:
     int fd_ = -1;

@@ -19,7 +19,7 @@ public:
     // Starts `program` (absolute path) with `args` and the current environment plus `env`
     // ("NAME=value" entries, replacing variables of the same name). false with `error` on failure.
     bool start(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, std::string& error);
+        const std::vector<std::string>& env, std::string& error);
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
