@@ -6,7 +6,7 @@
 #include "devsim/SysExCodec.h"
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/TempDir.h"
+#include "testsupport/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -73,7 +73,7 @@ function(qb_add_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE qb::config GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE qb::config qb::testsupport_main GTest::gtest GTest::gmock ${T_LIBS})
   # One label per test: gtest_discover_tests cannot carry a list-valued property. The
   # TSan build holds only TSAN tests, labelled tsan there.
   list(LENGTH T_LABELS nlabels)

@@ -21,6 +21,8 @@
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/UsbBulkLink.h"
 #include "memapi/device/WorkerThreadRegistry.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace qb::mem {
 namespace {
@@ -287,9 +289,9 @@ TEST_F(ModelServiceTest, CommandsNeedAnOpenedDevice)
 TEST_F(ModelServiceTest, WithoutADriverNothingOpensAndNoDeviceIsConnected)
 {
     registration.reset();
-    char dir[] = "/tmp/qb-memdevice-noreg-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("QB318_REGISTRY_DIR", dir, 1); // no driver is registered there
+    qb::test::TempDir dir("noreg-");
+    ASSERT_FALSE(dir.path().empty());
+    qb::test::ScopedEnv env("QB318_REGISTRY_DIR", dir.path()); // no driver is registered there
     createService();
     EXPECT_FALSE(service->link().hasDriver());
     EXPECT_EQ(service->openDevice(), E_FAIL);
@@ -299,8 +301,6 @@ TEST_F(ModelServiceTest, WithoutADriverNothingOpensAndNoDeviceIsConnected)
     EXPECT_EQ(service->closeDevice(), S_OK);
     destroyService();
     EXPECT_EQ(WorkerThreadRegistry::count(), baseThreads);
-    unsetenv("QB318_REGISTRY_DIR");
-    rmdir(dir);
 }
 
 TEST_F(ModelServiceTest, DeviceMessagesReachTheOwnerAndTheObserversOnTheReceiveThread)
@@ -378,13 +378,15 @@ TEST_F(ModelServiceTest, FanOutCallsEachRegistrationAndRemovesEveryOne)
     const Bytes meters = { 0xF0, qb::device::kSysExManufacturerId, 0x10, qb::device::kSysExModelId1,
         qb::device::kSysExModelId2, 0x02, 0x02, 0x00, 0x00, 0x01, 0xF7 };
     device.port()->injectReceived(meters);
-    ASSERT_TRUE(waitForLines(1));
+    ASSERT_TRUE(waitUntil([&] { return twice.calls == 2 && selfRemoving.calls >= 1; }));
+    // Removal takes the service's lock, which the walk holds: past this line the walk is over.
+    service->removeMeterObserver(&twice);
     EXPECT_EQ(twice.calls, 2);
     EXPECT_EQ(selfRemoving.calls, 1) << "its second registration was removed during the walk";
 
-    service->removeMeterObserver(&twice);
     device.port()->injectReceived(meters);
     ASSERT_TRUE(waitForLines(2));
+    service->removeMeterObserver(&selfRemoving); // the second walk is over too
     EXPECT_EQ(twice.calls, 2);
     EXPECT_EQ(selfRemoving.calls, 1);
 }

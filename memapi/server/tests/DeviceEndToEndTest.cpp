@@ -19,8 +19,8 @@
 #include "memapi/server/MemAPI.h"
 #include "usbdriver/testsupport/DriverModule.h"
 #include "usbdriver/testsupport/ScriptedDevice.h"
-#include "usbdriver/testsupport/TempDir.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {

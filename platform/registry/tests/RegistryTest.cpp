@@ -9,6 +9,7 @@
 
 #include "registry/Registry.h"
 #include "support/TempRegistry.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -215,18 +216,17 @@ TEST_F(Registry, EnumerationAndDeletion)
 
 TEST(RegistryLocation, HivesLiveInTheUserAndMachineFolders)
 {
-    ::unsetenv("QB318_REGISTRY_DIR");
-    ::setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+    qb::test::ScopedEnv env("QB318_REGISTRY_DIR", std::nullopt);
+    env.set("XDG_CONFIG_HOME", "/home/u/.cfg");
     EXPECT_EQ(RegHiveFilePath(HKEY_CLASSES_ROOT), "/home/u/.cfg/qb318/classes.hive");
     EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), "/home/u/.cfg/qb318/user.hive");
     EXPECT_EQ(RegHiveFilePath(HKEY_LOCAL_MACHINE), "/etc/qb318/machine.hive");
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", "/home/v", 1);
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    env.set("HOME", "/home/v");
     EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), "/home/v/.config/qb318/user.hive");
-    ::setenv("QB318_REGISTRY_DIR", "/tmp/r", 1);
+    env.set("QB318_REGISTRY_DIR", "/tmp/r");
     EXPECT_EQ(RegHiveFilePath(HKEY_LOCAL_MACHINE), "/tmp/r/machine.hive");
     EXPECT_EQ(RegHiveFilePath(nullptr), "");
-    ::unsetenv("QB318_REGISTRY_DIR");
 }
 
 struct Damage {
@@ -285,7 +285,7 @@ TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
     // A file where the folder should be: nothing can be read, created or written.
     const auto blocker = registry.dir() / "blocker";
     std::ofstream(blocker) << "x";
-    ::setenv("QB318_REGISTRY_DIR", blocker.c_str(), 1);
+    qb::test::ScopedEnv env("QB318_REGISTRY_DIR", blocker.string());
     HKEY key = nullptr;
     EXPECT_EQ(
         RegCreateKeyEx(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),

@@ -9,7 +9,7 @@
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/ValueFormatters.h"
-#include "support/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/OFormatterSet.h"
 #include "framework/ValueFormatters.h"
 #include "framework/ValueMappings.h"
-#include "support/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 
 namespace {
 

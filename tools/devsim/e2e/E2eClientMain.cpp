@@ -9,8 +9,8 @@
 //        "insert KIND CHANNEL POINT" (an effect) -> "ok" | "fail"
 //        "quit" (or end of input): releases the server and exits 0
 #include "memapi/IQBMemAPI.h"
-#include "usbdriver/testsupport/LineOutput.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/LineOutput.h"
+#include "testsupport/Wait.h"
 
 #include <atomic>
 #include <chrono>

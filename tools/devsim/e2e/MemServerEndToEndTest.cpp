@@ -22,10 +22,10 @@
 #include "devsim/testsupport/DevsimProcess.h"
 #include "memapi/IQBMemAPI.h"
 #include "memapi/model/ParamTable.h"
-#include "usbdriver/testsupport/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/TempDir.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 namespace {
 

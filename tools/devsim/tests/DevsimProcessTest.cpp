@@ -4,10 +4,10 @@
 #include "devsim/DeviceMemory.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "usbdriver/WireSocket.h"
-#include "usbdriver/testsupport/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/TempDir.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "IProbe.h"
-#include "RunProgram.h"
+#include "testsupport/RunProgram.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IPluginBase.h"
 #include "testhost/FactoryListing.h"
@@ -204,7 +204,7 @@ TEST_P(ProbeModuleTest, FailedCreationLeavesNothingAlive)
 TEST_P(ProbeModuleTest, ExportsExactlyTheEntryPoints)
 {
     int status = -1;
-    std::string out = runProgram({ "nm", "-D", "--defined-only", module_->libraryPath() }, status);
+    std::string out = qb::test::runProgram({ "nm", "-D", "--defined-only", module_->libraryPath() }, status);
     ASSERT_EQ(status, 0) << out;
     std::vector<std::string> names;
     std::istringstream lines(out);

@@ -1,9 +1,9 @@
 // The driver module, created by class id, against a scripted far end on the device socket.
-#include "usbdriver/testsupport/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "usbdriver/testsupport/DriverModule.h"
 #include "usbdriver/testsupport/ScriptedDevice.h"
-#include "usbdriver/testsupport/TempDir.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 #include "com/com.h"
 #include "memapi/DeviceConstants.h"

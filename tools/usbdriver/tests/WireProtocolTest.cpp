@@ -1,6 +1,6 @@
 #include "usbdriver/WireProtocol.h"
 #include "usbdriver/WireSocket.h"
-#include "usbdriver/testsupport/TempDir.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

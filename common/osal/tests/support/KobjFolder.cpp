@@ -14,12 +14,11 @@ void KobjFolder::SetUp()
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base_ = pattern;
     folder_ = base_ + "/kobj";
-    setenv("QB318_KOBJ_DIR", folder_.c_str(), 1);
+    env_.set("QB318_KOBJ_DIR", folder_);
 }
 
 void KobjFolder::TearDown()
 {
-    unsetenv("QB318_KOBJ_DIR");
     std::error_code ignored;
     if (!base_.empty())
         std::filesystem::remove_all(base_, ignored);

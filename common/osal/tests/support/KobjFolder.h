@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ScopedEnv.h"
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ protected:
 
     std::string base_; // private temp folder of the test
     std::string folder_; // the object folder inside it
+    qb::test::ScopedEnv env_;
 };
 
 // Names of the files in a folder, sorted.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ScopedEnv.h"
+
 class TempRegistry {
 public:
     TempRegistry()
@@ -18,11 +20,10 @@ public:
         if (!::mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed in " << root;
         dir_ = pattern;
-        ::setenv("QB318_REGISTRY_DIR", dir_.c_str(), 1);
+        env_.set("QB318_REGISTRY_DIR", dir_.string());
     }
     ~TempRegistry()
     {
-        ::unsetenv("QB318_REGISTRY_DIR");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
@@ -33,4 +34,5 @@ public:
 
 private:
     std::filesystem::path dir_;
+    qb::test::ScopedEnv env_;
 };

@@ -2,7 +2,7 @@
 
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/Wait.h"
 
 namespace qb::test {
 

@@ -1,5 +1,5 @@
 #include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/Wait.h"
+#include "testsupport/Wait.h"
 
 #include "usbdriver/WireSocket.h"
 
@@ -62,28 +62,6 @@ int listedDevices(IUsbBulk* driver)
         return -1;
     CoTaskMemFree(list.records);
     return static_cast<int>(list.count);
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
-    while (!condition()) {
-        if (wire::monotonicMs() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-int threadCount()
-{
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
 }
 
 } // namespace qb::test

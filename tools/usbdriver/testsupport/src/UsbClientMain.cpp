@@ -4,7 +4,7 @@
 //        "rx <hex>" for every delivery from the device
 //   in:  "write <hex>" (a synchronous write; answered "ok" or "fail"), "quit"
 #include "memapi/IUsbBulk.h"
-#include "usbdriver/testsupport/LineOutput.h"
+#include "testsupport/LineOutput.h"
 
 #include <atomic>
 #include <cstdio>

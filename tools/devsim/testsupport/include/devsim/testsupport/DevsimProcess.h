@@ -6,7 +6,7 @@
 // Tests that want the device in their own process use devsim::DeviceSimulator (qb::devsim).
 #pragma once
 
-#include "usbdriver/testsupport/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "usbdriver/testsupport/TempDir.h"
+#include "testsupport/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

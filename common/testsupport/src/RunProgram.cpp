@@ -1,4 +1,4 @@
-#include "RunProgram.h"
+#include "testsupport/RunProgram.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 extern char** environ;
 
-namespace qb::testhost {
+namespace qb::test {
 
 std::string runProgram(const std::vector<std::string>& argv, int& status)
 {
@@ -40,4 +40,4 @@ std::string runProgram(const std::vector<std::string>& argv, int& status)
     return out;
 }
 
-} // namespace qb::testhost
+} // namespace qb::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qb::testhost {
+namespace qb::test {
 // Exit status in status (-1 when it could not run).
 std::string runProgram(const std::vector<std::string>& argv, int& status);
 }

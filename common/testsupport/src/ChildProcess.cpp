@@ -1,6 +1,6 @@
-#include "usbdriver/testsupport/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
-#include "usbdriver/WireSocket.h"
+#include <chrono>
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +16,16 @@
 extern char** environ;
 
 namespace qb::test {
+namespace {
+
+std::int64_t monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 ChildProcess::~ChildProcess()
 {
@@ -75,7 +85,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
 
 bool ChildProcess::readLine(std::string& line, int timeoutMs)
 {
-    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    const std::int64_t deadline = monotonicMs() + timeoutMs;
     for (;;) {
         if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
             line = pending_.substr(0, nl);
@@ -84,7 +94,7 @@ bool ChildProcess::readLine(std::string& line, int timeoutMs)
         }
         if (out_ < 0)
             return false;
-        const std::int64_t left = deadline - wire::monotonicMs();
+        const std::int64_t left = deadline - monotonicMs();
         if (left <= 0)
             return false;
         pollfd p { out_, POLLIN, 0 };
@@ -103,9 +113,9 @@ bool ChildProcess::readLine(std::string& line, int timeoutMs)
 
 bool ChildProcess::waitForLine(const std::string& prefix, std::string& line, int timeoutMs)
 {
-    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    const std::int64_t deadline = monotonicMs() + timeoutMs;
     for (;;) {
-        const std::int64_t left = deadline - wire::monotonicMs();
+        const std::int64_t left = deadline - monotonicMs();
         if (left <= 0 || !readLine(line, static_cast<int>(left)))
             return false;
         if (line.rfind(prefix, 0) == 0)
@@ -141,7 +151,7 @@ int ChildProcess::waitExit(int timeoutMs)
 {
     if (pid_ <= 0)
         return -1;
-    const std::int64_t deadline = wire::monotonicMs() + timeoutMs;
+    const std::int64_t deadline = monotonicMs() + timeoutMs;
     for (;;) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
@@ -153,7 +163,7 @@ int ChildProcess::waitExit(int timeoutMs)
             out_ = -1;
             return r == -1 ? -1 : status;
         }
-        if (wire::monotonicMs() >= deadline)
+        if (monotonicMs() >= deadline)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
