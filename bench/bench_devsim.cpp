@@ -4,9 +4,9 @@
 #include "devsim/DeviceSimulator.h"
 #include "devsim/DumpBlob.h"
 #include "devsim/SysExCodec.h"
+#include "testsupport/TempDir.h"
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "testsupport/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

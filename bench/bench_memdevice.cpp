@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "FakeUsbDriver.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/SysExMessages.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void faderBurst(benchmark::State& state, std::chrono::microseconds spacing)
                 moves, spacing, port,
                 [&](uint16_t address, int32_t value) {
                     ParamCommandData p { address, 0, value, 0 };
-                    queue.enqueue(qb::mem::kCmdParamChange, &p, 0, false);
+                    queue.enqueue(kCmdParamChange, &p, 0, false);
                     std::map<uint32_t, size_t> queued;
                     for (const qb::mem::DeviceCommand& c : queue.snapshot()) {
                         const size_t n = ++queued[uint32_t(c.params.channel) << 16 | c.params.address];
@@ -146,7 +146,7 @@ void BM_EncodeParamChange(benchmark::State& state)
     std::vector<uint8_t> out;
     ParamCommandData p { 12, 3, -1234, 0 };
     for (auto _ : state) {
-        qb::mem::sysex::buildCommandMessage(qb::mem::kCmdParamChange, &p, 0, out);
+        qb::mem::sysex::buildCommandMessage(kCmdParamChange, &p, 0, out);
         benchmark::DoNotOptimize(out.data());
         ++p.value;
     }

@@ -71,7 +71,7 @@ Bytes changeMessage(const Key& key, int32_t value)
 {
     const ParamCommandData data { key.address, key.channel, value, 0 };
     Bytes m;
-    qb::mem::sysex::buildCommandMessage(qb::mem::kCmdParamChange, &data, 0, m);
+    qb::mem::sysex::buildCommandMessage(kCmdParamChange, &data, 0, m);
     return m;
 }
 

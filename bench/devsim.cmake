@@ -1,11 +1,7 @@
 # Device simulator over the USB driver stand-in: how long a parameter change takes from one
 # port's write to the echo on another port (p50/p99), and the device's cost of an "All" dump.
-if(TARGET qb::devsim AND TARGET qb::usbdriver_testsupport AND TARGET qb_usbdriver)
-  qb_add_bench(NAME bench_devsim
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_devsim.cpp
-    LIBS qb::devsim qb::usbdriver_testsupport qb::com)
-  if(TARGET bench_devsim)
-    target_compile_definitions(bench_devsim PRIVATE "QB318_BENCH_USBDRIVER=\"$<TARGET_FILE:qb_usbdriver>\"")
-    add_dependencies(bench_devsim qb_usbdriver)
-  endif()
-endif()
+qb_add_bench(NAME bench_devsim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_devsim.cpp
+  LIBS qb::devsim qb::usbdriver_testsupport qb::com
+  DEFINES "QB318_BENCH_USBDRIVER=\"$<TARGET_FILE:qb_usbdriver>\""
+  DEPENDS qb_usbdriver)

@@ -1,6 +1,4 @@
 # Plug-in framework primitives: per-sample DSP cost and the audio-path buffers.
-if(TARGET qb::framework)
-  qb_add_bench(NAME bench_framework
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_framework.cpp
-    LIBS qb::framework)
-endif()
+qb_add_bench(NAME bench_framework
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_framework.cpp
+  LIBS qb::framework)

@@ -1,15 +1,11 @@
 # Memory server device path: latency from a queued write to the port for a fader burst,
 # how many messages leave per parameter, and the encoder's cost.
-if(TARGET qb::memdevice AND TARGET qb::memdevice_fake)
-  qb_add_bench(NAME bench_memdevice
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memdevice.cpp
-    LIBS qb::memdevice qb::memdevice_fake)
-endif()
+qb_add_bench(NAME bench_memdevice
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memdevice.cpp
+  LIBS qb::memdevice qb::memdevice_testsupport)
 
 # Receive path into a MemAPI object: parse-write-notify throughput and the object's lock
 # hold during a scene dump from the device.
-if(TARGET qb::memdevice AND TARGET qb::memserver_core)
-  qb_add_bench(NAME bench_memreceive
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memreceive.cpp
-    LIBS qb::memdevice qb::memserver_core qb::memmodel)
-endif()
+qb_add_bench(NAME bench_memreceive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memreceive.cpp
+  LIBS qb::memdevice qb::memserver_core qb::memmodel)

@@ -1,13 +1,9 @@
 # Scene blobs: writing, checking and loading a full scene in the parameter-memory model.
-if(TARGET qb::memmodel)
-  qb_add_bench(NAME bench_memscenes
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memscenes.cpp
-    LIBS qb::memmodel)
-endif()
+qb_add_bench(NAME bench_memscenes
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memscenes.cpp
+  LIBS qb::memmodel)
 
 # Scene recall through the server object with an observer on every scene parameter.
-if(TARGET qb::memserver_core)
-  qb_add_bench(NAME bench_memserver_scenes
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memserver_scenes.cpp
-    LIBS qb::memserver_core qb::memmodel)
-endif()
+qb_add_bench(NAME bench_memserver_scenes
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memserver_scenes.cpp
+  LIBS qb::memserver_core qb::memmodel)

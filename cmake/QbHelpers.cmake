@@ -54,11 +54,11 @@ function(qb_is_full_build out)
 endfunction()
 
 # qb_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|integration|gui] [TSAN]
-#             [ENV VAR=VAL ...] [TIMEOUT s])
+#             [ENV VAR=VAL ...] [TIMEOUT s] [DEPENDS target ...] [INCLUDES dir ...] [DEFINES d ...])
 # One GoogleTest binary; its cases are discovered when ctest runs. TSAN also runs it in the
 # TSan build (threaded components only). NAME is always a target, in every flavour.
 function(qb_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS;INCLUDES;DEFINES" ${ARGN})
   if(QB_FUZZ OR (QB_TSAN_ONLY AND NOT T_TSAN))
     # Not run in this flavour: a placeholder target, never built or registered, so that
     # callers may still set properties on NAME without guarding.
@@ -74,6 +74,16 @@ function(qb_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE qb::config qb::testsupport_main GTest::gtest GTest::gmock ${T_LIBS})
+  if(T_INCLUDES)
+    target_include_directories(${T_NAME} PRIVATE ${T_INCLUDES})
+  endif()
+  if(T_DEFINES)
+    target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINES})
+  endif()
+  # Programs and modules the test starts or loads by path.
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
   # One label per test: gtest_discover_tests cannot carry a list-valued property. The
   # TSan build holds only TSAN tests, labelled tsan there.
   list(LENGTH T_LABELS nlabels)
@@ -135,15 +145,22 @@ function(qb_add_fuzzer)
   endif()
 endfunction()
 
-# qb_add_bench(NAME n SOURCES ... [LIBS ...]): a Google Benchmark binary, never run by ctest.
+# qb_add_bench(NAME n SOURCES ... [LIBS ...] [DEFINES ...] [DEPENDS ...]): a Google Benchmark
+# binary, built in Release-like full builds only, never run by ctest.
 function(qb_add_bench)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;DEFINES;DEPENDS" ${ARGN})
   qb_is_full_build(full)
   if(NOT full OR NOT QB_BUILD_BENCH OR NOT TARGET benchmark::benchmark)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE qb::config benchmark::benchmark ${B_LIBS})
+  if(B_DEFINES)
+    target_compile_definitions(${B_NAME} PRIVATE ${B_DEFINES})
+  endif()
+  if(B_DEPENDS)
+    add_dependencies(${B_NAME} ${B_DEPENDS})
+  endif()
 endfunction()
 
 # qb_module_exports(target SYMBOLS a b ...): export only these symbols from a shared

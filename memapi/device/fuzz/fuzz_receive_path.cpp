@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ImageMemory.h"
 #include "memapi/device/MidiReceiveThread.h"
+#include "memapi/device/testsupport/ImageMemory.h"
 
 namespace {
 

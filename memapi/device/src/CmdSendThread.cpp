@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint16_t kAddrChPairOnf = 0;
 constexpr uint16_t kAddrFxRevType = 50;
-constexpr uint16_t kAllChannels = 0xFFFF;
 
 uint32_t blobMode(uint32_t type)
 {
@@ -157,7 +156,7 @@ bool CmdSendThread::mergePending(const DeviceCommand& command)
                 it->params = p;
                 return true;
             }
-        } else if (q.address == p.address && (q.channel == kAllChannels || p.channel == kAllChannels)) {
+        } else if (q.address == p.address && (q.channel == kMemAllChannels || p.channel == kMemAllChannels)) {
             // A write to every instance and one to a single instance overlap: moving the
             // newer one ahead of the other would leave the device with the older value.
             return false;

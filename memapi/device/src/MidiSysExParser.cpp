@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/SysExMessages.h"
 #include "text/CodePage.h"
 

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "SendObserverThread.h"
-#include "memapi/IUsbBulk.h"
 #include "memapi/device/DeviceClock.h"
+#include "usb/IUsbBulk.h"
 
 namespace qb::mem {
 

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "memapi/IUsbBulk.h"
 #include "memapi/device/IntervalThread.h"
+#include "usb/IUsbBulk.h"
 
 namespace qb::mem {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/DeviceCommand.h"
 
 namespace qb::mem::sysex {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "UsbBulkObservers.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/MidiReceiveThread.h"
 
 namespace qb::mem {

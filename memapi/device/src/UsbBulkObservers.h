@@ -8,7 +8,7 @@
 
 #include "QueryOwnInterface.h"
 #include "memapi/IQBMemAPI.h"
-#include "memapi/IUsbBulk.h"
+#include "usb/IUsbBulk.h"
 
 namespace qb::mem {
 

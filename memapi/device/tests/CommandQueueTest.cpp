@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "FakeClock.h"
-#include "FakeUsbDriver.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/MidiSysExEncoder.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 namespace qb::mem {
 namespace {

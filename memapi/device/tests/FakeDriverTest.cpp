@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "FakeUsbDriver.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 namespace qb::mem {
 namespace {

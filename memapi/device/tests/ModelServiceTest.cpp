@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "DeviceTestSupport.h"
-#include "FakeUsbDriver.h"
-#include "ImageMemory.h"
-#include "ReceiveRecorder.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/ModelService.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/UsbBulkLink.h"
 #include "memapi/device/WorkerThreadRegistry.h"
+#include "memapi/device/testsupport/DeviceTestSupport.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
+#include "memapi/device/testsupport/ImageMemory.h"
+#include "memapi/device/testsupport/ReceiveRecorder.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 

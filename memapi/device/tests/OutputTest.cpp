@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FakeClock.h"
-#include "FakeUsbDriver.h"
 #include "memapi/device/OutThread.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 namespace qb::mem {
 namespace {

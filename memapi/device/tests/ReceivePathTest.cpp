@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "FakeUsbDriver.h"
-#include "ImageMemory.h"
-#include "ReceiveRecorder.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/MidiReceiveThread.h"
 #include "memapi/device/SysExFramer.h"
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/UsbBulkLink.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
+#include "memapi/device/testsupport/ImageMemory.h"
+#include "memapi/device/testsupport/ReceiveRecorder.h"
 
 namespace qb::mem {
 namespace {

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "DeviceTestSupport.h"
-#include "ImageMemory.h"
-#include "ReceiveRecorder.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/ModelService.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/UsbBulkLink.h"
 #include "memapi/device/WorkerThreadRegistry.h"
-#include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/ScriptedDevice.h"
+#include "memapi/device/testsupport/DeviceTestSupport.h"
+#include "memapi/device/testsupport/ImageMemory.h"
+#include "memapi/device/testsupport/ReceiveRecorder.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/ScriptedDevice.h"
 
 namespace qb::mem {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/DeviceCommand.h"
 #include "memapi/device/SysExMessages.h"
 

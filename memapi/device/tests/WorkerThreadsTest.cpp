@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "FakeClock.h"
-#include "FakeUsbDriver.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/IntervalThread.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/WorkerThreadRegistry.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 namespace qb::mem {
 namespace {

@@ -63,6 +63,30 @@ struct ParamCommandData {
 };
 static_assert(sizeof(ParamCommandData) == 12, "shared record layout");
 
+// Command types of IModelService::sendCommand/queueCommand (u32 at every interface).
+enum MemCommandType : uint32_t {
+    kCmdParamChange = 0, // payload ParamCommandData
+    kCmdStore = 1, // status request, item 1: the device stores and answers with its status
+    kCmdSceneBlob = 2, // payload: scene blob bytes, length = byte count
+    kCmdDumpRequestScene = 3,
+    kCmdMeterStart = 4,
+    kCmdMeterStop = 5,
+    kCmdStatusRequest = 6, // status request, item 2
+    kCmdMorphBlob = 7, // payload: morph-table blob bytes, length = byte count
+    kCmdDumpRequestMorph = 8,
+    kCmdVersionRequest = 9,
+    kCmdParamRequest = 10, // payload ParamCommandData (address, channel)
+    kCmdText = 11, // payload: text bytes, length = byte count
+    kCmdDumpRequestAll = 12,
+    kCmdStatusCommand = 13, // no payload; the value (0..127) is the length argument
+    kCmdEffectInsert = 14, // payload ParamCommandData: channel, value = effect type, flags = insert point
+    kCmdEffectRemove = 15, // payload ParamCommandData: channel, value = effect type
+    kCmdCount
+};
+
+// Channel value of a write that reaches every instance of the parameter's group.
+inline constexpr uint16_t kMemAllChannels = 0xFFFF;
+
 // One record of IQBMemAPI::setMorphingTable (12 bytes). The array ends with a record whose
 // address is kMorphTableEnd; that record's value is the notify-only flag.
 struct MorphTableRecord {

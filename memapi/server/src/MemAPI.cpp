@@ -20,10 +20,6 @@ using namespace qb::mem;
 
 namespace {
 
-constexpr uint32_t kCmdParamChange = 0;
-constexpr uint32_t kCmdEffectInsert = 14;
-constexpr uint32_t kCmdEffectRemove = 15;
-constexpr uint16_t kAllChannels = 0xFFFF;
 constexpr unsigned kInputChannelCount = 4;
 
 uint32_t observerKey(uint16_t address, uint16_t channel)
@@ -348,14 +344,14 @@ HRESULT MemAPI::setValueAllChannels(uint16_t address, int32_t value, bool send)
     if (!current_ || !d)
         return E_FAIL;
     if (send)
-        sendCommand(kCmdParamChange, ParamCommandData { address, kAllChannels, value, 0 });
+        sendCommand(kCmdParamChange, ParamCommandData { address, kMemAllChannels, value, 0 });
     const ParamGroup* group = d->group != 0 ? findGroup(d->group) : nullptr;
     if (!group || group->count == 0 || group->recordSize == 0)
         return E_FAIL;
     WriteMarks marks;
     int32_t stored = value;
-    const int status
-        = current_->model().writeValue(WriteClamp, WriteModeInterface, 0, stored, *d, kAllChannels, &marks);
+    const int status = current_->model().writeValue(
+        WriteClamp, WriteModeInterface, 0, stored, *d, kMemAllChannels, &marks);
     notifyChanges();
     markModified(address, marks.any());
     return status < 0 ? E_FAIL : S_OK;

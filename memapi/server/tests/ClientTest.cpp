@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "ProcessLocale.h"
-#include "RecordingObserver.h"
-#include "ServerModule.h"
-#include "TempRegistry.h"
 #include "com/com.h"
 #include "memapi/IQBMemAPI.h"
+#include "memapi/server/testsupport/RecordingObserver.h"
+#include "memapi/server/testsupport/ServerModule.h"
+#include "memapi/texts/testsupport/ProcessLocale.h"
+#include "testsupport/TempRegistry.h"
 
 namespace qb::mem {
 namespace {

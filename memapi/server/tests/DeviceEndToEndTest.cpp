@@ -9,18 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "DeviceTestSupport.h"
-#include "FakeUsbDriver.h"
-#include "ReceiveRecorder.h"
-#include "RecordingObserver.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/WorkerThreadRegistry.h"
+#include "memapi/device/testsupport/DeviceTestSupport.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
+#include "memapi/device/testsupport/ReceiveRecorder.h"
 #include "memapi/server/MemAPI.h"
-#include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/ScriptedDevice.h"
+#include "memapi/server/testsupport/RecordingObserver.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/ScriptedDevice.h"
 
 namespace qb::mem {
 namespace {

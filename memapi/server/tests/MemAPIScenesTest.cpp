@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeModelService.h"
-#include "RecordingObserver.h"
 #include "memapi/device/DeviceCommand.h"
 #include "memapi/model/ParamAddress.h"
 #include "memapi/model/ParamMemoryImage.h"
@@ -17,6 +15,8 @@
 #include "memapi/model/SceneChunkWriter.h"
 #include "memapi/model/SceneParamList.h"
 #include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+#include "memapi/server/testsupport/RecordingObserver.h"
 
 namespace qb::mem {
 namespace {

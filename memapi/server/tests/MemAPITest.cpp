@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "FakeModelService.h"
-#include "RecordingObserver.h"
 #include "memapi/model/ParamAddress.h"
 #include "memapi/model/ParamStatus.h"
 #include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+#include "memapi/server/testsupport/RecordingObserver.h"
 
 namespace qb::mem {
 namespace {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "ServerModule.h"
-#include "TempRegistry.h"
 #include "com/com.h"
 #include "memapi/IQBMemAPI.h"
+#include "memapi/server/testsupport/ServerModule.h"
 #include "registry/Registry.h"
+#include "testsupport/TempRegistry.h"
 #include "text/Utf.h"
 
 namespace qb::mem {

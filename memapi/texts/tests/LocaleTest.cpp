@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProcessLocale.h"
 #include "memapi/model/ParamAddress.h"
 #include "memapi/texts/ParamValueText.h"
+#include "memapi/texts/testsupport/ProcessLocale.h"
 
 namespace qb::mem {
 namespace {

@@ -11,7 +11,7 @@
 #include "ProbeApi.h"
 #include "com/com.h"
 #include "registry/Registry.h"
-#include "support/TempRegistry.h"
+#include "testsupport/TempRegistry.h"
 #include "text/Utf.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "registry/Registry.h"
-#include "support/TempRegistry.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempRegistry.h"
 
 namespace {
 

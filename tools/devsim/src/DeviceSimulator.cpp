@@ -1,10 +1,10 @@
 #include "devsim/DeviceSimulator.h"
 
+#include "device/DeviceConstants.h"
 #include "devsim/ControlCommand.h"
 #include "devsim/MeterGenerator.h"
 #include "devsim/SysExCodec.h"
 #include "devsim/SysExSplitter.h"
-#include "memapi/DeviceConstants.h"
 #include "memapi/model/ParamTable.h"
 #include "usbdriver/DeviceEndpoint.h"
 #include "usbdriver/WireSocket.h"

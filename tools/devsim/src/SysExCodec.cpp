@@ -1,6 +1,6 @@
 #include "devsim/SysExCodec.h"
 
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 
 #include <algorithm>
 

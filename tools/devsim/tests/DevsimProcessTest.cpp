@@ -3,11 +3,11 @@
 
 #include "devsim/DeviceMemory.h"
 #include "devsim/testsupport/DevsimProcess.h"
-#include "usbdriver/WireSocket.h"
 #include "testsupport/ChildProcess.h"
-#include "usbdriver/testsupport/DriverModule.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/WireSocket.h"
+#include "usbdriver/testsupport/DriverModule.h"
 
 #include <gtest/gtest.h>
 

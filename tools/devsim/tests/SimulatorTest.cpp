@@ -7,11 +7,11 @@
 #include "devsim/SysExCodec.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "memapi/model/ParamTable.h"
-#include "usbdriver/WireSocket.h"
 #include "testsupport/ChildProcess.h"
-#include "usbdriver/testsupport/DriverModule.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/WireSocket.h"
+#include "usbdriver/testsupport/DriverModule.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "IProbe.h"
-#include "testsupport/RunProgram.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IPluginBase.h"
 #include "testhost/FactoryListing.h"
 #include "testhost/Instances.h"
 #include "testhost/VstModule.h"
+#include "testsupport/RunProgram.h"
 
 namespace {
 

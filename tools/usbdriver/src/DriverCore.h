@@ -6,7 +6,7 @@
 // calling thread (serialised per port); mode-3 completions are reported on the I/O thread.
 #pragma once
 
-#include "memapi/IUsbBulk.h"
+#include "usb/IUsbBulk.h"
 
 #include <atomic>
 #include <cstdint>

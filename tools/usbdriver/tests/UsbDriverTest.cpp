@@ -1,12 +1,12 @@
 // The driver module, created by class id, against a scripted far end on the device socket.
 #include "testsupport/ChildProcess.h"
-#include "usbdriver/testsupport/DriverModule.h"
-#include "usbdriver/testsupport/ScriptedDevice.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/testsupport/DriverModule.h"
+#include "usbdriver/testsupport/ScriptedDevice.h"
 
 #include "com/com.h"
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 #include "usbdriver/WireSocket.h"
 
 #include <gtest/gtest.h>

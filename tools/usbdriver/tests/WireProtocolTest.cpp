@@ -1,6 +1,6 @@
 #include "usbdriver/WireProtocol.h"
-#include "usbdriver/WireSocket.h"
 #include "testsupport/TempDir.h"
+#include "usbdriver/WireSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/DevicePort.h"
 
+#include "testsupport/Wait.h"
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
-#include "testsupport/Wait.h"
 
 namespace qb::test {
 

@@ -3,7 +3,7 @@
 // hand-written requests. Thread-safe.
 #pragma once
 
-#include "memapi/IUsbBulk.h"
+#include "usb/IUsbBulk.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "usbdriver/testsupport/ScriptedDevice.h"
 
-#include "memapi/DeviceConstants.h"
+#include "device/DeviceConstants.h"
 
 #include <future>
 #include <sys/eventfd.h>

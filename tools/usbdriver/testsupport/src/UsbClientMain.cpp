@@ -3,8 +3,8 @@
 //   out: "ready" once the port is open (or "error <text>" and exit 1),
 //        "rx <hex>" for every delivery from the device
 //   in:  "write <hex>" (a synchronous write; answered "ok" or "fail"), "quit"
-#include "memapi/IUsbBulk.h"
 #include "testsupport/LineOutput.h"
+#include "usb/IUsbBulk.h"
 
 #include <atomic>
 #include <cstdio>

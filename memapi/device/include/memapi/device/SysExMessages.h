@@ -40,7 +40,7 @@ constexpr size_t packedSize(size_t n)
 // their top bit cleared, then a byte holding their top bits (first byte's bit in bit 6).
 void appendPacked(std::vector<uint8_t>& out, const uint8_t* bytes, size_t n);
 
-// Builds the message of a queued command (see DeviceCommandType). False, with `out` empty,
+// Builds the message of a queued command (see MemCommandType). False, with `out` empty,
 // when the type has no message of its own (the blobs 2 and 7, unknown types), when a
 // payload it needs is missing, or when a value would not fit its byte (effect type, insert
 // point and the status-command value must be below 0x80; text bytes too). Throws

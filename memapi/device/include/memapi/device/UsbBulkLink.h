@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "memapi/IQBMemAPI.h"
-#include "memapi/IUsbBulk.h"
 #include "memapi/device/WorkerOptions.h"
+#include "usb/IUsbBulk.h"
 
 namespace qb::mem {
 

@@ -2,7 +2,7 @@
 // folder through the module's DllRegisterServer, then created by class id like the server does.
 #pragma once
 
-#include "memapi/IUsbBulk.h"
+#include "usb/IUsbBulk.h"
 
 #include <string>
 

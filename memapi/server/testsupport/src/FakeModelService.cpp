@@ -1,4 +1,4 @@
-#include "FakeModelService.h"
+#include "memapi/server/testsupport/FakeModelService.h"
 
 #include <algorithm>
 

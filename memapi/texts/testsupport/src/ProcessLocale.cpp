@@ -1,4 +1,4 @@
-#include "ProcessLocale.h"
+#include "memapi/texts/testsupport/ProcessLocale.h"
 
 #include <clocale>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ImageMemory.h"
+#include "memapi/device/testsupport/ImageMemory.h"
 
 #include "memapi/model/ParamMemoryImage.h"
 #include "memapi/model/ParamStatus.h"

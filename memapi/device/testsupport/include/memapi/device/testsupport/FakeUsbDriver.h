@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "memapi/IUsbBulk.h"
+#include "usb/IUsbBulk.h"
 
 namespace qb::mem {
 }

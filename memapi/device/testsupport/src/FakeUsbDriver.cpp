@@ -1,4 +1,4 @@
-#include "FakeUsbDriver.h"
+#include "memapi/device/testsupport/FakeUsbDriver.h"
 
 #include <cstring>
 

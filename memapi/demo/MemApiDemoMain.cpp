@@ -25,10 +25,6 @@ const char kUsage[]
       "messages (default 5). Exit status 0 on success, 1 without server or device.\n";
 
 // IModelService::sendCommand types of the start-up sequence.
-constexpr uint32_t kCmdVersions = 9;
-constexpr uint32_t kCmdText = 11;
-constexpr uint32_t kCmdDumpAll = 12;
-constexpr uint32_t kCmdStatusCommand = 13;
 
 struct Shown {
     uint16_t address;
@@ -132,8 +128,8 @@ int run(IQBMemAPI* api, IModelService* model, Listener& listener, std::size_t me
     const char name[] = "EDITOR\n1.0.1";
     model->sendCommand(kCmdStatusCommand, nullptr, 0);
     model->sendCommand(kCmdText, name, sizeof name);
-    model->sendCommand(kCmdDumpAll, nullptr, 0);
-    model->sendCommand(kCmdVersions, nullptr, 0);
+    model->sendCommand(kCmdDumpRequestAll, nullptr, 0);
+    model->sendCommand(kCmdVersionRequest, nullptr, 0);
     // The device answers in order, so the versions come after the memory has arrived.
     std::vector<std::string> versions;
     if (!listener.waitVersions(versions, 5000))

@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "ReceiveRecorder.h"
-#include "RecordingObserver.h"
 #include "devsim/DeviceMemory.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "memapi/IQBMemAPI.h"
+#include "memapi/device/testsupport/ReceiveRecorder.h"
 #include "memapi/model/ParamTable.h"
+#include "memapi/server/testsupport/RecordingObserver.h"
 #include "testsupport/ChildProcess.h"
-#include "usbdriver/testsupport/DriverModule.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "usbdriver/testsupport/DriverModule.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ using qb::devsim::ImageBytes;
 namespace mem = qb::mem;
 
 // IModelService::sendCommand types as the clients send them.
-constexpr uint32_t kCmdDumpScene = 3;
-constexpr uint32_t kCmdStatusRequest = 6;
-constexpr uint32_t kCmdVersions = 9;
-constexpr uint32_t kCmdParamRequest = 10;
-constexpr uint32_t kCmdText = 11;
-constexpr uint32_t kCmdDumpAll = 12;
-constexpr uint32_t kCmdStatusCommand = 13;
 
 constexpr int kSlowMs = 15000; // generous: several processes share a loaded machine
 
@@ -109,8 +102,8 @@ public:
         static_assert(sizeof name == 13, "sent with its terminating zero");
         return model->sendCommand(kCmdStatusCommand, nullptr, 0) == S_OK
             && model->sendCommand(kCmdText, name, sizeof name) == S_OK
-            && model->sendCommand(kCmdDumpAll, nullptr, 0) == S_OK
-            && model->sendCommand(kCmdVersions, nullptr, 0) == S_OK
+            && model->sendCommand(kCmdDumpRequestAll, nullptr, 0) == S_OK
+            && model->sendCommand(kCmdVersionRequest, nullptr, 0) == S_OK
             && waitUntil([&] { return sawNow("versions "); }, kSlowMs);
     }
 
@@ -575,7 +568,7 @@ TEST_F(MemServerEndToEnd, AStoredSceneComesBackWithADump)
 
     ASSERT_EQ(s.api->setValue(mem::ChSendMixBus1Level, 3, 90, 0, 0, false), S_OK);
     ASSERT_EQ(s.api->setValue(mem::ChPhaseOnf, 1, 0, 0, 0, false), S_OK);
-    ASSERT_EQ(s.model->sendCommand(kCmdDumpScene, nullptr, 0), S_OK);
+    ASSERT_EQ(s.model->sendCommand(kCmdDumpRequestScene, nullptr, 0), S_OK);
     ASSERT_TRUE(waitUntil([&] { return s.value(mem::ChSendMixBus1Level, 3) == 11; }, kSlowMs));
     EXPECT_EQ(s.value(mem::ChPhaseOnf, 1), 1);
     ASSERT_EQ(s.api->getCurrentScene(&blob, &size, false), S_OK);
