@@ -145,11 +145,16 @@ double ChStripEqFilter::process(double sampleRate, double x)
         state_ = {};
         pending_ = false;
         counter_ = 0.0;
+        // exp(-10 (counter - n/2) / n), stepped by one factor per sample instead of an
+        // exp per sample.
+        fadeExp_ = std::exp(5.0);
+        fadeStep_ = std::exp(-10.0 / n);
     }
     if (counter_ < n) {
         const double fresh = runSet(current_, state_, x);
         const double old = runSet(previous_, previousState_, x);
-        const double d = 1.0 / (1.0 + std::exp(-10.0 * (counter_ - n / 2.0) / n));
+        const double d = 1.0 / (1.0 + fadeExp_);
+        fadeExp_ *= fadeStep_;
         counter_ += 1.0;
         return (1.0 - d) * old + d * fresh;
     }

@@ -179,6 +179,7 @@ void Channel_Strip::scaleTimeConstants()
 {
     attack_ = std::min(attackUnscaled_ * kReferenceRate / sampleRate_, 1.0);
     release_ = std::min(releaseUnscaled_ * kReferenceRate / sampleRate_, 1.0);
+    attackRoot_ = std::sqrt(0.00018 / (attack_ * 6.25));
 }
 
 void Channel_Strip::computeThreshold()
@@ -194,11 +195,13 @@ void Channel_Strip::computeThreshold()
         r += driveOffset_;
     }
     threshold_ = std::max(r, -54.0);
+    thresholdLinear_ = std::pow(10.0, threshold_ / 20.0);
 }
 
 void Channel_Strip::computeMakeupGain()
 {
     threshold_ = std::clamp(threshold_, -54.0, 0.0);
+    thresholdLinear_ = std::pow(10.0, threshold_ / 20.0);
     // Makes up that fraction of the reduction a full-scale input would receive.
     makeupTarget_ = std::pow(10.0, -(ratioTerm_ * threshold_ * makeupAmount_) / 20.0);
 }
@@ -240,7 +243,7 @@ double Channel_Strip::detectLinkedLevel(double a, double b)
     double e = x < 0.0316 ? -1.5 : std::log10(x);
     e -= envelope_;
     const double f = attack_ * 6.25;
-    const double s = std::sqrt(0.00018 / f);
+    const double s = attackRoot_;
     double h = 0.0;
     if (e > 0.0) {
         const double l = std::max(0.0, s + e);
@@ -277,7 +280,7 @@ double Channel_Strip::kneeGain(double g, double r) const
 
 double Channel_Strip::computeCompressorGain(double left, double right, bool stereo)
 {
-    const double t = std::pow(10.0, threshold_ / 20.0);
+    const double t = thresholdLinear_;
     double a = sections_[kSideChainSection][0].process(sampleRate_, detectorHighpass_[0].processSample(left));
     double b = 0.0;
     if (stereo) {

@@ -4,6 +4,7 @@
 // filter side by side for 10 ms.
 
 #include <array>
+#include <cmath>
 
 namespace qb::chstrip {
 
@@ -54,6 +55,8 @@ private:
     std::array<double, 4> previousState_ {}; // of the previous set
     bool pending_ = true;
     double counter_ = 0.0; // samples since the running crossfade started
+    double fadeExp_ = std::exp(5.0); // exp(-10 (counter - n/2) / n) of the running crossfade
+    double fadeStep_ = std::exp(-10.0 / 441.0);
 };
 
 } // namespace qb::chstrip

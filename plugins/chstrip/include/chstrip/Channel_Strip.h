@@ -92,10 +92,12 @@ private:
     double releaseUnscaled_ = 0.0;
     double attack_ = 0.0;
     double release_ = 0.0;
+    double attackRoot_ = 0.0; // sqrt(0.00018 / (6.25 x scaled attack)) of the detector
     double driveOffset_ = 0.0;
     double thresholdOffset_ = 0.0;
     double makeupAmount_ = 0.5;
     double threshold_ = 0.0;
+    double thresholdLinear_ = 1.0; // 10^(threshold/20)
     double ratioTerm_ = 0.0;
     double ratioSmoothed_ = 0.0;
     int32_t knee_ = 1;
