@@ -160,6 +160,24 @@ TEST(ChannelStripTest, GraphQueries)
         core.getEqResponse(2000.0, 1) + core.getEqResponse(2000.0, 2) + core.getEqResponse(2000.0, 3), 1e-12);
 }
 
+TEST(ChannelStripTest, SilenceStaysSilent)
+{
+    // Only the anti-denormal noise (below 2e-12) comes out of a silent strip, whatever the gains.
+    Channel_Strip core(nullptr);
+    applyInit1(core);
+    core.setParameter(kTotalGain, 360);
+    core.setParameter(kLowG, 360);
+    Blocks blocks(core, 512);
+    for (int b = 0; b < 20; ++b) {
+        blocks.run(1);
+        for (int c = 0; c < 2; ++c) {
+            for (const float v : blocks.out(c)) {
+                ASSERT_LT(std::fabs(v), 1e-9f);
+            }
+        }
+    }
+}
+
 TEST(ChannelStripTest, UnityStripPassesTheInput)
 {
     // Ratio 1:1, every gain 0 dB: once the makeup ramp and the sections' fade-in are done the
