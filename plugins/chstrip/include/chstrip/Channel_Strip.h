@@ -31,10 +31,11 @@ public:
     int32_t process(OProcessRecord& record) override;
     int32_t processBypassed(OProcessRecord& record) override { return process(record); }
 
-    // Plain value truncated to its step (and held to the parameter's range); indexes
-    // outside 0..21 are ignored.
+    // [any-thread] Plain value truncated to its step (and held to the parameter's range);
+    // indexes outside 0..21 are ignored. The owner orders it with processing.
     void setParameter(int32_t index, float plain) override;
-    // Non-positive and non-finite rates are ignored.
+    // [any-thread] Non-positive and non-finite rates are ignored. The owner orders it with
+    // processing.
     void setSampleRate(double rate) override;
     // Resets the level detectors and publishes 0 for every meter.
     void suspend() override;
