@@ -1,0 +1,62 @@
+#pragma once
+// The channel strip's filter section: one biquad whose coefficients come from a peaking,
+// low-shelf or high-shelf design, changed without clicks by running the old and the new
+// filter side by side for 10 ms.
+
+#include <array>
+#include <cmath>
+
+namespace qb::chstrip {
+
+// {b0, b1, b2, c1, c2} of y = b0 x + b1 x[n-1] + b2 x[n-2] + c1 y[n-1] + c2 y[n-2]; the
+// feedback coefficients carry the sign they are added with.
+using BiquadCoefficients = std::array<double, 5>;
+
+// The design set of a section and its response.
+class BiquadCascade {
+public:
+    // dB of the design set at frequency: 10 log10 |H|^2, or -100 when |H|^2 <= 0.
+    double magnitudeDb(double frequency, double sampleRate) const;
+    const BiquadCoefficients& designSet() const { return design_; }
+
+protected:
+    BiquadCoefficients design_ {};
+};
+
+// Not thread-safe: the owner orders designs, processing and response queries. Nothing
+// allocates. A section starts with every set zero and a design pending, so it is silent
+// for its first 10 ms and fades its first design in over the next 10 ms.
+class ChStripEqFilter : public BiquadCascade {
+public:
+    // Frequencies in Hz, gains in dB (-100 dB is linear 0), shapeExponent and
+    // referenceLevel (dB) shape the gain-dependent bandwidth and corner. A design above
+    // sampleRate/2 - 10 Hz at a rate below 44100 Hz becomes a pass-through {1, 0, 0, 0, 0}.
+    // Every design marks itself pending for the next crossfade.
+    void designPeaking(double sampleRate, double frequency, double gainDb, double q, double shapeExponent,
+        double referenceLevel);
+    void designLowShelf(
+        double sampleRate, double frequency, double gainDb, double shapeExponent, double referenceLevel);
+    void designHighShelf(
+        double sampleRate, double frequency, double gainDb, double shapeExponent, double referenceLevel);
+
+    // [audio-thread, no-alloc] One sample. A pending design starts its 10 ms crossfade only
+    // when the running one has ended.
+    double process(double sampleRate, double x);
+
+    const BiquadCoefficients& currentSet() const { return current_; }
+    bool isDesignPending() const { return pending_; }
+
+private:
+    bool isFilterPassThrough(double sampleRate, double frequency);
+
+    BiquadCoefficients current_ {};
+    BiquadCoefficients previous_ {};
+    std::array<double, 4> state_ {}; // x[n-1], x[n-2], y[n-1], y[n-2]
+    std::array<double, 4> previousState_ {}; // of the previous set
+    bool pending_ = true;
+    double counter_ = 0.0; // samples since the running crossfade started
+    double fadeExp_ = std::exp(5.0); // exp(-10 (counter - n/2) / n) of the running crossfade
+    double fadeStep_ = std::exp(-10.0 / 441.0);
+};
+
+} // namespace qb::chstrip

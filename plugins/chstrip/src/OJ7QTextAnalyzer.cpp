@@ -1,0 +1,17 @@
+#include "chstrip/OJ7QTextAnalyzer.h"
+
+namespace qb::chstrip {
+
+bool OJ7QTextAnalyzer::isValidText(const char* text)
+{
+    float plain = 0.0f;
+    return storage_.textToPlain(index_, text, plain);
+}
+
+double OJ7QTextAnalyzer::textToValue(const char* text)
+{
+    float plain = 0.0f;
+    return storage_.textToPlain(index_, text, plain) ? plain : 0.0;
+}
+
+} // namespace qb::chstrip
