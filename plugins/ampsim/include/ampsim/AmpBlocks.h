@@ -74,8 +74,11 @@ inline double firstOrderSection(double in, double x, double xPlusY, double zMinu
 inline double waveshape(double v, const WaveshaperTable& t)
 {
     const double x = clip(v) * 512.0;
-    const double floorX = std::floor(x);
-    const int32_t i = t.centre + int32_t(floorX);
+    // floor of a value within +-512, without a library call.
+    int32_t whole = int32_t(x);
+    whole -= double(whole) > x ? 1 : 0;
+    const double floorX = whole;
+    const int32_t i = t.centre + whole;
     const int32_t last = t.size - 1;
     const double e = t.values[std::clamp(i, 0, last)] / 32768.0;
     const double n = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
