@@ -233,6 +233,11 @@ TEST_F(AmpCoreTest, OfflineBlocksApplyTheirPointsFirstAndSilenceTakesTheBypassed
     core.process(quiet.record);
     EXPECT_EQ(callLog(), (std::vector<std::string> { "bypass 32 1", "process 32 1" }));
 
+    // A host bypass takes the same path: the model runs (BYPASS is its crossfade).
+    callLog().clear();
+    static_cast<OPluginCore&>(core).processBypassed(b.record);
+    EXPECT_EQ(callLog(), (std::vector<std::string> { "host 4 0.500000", "process 32 1" }));
+
     // The framework's own entries have no channel counts: mono.
     callLog().clear();
     core.processReplacing(b.inputs, b.outputs, 8);

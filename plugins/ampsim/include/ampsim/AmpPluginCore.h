@@ -96,6 +96,9 @@ public:
         return 0;
     }
 
+    // A host-bypassed effect still runs the model: BYPASS is the engine's crossfade.
+    int32_t processBypassed(OProcessRecord& record) override { return process(record); }
+
     // Kept only: the layout comes with each block.
     void setChannelCount(int32_t inputs, int32_t outputs) override
     {
