@@ -306,6 +306,32 @@ std::vector<double> minimumPhase(const std::vector<double>& h)
     return normalised(out);
 }
 
+// The taps in steps of 1e-9, the rounding rest moved onto the middle pair (linear phase,
+// which keeps the set symmetric) or the largest tap, so that the written set sums to 1.
+// Coarse steps also keep the file independent of the last bits of the maths library.
+std::vector<std::string> nineDecimalsSummingToOne(const std::vector<double>& h, bool symmetric)
+{
+    constexpr long long kOne = 1000000000;
+    std::vector<long long> q(h.size());
+    long long sum = 0;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        q[i] = std::llround(h[i] * double(kOne));
+        sum += q[i];
+    }
+    const long long rest = kOne - sum;
+    if (symmetric) {
+        q[h.size() / 2 - 1] += rest / 2;
+        q[h.size() / 2] += rest / 2;
+    } else {
+        q[std::size_t(std::max_element(q.begin(), q.end()) - q.begin())] += rest;
+    }
+    std::vector<std::string> row;
+    for (const long long v : q) {
+        row.push_back(formatRounded(double(v) / double(kOne), 9));
+    }
+    return row;
+}
+
 Table firBankTable()
 {
     // Set 55 (minimum phase, band 5, variant 2) as the LEAD and DRIVE decimators use it.
@@ -319,7 +345,7 @@ Table firBankTable()
         "Decimator coefficient bank: 70 sets of 32 taps, set = type + 10 band + 2 variant, each summing to "
         "1;\neven sets linear phase, odd sets minimum phase. Known: set 55. The others: Kaiser-windowed "
         "sinc\nlow-passes (cutoff 0.05 + 0.03 band of the doubled rate, beta 3 + 1.5 variant), odd sets "
-        "their\nminimum-phase forms.");
+        "their\nminimum-phase forms, in steps of 1e-9.");
     for (int set = 0; set < 70; ++set) {
         std::vector<std::string> row;
         if (set == 55) {
@@ -327,13 +353,10 @@ Table firBankTable()
         } else {
             const int band = set / 10;
             const int variant = (set % 10) / 2;
-            std::vector<double> h = linearPhaseSet(band, variant);
-            if (set % 2 == 1) {
-                h = minimumPhase(h);
-            }
-            for (const double v : h) {
-                row.push_back(formatRounded(v, 12));
-            }
+            const bool linear = set % 2 == 0;
+            const std::vector<double> h
+                = linear ? linearPhaseSet(band, variant) : minimumPhase(linearPhaseSet(band, variant));
+            row = nineDecimalsSummingToOne(h, linear);
         }
         t.rows.push_back(row);
     }
