@@ -49,11 +49,12 @@ public:
     // redesigns all coefficients from the controls and settles every smoother. Rates that
     // are not positive and finite are ignored. [main-thread]
     void setSampleRate(double rate);
-    // Stores value (as 16 bits) and redesigns that control's coefficients; an index outside
-    // 0..12 is ignored. Moved coefficients glide once smoothing is started.
+    // [main-thread] Stores value (as 16 bits) and redesigns that control's coefficients; an
+    // index outside 0..12 is ignored. Moved coefficients glide once smoothing is started.
     void setParameter(int32_t index, int32_t value);
-    // 0 processed, 1 bypassed; reached through the bypass smoother.
+    // [main-thread] 0 processed, 1 bypassed; reached through the bypass smoother.
     void setBypassTarget(double value);
+    // [main-thread] Lets the smoothers glide until every one has reached its target.
     void startSmoothing(bool flag) { smoothing_ = flag; }
 
     // [audio-thread, no-alloc] frames samples of channels 0 (left) and lastChannel (right);
@@ -63,7 +64,7 @@ public:
     // [audio-thread, no-alloc] The path for silent input: both outputs left + right, the
     // meters decaying toward 0; the output meters show the input detectors.
     void processBypass(float** inputs, float** outputs, int32_t frames, int32_t lastChannel);
-    // Clears the four level detectors and the meter levels.
+    // [main-thread] Clears the four level detectors and the meter levels.
     void resetMeters();
 
     // Linear peak levels of the last block: input L, input R, output L, output R.
