@@ -15,10 +15,10 @@ constexpr ShaperStageSpec kLeadShaperA { 6.68f, -0.768f, 1.0f, 0.367f, 4.98925f 
 constexpr ShaperStageSpec kLeadShaperB { 35.3f, -0.262f, 1.0f, 0.367f, 7.9868f };
 constexpr PushPullSpec kLeadOutputValves { 224.9473724f, -0.333f, -0.005928f, 0.41f, 15.0f };
 constexpr GainNetworkParts kLeadGainNetwork { 38500, 470000, 4.7e-10f, 1000000, 1e-9f, 0 };
-constexpr ToneStackParts kLeadToneStack { 220000, 22000, 670000, 1, 1, 0, 4.23e-10f, 2.29e-8f, 2.2e-8f, 33000, 0,
-    1, 32 };
-constexpr PresenceNetworkParts kLeadPresence { { 1000000, 4700, 89000, 22000, 1e-7f, 25.5f }, 358.5263062f, 16,
-    15, 0 };
+constexpr ToneStackParts kLeadToneStack { 220000, 22000, 670000, 1, 1, 0, 4.23e-10f, 2.29e-8f, 2.2e-8f, 33000,
+    0, 1, 32 };
+constexpr PresenceNetworkParts kLeadPresence { { 1000000, 4700, 89000, 22000, 1e-7f, 25.5f }, 358.5263062f,
+    16, 15, 0 };
 
 constexpr int16_t kConstruction[VstTKHeritageLead::kControlCount]
     = { 0, 50, 50, 50, 50, 50, 0, 64, 1, 2, 0, 64, 64 };
@@ -118,7 +118,8 @@ void VstTKHeritageLead::updateParameter(int32_t index)
         }
         break;
     case kGain: {
-        const GainNetworkCoefficients g = designGainNetwork(fs, kLeadGainNetwork, potTaper(percent(kGain), 0));
+        const GainNetworkCoefficients g
+            = designGainNetwork(fs, kLeadGainNetwork, potTaper(percent(kGain), 0));
         setSection(kSection1, g.first);
         setSection(kSection2, g.second);
         break;
@@ -130,7 +131,8 @@ void VstTKHeritageLead::updateParameter(int32_t index)
     case kMiddle:
     case kBass: {
         const ToneStackCoefficients k = toneStackCoefficients(
-            designToneStack(toneRate, kLeadToneStack, percent(kBass), percent(kMiddle), percent(kTreble)), 64.0);
+            designToneStack(toneRate, kLeadToneStack, percent(kBass), percent(kMiddle), percent(kTreble)),
+            64.0);
         for (int32_t i = 0; i < 8; ++i)
             smoothers_[size_t(kTone0 + i)].target = k.k[i];
         coefficients_.tone8 = k.k[8];
@@ -138,8 +140,8 @@ void VstTKHeritageLead::updateParameter(int32_t index)
         break;
     }
     case kPresence: {
-        const PresenceCoefficients p
-            = designPresenceNetwork(toneRate, kLeadPresence, potTaper((100 - controls_[kPresence]) / 100.0, 0));
+        const PresenceCoefficients p = designPresenceNetwork(
+            toneRate, kLeadPresence, potTaper((100 - controls_[kPresence]) / 100.0, 0));
         smoothers_[kPresenceGain].target = p.x;
         smoothers_[kFeedbackGain].target = p.y;
         coefficients_.presence = p.z;
@@ -281,12 +283,14 @@ void VstTKHeritageLead::process(float** inputs, float** outputs, int32_t frames,
         settleSmoothers();
         const double wet = model(left + right);
         const double m = current(kBypass);
-        const double l = m * left + (1.0 - m) * wet;
-        const double r = m * right + (1.0 - m) * wet;
+        // The output meters see the samples as written: a dithered silence is 0 there, and
+        // its square never underflows.
+        const float l = flushToFloat(m * left + (1.0 - m) * wet);
+        const float r = flushToFloat(m * right + (1.0 - m) * wet);
         detectors_[2].processSample(l);
         detectors_[3].processSample(r);
-        outL[i] = flushToFloat(l);
-        outR[i] = flushToFloat(r);
+        outL[i] = l;
+        outR[i] = r;
     }
     for (size_t i = 0; i < 4; ++i)
         meterLevels_[i] = float(detectors_[i].getPeak());
