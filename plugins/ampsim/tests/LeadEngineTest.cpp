@@ -111,6 +111,26 @@ TEST_P(LeadRateTest, SilenceStaysExactlySilent)
     }
 }
 
+TEST_P(LeadRateTest, ATailDecaysToExactSilence)
+{
+    // Half a second of a loud note, then silence: the slowest path (the 1 Hz tracker) has
+    // rung out to exactly 0 within seconds, with no limit cycle at the dither's level.
+    const double rate = GetParam();
+    auto engine = leadAt(rate);
+    const size_t frames = size_t(rate * 8);
+    StereoSignal in { sineSignal(frames, 110.0, rate, 0.5f), sineSignal(frames, 110.0, rate, 0.5f) };
+    std::fill(in.left.begin() + ptrdiff_t(rate / 2), in.left.end(), 0.0f);
+    std::fill(in.right.begin() + ptrdiff_t(rate / 2), in.right.end(), 0.0f);
+    const StereoSignal out = render(*engine, in);
+    size_t lastSound = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (out.left[i] != 0.0f || out.right[i] != 0.0f)
+            lastSound = i;
+    }
+    EXPECT_GT(lastSound, size_t(rate / 2));
+    EXPECT_LT(lastSound, size_t(rate * 7)) << "still sounding at the end";
+}
+
 TEST_P(LeadRateTest, BypassLandsOnEachChannelsDrySignal)
 {
     const double rate = GetParam();
