@@ -1,0 +1,194 @@
+#pragma once
+// The per-sample blocks the amp engines are assembled from: clipped first-order filters,
+// the table waveshaper and its three valve stages, and the tone stack.
+//
+// Signals are doubles with full scale +-1. clip() limits to -1..+1 after almost every
+// operation: that is the saturation of the device's fixed-point DSP, part of the sound.
+// Each block keeps its state in the caller's record. Run functions: [audio-thread,
+// no-alloc]; designs: [any-thread].
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "ampsim/AmpDesigns.h"
+#include "ampsim/WaveshaperTable.h"
+
+namespace qb::ampsim {
+
+inline double clip(double v)
+{
+    return std::min(std::max(v, -1.0), 1.0);
+}
+
+inline double clamp01(double v)
+{
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+// One-pole low-pass y = clip(s + k (x - s)).
+inline double clippedOnePole(double x, double k, double& s)
+{
+    const double y = clip(s + k * (x - s));
+    s = y;
+    return y;
+}
+
+inline double correctedLowPass(double x, const CorrectedLowPassCoefficients& c, double& s)
+{
+    const double a = clip(s + c.p1 * (x - s));
+    const double y = clip(a + c.q * (s - a));
+    s = a;
+    return y;
+}
+
+// x plus h times the trapezoidal low-pass of x: a shelf of gain 1 + 2h at DC.
+inline double shelfStage(double x, const ShelfCoefficients& c, double& s)
+{
+    const double a = clip(s + c.k * (x - s));
+    const double y = clip(x + c.h * (a + s));
+    s = a;
+    return y;
+}
+
+// x minus its trapezoidal low-pass: a first-order high-pass.
+inline double dcBlock(double x, double k, double& s)
+{
+    const double b = clip(s + k * (x - s));
+    const double y = clip(x - (b + s) / 2.0);
+    s = b;
+    return y;
+}
+
+// (x + y z^-1) / (1 - z z^-1) in the runtime form {x, x + y, z - 1}; not clipped.
+inline double firstOrderSection(double in, double x, double xPlusY, double zMinus1, double& s)
+{
+    const double w = in + s * zMinus1;
+    const double out = w * x + s * xPlusY;
+    s = w + s;
+    return out;
+}
+
+// Linear interpolation of the curve at v (clipped), 512 table steps per unit input around
+// the centre. Both lookups are held inside the table, so +-1 reads the end entries.
+inline double waveshape(double v, const WaveshaperTable& t)
+{
+    const double x = clip(v) * 512.0;
+    // floor of a value within +-512, without a library call.
+    int32_t whole = int32_t(x);
+    whole -= double(whole) > x ? 1 : 0;
+    const double floorX = whole;
+    const int32_t i = t.centre + whole;
+    const int32_t last = t.size - 1;
+    const double e = t.values[std::clamp(i, 0, last)] / 32768.0;
+    const double n = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
+    return e + (n - e) * (x - floorX);
+}
+
+// The grid of a triode half: input b scaled by g around the bias p, limited as the
+// device's accumulator, then a quarter of full scale for the curve lookup.
+inline double triodeGrid(double b, double g, double p)
+{
+    return clip(clip((2.0 * b * g + p) * 256.0) * 0.25);
+}
+
+struct OperatingPoint {
+    int32_t index = 0; // table index of the bias point
+    double slope = 0.0; // curve slope there, 1/512 where the curve does not rise
+};
+
+// Index centre + round(centre * bias), held to 1..size-2 so that both neighbours exist.
+OperatingPoint tableOperatingPoint(const WaveshaperTable& table, double bias);
+
+// Single-ended triode with cathode feedback.
+struct TubeStageSpec {
+    float gain; // G0
+    float bias; // -1..1 of the curve
+    float corner; // Hz of the cathode one-pole
+    float gainDb; // cathode feedback
+};
+struct TubeStageCoefficients {
+    double g = 0.0, k = 0.0, f = 0.0, p = 0.0, o = 0.0;
+    WaveshaperTable table;
+};
+TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, const WaveshaperTable& table);
+
+inline double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
+{
+    const double a = s;
+    const double b = clip((a * c.f + (halfInput ? x / 2.0 : x)) / 2.0);
+    const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
+    s = clip((y - a) * c.k + a);
+    return y;
+}
+
+// Triode whose bias shifts with grid current.
+struct ShaperStageSpec {
+    float gain, bias, shiftOn, q, corner;
+};
+struct ShaperStageCoefficients {
+    double g = 0.0, m = 0.0, q = 0.0, k = 0.0, p = 0.0, o = 0.0;
+    WaveshaperTable table;
+};
+ShaperStageCoefficients designShaperStage(
+    double fs, const ShaperStageSpec& spec, const WaveshaperTable& table, double reference);
+
+inline double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
+{
+    const double b = clip((x - s) / 2.0);
+    const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
+    const double e = clamp01((b + c.m) * c.q);
+    s = clip((e + b) * c.k + s);
+    return y;
+}
+
+// Two triodes in push-pull.
+struct PushPullSpec {
+    float gain, bias, shift, q, corner;
+};
+struct PushPullCoefficients {
+    double g = 0.0, m = 0.0, q = 0.0, k = 0.0, pB = 0.0, pA = 0.0;
+    WaveshaperTable table;
+};
+struct PushPullState {
+    double a = 0.0, b = 0.0;
+};
+PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, const WaveshaperTable& table);
+
+inline double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
+{
+    const double a = clip(-(s.a + x) / 2.0);
+    const double gridA = triodeGrid(a, c.g, c.pA);
+    const double eA = clamp01((a + c.m) * c.q);
+    s.a = clip((eA + a) * c.k + s.a);
+    const double yA = waveshape(gridA, c.table);
+    const double b = clip((x - s.b) / 2.0);
+    const double gridB = triodeGrid(b, c.g, c.pB);
+    const double eB = clamp01((b + c.m) * c.q);
+    s.b = clip((eB + b) * c.k + s.b);
+    const double yB = waveshape(gridB, c.table);
+    return clip(yA - yB);
+}
+
+struct ToneStackState {
+    double u1 = 0.0, u2 = 0.0, v = 0.0, w = 0.0;
+};
+
+// The passive tone stack as a state-space network with coefficients k0..k9.
+inline double toneStack(double x, const double (&k)[10], ToneStackState& s)
+{
+    const double g = s.u1 * k[0] + x + s.u2 * k[1];
+    const double h = clip((g * k[2] + s.u1 * k[3] + s.u2 * k[4]) * 2.0);
+    s.u2 += s.u1;
+    s.u1 += g;
+    const double m = clip((h - s.v) * k[5] + s.v);
+    const double o = clip((x - h) * k[7] + (h - s.v) * k[6]);
+    const double x2 = clip(x - o);
+    const double r = clip((x2 - s.w) * k[8] + s.w);
+    const double t = clip((s.w - x2) * k[9] + o);
+    s.v = m;
+    s.w = r;
+    return t;
+}
+
+} // namespace qb::ampsim

@@ -1,0 +1,47 @@
+#pragma once
+// The 2x decimator behind the oversampled tone stage: a 32-tap FIR at the doubled rate
+// that yields one output per pair of inputs.
+
+#include <cstdint>
+
+#include "ampsim/AmpBlocks.h"
+
+namespace qb::ampsim {
+
+inline constexpr int32_t kFirTaps = 32;
+inline constexpr int32_t kFirSetCount = 70;
+
+struct FirDecimator {
+    double c[kFirTaps] = {};
+    // The last 32 inputs, newest first from position, written twice (at i and i + 32) so
+    // that the window never wraps.
+    double ring[2 * kFirTaps] = {};
+    int32_t position = 0;
+};
+
+// Copies set type + 10 band + 2 variant of the coefficient bank (type 0 linear phase, 1
+// minimum phase); a set outside the bank leaves the coefficients unchanged and answers false.
+// [any-thread]
+bool loadFirCoefficients(FirDecimator& fir, int32_t type, int32_t band, int32_t variant);
+
+// Filters the pair (b, then the newer a) and answers the clipped output at the base rate.
+// Four partial sums keep the additions from forming one long chain. [audio-thread, no-alloc]
+inline double firDecimate32(double a, double b, FirDecimator& fir)
+{
+    int32_t p = (fir.position - 1) & (kFirTaps - 1);
+    fir.ring[p] = fir.ring[p + kFirTaps] = b;
+    p = (p - 1) & (kFirTaps - 1);
+    fir.ring[p] = fir.ring[p + kFirTaps] = a;
+    fir.position = p;
+    const double* x = fir.ring + p;
+    double s[4] = {};
+    for (int32_t j = 0; j < kFirTaps; j += 4) {
+        s[0] += fir.c[j] * x[j];
+        s[1] += fir.c[j + 1] * x[j + 1];
+        s[2] += fir.c[j + 2] * x[j + 2];
+        s[3] += fir.c[j + 3] * x[j + 3];
+    }
+    return clip((s[0] + s[1]) + (s[2] + s[3]));
+}
+
+} // namespace qb::ampsim

@@ -1,0 +1,16 @@
+#pragma once
+// A transfer curve sampled over the input range -1..+1 as signed 16-bit values.
+
+#include <cstdint>
+
+namespace qb::ampsim {
+
+// Binds static curve data: values[centre] is the output for input 0. The amp curves have
+// 257 entries (centre 128); the clean model's gain curve has 1025 (centre 512). Not owning.
+struct WaveshaperTable {
+    const int16_t* values = nullptr;
+    int32_t size = 0;
+    int32_t centre = 0;
+};
+
+} // namespace qb::ampsim

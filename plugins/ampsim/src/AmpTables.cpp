@@ -1,0 +1,66 @@
+#include "ampsim/AmpTables.h"
+
+#include <array>
+#include <iterator>
+
+#include "data/amp_cabinets.h"
+#include "data/amp_curve_t1.h"
+#include "data/amp_curve_t2.h"
+#include "data/amp_curve_t3.h"
+#include "data/amp_fir_bank.h"
+
+namespace qb::ampsim {
+
+namespace {
+
+static_assert(std::size(data::kAmpCurveT1) == 257 && std::size(data::kAmpCurveT2) == 257
+    && std::size(data::kAmpCurveT3) == 257);
+static_assert(std::size(data::kAmpCabinets) == kCabinetRecordCount);
+static_assert(std::size(data::kAmpFirBank) == 70);
+
+constexpr SectionSpec sectionFrom(const std::array<float, 32>& r, int at)
+{
+    return { int16_t(r[at]), int16_t(r[at + 1]), int16_t(r[at + 2]), int16_t(r[at + 3]), r[at + 4], r[at + 5],
+        r[at + 6], r[at + 7], r[at + 8], r[at + 9], r[at + 10] };
+}
+
+constexpr std::array<CabinetRecord, kCabinetRecordCount> makeCabinets()
+{
+    std::array<CabinetRecord, kCabinetRecordCount> out {};
+    for (int i = 0; i < kCabinetRecordCount; ++i) {
+        const std::array<float, 32>& r = data::kAmpCabinets[i];
+        out[size_t(i)] = { r[0], r[1], r[2], r[3], r[4], sectionFrom(r, 5), sectionFrom(r, 16), r[27], r[28],
+            r[29], r[30], r[31] };
+    }
+    return out;
+}
+
+constexpr std::array<CabinetRecord, kCabinetRecordCount> kCabinets = makeCabinets();
+
+} // namespace
+
+WaveshaperTable ampCurve(AmpCurve curve)
+{
+    switch (curve) {
+    case AmpCurve::kT2:
+        return { data::kAmpCurveT2, 257, 128 };
+    case AmpCurve::kT3:
+        return { data::kAmpCurveT3, 257, 128 };
+    default:
+        return { data::kAmpCurveT1, 257, 128 };
+    }
+}
+
+const CabinetRecord* cabinetRecords()
+{
+    return kCabinets.data();
+}
+
+const double* firCoefficientSet(int32_t set)
+{
+    if (set < 0 || set >= int32_t(std::size(data::kAmpFirBank)))
+        return nullptr;
+    return data::kAmpFirBank[set].data();
+}
+
+} // namespace qb::ampsim

@@ -1,0 +1,408 @@
+// The per-sample blocks: each realises its design, the decimator rejects the band it must,
+// the waveshaper never leaves its table, the cabinet's neutral record is a plain delay, and
+// the smoother and the dither keep their bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "ampsim/AmpBlocks.h"
+#include "ampsim/AmpCabinet.h"
+#include "ampsim/AmpTables.h"
+#include "ampsim/FirDecimator.h"
+#include "ampsim/Rand15.h"
+#include "ampsim/Smoother.h"
+#include "support/Response.h"
+
+namespace qb::test {
+namespace {
+
+using namespace ampsim;
+
+constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
+
+// Gain at f of a block with state, from its response to a small impulse (small enough that
+// no clip engages).
+double blockGainAt(const std::function<double(double)>& block, double f, double fs, int length = 1 << 17)
+{
+    constexpr double kImpulse = 1e-3;
+    std::complex<double> sum = 0.0;
+    for (int n = 0; n < length; ++n)
+        sum += block(n == 0 ? kImpulse : 0.0) * std::polar(1.0, -2.0 * std::numbers::pi * f * n / fs);
+    return std::abs(sum) / kImpulse;
+}
+
+std::vector<double> noise(int n, double amplitude, uint32_t seed = 7)
+{
+    std::vector<double> v(static_cast<size_t>(n));
+    for (double& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0) * amplitude;
+    }
+    return v;
+}
+
+TEST(StageBlockTest, FirstOrderSectionEqualsTheDirectForm)
+{
+    const SectionCoefficients designs[] = {
+        designShelfFromCorners(48000.0, 2 * kPiF * 300, 4.0, 0.3),
+        designShelfFromCorners(96000.0, 2 * kPiF * 3000, 0.25, 1.7),
+        { 0.9, -0.85, 0.999 },
+    };
+    for (const SectionCoefficients& c : designs) {
+        double s = 0.0, x1 = 0.0, y1 = 0.0;
+        for (const double x : noise(5000, 0.9)) {
+            const double y = firstOrderSection(x, c.x, c.x + c.y, c.z - 1.0, s);
+            const double direct = c.x * x + c.y * x1 + c.z * y1;
+            ASSERT_NEAR(y, direct, 1e-12 * (1.0 + std::fabs(direct)));
+            x1 = x;
+            y1 = direct;
+        }
+    }
+}
+
+TEST(StageBlockTest, OnePoleBlocksRealiseTheirDesigns)
+{
+    for (const double fs : kRates) {
+        // dcBlock: the bilinear high-pass, -3 dB at its corner.
+        const double k = trapezoidOnePole(fs, 30.0);
+        double s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return dcBlock(x, k, s); }, 30.0, fs), std::sqrt(0.5), 1e-3);
+        // shelfStage: the gain 10^(G/20) at DC and 1 at Nyquist.
+        const ShelfCoefficients sh = designFirstOrderShelf(fs, 1238.697998046875, -4.78000020980835, 0);
+        s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return shelfStage(x, sh, s); }, 0.0, fs),
+            std::pow(10.0, -4.78000020980835 / 20), 1e-4);
+        s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return shelfStage(x, sh, s); }, fs / 2, fs), 1.0, 1e-6);
+        // correctedLowPass: unity at DC, the designed gain at Nyquist.
+        const CorrectedLowPassCoefficients lp = designCorrectedLowPass(fs, 15082.5);
+        const double p = 1.0 - lp.p1;
+        const BiquadCoefficients h { lp.p1 * (1.0 - lp.q), lp.p1 * lp.q, 0.0, p, 0.0 };
+        s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return correctedLowPass(x, lp, s); }, 0.0, fs), 1.0, 1e-6);
+        s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return correctedLowPass(x, lp, s); }, fs / 2, fs),
+            gainAt(h, fs / 2, fs), 1e-6);
+        // clippedOnePole: the one-pole of its coefficient.
+        const double m = matchedOnePole(fs, 26061.099609375);
+        s = 0.0;
+        EXPECT_NEAR(blockGainAt([&](double x) { return clippedOnePole(x, m, s); }, 5000.0, fs),
+            onePoleGainAt(m, 5000.0, fs), 1e-6);
+    }
+}
+
+TEST(StageBlockTest, BlocksClipAtFullScale)
+{
+    double s = 0.9;
+    EXPECT_EQ(clippedOnePole(5.0, 0.5, s), 1.0);
+    EXPECT_EQ(s, 1.0);
+    s = 0.0;
+    EXPECT_EQ(dcBlock(-3.0, 0.01, s), -1.0);
+    EXPECT_EQ(clip(std::numeric_limits<double>::infinity()), 1.0);
+}
+
+TEST(FirDecimatorTest, SetFiftyFiveRejectsTheOriginalNyquist)
+{
+    FirDecimator fir;
+    ASSERT_TRUE(loadFirCoefficients(fir, 1, 5, 2));
+    EXPECT_EQ(fir.c[0], 0.0220821833);
+    EXPECT_EQ(fir.c[31], 0.000149215814);
+    double sum = 0.0;
+    for (const double c : fir.c)
+        sum += c;
+    EXPECT_NEAR(sum, 1.0, 1e-8);
+    EXPECT_FALSE(loadFirCoefficients(fir, 0, 7, 0)) << "set 70 is past the bank";
+    EXPECT_EQ(fir.c[0], 0.0220821833) << "a refused set changes nothing";
+
+    // Amplitude of the decimated output for a tone at the doubled rate. At the original
+    // Nyquist every output sample sits at one phase of the tone, so two phases a quarter
+    // turn apart give the amplitude; elsewhere the outputs sweep the phases.
+    const auto amplitude = [&](double cyclesPerSample) {
+        const int phases = cyclesPerSample == 0.25 ? 2 : 1;
+        double squares = 0.0;
+        for (int k = 0; k < phases; ++k) {
+            const double phase = k * std::numbers::pi / 2;
+            FirDecimator d = fir;
+            double peak = 0.0;
+            for (int m = 0; m < 400; ++m) {
+                const double b = 0.5 * std::cos(2 * std::numbers::pi * cyclesPerSample * (2 * m) + phase);
+                const double a = 0.5 * std::cos(2 * std::numbers::pi * cyclesPerSample * (2 * m + 1) + phase);
+                const double y = firDecimate32(a, b, d);
+                if (m > 40)
+                    peak = std::max(peak, std::fabs(y));
+            }
+            squares += peak * peak;
+        }
+        return std::sqrt(squares) / 0.5;
+    };
+    // The original Nyquist is a quarter of the doubled rate.
+    EXPECT_NEAR(20 * std::log10(amplitude(0.25)), -38.6, 0.1);
+    EXPECT_NEAR(20 * std::log10(amplitude(0.05)), 0.0, 0.2);
+    FirDecimator d = fir;
+    double y = 0.0;
+    for (int m = 0; m < 40; ++m)
+        y = firDecimate32(0.5, 0.5, d);
+    EXPECT_NEAR(y, 0.5, 1e-8);
+}
+
+TEST(FirDecimatorTest, TheBankHoldsSeventyNormalisedSets)
+{
+    for (int32_t set = 0; set < kFirSetCount; ++set) {
+        const double* c = firCoefficientSet(set);
+        ASSERT_NE(c, nullptr);
+        double sum = 0.0, energy = 0.0, centroid = 0.0;
+        for (int j = 0; j < kFirTaps; ++j) {
+            sum += c[j];
+            energy += c[j] * c[j];
+            centroid += j * c[j] * c[j];
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-8) << set;
+        if (set % 2 == 0) {
+            for (int j = 0; j < kFirTaps / 2; ++j)
+                EXPECT_NEAR(c[j], c[kFirTaps - 1 - j], 1e-11) << "set " << set << " is linear phase";
+        } else {
+            EXPECT_LT(centroid / energy, 12.5) << "set " << set << " is minimum phase";
+        }
+    }
+    EXPECT_EQ(firCoefficientSet(70), nullptr);
+    EXPECT_EQ(firCoefficientSet(-1), nullptr);
+}
+
+TEST(WaveshaperTest, NeverReadsOutsideEitherTableSize)
+{
+    for (const int32_t size : { 257, 1025 }) {
+        // A heap copy of exactly the table's size, so that a stray read is caught.
+        std::vector<int16_t> values(static_cast<size_t>(size));
+        for (int32_t i = 0; i < size; ++i)
+            values[size_t(i)] = int16_t(-32768 + int32_t(int64_t(i) * 32767 / (size - 1)));
+        const WaveshaperTable t { values.data(), size, size / 2 };
+        EXPECT_EQ(waveshape(1.0, t), values.back() / 32768.0) << size;
+        EXPECT_EQ(waveshape(-1.0, t), values.front() / 32768.0) << size;
+        EXPECT_EQ(waveshape(1e9, t), values.back() / 32768.0) << size;
+        EXPECT_EQ(waveshape(-std::numeric_limits<double>::infinity(), t), values.front() / 32768.0) << size;
+        for (double v = -1.0; v <= 1.0; v += 1.0 / 1024.0) {
+            const double y = waveshape(v, t);
+            ASSERT_GE(y, -1.0);
+            ASSERT_LE(y, 1.0);
+        }
+        // Between two entries: linear interpolation, 512 entries per unit input.
+        const double v = 3.25 / 512.0;
+        const double e = values[size_t(size / 2 + 3)] / 32768.0, n = values[size_t(size / 2 + 4)] / 32768.0;
+        EXPECT_NEAR(waveshape(v, t), e + (n - e) * 0.25, 1e-15);
+    }
+    // The 257-entry curves reach their last entry at a quarter of full scale.
+    const WaveshaperTable t3 = ampCurve(AmpCurve::kT3);
+    EXPECT_EQ(waveshape(0.25, t3), t3.values[256] / 32768.0);
+}
+
+TEST(WaveshaperTest, OperatingPointRoundsTheBiasAndFallsBackOnAFlatCurve)
+{
+    const WaveshaperTable t1 = ampCurve(AmpCurve::kT1);
+    const OperatingPoint op = tableOperatingPoint(t1, -0.394);
+    EXPECT_EQ(op.index, 78);
+    EXPECT_EQ(op.slope, (t1.values[79] - t1.values[77]) / 512.0);
+    EXPECT_EQ(tableOperatingPoint(t1, -2.5 / 128).index, 125) << "halves away from zero";
+    EXPECT_EQ(tableOperatingPoint(t1, 2.5 / 128).index, 131);
+    const int16_t flat[257] = {};
+    const OperatingPoint none = tableOperatingPoint({ flat, 257, 128 }, 0.1);
+    EXPECT_EQ(none.slope, 1.0 / 512.0);
+}
+
+TEST(ValveStageTest, RestAtTheOperatingPointAndStayBounded)
+{
+    const WaveshaperTable t1 = ampCurve(AmpCurve::kT1), t2 = ampCurve(AmpCurve::kT2),
+                          t3 = ampCurve(AmpCurve::kT3);
+    for (const double fs : kRates) {
+        const TubeStageCoefficients tube = designTubeStage(fs, { 2.0f, -0.394f, 86.3922119f, -8.0f }, t1);
+        const ShaperStageCoefficients shaper
+            = designShaperStage(fs, { 6.68f, -0.768f, 1.0f, 0.367f, 4.98925f }, t2, 0.0);
+        const PushPullCoefficients pp
+            = designPushPullStage(fs, { 224.9473724f, -0.333f, -0.005928f, 0.41f, 15.0f }, t3);
+        double st = 0.0, ss = 0.0;
+        PushPullState sp;
+        // Silence at the operating point gives exactly 0.
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(tubeStage(0.0, tube, true, st), 0.0);
+            ASSERT_EQ(shaperStage(0.0, shaper, ss), 0.0);
+        }
+        for (const double x : noise(20000, 1.0)) {
+            const double a = tubeStage(x, tube, true, st), b = shaperStage(x, shaper, ss),
+                         c = pushPullStage(x, pp, sp);
+            ASSERT_TRUE(std::fabs(a) <= 1.0 && std::fabs(b) <= 1.0 && std::fabs(c) <= 1.0);
+        }
+        // The triode inverts: a small positive input pulls the output below rest.
+        double s = 0.0;
+        EXPECT_LT(tubeStage(0.01, tube, false, s), 0.0);
+    }
+}
+
+TEST(ToneStackTest, BassAndTrebleLiftTheirBands)
+{
+    const ToneStackParts lead { 220000, 22000, 670000, 1, 1, 0, 4.23e-10f, 2.29e-8f, 2.2e-8f, 33000, 0, 1,
+        32 };
+    for (const double fs : { 88200.0, 96000.0 }) {
+        const auto gain = [&](double bass, double middle, double treble, double f) {
+            const ToneStackCoefficients c
+                = toneStackCoefficients(designToneStack(fs, lead, bass, middle, treble), 64.0);
+            ToneStackState s;
+            return blockGainAt([&](double x) { return toneStack(x, c.k, s); }, f, fs);
+        };
+        double previous = 0.0;
+        for (const double bass : { 0.0, 0.5, 1.0 }) {
+            const double g = gain(bass, 0.5, 0.5, 80.0);
+            EXPECT_GT(g, previous) << "bass " << bass;
+            previous = g;
+        }
+        previous = 0.0;
+        for (const double treble : { 0.0, 0.5, 1.0 }) {
+            const double g = gain(0.5, 0.5, treble, 6000.0);
+            EXPECT_GT(g, previous) << "treble " << treble;
+            previous = g;
+        }
+    }
+}
+
+TEST(CabinetTest, NeutralRecordIsOneSampleOfDelayAtUnityGain)
+{
+    const CabinetRecord& neutral = cabinetRecords()[0];
+    EXPECT_LE(neutral.lowPassFrequency, 0.0f);
+    for (const double fs : kRates) {
+        CabinetCoefficients c;
+        c.allpass = allpassCoefficient(fs, 100.0);
+        designCabinet(c, fs, neutral, 2.0);
+        DelayLine line;
+        line.allocate(fs, maxCabinetDelaySeconds(cabinetRecords(), kCabinetRecordCount));
+        CabinetState s;
+        double previous = 0.0;
+        for (const double x : noise(4000, 0.9)) {
+            ASSERT_EQ(cabinetStage(x, c, s, line), previous) << fs;
+            advanceDelayLine(line);
+            previous = x;
+        }
+    }
+}
+
+TEST(CabinetTest, ReflectionsArriveAfterTheirDelays)
+{
+    CabinetRecord r = cabinetRecords()[0];
+    r.delay1Ms = 10.0f;
+    r.delay2Ms = 20.0f;
+    r.reflectionGainFactor = 1.0f;
+    const double fs = 48000.0;
+    CabinetCoefficients c;
+    c.allpass = allpassCoefficient(fs, 100.0);
+    designCabinet(c, fs, r, 4.0);
+    EXPECT_EQ(c.delay1, 480);
+    EXPECT_EQ(c.delay2, 960);
+    DelayLine line;
+    line.allocate(fs, 0.0248);
+    CabinetState s;
+    std::vector<double> out;
+    for (int n = 0; n < 1100; ++n) {
+        out.push_back(cabinetStage(n == 0 ? 0.5 : 0.0, c, s, line));
+        advanceDelayLine(line);
+    }
+    EXPECT_EQ(out[1], 0.5);
+    for (int n = 2; n <= 480; ++n)
+        ASSERT_EQ(out[size_t(n)], 0.0) << n;
+    EXPECT_GT(std::fabs(out[481]), 0.0) << "the first reflection, one sample late through the low-pass slot";
+}
+
+TEST(CabinetTest, DelayLineSizingAndRecordDelays)
+{
+    const double longest = maxCabinetDelaySeconds(cabinetRecords(), kCabinetRecordCount);
+    EXPECT_NEAR(longest, 0.0248, 1e-9);
+    struct Row {
+        double fs;
+        int32_t size, d1, d2;
+    };
+    for (const Row& row : { Row { 44100, 2048, 560, 997 }, Row { 48000, 2048, 610, 1085 },
+             Row { 88200, 4096, 1120, 1993 }, Row { 96000, 4096, 1219, 2170 } }) {
+        DelayLine line;
+        line.allocate(row.fs, longest);
+        EXPECT_EQ(line.size(), row.size) << row.fs;
+        EXPECT_EQ(line.mask, row.size - 1);
+        CabinetCoefficients c;
+        designCabinet(c, row.fs, cabinetRecords()[1], 2.0);
+        EXPECT_EQ(c.delay1, row.d1) << row.fs;
+        EXPECT_EQ(c.delay2, row.d2) << row.fs;
+        EXPECT_LT(c.delay2, line.size());
+    }
+    // 1094 samples at 44.1 kHz for the longest delay.
+    EXPECT_EQ(int32_t(44100.0 * longest + 0.5), 1094);
+    EXPECT_EQ(cabinetRecordIndex(1, 0), 1);
+    EXPECT_EQ(cabinetRecordIndex(10, 1), 20);
+    EXPECT_EQ(cabinetRecordIndex(0, 1), 0);
+    EXPECT_EQ(cabinetRecordIndex(11, 0), 0);
+    EXPECT_EQ(cabinetRecordIndex(3, 2), 0);
+}
+
+TEST(SmootherTest, SettlesExactlyWithoutOvershoot)
+{
+    Smoother s;
+    s.target = 0.0;
+    initSmoother(s, 44100.0);
+    EXPECT_NEAR(s.coefficient, 6.4767e-4, 1e-8);
+    EXPECT_TRUE(advanceSmoother(s)) << "at its target it is settled";
+    EXPECT_EQ(s.current, 0.0);
+    for (const double target : { 1.0, -0.25, -0.25 + 5e-8 }) {
+        const double start = s.current;
+        s.target = target;
+        int steps = 0;
+        double previous = start;
+        while (!advanceSmoother(s)) {
+            ++steps;
+            ASSERT_LT(steps, 40000);
+            // Always toward the target, never past it.
+            ASSERT_GE((s.current - previous) * (target - start), 0.0);
+            ASSERT_GE((target - s.current) * (target - start), 0.0);
+            previous = s.current;
+        }
+        EXPECT_EQ(s.current, target);
+        if (target == 1.0) {
+            EXPECT_NEAR(steps, 13300, 500);
+        }
+    }
+    // Re-initialising lands on the target at once.
+    s.target = 0.6;
+    initSmoother(s, 96000.0);
+    EXPECT_EQ(s.current, 0.6);
+}
+
+TEST(DitherTest, StaysTinyNonZeroAndCentred)
+{
+    Rand15 r;
+    int32_t low = 32767, high = 0;
+    double sum = 0.0, largest = 0.0;
+    for (int i = 0; i < 1 << 20; ++i) {
+        const int32_t v = r.next();
+        low = std::min(low, v);
+        high = std::max(high, v);
+        const double d = ditherFromDraw(v);
+        ASSERT_NE(d, 0.0);
+        largest = std::max(largest, std::fabs(d));
+        sum += d;
+    }
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 32767);
+    EXPECT_LT(largest, 3.7e-293);
+    EXPECT_LT(std::fabs(sum / (1 << 20)), 1e-295);
+    EXPECT_EQ(ditherFromDraw(16384), 2.2250738585072014e-297);
+    // Two generators with one seed draw the same sequence; each instance owns its own.
+    Rand15 a(5), b(5);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(a.next(), b.next());
+
+    EXPECT_EQ(flushToFloat(1e-39), 0.0f);
+    EXPECT_EQ(flushToFloat(-1e-39), 0.0f);
+    EXPECT_EQ(flushToFloat(3.6e-293), 0.0f);
+    EXPECT_EQ(flushToFloat(1.1754943508222875e-38), 1.1754943508222875e-38f);
+    EXPECT_EQ(flushToFloat(-0.5), -0.5f);
+}
+
+} // namespace
+} // namespace qb::test
