@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ampsim/AmpMeterScale.h"
 #include "ampsim/AmpPluginCore.h"
 #include "ampsim/TKHeritageLead.h"
+#include "chstrip/ChStripMeters.h"
 #include "framework/FrameworkGlobals.h"
 #include "framework/OEffectWrapper.h"
 #include "framework/OOldEffect.h"
@@ -251,7 +251,7 @@ TEST_F(AmpCoreTest, MetersAfterEachBlockAndClearedBySuspend)
     Block b(16);
     core.process(b.record);
     EXPECT_EQ(effect.meter(0), 28.0f / 34.0f);
-    EXPECT_EQ(effect.meter(1), levelToMeterPosition(0.25));
+    EXPECT_EQ(effect.meter(1), float(qb::chstrip::levelToMeterPosition(0.25)));
     EXPECT_EQ(effect.meter(2), 1.0f);
     EXPECT_EQ(effect.meter(3), 0.0f);
 
@@ -314,14 +314,15 @@ TEST_F(AmpCoreTest, LeadCoreRunsTheModelAndMonoDoublesTheInput)
 
 TEST(AmpMeterScaleTest, LevelToMeterPosition)
 {
-    EXPECT_EQ(levelToMeterPosition(0.0), 0.0f);
-    EXPECT_EQ(levelToMeterPosition(1.0), 1.0f);
-    EXPECT_EQ(levelToMeterPosition(0.5), 28.0f / 34.0f);
-    EXPECT_EQ(levelToMeterPosition(0.0006), 0.0f);
-    EXPECT_EQ(levelToMeterPosition(0.0007), 1.0f / 34.0f) << "0.0007 + 0.0001 reaches -63 dB";
-    EXPECT_EQ(levelToMeterPosition(-1.0), 0.0f);
-    EXPECT_EQ(levelToMeterPosition(std::nan("")), 0.0f);
-    EXPECT_EQ(levelToMeterPosition(7.0), 1.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(0.0)), 0.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(1.0)), 1.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(0.5)), 28.0f / 34.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(0.0006)), 0.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(0.0007)), 1.0f / 34.0f)
+        << "0.0007 + 0.0001 reaches -63 dB";
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(-1.0)), 0.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(std::nan(""))), 0.0f);
+    EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(7.0)), 1.0f);
 }
 
 } // namespace

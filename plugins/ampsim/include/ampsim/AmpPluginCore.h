@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ampsim/AmpMeterScale.h"
 #include "ampsim/AmpModel.h"
+#include "chstrip/ChStripMeters.h"
 #include "framework/OOldEffect.h"
 #include "framework/OOldPluginCore.h"
 #include "framework/OProcessRecord.h"
@@ -188,7 +188,7 @@ private:
             return;
         const float* levels = engine().meterLevels();
         for (int32_t i = 0; i < 4; ++i)
-            effect->pushMeterValue(i, levelToMeterPosition(levels[i]));
+            effect->pushMeterValue(i, static_cast<float>(chstrip::levelToMeterPosition(levels[i])));
     }
 
     double sampleRate_ = 44100.0;
