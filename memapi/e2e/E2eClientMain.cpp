@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -65,8 +66,16 @@ bool openWithin(IQBMemAPI* api, int timeoutMs)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(
+            "usage: qb318-e2e-client (driven by the end-to-end tests over stdin/stdout)\n"
+            "A second memory-server client: creates the server through COM, opens the device and answers\n"
+            "\"watch A C\", \"set A C V\", \"get A C\", \"insert KIND C POINT\" and \"quit\" lines.\n",
+            stdout);
+        return 0;
+    }
     void* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object))) {
         sayLine("error the memory server is not registered");

@@ -207,7 +207,7 @@ TEST_F(Client, TextsIgnoreTheProcessLocale)
     const char* wanted = std::getenv("LC_ALL");
     const bool german = wanted && std::strncmp(wanted, "de_DE", 5) == 0;
     if (german && !qb::test::environmentLocaleActive())
-        GTEST_SKIP() << "locale " << wanted << " is not installed";
+        GTEST_FAIL() << "locale " << wanted << " is not installed; scripts/setup-deps makes it";
     EXPECT_EQ(qb::test::commaDecimalLocale(), german);
     EXPECT_EQ(text(kChSendMixBus1Level, 0, 44), u"-19.50");
     api->setValue(kFxRevRoomSize, 0, 30, 0, 0, false);

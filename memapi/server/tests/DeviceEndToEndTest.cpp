@@ -287,10 +287,7 @@ TEST_P(DeviceEndToEnd, ASceneDumpComesBackByteIdentically)
     ASSERT_EQ(api->setValue(kChSendMixBus1Level, 3, 11, 0, 0, false), S_OK);
     uint8_t* blob = nullptr;
     uint32_t size = 0;
-    const HRESULT hr = api->getCurrentScene(&blob, &size, false);
-    if (hr == E_NOTIMPL)
-        GTEST_SKIP() << "scene blobs are not in this build";
-    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(api->getCurrentScene(&blob, &size, false), S_OK);
     const Bytes scene(blob, blob + size);
     CoTaskMemFree(blob);
     ASSERT_EQ(model->sendCommand(kCmdSceneBlob, scene.data(), int32_t(scene.size())), S_OK);

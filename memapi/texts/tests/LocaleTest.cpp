@@ -17,10 +17,9 @@ namespace {
 TEST(ProcessLocale, TextsKeepThePointUnderACommaLocale)
 {
     const char* wanted = std::getenv("LC_ALL");
-    if (!wanted || std::strncmp(wanted, "de_DE", 5) != 0)
-        GTEST_SKIP() << "runs in the de_DE flavour of this binary";
+    ASSERT_TRUE(wanted && std::strncmp(wanted, "de_DE", 5) == 0) << "runs with LC_ALL=de_DE.UTF-8";
     if (!qb::test::environmentLocaleActive())
-        GTEST_SKIP() << "locale " << wanted << " is not installed";
+        GTEST_FAIL() << "locale " << wanted << " is not installed; scripts/setup-deps makes it";
     ASSERT_TRUE(qb::test::commaDecimalLocale());
     char printed[16];
     std::snprintf(printed, sizeof printed, "%4.2f", 2.6);

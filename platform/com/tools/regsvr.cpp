@@ -13,6 +13,13 @@ int main(int argc, char** argv)
     bool unregister = false;
     const char* module = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: qb318-regsvr [-u] MODULE.so\n"
+                        "Registers an in-process server module in the user's registry store by calling\n"
+                        "its DllRegisterServer; -u unregisters it (DllUnregisterServer). The store lives\n"
+                        "in $QB318_REGISTRY_DIR, else $XDG_CONFIG_HOME/qb318.\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "-u") == 0)
             unregister = true;
         else if (!module && argv[i][0] != '-')

@@ -132,7 +132,7 @@ TEST(ChStripValueTextTest, NumbersIgnoreTheProcessLocale)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        GTEST_FAIL() << "no de_DE.UTF-8 locale; scripts/setup-deps makes it";
     }
     const auto q = valueText(kMidQ, 20);
     const auto f = valueText(kMidF, 84);

@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         if (!std::setlocale(LC_ALL, "") || std::string(std::localeconv()->decimal_point) != ",")
-            GTEST_SKIP() << "no comma-decimal locale from the environment (LC_ALL=de_DE.UTF-8 not installed)";
+            GTEST_FAIL() << "no comma-decimal locale from the environment (LC_ALL=de_DE.UTF-8 not installed; "
+                            "scripts/setup-deps makes it)";
     }
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };

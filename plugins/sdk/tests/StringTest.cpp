@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (!std::setlocale(LC_ALL, GetParam()))
-            GTEST_SKIP() << "locale " << GetParam() << " not installed";
+            GTEST_FAIL() << "locale " << GetParam() << " not installed; scripts/setup-deps makes it";
         if (std::string(GetParam()) != "C") {
             ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the process must really use a comma here";
         }

@@ -39,6 +39,11 @@ int main(int argc, char** argv)
             only.insert(argv[++i]);
         } else if (!std::strcmp(argv[i], "--list")) {
             list = true;
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("usage: qb318-tablegen --out DIR [--family NAME]... | --list\n"
+                        "Writes the effects' placeholder constant tables into DIR (plugins/data), all\n"
+                        "families or the named ones; --list names the tables.\n");
+            return 0;
         } else {
             return usage();
         }

@@ -250,6 +250,15 @@ int main(int argc, char** argv)
 {
     // Like real hosts, take the locale from the environment; modules must not depend on it.
     std::setlocale(LC_ALL, "");
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: qb318-testhost <list|create|params|process> BUNDLE.vst3...\n"
+                   "  list     the factory's and each class's records\n"
+                   "  create   instantiate every class and release it\n"
+                   "  params   the controller's units and parameters with their texts\n"
+                   "  process  set up, process 100 blocks on an audio thread, save and restore state\n",
+            stdout);
+        return 0;
+    }
     if (argc < 3)
         return usage();
     const Command* command = nullptr;

@@ -63,7 +63,7 @@ protected:
         if (std::get<1>(this->GetParam()) == TextLocale::C)
             std::setlocale(LC_ALL, "C");
         else if (!locale_->active())
-            GTEST_SKIP() << "de_DE.UTF-8 is not available";
+            GTEST_FAIL() << "de_DE.UTF-8 is not available; scripts/setup-deps makes it";
     }
     void TearDown() override { locale_.reset(); }
     const Row& row() const { return std::get<0>(this->GetParam()); }

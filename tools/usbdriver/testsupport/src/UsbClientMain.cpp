@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,8 +61,16 @@ bool parseHex(const std::string& text, std::vector<uint8_t>& out)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(
+            "usage: qb318-usbclient (driven by the driver tests over stdin/stdout)\n"
+            "A second process on the device's port: prints \"rx <hex>\" for each delivery and answers\n"
+            "\"write <hex>\" and \"quit\" lines.\n",
+            stdout);
+        return 0;
+    }
     void* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER, IID_IUsbBulk, &object))) {
         sayLine("error no driver");
