@@ -28,60 +28,52 @@ std::string guidText(const ReverbClassId& id)
     return text;
 }
 
-std::string number(float v)
-{
-    return std::to_string(int(v));
-}
-
 // The live tables in the frozen file's form.
 std::vector<std::string> liveLines()
 {
     std::vector<std::string> out;
+    auto line = [&out](auto&&... parts) {
+        std::ostringstream text;
+        (text << ... << parts);
+        out.push_back(text.str());
+    };
     for (const ReverbType type : kTypes) {
         const ReverbBuild& b = reverbBuild(type);
-        const std::string key = std::string("build ")
-            + (type == ReverbType::kHall         ? "hall"
-                    : type == ReverbType::kPlate ? "plate"
-                                                 : "room");
+        const char* key = type == ReverbType::kHall ? "build hall"
+            : type == ReverbType::kPlate            ? "build plate"
+                                                    : "build room";
         const char code[5]
             = { char(b.uniqueId >> 24), char(b.uniqueId >> 16), char(b.uniqueId >> 8), char(b.uniqueId), 0 };
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08X", b.uniqueId);
-        out.push_back(key + " type " + std::to_string(int(b.type)) + " program "
-            + std::to_string(b.initialProgram) + " name \"" + b.pluginName + "\" code " + code + " " + hex);
-        out.push_back(
-            key + " processor " + guidText(b.processorId) + " controller " + guidText(b.controllerId));
-        out.push_back(key + " version \"" + b.version + "\" vendor \"" + b.vendor + "\" category \""
-            + b.category + "\" stereo " + std::to_string(int(b.stereo)) + " meters "
-            + std::to_string(b.meterCount));
+        line(key, " type ", int(b.type), " program ", b.initialProgram, " name \"", b.pluginName, "\" code ",
+            code, " ", hex);
+        line(key, " processor ", guidText(b.processorId), " controller ", guidText(b.controllerId));
+        line(key, " version \"", b.version, "\" vendor \"", b.vendor, "\" category \"", b.category,
+            "\" stereo ", int(b.stereo), " meters ", b.meterCount);
     }
     const auto& params = reverbParameterDescriptors();
     for (int32_t i = 0; i < kReverbParameterCount; ++i) {
         const ParameterDescriptor& p = params[size_t(i)];
-        std::string line = "parameter " + std::to_string(i) + " \"" + p.name + "\" kind "
-            + std::to_string(p.kind) + " range " + number(p.min) + " " + number(p.max) + " unit \"" + p.units
-            + "\" flags " + std::to_string(p.flags) + " address " + std::to_string(reverbParameterAddress(i));
-        if (p.listStrings != nullptr) {
-            line += " list";
-            for (const char* const* s = p.listStrings; *s != nullptr; ++s)
-                line += std::string(" \"") + *s + "\"";
-        }
-        out.push_back(line);
+        std::ostringstream list;
+        for (const char* const* s = p.listStrings; s != nullptr && *s != nullptr; ++s)
+            list << (s == p.listStrings ? " list" : "") << " \"" << *s << "\"";
+        line("parameter ", i, " \"", p.name, "\" kind ", p.kind, " range ", int(p.min), " ", int(p.max),
+            " unit \"", p.units, "\" flags ", p.flags, " address ", reverbParameterAddress(i), list.str());
     }
-    std::string map = "map";
+    std::ostringstream map, copy;
     for (const ReverbAddress& e : reverbAddressMap())
-        map += " " + std::to_string(e.index) + ":" + std::to_string(e.address);
-    out.push_back(map);
-    std::string copy = "copy";
+        map << " " << e.index << ":" << e.address;
     for (const uint16_t a : reverbCopyOrder())
-        copy += " " + std::to_string(a);
-    out.push_back(copy);
+        copy << " " << a;
+    line("map", map.str());
+    line("copy", copy.str());
     const auto& programs = reverbProgramDescriptors();
     for (int32_t i = 0; i < kReverbProgramCount; ++i) {
-        std::string line = "preset " + std::to_string(i) + " \"" + programs[size_t(i)].name + "\"";
+        std::ostringstream values;
         for (int32_t k = 0; k < kReverbParameterCount; ++k)
-            line += " " + number(programs[size_t(i)].values[k]);
-        out.push_back(line);
+            values << " " << int(programs[size_t(i)].values[k]);
+        line("preset ", i, " \"", programs[size_t(i)].name, "\"", values.str());
     }
     return out;
 }
