@@ -1,0 +1,61 @@
+#pragma once
+// Sample-exact model of the device DSP's reverb program: the register file, a 2^20-cell
+// circular delay memory and the per-frame program, in double precision.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "reverb/CLogicalRegs.h"
+
+namespace qb::reverb {
+
+// One instance per reverb core. Construction allocates the delay memory (8 MiB, zeroed;
+// std::bad_alloc passes on); nothing allocates afterwards. Not thread-safe.
+class CEmuSReverb : public CLogicalRegs {
+public:
+    static constexpr int32_t kCoefficientCount = 184;
+    static constexpr int32_t kAddressCount = 74;
+    static constexpr int32_t kStateCount = 64;
+    static constexpr int32_t kMemoryCells = 1 << 20;
+
+    CEmuSReverb();
+    ~CEmuSReverb() override;
+
+    // Zeroes the filter states and every memory cell; the write position stays.
+    void clearMemory() override;
+    // Every coefficient written through a mixed write lands in the real values, which are
+    // what the program multiplies with.
+    bool isFloatRegister(uint16_t id) const override;
+    // [audio-thread, no-alloc] in and out: interleaved stereo (left, right per frame); they
+    // may be the same array. Register writes take effect at the next call.
+    void process(const double* in, double* out, int32_t frames) override;
+    int32_t getMemorySize() const override;
+
+    // c_i for i < 184, else c_0.
+    double getCoefficient(int32_t i) const;
+    // Q15 word of c_i for i < 184, else of c_0.
+    int16_t getRawCoefficient(int32_t i) const;
+    // a_i for i < 74, else a_0.
+    uint32_t getAddress(int32_t i) const;
+    // The delay memory's moving origin, 0 .. 2^20 - 1.
+    int32_t getWritePosition() const { return writePosition_; }
+    // For tests: moves the origin (masked into the memory).
+    void setWritePosition(int32_t position);
+
+private:
+    double nextNoise();
+
+    std::array<double, kStateCount> states_ {};
+    std::array<double, kCoefficientCount> values_ {};
+    std::array<uint16_t, kCoefficientCount> raw_ {};
+    std::array<uint32_t, kAddressCount> addressRegs_ {};
+    int32_t writePosition_ = 0;
+    std::unique_ptr<double[]> memory_;
+    // Anti-denormal noise counters, per instance so that instances on different threads
+    // never share state.
+    uint32_t noiseStep_ = 0; // 0..127
+    uint32_t noiseSequence_ = 0; // 0..126
+};
+
+} // namespace qb::reverb

@@ -1,0 +1,72 @@
+#pragma once
+// The reverb's parameter storage: its local value texts, the unit texts of the editor's
+// value boxes, the device writes of attaching and moving the effect, and the editor's view
+// settings.
+
+#include <cstdint>
+
+#include "framework/OParameterStorageBase.h"
+#include "reverb/ReverbType.h"
+
+class IQBMemAPI;
+
+namespace qb::reverb {
+
+// The device part is the reverb's own: the reverb type written on attach, the device's
+// value texts with the unit suffix and the copy of the effect's device block. Until the
+// framework's device-linked storage is its base, the storage keeps the attached memory
+// server itself (one counted reference) and its unit. No lock: the owner orders calls
+// from the host, editor and device threads.
+class OSReverbStorage : public OParameterStorageBase {
+public:
+    explicit OSReverbStorage(ReverbType type);
+    ~OSReverbStorage() override;
+
+    // With a device: the device's text of the truncated plain value at the parameter's
+    // address and the unit ("INF" for the infinity sign), or "%d" when the device has none.
+    // Without: the local texts, Reverb Time in seconds of this build's type at the current
+    // Room Size.
+    void plainToText(int32_t i, float plain, char* buffer, int32_t length) const override;
+    // plainToText, then with a device the parameter's unit ("s", "ms", "Hz", "%"); the
+    // local texts carry theirs already. At most length characters, always terminated.
+    void getUnitText(int32_t i, float plain, char* buffer, int32_t length) const;
+
+    // Writes this build's reverb type to address 50 of unit 0 (sent to the device), then
+    // attaches device with unit 0. Null detaches.
+    void attachHostDevice(IQBMemAPI* device);
+    // Holds one reference to device (null detaches) and the unit of its effect memory.
+    void attachDevice(IQBMemAPI* device, uint16_t unit);
+    IQBMemAPI* getDevice() const { return device_; }
+    uint16_t getUnit() const { return unit_; }
+
+    // Copies the reverb's device block (type, Bypass, 51..61) from source's unit to
+    // target's, sending each write: from source's initial image when useInitial is set and
+    // source is open, else its current values. Nothing when source and target are the
+    // same object or either is null; an address source cannot read is skipped.
+    void copyDeviceBlock(IQBMemAPI* source, uint16_t sourceUnit, IQBMemAPI* target, uint16_t targetUnit,
+        bool useInitial) const;
+
+    // The effect type number reported to the device and the host extension.
+    int32_t getEffectTypeId() const { return 2; }
+    ReverbType getType() const { return type_; }
+    // Program record i, null outside the program list.
+    ProgramRecord* getProgramRecord(int32_t i);
+
+    // Editor view settings, not saved with the plug-in state.
+    int32_t getZoomStep() const { return zoomStep_; } // 0..8
+    void setZoomStep(int32_t step) { zoomStep_ = step; }
+    bool getAutoZoom() const { return autoZoom_; }
+    void setAutoZoom(bool on) { autoZoom_ = on; }
+    bool isParameterBoxOpen() const { return parameterBoxOpen_; }
+    void setParameterBoxOpen(bool open) { parameterBoxOpen_ = open; }
+
+private:
+    ReverbType type_;
+    IQBMemAPI* device_ = nullptr;
+    uint16_t unit_ = 0;
+    int32_t zoomStep_ = 4;
+    bool autoZoom_ = false;
+    bool parameterBoxOpen_ = true;
+};
+
+} // namespace qb::reverb

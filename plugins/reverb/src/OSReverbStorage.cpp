@@ -1,0 +1,149 @@
+#include "reverb/OSReverbStorage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "memapi/IQBMemAPI.h"
+#include "reverb/ReverbParameters.h"
+#include "reverb/ReverbTexts.h"
+
+namespace qb::reverb {
+namespace {
+
+int32_t truncated(float plain)
+{
+    if (std::isnan(plain))
+        return 0;
+    return int32_t(std::trunc(std::clamp(double(plain), -2147483648.0, 2147483647.0)));
+}
+
+// The device's 16-bit text as 8-bit display text: the infinity sign becomes "INF", every
+// other unit keeps its low byte. At most length characters, always terminated.
+void wideToDisplayText(const char16_t* text, char* buffer, int32_t length)
+{
+    int32_t n = 0;
+    for (; text != nullptr && *text != 0 && n < length; ++text) {
+        if (*text == u'\u221E') {
+            for (const char* inf = "INF"; *inf != 0 && n < length; ++inf)
+                buffer[n++] = *inf;
+        } else {
+            buffer[n++] = char(*text & 0xFF);
+        }
+    }
+    buffer[n] = 0;
+}
+
+const char* unitSuffix(int32_t i)
+{
+    switch (i) {
+    case kParamReverbTime:
+        return "s";
+    case kParamInitialDelay:
+        return "ms";
+    case kParamHpf:
+    case kParamLpf:
+    case kParamLowFreq:
+        return "Hz";
+    case kParamMix:
+        return "%";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+OSReverbStorage::OSReverbStorage(ReverbType type)
+    : type_(type)
+{
+}
+
+OSReverbStorage::~OSReverbStorage()
+{
+    attachDevice(nullptr, 0);
+}
+
+void OSReverbStorage::plainToText(int32_t i, float plain, char* buffer, int32_t length) const
+{
+    if (buffer == nullptr || length < 1 || !validIndex(i))
+        return;
+    if (device_ == nullptr) {
+        if (i != kParamReverbTime) {
+            OParameterStorageBase::plainToText(i, plain, buffer, length);
+            return;
+        }
+        char text[256] = {};
+        formatReverbTime(
+            reverbTimeSeconds(type_, truncated(getPlain(kParamRoomSize)), truncated(plain)), text);
+        copyText(text, buffer, length);
+        return;
+    }
+    char16_t* text = nullptr;
+    const int32_t value = truncated(plain);
+    if (SUCCEEDED(device_->getValueText(reverbParameterAddress(i), unit_, value, &text)) && text != nullptr) {
+        wideToDisplayText(text, buffer, length);
+        CoTaskMemFree(text);
+        return;
+    }
+    CoTaskMemFree(text);
+    copyText(std::to_string(value).c_str(), buffer, length);
+}
+
+void OSReverbStorage::getUnitText(int32_t i, float plain, char* buffer, int32_t length) const
+{
+    if (buffer == nullptr || length < 1)
+        return;
+    buffer[0] = 0;
+    plainToText(i, plain, buffer, length);
+    if (device_ == nullptr)
+        return;
+    // The device's text may be of any length: the suffix only takes what room is left.
+    const size_t used = std::strlen(buffer);
+    const char* suffix = unitSuffix(i);
+    const size_t room = size_t(length) - used;
+    const size_t n = std::min(std::strlen(suffix), room);
+    std::memcpy(buffer + used, suffix, n);
+    buffer[used + n] = 0;
+}
+
+void OSReverbStorage::attachHostDevice(IQBMemAPI* device)
+{
+    // The device must run this build's program before it gets the program's parameters.
+    if (device != nullptr)
+        device->setValue(kReverbTypeAddress, 0, int32_t(type_), 0, 0, true);
+    attachDevice(device, 0);
+}
+
+void OSReverbStorage::attachDevice(IQBMemAPI* device, uint16_t unit)
+{
+    if (device != nullptr)
+        device->AddRef();
+    if (device_ != nullptr)
+        device_->Release();
+    device_ = device;
+    unit_ = device != nullptr ? unit : 0;
+}
+
+void OSReverbStorage::copyDeviceBlock(
+    IQBMemAPI* source, uint16_t sourceUnit, IQBMemAPI* target, uint16_t targetUnit, bool useInitial) const
+{
+    if (source == nullptr || target == nullptr || source == target)
+        return;
+    const bool initial = useInitial && source->isDeviceOpen() == S_OK;
+    for (const uint16_t address : reverbCopyOrder()) {
+        int32_t value = 0;
+        const HRESULT read = initial ? source->getInitialValue(address, sourceUnit, &value, 0)
+                                     : source->getValue(address, sourceUnit, &value, 0);
+        if (SUCCEEDED(read))
+            target->setValue(address, targetUnit, value, 0, 0, true);
+    }
+}
+
+ProgramRecord* OSReverbStorage::getProgramRecord(int32_t i)
+{
+    std::vector<ProgramRecord>& programs = getProgramRecords();
+    return i >= 0 && size_t(i) < programs.size() ? &programs[size_t(i)] : nullptr;
+}
+
+} // namespace qb::reverb

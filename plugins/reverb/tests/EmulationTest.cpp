@@ -1,0 +1,300 @@
+// The emulated reverb program: silence from zero coefficients, delay-line timing from the
+// address registers, register writes taking effect on the next frame, the moving origin and
+// the anti-denormal noise floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "reverb/CEmuSReverb.h"
+#include "reverb/CFxSReverb.h"
+#include "support/ReverbFixtures.h"
+
+namespace qb::test {
+namespace {
+
+using reverb::CEmuSReverb;
+
+void setCoefficients(CEmuSReverb& emu, std::initializer_list<std::pair<uint16_t, double>> values)
+{
+    for (const auto& [id, value] : values) {
+        const int16_t q15 = 0;
+        emu.writeMixedRegisters(1, &q15, &value, &id);
+    }
+}
+
+void setAddresses(CEmuSReverb& emu, std::initializer_list<std::pair<uint16_t, uint32_t>> values)
+{
+    for (const auto& [id, value] : values)
+        emu.writeAddressRegisters(1, &value, &id);
+}
+
+// Left output of frames frames of left input (right input silent).
+std::vector<double> runLeft(CEmuSReverb& emu, const std::vector<double>& left)
+{
+    std::vector<double> in(2 * left.size(), 0.0), out(2 * left.size(), 0.0);
+    for (size_t i = 0; i < left.size(); ++i)
+        in[2 * i] = left[i];
+    emu.process(in.data(), out.data(), int32_t(left.size()));
+    std::vector<double> result(left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        result[i] = out[2 * i];
+    return result;
+}
+
+std::vector<double> impulse(size_t frames)
+{
+    std::vector<double> v(frames, 0.0);
+    v[0] = 1.0;
+    return v;
+}
+
+// Every address register on a cell of its own, far from the paths under test.
+void spreadAddresses(CEmuSReverb& emu)
+{
+    for (uint16_t k = 0; k < CEmuSReverb::kAddressCount; ++k) {
+        const uint32_t value = 600000u + 1000u * k;
+        emu.writeAddressRegisters(1, &value, &k);
+    }
+}
+
+// Unity through the input filters, the early part, the left loop's outer element and the
+// output stage: the left output is what the diffused-signal line holds at a37.
+void earlyPath(CEmuSReverb& emu)
+{
+    setCoefficients(emu,
+        { { 0, 1.0 }, { 4, 1.0 }, { 7, 1.0 }, { 124, 1.0 }, { 72, 0.5 }, { 16, 1.0 }, { 164, 1.0 },
+            { 134, 1.0 }, { 88, 0.5 }, { 173, 0.5 }, { 177, 1.0 }, { 181, 1.0 }, { 2, 0.25 } });
+}
+
+struct TimingRow {
+    const char* name;
+    std::function<void(CEmuSReverb&)> setUp;
+    size_t delay;
+};
+
+class ImpulseTiming : public testing::TestWithParam<TimingRow> { };
+
+TEST_P(ImpulseTiming, ArrivesAfterTheRegisterDifference)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    spreadAddresses(emu);
+    GetParam().setUp(emu);
+    const std::vector<double> out = runLeft(emu, impulse(GetParam().delay + 500));
+    size_t peak = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > std::fabs(out[peak]))
+            peak = i;
+    EXPECT_EQ(peak, GetParam().delay);
+    EXPECT_NEAR(out[peak], 1.0, 1e-9);
+    // Before the arrival only the noise floor passes.
+    for (size_t i = 0; i < peak; ++i)
+        ASSERT_LT(std::fabs(out[i]), 1e-11) << "frame " << i;
+}
+
+const TimingRow kTimingRows[] = {
+    { "EarlyTap",
+        [](CEmuSReverb& emu) {
+            earlyPath(emu);
+            setCoefficients(emu, { { 120, 1.0 } });
+            setAddresses(emu, { { 36, 1000 }, { 37, 1000 + 2345 } });
+        },
+        2345 },
+    // Through the first left diffuser's line (a0 -> a1) and then the early tap.
+    { "DiffuserThenEarlyTap",
+        [](CEmuSReverb& emu) {
+            earlyPath(emu);
+            setCoefficients(emu, { { 47, 0.5 }, { 48, 0.5 }, { 50, 0.5 }, { 55, 0.5 }, { 121, 1.0 } });
+            setAddresses(emu, { { 0, 7000 }, { 1, 7000 + 777 }, { 36, 1000 }, { 37, 1000 + 100 } });
+        },
+        877 },
+    // The early part feeds the left tap line (a46), read back at a47.
+    { "TapLine",
+        [](CEmuSReverb& emu) {
+            setCoefficients(emu,
+                { { 0, 1.0 }, { 4, 1.0 }, { 7, 1.0 }, { 120, 1.0 }, { 124, 1.0 }, { 72, 0.5 }, { 16, 1.0 },
+                    { 164, 1.0 }, { 135, 1.0 }, { 88, 0.5 }, { 173, 0.5 }, { 177, 1.0 }, { 181, 1.0 },
+                    { 2, 0.25 } });
+            setAddresses(emu, { { 36, 1000 }, { 37, 1010 }, { 46, 300000 }, { 47, 300000 + 40000 } });
+        },
+        40010 },
+    // Across the wrap of the delay memory: the read point lies below the write point.
+    { "AcrossTheWrap",
+        [](CEmuSReverb& emu) {
+            earlyPath(emu);
+            setCoefficients(emu, { { 120, 1.0 } });
+            setAddresses(emu, { { 36, 1048000 }, { 37, 1048000 + 1000 } });
+        },
+        1000 },
+};
+INSTANTIATE_TEST_SUITE_P(EmulationTest, ImpulseTiming, testing::ValuesIn(kTimingRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulationTest, ZeroCoefficientsGiveExactSilence)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    spreadAddresses(emu);
+    std::vector<double> loud(4096);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = std::sin(0.01 * double(i)) * (i % 7 == 0 ? 1e6 : 1.0);
+    for (const double v : runLeft(emu, loud))
+        ASSERT_EQ(v, 0.0);
+}
+
+TEST(EmulationTest, MixedWriteChangesTheVeryNextFrame)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    setCoefficients(emu, { { 0, 1.0 }, { 2, 0.25 }, { 180, 1.0 } }); // dry path only
+    EXPECT_NEAR(runLeft(emu, { 0.5 })[0], 0.5, 1e-9);
+    setCoefficients(emu, { { 180, 0.5 } });
+    EXPECT_NEAR(runLeft(emu, { 0.5 })[0], 0.25, 1e-9);
+}
+
+TEST(EmulationTest, RegisterAccessOutsideTheFileAnswersRegisterZero)
+{
+    CEmuSReverb emu;
+    setCoefficients(emu, { { 0, 0.75 } });
+    setAddresses(emu, { { 0, 1234 } });
+    EXPECT_EQ(emu.getCoefficient(200), 0.75);
+    EXPECT_EQ(emu.getCoefficient(-1), 0.75);
+    EXPECT_EQ(emu.getAddress(80), 1234u);
+    // Writes beyond the file change nothing.
+    const uint16_t bad = 500;
+    const double value = 9.0;
+    const uint32_t address = 9;
+    const int16_t q15 = 9;
+    emu.writeMixedRegisters(1, &q15, &value, &bad);
+    emu.writeAddressRegisters(1, &address, &bad);
+    EXPECT_EQ(emu.getCoefficient(0), 0.75);
+    EXPECT_EQ(emu.getAddress(0), 1234u);
+}
+
+TEST(EmulationTest, WritePositionMovesDownAndWraps)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    EXPECT_EQ(emu.getWritePosition(), 0);
+    runLeft(emu, { 0.0 });
+    EXPECT_EQ(emu.getWritePosition(), CEmuSReverb::kMemoryCells - 1);
+    runLeft(emu, std::vector<double>(5, 0.0));
+    EXPECT_EQ(emu.getWritePosition(), CEmuSReverb::kMemoryCells - 6);
+}
+
+TEST(EmulationTest, CoefficientWritesKeepTheirOwnWords)
+{
+    CEmuSReverb emu;
+    const uint16_t id = 7;
+    const int16_t word = -12345;
+    emu.writeCoefficientRegisters(1, &word, &id);
+    EXPECT_EQ(emu.getRawCoefficient(7), -12345);
+    EXPECT_EQ(emu.getCoefficient(7), 0.0); // the program's real value is untouched
+    const double value = 0.5;
+    const int16_t other = 4;
+    emu.writeMixedRegisters(1, &other, &value, &id);
+    EXPECT_EQ(emu.getCoefficient(7), 0.5);
+    EXPECT_EQ(emu.getRawCoefficient(7), -12345); // mixed writes land in the real values
+}
+
+// With a whole program running on silence, the output holds the injected noise only and
+// never a denormal number.
+TEST(EmulationTest, SilenceStaysAtTheNoiseFloorAndNeverDenormal)
+{
+    for (const ReverbType type : { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate }) {
+        reverb::CEmuSReverb emu;
+        reverb::CFxSReverb calc(&emu, type);
+        calc.setSampleRate(44100);
+        const Steps steps = presetSteps(type == ReverbType::kHall ? 0 : type == ReverbType::kRoom ? 2 : 4);
+        for (size_t i = 0; i < steps.size(); ++i)
+            calc.setValue(int32_t(i), steps[i]);
+        std::vector<double> in(2 * 44100, 0.0), out(in.size(), 1.0);
+        emu.process(in.data(), out.data(), 44100);
+        double peak = 0.0;
+        for (const double v : out) {
+            ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_GT(peak, 0.0) << typeName(type);
+        EXPECT_LT(peak, 1e-10) << typeName(type);
+    }
+}
+
+} // namespace
+} // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// Captured outputs of the whole program (every register from the calculator, placeholder
+// tables included) over half a second of deterministic noise: a regression guard that
+// fails on any change of the program's arithmetic. QB_PRINT_GOLDEN=1 prints fresh rows.
+struct GoldenRow {
+    const char* name;
+    ReverbType type;
+    int32_t rate;
+    int32_t program;
+    double energy[2];
+    double samples[4]; // left at 1000, 7000, 15000; right at 22049
+};
+
+const GoldenRow kGoldenRows[] = {
+    { "HallLargeHall", ReverbType::kHall, 44100, 0, { 9.8694973248749598, 8.3375791229758587 },
+        { -0.0013689031360529687, -0.0020080278681128749, -0.020815207687742605, 0.0042860412381397085 } },
+    { "RoomWarmRoom", ReverbType::kRoom, 48000, 2, { 3.2839520649202427, 3.5055419854096357 },
+        { -0.00032451207194211752, -9.4050169803809623e-06, 0.004968444206587712, 0.051481384730495773 } },
+    { "PlatePlate1", ReverbType::kPlate, 96000, 4, { 56.357827178315958, 58.071112379777354 },
+        { -0.0023559879611996168, 0.026934109638518187, 0.02469673762064515, -0.047647671789645692 } },
+    { "HallPlate2", ReverbType::kHall, 88200, 5, { 3.7280847682108704, 2.9564083758885755 },
+        { -0.00032475311357989457, 8.8841017000595171e-05, 0.015610447333230949, -0.0073776633612607631 } },
+};
+
+class GoldenOutput : public testing::TestWithParam<GoldenRow> { };
+
+TEST_P(GoldenOutput, MatchesTheCapturedRun)
+{
+    const GoldenRow& row = GetParam();
+    reverb::CEmuSReverb emu;
+    reverb::CFxSReverb calc(&emu, row.type);
+    calc.setSampleRate(row.rate);
+    const Steps steps = presetSteps(row.program);
+    for (size_t i = 0; i < steps.size(); ++i)
+        calc.setValue(int32_t(i), steps[i]);
+    constexpr int32_t kFrames = 22050;
+    std::vector<double> in(2 * kFrames), out(2 * kFrames);
+    uint32_t seed = 1;
+    for (double& v : in) {
+        seed = seed * 1664525u + 1013904223u;
+        v = double(int32_t(seed)) / 2147483648.0 * 0.5;
+    }
+    // Two blocks, so that the block boundary is part of the run.
+    emu.process(in.data(), out.data(), 5000);
+    emu.process(in.data() + 10000, out.data() + 10000, kFrames - 5000);
+    double energy[2] = { 0.0, 0.0 };
+    for (int32_t i = 0; i < kFrames; ++i) {
+        energy[0] += out[2 * size_t(i)] * out[2 * size_t(i)];
+        energy[1] += out[2 * size_t(i) + 1] * out[2 * size_t(i) + 1];
+    }
+    const double samples[4] = { out[2000], out[14000], out[30000], out[2 * 22049 + 1] };
+    if (std::getenv("QB_PRINT_GOLDEN") != nullptr) {
+        std::printf(
+            "    { \"%s\", ReverbType::k%s, %d, %d, { %.17g, %.17g }, { %.17g, %.17g, %.17g, %.17g } },\n",
+            row.name, typeName(row.type), row.rate, row.program, energy[0], energy[1], samples[0], samples[1],
+            samples[2], samples[3]);
+        return;
+    }
+    EXPECT_EQ(energy[0], row.energy[0]);
+    EXPECT_EQ(energy[1], row.energy[1]);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(samples[k], row.samples[k]) << "sample " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(EmulationTest, GoldenOutput, testing::ValuesIn(kGoldenRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qb::test

@@ -1,0 +1,282 @@
+// Reverb tables: each type's delay, early-tap, reverb-time and decay tables. Only a few rows
+// of the device's program are known; the others are filled so that the program behaves like
+// a reverb: every line fits its region of the delay memory at any rate, the recursive
+// sections stay stable with room to spare, and longer Reverb Time rows decay more slowly.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TableRegistry.h"
+
+namespace qb::tablegen {
+namespace {
+
+using Row = std::vector<double>;
+
+constexpr const char* kTypeNames[3] = { "hall", "room", "plate" };
+constexpr const char* kArrayTypes[3] = { "Hall", "Room", "Plate" };
+
+// Known rows.
+const Row kHallDelay0
+    = { 100, 168, 0, 295, 517, 5456, 7272, 5152, 907, 91, 143, 0, 268, 517, 6365, 7272, 5454, 1816 };
+const Row kHallDelay31 = { 995, 1637, 0, 2830, 5007, 24544, 13331, 3937, 9982, 864, 1349, 0, 2576, 5007,
+    26068, 13939, 3939, 11819 };
+const Row kRoomDelay0
+    = { 168, 102, 16, 290, 617, 10741, 8483, 3333, 2726, 141, 88, 23, 272, 617, 10914, 9091, 3365, 2726 };
+const Row kPlateDelay0
+    = { 102, 168, 16, 290, 508, 1040, 1229, 3438, 1, 88, 141, 23, 263, 508, 1156, 1390, 3524, 1 };
+const Row kHallTimeA0 = { 32767, 32767, 24575, 0, 0, 0, 0, -32767, 24575, 0, 0, 0, 0, 32767, -32767, 24575, 0,
+    0, 0, 0, -32767, 24575, 0, 0, 0, 0, 0, 0 };
+const Row kHallTimeA69 = { 32767, 32767, 24575, -31128, 17366, 23592, -17038, -32767, 24575, 31128, -24575,
+    -23919, 16055, 32767, -32767, 24575, -30473, 24575, 29490, -29490, -32767, 24575, 31783, -31128, 23919,
+    -29490, 13106, 23919 };
+const Row kHallDecay0 = { -3980, 21298, 5898, 3276, 4915, -5941, 20643, 6553, 3276, 4915 };
+const Row kHallEarlyLeft0
+    = { 1431, 2014, 2159, 889, 671, 1324, 1551, 2660, 3610, 4721, 399, 998, 1723, 2993, 4558, 5995, 5401 };
+
+// Longest line a region of the delay memory holds at any rate (96 kHz takes 0.96 samples
+// per 10 us): lines 0..4 and 9..13 have 9600 cells, the others 28800.
+double lineLimit(int line)
+{
+    return (line <= 4 || (line >= 9 && line <= 13)) ? 9900.0 : 29900.0;
+}
+
+Table table(int type, const char* what, const char* arrayWhat, ElementType element, int columns,
+    std::string description)
+{
+    Table t;
+    t.file = std::string("reverb_") + kTypeNames[type] + "_" + what;
+    t.arrayName = std::string("kReverb") + kArrayTypes[type] + arrayWhat;
+    t.type = element;
+    t.columns = columns;
+    t.description = std::move(description);
+    return t;
+}
+
+void addRow(Table& t, const Row& values)
+{
+    std::vector<std::string> cells;
+    for (double v : values)
+        cells.push_back(formatRounded(std::round(v), 0));
+    t.rows.push_back(std::move(cells));
+}
+
+// Row r of 0..last between two known rows, geometric per entry (lengths grow by ratios).
+Row geometric(const Row& first, const Row& last, int r, int lastRow)
+{
+    Row out(first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] <= 0.0 || last[i] <= 0.0 || first[i] == last[i]) {
+            out[i] = first[i];
+            continue;
+        }
+        out[i] = first[i] * std::pow(last[i] / first[i], double(r) / lastRow);
+    }
+    return out;
+}
+
+Row linear(const Row& first, const Row& last, int r, int lastRow)
+{
+    Row out(first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        out[i] = first[i] + (last[i] - first[i]) * double(r) / lastRow;
+    return out;
+}
+
+// Row 31 of room and plate: row 0 grown by the hall's ratios, within each line's region;
+// lines shorter than 8 units (switched off) keep their length.
+Row largestRoom(const Row& row0)
+{
+    Row out(row0.size());
+    for (size_t i = 0; i < row0.size(); ++i) {
+        // The hall's switched-off diffusers (entries 2, 11) give no ratio: take their
+        // neighbours'.
+        const size_t from = (i == 2 || i == 11) ? i - 1 : i;
+        const double ratio = kHallDelay31[from] / kHallDelay0[from];
+        out[i] = row0[i] < 8.0 ? row0[i] : std::min(row0[i] * ratio, lineLimit(int(i)));
+    }
+    return out;
+}
+
+Row delayRowOf(int type, int r)
+{
+    const Row& first = type == 0 ? kHallDelay0 : type == 1 ? kRoomDelay0 : kPlateDelay0;
+    const Row last = type == 0 ? kHallDelay31 : largestRoom(first);
+    return r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
+}
+
+Table delayTable(int type)
+{
+    static const char* kDescription[3] = {
+        "Hall delay line lengths (10-us units) of Room Size 0..31, 18 lines per row. Known: rows 0 and 31;\n"
+        "rows between geometric per line.",
+        "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
+        "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
+        "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
+        "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
+    };
+    auto t = table(type, "delay", "Delay", ElementType::kUint16, 18, kDescription[type]);
+    for (int r = 0; r < 32; ++r)
+        addRow(t, delayRowOf(type, r));
+    return t;
+}
+
+// Early taps: the hall's left row 0 is known; the other rows grow with the room (row 31 is
+// three times row 0), the right side is the left one lengthened by 8.3 % so the two sides
+// do not coincide, and room and plate take the first 16 entries at 0.8 and 0.5 times (the
+// plate's early region is the shortest).
+Row earlyRowOf(int type, bool right, int r)
+{
+    const int columns = type == 0 ? 17 : 16;
+    Row row(kHallEarlyLeft0.begin(), kHallEarlyLeft0.begin() + columns);
+    if (type != 0 || r != 0 || right) {
+        const double typeScale = type == 0 ? 1.0 : type == 1 ? 0.8 : 0.5;
+        const double scale = typeScale * (1.0 + 2.0 * r / 31.0) * (right ? 1.083 : 1.0);
+        for (double& v : row)
+            v *= scale;
+    }
+    return row;
+}
+
+Table earlyTable(int type, bool right)
+{
+    const int columns = type == 0 ? 17 : 16;
+    std::string description = std::string(kArrayTypes[type]) + (right ? " right" : " left")
+        + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
+          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + 2 * R / 31, by\n"
+          "1.083 for the right side and by 0.8 (room) or 0.5 (plate).";
+    auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
+        ElementType::kUint16, columns, description);
+    for (int r = 0; r < 32; ++r)
+        addRow(t, earlyRowOf(type, right, r));
+    return t;
+}
+
+// Loop tap gains: hall rows 0 and 69 are known and the rows between are linear; room and
+// plate take the hall's first 26 entries.
+Table timeATable(int type)
+{
+    const int columns = type == 0 ? 28 : 26;
+    auto t = table(type, "time_a", "TimeA", ElementType::kInt16, columns,
+        std::string(kArrayTypes[type])
+            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear;\n"
+              "room and plate take the hall's first 26 entries.");
+    const Row first(kHallTimeA0.begin(), kHallTimeA0.begin() + columns);
+    const Row last(kHallTimeA69.begin(), kHallTimeA69.begin() + columns);
+    for (int r = 0; r < 70; ++r)
+        addRow(t, linear(first, last, r, 69));
+    return t;
+}
+
+double reverbTimeSeconds(int r)
+{
+    if (r <= 46)
+        return (3 + r) / 10.0;
+    if (r <= 57)
+        return 5.0 + (r - 47) * 0.5;
+    if (r <= 67)
+        return 11.0 + (r - 58);
+    return r == 68 ? 25.0 : 30.0;
+}
+
+// Early and loop all-pass coefficients and the tap-line feedback, none known. The early
+// elements are exact all-passes beside the program's fixed 0.5 and 0.4 (g^2 = 1 - 0.8).
+// Each loop pair is (a, -a), an all-pass for |a| <= 0x4000; the inner elements are fixed.
+// The outer element and the tap-line feedback give the row's time T at the type's neutral
+// Room Size (where the displayed time is the base time): a gain of 10^(-3 d / T) per pass
+// of a d-second loop, the outer element at most 0.75 (hall) or 0.85 (room, plate) so that
+// the largest low-shelf boost in its loop (+2 or +1 dB) keeps it below one, the feedback at
+// most 0.98. The plate's last line of each loop has no length (its delay entries are 1): its
+// element passes its input through (a = 0x4000, b = 0), so nothing reads that line.
+Table timeBTable(int type)
+{
+    auto t = table(type, "time_b", "TimeB", ElementType::kInt16, 22,
+        std::string(kArrayTypes[type])
+            + " early and loop all-pass coefficients and tap-line feedback (Q15) of Reverb Time 0..69. None\n"
+              "known: exact all-passes; the outer loop element and the feedback give the row's time at the\n"
+              "neutral Room Size.");
+    const int neutral = type == 0 ? 30 : type == 1 ? 19 : 15;
+    const Row lines = delayRowOf(type, neutral);
+    const double leftLoop = (lines[5] + lines[6] + lines[7] + lines[8]) * 1e-5;
+    const double rightLoop = (lines[14] + lines[15] + lines[16] + lines[17]) * 1e-5;
+    const double leftTap = earlyRowOf(type, false, neutral)[9] * 1e-5;
+    const double rightTap = earlyRowOf(type, true, neutral)[9] * 1e-5;
+    const double outerLimit = type == 0 ? 0.75 : 0.85;
+    const double g = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
+    const double early = std::round(g / 2.0 * 32768.0);
+    const bool plate = type == 2;
+    const double leftLast[2] = { plate ? 16384.0 : -9011.0, plate ? 0.0 : 9011.0 };
+    const double rightLast[2] = { plate ? 16384.0 : 9011.0, plate ? 0.0 : -9011.0 };
+    auto gain = [](double seconds, double time, double limit, double scale) {
+        return std::round(std::min(std::pow(10.0, -3.0 * seconds / time), limit) * scale);
+    };
+    for (int r = 0; r < 70; ++r) {
+        const double time = reverbTimeSeconds(r);
+        const double left = gain(leftLoop, time, outerLimit, 16384.0);
+        const double right = gain(rightLoop, time, outerLimit, 16384.0);
+        const Row row = {
+            -early, early, // c72, c75
+            left, -left, -7373, 7373, // left outer, first inner
+            8192, -8192, leftLast[0], leftLast[1], // left inner
+            -early, early, // c76, c79
+            right, -right, 7373, -7373, // right outer, first inner
+            -8192, 8192, rightLast[0], rightLast[1], // right inner
+            gain(leftTap, time, 0.98, 32768.0), gain(rightTap, time, 0.98, 32768.0), // c148, c163
+        };
+        addRow(t, row);
+    }
+    return t;
+}
+
+// Early tap offsets and gains of Decay 0..63: the hall's row 0 is known; offsets move to
+// +2000 (20 ms) at row 63 and the gains fall to half. Room and plate use the same rows.
+Table decayTable(int type)
+{
+    auto t = table(type, "decay", "Decay", ElementType::kInt16, 10,
+        std::string(kArrayTypes[type])
+            + " early tap offsets (signed 10-us units, entries 0 and 5) and gains (Q15) of Decay 0..63.\n"
+              "Known: hall row 0; offsets linear to 2000 at row 63, gains linear to half; every type the "
+              "same.");
+    Row last = kHallDecay0;
+    last[0] = last[5] = 2000.0;
+    for (int i : { 1, 2, 3, 4, 6, 7, 8, 9 })
+        last[size_t(i)] = kHallDecay0[size_t(i)] / 2.0;
+    for (int r = 0; r < 64; ++r)
+        addRow(t, linear(kHallDecay0, last, r, 63));
+    return t;
+}
+
+template <int Type> Table delayOf()
+{
+    return delayTable(Type);
+}
+template <int Type> Table earlyLeftOf()
+{
+    return earlyTable(Type, false);
+}
+template <int Type> Table earlyRightOf()
+{
+    return earlyTable(Type, true);
+}
+template <int Type> Table timeAOf()
+{
+    return timeATable(Type);
+}
+template <int Type> Table timeBOf()
+{
+    return timeBTable(Type);
+}
+template <int Type> Table decayOf()
+{
+    return decayTable(Type);
+}
+
+const FamilyRegistration kReverb("reverb",
+    { delayOf<0>, delayOf<1>, delayOf<2>, earlyLeftOf<0>, earlyLeftOf<1>, earlyLeftOf<2>, earlyRightOf<0>,
+        earlyRightOf<1>, earlyRightOf<2>, timeAOf<0>, timeAOf<1>, timeAOf<2>, timeBOf<0>, timeBOf<1>,
+        timeBOf<2>, decayOf<0>, decayOf<1>, decayOf<2> });
+
+} // namespace
+} // namespace qb::tablegen
