@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString outside = sandbox.filePath(QStringLiteral("outside"));
     const QString in = sandbox.filePath(QStringLiteral("in"));
     QDir().mkpath(outside);
-    QDir(in).removeRecursively();
+    // By bytes: an archive may have made names that are not valid in the locale's encoding.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(in).toStdString(), ignored);
     QDir().mkpath(in);
     const QString archive = in + QStringLiteral("/a.zip");
     QFile file(archive);
