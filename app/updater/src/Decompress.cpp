@@ -327,8 +327,9 @@ QString Decompress::claimTargetFolder(const QString& archivePath)
     return {};
 }
 
-bool Decompress::extract(const QString& archivePath, const QString& targetFolder, QStringList& files)
+bool Decompress::extract(const QString& archivePath, const QString& folder, QStringList& files)
 {
+    const QString targetFolder = folder.endsWith(u'/') ? folder : folder + u'/';
     error_.clear();
     Failure failure = Failure::None;
     unzFile zip = unzOpen64(QFile::encodeName(archivePath).constData());

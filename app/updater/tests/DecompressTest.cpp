@@ -47,7 +47,7 @@ Outcome unpack(const QString& archive)
     DecompressThread thread(archive);
     thread.start();
     EXPECT_TRUE(thread.wait(QDeadlineTimer(60000)));
-    return { thread.errorText().isEmpty(), thread.targetFolder(), thread.files(), thread.errorText() };
+    return { thread.succeeded(), thread.targetFolder(), thread.files(), thread.errorText() };
 }
 
 // A source tree with every kind of entry packing tools make.
@@ -284,6 +284,20 @@ TEST(DecompressTest, EntryKindsByHostAndAttributes)
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("plain.txt")), "plain");
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("dir/sub/back.txt")), "back");
     EXPECT_EQ(outcome.files.size(), 5);
+}
+
+TEST(DecompressTest, ArchiveOfFoldersAloneSucceedsWithoutFiles)
+{
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("folders.zip"));
+    ASSERT_TRUE(writeZip(archive, { unixFolder("a/"), unixFolder("a/b/") }));
+    DecompressThread thread(archive);
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    EXPECT_TRUE(thread.succeeded());
+    EXPECT_TRUE(thread.files().isEmpty());
+    EXPECT_EQ(
+        listTree(thread.targetFolder()), (QStringList { QStringLiteral("a/"), QStringLiteral("a/b/") }));
 }
 
 TEST(DecompressTest, WriteAndFolderFailuresNameTheirCause)

@@ -19,7 +19,9 @@ public:
 
     Decompress& extractor() { return extractor_; }
     QString archivePath() const { return archivePath_; }
-    // Valid after finished(): the unpacked files (empty on failure) and the error text.
+    // Valid after finished(): whether the archive unpacked (an archive of folders alone
+    // unpacks without files), the unpacked files (empty on failure) and the error text.
+    bool succeeded() const { return error_.isEmpty(); }
     QStringList files() const { return files_; }
     QString errorText() const { return error_; }
     QString targetFolder() const { return targetFolder_; }

@@ -16,7 +16,8 @@ namespace qb::updater {
 class UpdatePrompts {
 public:
     virtual ~UpdatePrompts() = default;
-    // "Continue" (accept) and "Cancel" (reject); true for Continue. [main-thread]
+    // "Continue" (accept) and "Cancel" (reject), both through the application's translation;
+    // true for Continue. [main-thread]
     virtual bool askContinue(QObject* parent, const QString& text, Qt::TextFormat format) = 0;
     // A warning with an OK button. [main-thread]
     virtual void warn(QObject* parent, const QString& text) = 0;
@@ -39,7 +40,7 @@ struct LaunchContext {
     std::function<void()> closeApplication;
 };
 
-// The running application's context: the installed prompts, the signature check against the
+// The running application's context: the prompts installed at the time, the signature check against the
 // trusted keys (warning once when it fails), the effective user being root as administrator,
 // QProcess::startDetached for absolute paths only, and a posted quit event.
 LaunchContext applicationLaunchContext();
