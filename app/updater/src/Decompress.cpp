@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -35,6 +36,46 @@ constexpr uLong kEncryptedFlag = 1u;
 bool isLeadByte(unsigned char c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Names of packages made on Unix systems are UTF-8 bytes whether or not the archive says so;
+// the two-byte rules apply only to names that are not.
+bool isValidUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        std::uint32_t code = c & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (t & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 class Fd {
@@ -192,7 +233,7 @@ public:
         std::string name(rawName, info.size_filename);
         if (name.find('\0') != std::string::npos)
             return Failure::Corrupted;
-        const bool utf8 = (info.flag & kUtf8NameFlag) != 0;
+        const bool utf8 = (info.flag & kUtf8NameFlag) != 0 || isValidUtf8(name);
         for (std::size_t i = 0; i < name.size(); ++i) {
             if (!utf8 && isLeadByte(static_cast<unsigned char>(name[i]))) {
                 ++i; // a trail byte may be 0x5C and is no separator

@@ -266,9 +266,15 @@ TEST(DecompressTest, EntryKindsByHostAndAttributes)
             // A trail byte 0x5C of a two-byte character is no separator.
             windowsFile("\x95\x5C.txt", "kanji"),
             unixFolder("folder/only/"),
+            // UTF-8 without the archive saying so, as Info-ZIP writes it: the byte before the "/"
+            // (0x9E) is a lead byte of the two-byte code page, yet this is a folder.
+            unixFolder("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/"),
+            unixFile("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE8\xAA\x9E.txt", "utf8"),
         }));
     const Outcome outcome = unpack(archive);
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString japanese = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+    EXPECT_EQ(readFile(outcome.target + japanese + u'/' + QString::fromUtf8("\xE8\xAA\x9E.txt")), "utf8");
     const QStringList expected = { QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
         QStringLiteral("dir/sub/back.txt"), QStringLiteral("empty.txt"), QStringLiteral("folder/"),
         QStringLiteral("folder/only/"), QStringLiteral("plain.txt"), QStringLiteral("win.txt") };
@@ -283,7 +289,7 @@ TEST(DecompressTest, EntryKindsByHostAndAttributes)
     EXPECT_EQ(tree, expected);
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("plain.txt")), "plain");
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("dir/sub/back.txt")), "back");
-    EXPECT_EQ(outcome.files.size(), 5);
+    EXPECT_EQ(outcome.files.size(), 6);
 }
 
 TEST(DecompressTest, ArchiveOfFoldersAloneSucceedsWithoutFiles)
