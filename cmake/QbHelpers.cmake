@@ -89,6 +89,11 @@ function(qb_add_test)
     set(test_main qb::testsupport_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE qb::config ${test_main} GTest::gtest GTest::gmock ${T_LIBS})
+  if(QB_SANITIZE)
+    # The code under test keeps -O1; the tests' own sources compile at -O0, which halves their
+    # share of the sanitizer build's time and loses no check.
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   if(T_INCLUDES)
     target_include_directories(${T_NAME} PRIVATE ${T_INCLUDES})
   endif()
@@ -235,4 +240,6 @@ function(qb_check_headers)
   endforeach()
   add_library(${H_NAME} OBJECT ${sources})
   target_link_libraries(${H_NAME} PRIVATE qb::config ${H_LIBS})
+  # Only whether each header compiles alone matters here.
+  target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
 endfunction()
