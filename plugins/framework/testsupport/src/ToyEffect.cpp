@@ -1,4 +1,4 @@
-#include "support/ToyEffect.h"
+#include "framework/testsupport/ToyEffect.h"
 
 #include <cstdarg>
 #include <cstdio>
