@@ -47,6 +47,8 @@ tresult MessageRecorder::notify(IMessage* message)
             m.ptr.assign(bytes, bytes + size);
         }
     }
+    if (onMessage)
+        onMessage(m);
     std::lock_guard guard(mutex_);
     messages_.push_back(std::move(m));
     return kResultOk;

@@ -4,6 +4,7 @@
 // half it was connected to. [main-thread]
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     Kolvarden::tresult send(HostApplication& host, const char* id, const std::vector<std::uint8_t>& ptr);
     // The same with the 8 bytes of a pointer.
     Kolvarden::tresult sendPointer(HostApplication& host, const char* id, const void* pointer);
+
+    // Called for each message as it arrives (before it is recorded).
+    std::function<void(const RecordedMessage&)> onMessage;
 
 private:
     mutable std::mutex mutex_;
