@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "com/ComTestHooks.h"
 #include "framework/OJ7QParameterStorage.h"
 #include "framework/OPluginCore.h"
+#include "framework/TaskMemory.h"
 #include "testhost/FakeMemoryServer.h"
 
 using qb::testhost::FakeMemoryServer;
@@ -333,6 +335,23 @@ TEST_F(DeviceStorageTest, TextsComeFromTheDevice)
     EXPECT_DOUBLE_EQ(storage->deviceValueToNumber(kFreq, 70), 70.0);
     storage->setPlain(kFreq, 100.0f);
     EXPECT_DOUBLE_EQ(storage->currentDeviceNumber(kFreq), 2500.0);
+}
+
+// The storage links no COM library; it frees the server's texts with the process's own
+// task allocator, found where the server loaded it.
+TEST_F(DeviceStorageTest, ServerTextsGoBackToTheProcessTaskAllocator)
+{
+    ASSERT_TRUE(qb::framework::taskMemFromProcess());
+    storage->attachHostDevice(device);
+    const int64_t before = CoTaskMemLiveBlocks();
+    for (int i = 0; i < 3; ++i)
+        text(kDrive);
+    storage->deviceValueToNumber(kFreq, 100);
+    EXPECT_EQ(CoTaskMemLiveBlocks(), before) << "every text was freed where it was allocated";
+    void* block = qb::framework::taskMemAlloc(16);
+    EXPECT_EQ(CoTaskMemLiveBlocks(), before + 1);
+    qb::framework::taskMemFree(block);
+    EXPECT_EQ(CoTaskMemLiveBlocks(), before);
 }
 
 TEST_F(DeviceStorageTest, TypedTextsAreParsedByTheDeviceThenByTheStorage)
