@@ -99,6 +99,8 @@ void Painter::begin(const Rect* replaceClip, const Rect* intersect)
 void Painter::end()
 {
     cairo_restore(cr_);
+    // A keyed copy made before this operation no longer shows the image.
+    target_.dropCaches();
 }
 
 void Painter::applyPen()
@@ -112,11 +114,12 @@ void Painter::applyPen()
         cairo_set_dash(cr_, nullptr, 0, 0);
         cairo_set_line_cap(cr_, pen_.cap == LineCap::kRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     } else {
-        // Round caps would close the gaps of a pattern of one-width steps.
-        const double dot[2] = { w, w };
-        const double dash[2] = { 3 * w, w };
+        // Dashes on whole pixels: square caps add half the width at both ends of each dash, so
+        // a dot is a dash of length 0 and the pattern starts on the first pixel's centre.
+        const double dot[2] = { 0, 2 * w };
+        const double dash[2] = { 2 * w, 2 * w };
         cairo_set_dash(cr_, pen_.style == LineStyle::kDot ? dot : dash, 2, 0);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
     }
 }
 

@@ -55,6 +55,12 @@ void CDrawContext::attachSurface(qb::draw::Image* image)
     painter_->setClipRect({ c.left, c.top, c.right, c.bottom });
 }
 
+void CDrawContext::detachSurface()
+{
+    painter_.reset();
+    deviceContext_ = nullptr;
+}
+
 CRect CDrawContext::frameClip() const
 {
     if (frame_)
@@ -196,6 +202,8 @@ COffscreenContext::COffscreenContext(CFrame* frame, int32 width, int32 height, C
 
 COffscreenContext::~COffscreenContext()
 {
+    // The painter draws into the bitmap: it goes first.
+    detachSurface();
     bitmap_->release();
 }
 

@@ -58,6 +58,9 @@ public:
     // keyed repeatedly costs one copy; any write through this image drops the cache.
     const Image& keyed(uint32_t rgb) const;
 
+    // Forgets derived copies (the keyed cache); painters call it after drawing into the image.
+    void dropCaches() const { keyed_.reset(); }
+
     // A copy of a part of the image; the part is clipped to the image.
     Image copy(const Rect& part) const;
 

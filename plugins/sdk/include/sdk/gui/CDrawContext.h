@@ -70,8 +70,9 @@ public:
     qb::draw::Painter* painter() const { return painter_.get(); }
 
 protected:
-    // For subclasses that supply their own surface.
+    // For subclasses that supply their own surface, and that end it before the context.
     void attachSurface(qb::draw::Image* image);
+    void detachSurface();
 
 private:
     CRect frameClip() const;
