@@ -203,13 +203,17 @@ qb::draw::Image drawStrip(
     qb::draw::Image image(w, h * frames);
     if (image.isNull())
         throw Failure { "cannot allocate the image" };
+    // On the key colour the art gets hard edges: a soft edge would leave a fringe of mixed
+    // colours that the key cannot remove.
+    const bool keyed
+        = background && background->r == 1 && background->g == 0 && background->b == 1 && background->a == 1;
     cairo_t* cr = cairo_create(image.surface());
     for (int k = 0; k < frames; ++k) {
         cairo_save(cr);
         cairo_rectangle(cr, 0, static_cast<double>(k) * h, w, h);
         cairo_clip(cr);
         cairo_translate(cr, 0, static_cast<double>(k) * h);
-        if (background) {
+        if (background && !keyed) {
             source(cr, *background);
             cairo_paint(cr);
         }
@@ -217,6 +221,23 @@ qb::draw::Image drawStrip(
         cairo_restore(cr);
     }
     cairo_destroy(cr);
+    image.flush();
+    if (keyed) {
+        for (int y = 0; y < image.height(); ++y) {
+            uint32_t* row = image.row(y);
+            for (int x = 0; x < image.width(); ++x) {
+                const uint32_t a = row[x] >> 24;
+                if (a < 128) {
+                    row[x] = 0xFFFF00FFu;
+                } else if (a < 255) {
+                    const auto un = [&](int shift) {
+                        return std::min<uint32_t>(255, (((row[x] >> shift) & 0xFF) * 255 + a / 2) / a);
+                    };
+                    row[x] = 0xFF000000u | un(16) << 16 | un(8) << 8 | un(0);
+                }
+            }
+        }
+    }
     image.markDirty();
     return image;
 }

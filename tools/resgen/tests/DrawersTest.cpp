@@ -101,6 +101,21 @@ TEST(DrawerTest, FrameCodesEncodeTheFrameIndexAndKeyholesAreExactMagenta)
     }
 }
 
+TEST(DrawerTest, ArtOnTheKeyColourHasHardEdges)
+{
+    const qb::draw::Image img = draw("knob K.png size=24x24 frames=4 background=magenta");
+    int magenta = 0, art = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const uint32_t p = img.pixel(x, y);
+            ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+            (p == 0xFFFF00FFu ? magenta : art)++;
+        }
+    }
+    EXPECT_GT(magenta, 100);
+    EXPECT_GT(art, 1000);
+}
+
 TEST(DrawerTest, DrawingIsRepeatable)
 {
     const std::string line = "panel P.png size=200x80 title=\"Repeat\" subtitle=\"twice\"";

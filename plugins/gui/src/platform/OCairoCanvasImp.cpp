@@ -294,10 +294,11 @@ OCairoOffscreenCanvasImp::OCairoOffscreenCanvasImp(int32_t width, int32_t height
 
 OCairoOnscreenCanvasImp::OCairoOnscreenCanvasImp(qb::draw::PlatformWindow& window)
     : window_(window)
-    , backBuffer_(window.image().width(), window.image().height())
+    , backBuffer_(window.backBuffer())
     , painter_(backBuffer_)
 {
-    // A fresh back buffer is opaque black; the window's content is not read.
+    // Every paint starts on opaque black, as on a fresh buffer; the window's content is not
+    // read.
     painter_.setBrush({ 0, 0, 0, 255 });
     painter_.fillRect(backBuffer_.bounds());
     applyState();

@@ -4,6 +4,14 @@
 
 namespace qb::draw {
 
+Image& PlatformWindow::backBuffer()
+{
+    const Image& window = image();
+    if (backBuffer_.width() != window.width() || backBuffer_.height() != window.height())
+        backBuffer_ = Image(window.width(), window.height());
+    return backBuffer_;
+}
+
 OffscreenWindow::OffscreenWindow(int32_t width, int32_t height, Point screenOrigin)
     : image_(width, height)
     , origin_(screenOrigin)

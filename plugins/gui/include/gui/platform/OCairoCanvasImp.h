@@ -111,6 +111,6 @@ protected:
 
 private:
     qb::draw::PlatformWindow& window_;
-    qb::draw::Image backBuffer_;
+    qb::draw::Image& backBuffer_; // the window's, reused from paint to paint
     qb::draw::Painter painter_;
 };

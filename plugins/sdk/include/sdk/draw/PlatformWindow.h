@@ -19,6 +19,13 @@ public:
     virtual void present(const Rect& r) = 0;
     // Screen position of the window's top-left corner.
     virtual Point screenOrigin() const = 0;
+
+    // Memory for a paint's back buffer, as large as image(); kept between paints so that a
+    // paint does not allocate, its content undefined at the start of a paint.
+    Image& backBuffer();
+
+private:
+    Image backBuffer_;
 };
 
 // A window that exists only as an image; records what was presented.
