@@ -2,11 +2,14 @@
 // trip, image copies (plain, keyed, blended, scaled) and what marks the canvas.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ImageCanvas.h"
 #include "gui/platform/OBitmap.h"
 #include "gui/platform/OCairoBitmapImp.h"
+#include "gui/platform/OSaturate.h"
 #include "sdk/draw/FrameCode.h"
 #include "sdk/draw/PlatformWindow.h"
 
@@ -290,6 +293,18 @@ TEST(OnscreenCanvasTest, OnlyImageOperationsReachTheWindow)
     EXPECT_EQ(window.image().pixel(14, 14), kRed);
     ASSERT_EQ(window.presented().size(), 1u);
     EXPECT_EQ(window.presented()[0], (qb::draw::Rect { 5, 5, 15, 15 }));
+}
+
+TEST(SaturateTest, NotANumberAndHugeValuesHaveDefinedResults)
+{
+    EXPECT_EQ(oSaturatingTrunc(std::nan("")), 0);
+    EXPECT_EQ(oSaturatingTrunc(1e30), INT32_MAX);
+    EXPECT_EQ(oSaturatingTrunc(-1e30), INT32_MIN);
+    EXPECT_EQ(oSaturatingTrunc(HUGE_VAL), INT32_MAX);
+    // Ordinary values truncate toward zero as a cast does.
+    EXPECT_EQ(oSaturatingTrunc(63.0 * 0.999 + 0.5), 63);
+    EXPECT_EQ(oSaturatingTrunc(-2.7), -2);
+    EXPECT_EQ(oSaturatingCeil(21.1), 22);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "gui/platform/OCairoBitmapImp.h"
 #include "gui/platform/OCanvas.h"
+#include "gui/platform/OSaturate.h"
 #include "sdk/draw/TextEngine.h"
 
 namespace {
@@ -162,7 +163,7 @@ void OCairoCanvasImp::setStockFont(int32_t index, int32_t style)
 
 int32_t OCairoCanvasImp::getFontSize()
 {
-    return static_cast<int32_t>(fontSize_);
+    return oSaturatingTrunc(fontSize_);
 }
 
 qb::draw::FontSpec OCairoCanvasImp::fontSpec() const
@@ -182,7 +183,7 @@ int32_t OCairoCanvasImp::getTextWidth(const char* text)
         return 0;
     const qb::draw::FontSpec spec = fontSpec();
     const float width = qb::draw::TextEngine::forThisThread().measure(spec, text).width;
-    return static_cast<int32_t>(std::ceil(width + 2 * qb::draw::Painter::textPadding(fontSize_)));
+    return oSaturatingCeil(width + 2 * qb::draw::Painter::textPadding(fontSize_));
 }
 
 void OCairoCanvasImp::drawText(const char* text, const ORect& rect, int32_t align)
