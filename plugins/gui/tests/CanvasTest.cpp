@@ -270,6 +270,20 @@ TEST(OffscreenCanvasTest, KeyedCanvasLeavesItsKeyColourOut)
     EXPECT_EQ(window.px(7, 2), 0xFF0000FFu);
 }
 
+TEST(OffscreenCanvasTest, CanvasDrawnOntoItselfReadsItsContentBeforeTheCopy)
+{
+    ImageCanvas c(8, 2);
+    c.canvas.setColor(kORed, 255);
+    c.canvas.fillRect({ 0, 0, 4, 2 });
+    c.canvas.setColor(kOMagenta, 255);
+    c.canvas.fillRect({ 4, 0, 8, 2 });
+    c.canvas.setTransparentColor(kOMagenta);
+    c.canvas.drawCanvas(&c.canvas, { 4, 0, 8, 2 }, { 2, 0 });
+    EXPECT_EQ(c.px(4, 0), kRed);
+    EXPECT_EQ(c.px(5, 1), kRed);
+    EXPECT_EQ(c.px(6, 0), 0xFFFF00FFu);
+}
+
 TEST(OnscreenCanvasTest, OnlyImageOperationsReachTheWindow)
 {
     qb::draw::OffscreenWindow window(40, 30);

@@ -81,8 +81,9 @@ Image Image::decodePng(std::span<const uint8_t> bytes)
     png.version = PNG_IMAGE_VERSION;
     if (bytes.empty() || !png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
         return {};
-    // Editors are drawn 1:1; refuse sizes that cannot be a skin before allocating.
-    if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 16384) {
+    // Refuse what no image surface can hold (cairo's limit is 32767 a side) before allocating.
+    if (png.width == 0 || png.height == 0 || png.width > 32767 || png.height > 32767
+        || static_cast<uint64_t>(png.width) * png.height > 64u * 1024 * 1024) {
         png_image_free(&png);
         return {};
     }

@@ -216,6 +216,13 @@ void Painter::drawImage(
 {
     if (dst.isEmpty() || src.isNull() || alpha == 0)
         return;
+    if (&src == &target_) {
+        // Onto itself: from a copy, so neither the key's cache nor the pixels change under
+        // the copy.
+        const Image copy = src.copy(src.bounds());
+        drawImage(copy, dst, srcPoint, alpha, key);
+        return;
+    }
     const Rect wanted = Rect::ofSize(srcPoint.x, srcPoint.y, dst.width(), dst.height());
     const Rect part = wanted.intersected(src.bounds());
     if (part.isEmpty())
