@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "DemoEditor.h"
@@ -16,26 +16,31 @@ namespace {
 
 using qb::test::DemoEditor;
 
-// Wall time of the measured loop, for counters a reader compares directly.
+// CPU time of this thread over the measured loop: what the paint costs the GUI thread,
+// whatever else the machine runs.
 class Clock {
 public:
     Clock()
-        : start_(std::chrono::steady_clock::now())
+        : start_(now())
     {
     }
     void report(benchmark::State& state) const
     {
-        const double seconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const double perFrame
-            = seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-        state.counters["ms_per_frame"] = perFrame * 1e3;
+        const double perFrame = (now() - start_)
+            / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["cpu_ms_per_frame"] = perFrame * 1e3;
         // Share of the GUI thread that 30 frames per second take.
         state.counters["gui_busy_at_30fps_pct"] = perFrame * 30 * 100;
     }
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    static double now()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+    double start_;
 };
 
 // The whole paint: a window canvas per paint, the editor composed in the page canvas that a

@@ -2,6 +2,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <utility>
+#include <vector>
+
 namespace qb::draw {
 
 struct TextEngine::Impl {
@@ -11,7 +14,17 @@ struct TextEngine::Impl {
     PangoFontDescription* desc = nullptr;
     FontSpec current;
     bool haveCurrent = false;
+    // Metrics per font: computing them shapes a sample text, far dearer than a lookup.
+    std::vector<std::pair<FontSpec, FontMetrics>> metrics;
 };
+
+namespace {
+bool sameFont(const FontSpec& a, const FontSpec& b)
+{
+    return a.family == b.family && a.sizePx == b.sizePx && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline;
+}
+} // namespace
 
 TextEngine& TextEngine::forThisThread()
 {
@@ -75,6 +88,9 @@ void TextEngine::select(const FontSpec& font, std::string_view utf8)
 
 FontMetrics TextEngine::metrics(const FontSpec& font)
 {
+    for (const auto& [spec, m] : impl_->metrics)
+        if (sameFont(spec, font))
+            return m;
     select(font, {});
     PangoFontMetrics* m = pango_context_get_metrics(impl_->context, impl_->desc, nullptr);
     FontMetrics out;
@@ -83,6 +99,9 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
         out.descent = static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
         pango_font_metrics_unref(m);
     }
+    if (impl_->metrics.size() >= 64)
+        impl_->metrics.erase(impl_->metrics.begin());
+    impl_->metrics.emplace_back(font, out);
     return out;
 }
 
@@ -102,8 +121,9 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, 
     if (utf8.empty())
         return;
     select(font, utf8);
+    // A change of the target's transformation or options reaches the layout through the
+    // context's serial.
     pango_cairo_update_context(cr, impl_->context);
-    pango_layout_context_changed(impl_->layout);
     const double top = baseline - static_cast<double>(pango_layout_get_baseline(impl_->layout)) / PANGO_SCALE;
     cairo_move_to(cr, x, top);
     pango_cairo_show_layout(cr, impl_->layout);
