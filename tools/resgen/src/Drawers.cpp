@@ -621,6 +621,24 @@ qb::draw::Image glyphs(Options& o)
     });
 }
 
+// A 16 x 16 grid of glyph cells: the byte c in column c / 16 and row c % 16; printable ASCII
+// only, the other cells empty.
+qb::draw::Image asciiFont(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string font = o.text("font", "DejaVu Sans Mono");
+    const Rgba color = o.color("color", "#f0f0f0");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    qb::draw::Image image = drawStrip(w * 16, h * 16, 1, background, [&](const Frame& f) {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            const double cx = (c / 16) * w + w / 2.0, cy = (c % 16) * h + h / 2.0;
+            centredText(f.cr, std::string(1, static_cast<char>(c)), font, h * 0.8, false, cx, cy, color);
+        }
+    });
+    return image;
+}
+
 qb::draw::Image frameCode(Options& o)
 {
     const auto [w, h] = o.size();
@@ -667,6 +685,8 @@ std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string
             return panel(o, entry.name);
         if (entry.kind == "glyphs")
             return glyphs(o);
+        if (entry.kind == "asciifont")
+            return asciiFont(o);
         if (entry.kind == "framecode")
             return frameCode(o);
         throw Failure { "unknown kind \"" + entry.kind + "\"" };

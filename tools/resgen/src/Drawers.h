@@ -1,7 +1,8 @@
 #pragma once
 // Draws the image a manifest entry names: knobs, faders, sliders, buttons, LEDs, meters,
-// panels, glyph strips and frame-coded test strips. Frames are stacked vertically, frame 0 at
-// the top. Drawing is deterministic for a given set of installed fonts.
+// panels, glyph strips, ASCII glyph grids and frame-coded test strips (kinds and options:
+// tools/resgen/README.md). Frames are stacked vertically, frame 0 at the top. Drawing is
+// deterministic for a given set of installed fonts.
 
 #include <optional>
 #include <string>

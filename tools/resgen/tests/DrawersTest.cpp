@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "meter M.png size=10x120 frames=20", 10, 2400 },
         SizeCase { "panel P.png size=300x120 title=\"QB318 TEST\"", 300, 120 },
         SizeCase { "glyphs G.png size=8x12 chars=0123456789", 8, 120 },
+        SizeCase { "asciifont A.png size=7x11", 7 * 16, 11 * 16 },
         SizeCase { "framecode F.png size=6x4 frames=3", 6, 12 }));
 
 TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
