@@ -26,6 +26,13 @@ inline double clamp01(double v)
     return std::min(std::max(v, 0.0), 1.0);
 }
 
+// Adds the dither d to each filter state after its block ran, so that no state decays
+// into subnormals.
+template <class... States> inline void addDither(double d, States&... states)
+{
+    ((states += d), ...);
+}
+
 // One-pole low-pass y = clip(s + k (x - s)).
 inline double clippedOnePole(double x, double k, double& s)
 {

@@ -123,4 +123,23 @@ inline void advanceDelayLine(DelayLine& line)
     line.position = (line.position - 1) & line.mask;
 }
 
+// The cabinet stage as an engine runs it: one sample through it, the line moved on and the
+// dither d added to the stage's states. [audio-thread, no-alloc]
+inline double runCabinet(double x, const CabinetCoefficients& c, CabinetState& s, DelayLine& line, double d)
+{
+    const double y = cabinetStage(x, c, s, line);
+    advanceDelayLine(line);
+    addDither(d, s.reflection, s.allpass, s.lowPass.y1, s.lowPass.y2, s.first.y1, s.first.y2, s.second.y1,
+        s.second.y2, s.res1, s.res2);
+    return y;
+}
+
+// The power stage of the engines: clip(x drive) through the cabinet, then the model's
+// output gain and the device's 16. [audio-thread, no-alloc]
+inline double cabinetOutput(double x, double drive, double outputGain, const CabinetCoefficients& c,
+    CabinetState& s, DelayLine& line, double d)
+{
+    return clip(runCabinet(clip(x * drive), c, s, line, d) * outputGain * 16.0);
+}
+
 } // namespace qb::ampsim
