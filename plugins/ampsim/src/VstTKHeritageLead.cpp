@@ -28,34 +28,19 @@ constexpr int16_t kConstruction[VstTKHeritageLead::kControlCount]
 VstTKHeritageLead::VstTKHeritageLead()
     : longestDelay_(maxCabinetDelaySeconds(cabinetRecords(), kCabinetRecordCount))
 {
-    std::copy(std::begin(kConstruction), std::end(kConstruction), controls_.begin());
-    // The cabinet line exists from the start, so a block before the host's rate is safe.
-    setSampleRate(44100.0);
+    start(kConstruction);
 }
 
 VstTKHeritageLead::~VstTKHeritageLead() = default;
 
-void VstTKHeritageLead::setSampleRate(double rate)
-{
-    if (!(rate > 0.0) || !std::isfinite(rate))
-        return;
-    beginRateChange(rate);
-    oversampling_ = rate <= 48000.0 ? 2.0 : 1.0;
-    state_ = State();
-    decimator_ = FirDecimator();
-    line_.allocate(rate, longestDelay_);
-    initialiseModel();
-    for (int32_t i = 0; i <= kCabinetVariant; ++i)
-        updateParameter(i);
-    endRateChange();
-}
-
-void VstTKHeritageLead::initialiseModel()
+void VstTKHeritageLead::restart()
 {
     const double fs = sampleRate();
-    const double toneRate = fs * oversampling_;
+    state_ = State();
+    oversampler_.reset(fs);
+    line_.allocate(fs, longestDelay_);
+    const double toneRate = fs * oversampler_.factor;
     Coefficients& c = coefficients_;
-    loadFirCoefficients(decimator_, 1, 5, 2);
     c.inputGain = modelInputGain(controls_[kInputLevel]);
     c.outputGain = modelOutputGain(controls_[kOutputLevel]);
     c.inputFilter = designCorrectedLowPass(fs, 15082.5);
@@ -70,18 +55,12 @@ void VstTKHeritageLead::initialiseModel()
     c.cabinet.allpass = allpassCoefficient(fs, 100.0);
 }
 
-void VstTKHeritageLead::setParameter(int32_t index, int32_t value)
-{
-    if (index < 0 || index >= kControlCount)
-        return;
-    controls_[size_t(index)] = int16_t(value);
-    updateParameter(index);
-}
-
 void VstTKHeritageLead::updateParameter(int32_t index)
 {
+    if (updateCabinet(index, coefficients_.cabinet))
+        return;
     const double fs = sampleRate();
-    const double toneRate = fs * oversampling_;
+    const double toneRate = fs * oversampler_.factor;
     const auto percent = [this](int32_t i) { return controls_[size_t(i)] / 100.0; };
     switch (index) {
     case kType:
@@ -126,15 +105,6 @@ void VstTKHeritageLead::updateParameter(int32_t index)
     }
     case kOutput:
         setTarget(kOutputGain, outputKnobGain(controls_[kOutput]));
-        break;
-    case kCabinet:
-    case kCabinetVariant:
-        designCabinet(coefficients_.cabinet, fs,
-            cabinetRecords()[cabinetRecordIndex(controls_[kCabinet], controls_[kCabinetVariant])],
-            controls_[kCabinetLevel]);
-        break;
-    case kCabinetLevel:
-        setCabinetLevel(coefficients_.cabinet, controls_[kCabinetLevel]);
         break;
     default:
         break;
@@ -183,14 +153,8 @@ double VstTKHeritageLead::toneStage(double x)
 
 double VstTKHeritageLead::model(double x)
 {
-    if (oversampling_ == 2.0) {
-        const double p = preamp(x);
-        const double mid = toneStage((p + state_.previousPre) / 2.0);
-        const double now = toneStage(p);
-        state_.previousPre = p;
-        return powerStage(firDecimate32(now, mid, decimator_));
-    }
-    return powerStage(toneStage(preamp(x)));
+    return powerStage(oversampler_.run(
+        x, [this](double v) { return preamp(v); }, [this](double v) { return toneStage(v); }));
 }
 
 double VstTKHeritageLead::powerStage(double y)

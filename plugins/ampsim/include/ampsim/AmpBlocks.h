@@ -67,6 +67,20 @@ inline double dcBlock(double x, double k, double& s)
     return y;
 }
 
+// The input high-pass of CRUNCH and CLEAN: an integrator q of the output fed back.
+struct HighPassIntegratorCoefficients {
+    double k0 = 0.0; // input factor (1 - k1/2) * scale
+    double k1 = 0.0; // trapezoidal one-pole of the corner
+};
+HighPassIntegratorCoefficients designHighPassIntegrator(double fs, double f, double scale);
+
+inline double highPassIntegrator(double x, const HighPassIntegratorCoefficients& c, double& q)
+{
+    const double y = clip(x * c.k0 - q);
+    q = clip(y * c.k1 + q);
+    return y;
+}
+
 // (x + y z^-1) / (1 - z z^-1) in the runtime form {x, x + y, z - 1}; not clipped.
 inline double firstOrderSection(double in, double x, double xPlusY, double zMinus1, double& s)
 {

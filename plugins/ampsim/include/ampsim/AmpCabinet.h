@@ -49,22 +49,31 @@ struct DelayLine {
     void allocate(double fs, double maxSeconds);
     // Zero-fills the ring and rewinds it.
     void clear();
+    // Zero-fills a ring of size entries (a power of two). [main-thread]
+    void allocateSize(int32_t size);
     int32_t size() const { return int32_t(data.size()); }
 };
 
-// The biquad of the cabinet: the sum times 4, clipped; the history holds that output.
+// A biquad whose coefficients were scaled down by the design's shift: the sum times scale,
+// clipped; the history holds that output.
 struct BiquadState {
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
-inline double cabinetBiquad(double x, const BiquadCoefficients& c, BiquadState& s)
+inline double scaledBiquad(double x, const BiquadCoefficients& c, BiquadState& s, double scale)
 {
-    const double y = clip((c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 + c.a1 * s.y1 + c.a2 * s.y2) * 4.0);
+    const double y = clip((c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 + c.a1 * s.y1 + c.a2 * s.y2) * scale);
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
     return y;
+}
+
+// The cabinet's biquads are designed with a shift of 2.
+inline double cabinetBiquad(double x, const BiquadCoefficients& c, BiquadState& s)
+{
+    return scaledBiquad(x, c, s, 4.0);
 }
 
 struct CabinetCoefficients {

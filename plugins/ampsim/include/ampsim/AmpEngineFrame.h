@@ -1,17 +1,26 @@
 #pragma once
-// The frame every amp engine shares: the block loop with its bypass crossfade, the four
-// level meters and the path for silent input, the coefficient smoothers and the dither.
-// An engine derives from AmpEngineFrame<Engine> and supplies, as members the frame may
-// reach (a friend):
+// The frame every amp engine shares: the control values and the rate change, the block loop
+// with its bypass crossfade, the four level meters and the path for silent input, the
+// coefficient smoothers, the cabinet controls and the dither. An engine derives from
+// AmpEngineFrame<Engine> and supplies, as members the frame may reach (a friend):
+//   enum values kCabinet, kCabinetLevel, kCabinetVariant (the last control a rate change
+//                redesigns) and kControlCount;
+//   std::array<int16_t, kControlCount> controls_;
 //   std::array<Smoother, N> smoothers_;  smoother 0 is the bypass crossfade
+//   void restart();                      clears the states and lines, designs the fixed parts
+//   void updateParameter(int32_t index); redesigns what control index moves
 //   double model(double x);              one sample of left + right through the model
+// An engine with cabinet records of its own hides cabinetRecordOf.
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "ampsim/AmpBlocks.h"
+#include "ampsim/AmpCabinet.h"
 #include "ampsim/AmpDesigns.h"
+#include "ampsim/AmpTables.h"
 #include "ampsim/Rand15.h"
 #include "ampsim/Smoother.h"
 #include "framework/OLevelDetector.h"
@@ -44,6 +53,38 @@ template <class Engine> class AmpEngineFrame {
 public:
     // Smoother 0 of every engine.
     static constexpr int32_t kBypassSmoother = 0;
+
+    // Full re-initialisation at rate: clears every state and line (the cabinet's sized
+    // anew), redesigns all coefficients from the controls up to the cabinet variant and
+    // settles every smoother, so that values set before take effect at once. Rates that are
+    // not positive and finite are ignored. Allocates. [main-thread]
+    void setSampleRate(double rate)
+    {
+        if (!(rate > 0.0) || !std::isfinite(rate))
+            return;
+        sampleRate_ = rate;
+        random_.seed(1);
+        engine().restart();
+        for (int32_t i = 0; i <= Engine::kCabinetVariant; ++i)
+            engine().updateParameter(i);
+        for (Smoother& s : engine().smoothers_)
+            initSmoother(s, rate);
+        for (OLevelDetector& d : detectors_)
+            d.setSampleRate(rate);
+        meterLevels_.fill(0.0f);
+    }
+
+    // [main-thread] Stores value (as 16 bits) and redesigns that control's coefficients; an
+    // index outside the engine's controls is ignored. Moved coefficients glide once
+    // smoothing is started.
+    void setParameter(int32_t index, int32_t value)
+    {
+        if (index < 0 || index >= Engine::kControlCount)
+            return;
+        engine().controls_[size_t(index)] = int16_t(value);
+        engine().updateParameter(index);
+    }
+    int16_t control(int32_t index) const { return engine().controls_[size_t(index)]; }
 
     // [main-thread] 0 processed, 1 bypassed; reached through the bypass smoother.
     void setBypassTarget(double value) { engine().smoothers_[kBypassSmoother].target = value; }
@@ -136,21 +177,39 @@ protected:
     AmpEngineFrame(const AmpEngineFrame&) = delete;
     AmpEngineFrame& operator=(const AmpEngineFrame&) = delete;
 
-    // The start of a rate change: the rate and a fresh dither sequence.
-    void beginRateChange(double rate)
+    // Sets the construction controls and initialises the engine for 44100 Hz: the cabinet
+    // line exists from the start, so a block before the host's rate is safe. For the
+    // engine's constructor.
+    template <size_t N> void start(const int16_t (&controls)[N])
     {
-        sampleRate_ = rate;
-        random_.seed(1);
+        static_assert(N == size_t(Engine::kControlCount));
+        std::copy(std::begin(controls), std::end(controls), engine().controls_.begin());
+        setSampleRate(44100.0);
     }
-    // Its end, once every coefficient is designed: each smoother lands on its target, the
-    // detectors run at the rate and the meters read 0.
-    void endRateChange()
+
+    // The record of cabinet 1..10 and variant 0..1; cabinet 0 (or one outside the table)
+    // selects the neutral record.
+    static const CabinetRecord& cabinetRecordOf(int32_t cabinet, int32_t variant)
     {
-        for (Smoother& s : engine().smoothers_)
-            initSmoother(s, sampleRate_);
-        for (OLevelDetector& d : detectors_)
-            d.setSampleRate(sampleRate_);
-        meterLevels_.fill(0.0f);
+        return cabinetRecords()[cabinetRecordIndex(cabinet, variant)];
+    }
+
+    // The cabinet controls: the cabinet and its variant redesign the stage, the level only
+    // the reflection gain. False for any other control.
+    bool updateCabinet(int32_t index, CabinetCoefficients& c)
+    {
+        const auto& k = engine().controls_;
+        if (index == Engine::kCabinet || index == Engine::kCabinetVariant) {
+            designCabinet(c, sampleRate_,
+                Engine::cabinetRecordOf(k[Engine::kCabinet], k[Engine::kCabinetVariant]),
+                k[Engine::kCabinetLevel]);
+            return true;
+        }
+        if (index == Engine::kCabinetLevel) {
+            setCabinetLevel(c, k[Engine::kCabinetLevel]);
+            return true;
+        }
+        return false;
     }
 
     // The dither of one stage call (|d| < 3.7e-293). [audio-thread, no-alloc]

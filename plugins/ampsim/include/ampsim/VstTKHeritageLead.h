@@ -15,10 +15,8 @@
 
 namespace qb::ampsim {
 
-// No lock: setParameter and setSampleRate come from the thread that changes parameters or
-// activates the plug-in and write what process reads, as in the framework's other cores.
-// setSampleRate allocates (the cabinet line); process and processBypass do not. The block
-// operations, the bypass and the meters are the frame's (AmpEngineFrame.h).
+// The controls, the rate change, the block operations, the bypass and the meters are the
+// frame's (AmpEngineFrame.h), with its threads.
 class VstTKHeritageLead : public AmpEngineFrame<VstTKHeritageLead> {
 public:
     enum Control : int32_t {
@@ -43,17 +41,9 @@ public:
     VstTKHeritageLead();
     virtual ~VstTKHeritageLead();
 
-    // Full re-initialisation at rate: clears every state and the cabinet line (sized anew),
-    // redesigns all coefficients from the controls and settles every smoother. Rates that
-    // are not positive and finite are ignored. [main-thread]
-    void setSampleRate(double rate);
-    // [main-thread] Stores value (as 16 bits) and redesigns that control's coefficients; an
-    // index outside 0..12 is ignored. Moved coefficients glide once smoothing is started.
-    void setParameter(int32_t index, int32_t value);
-
     // 2 when the tone stage runs at twice the sample rate, else 1.
-    double oversampling() const { return oversampling_; }
-    int16_t control(int32_t index) const { return controls_[size_t(index)]; }
+    double oversampling() const { return oversampler_.factor; }
+    const CabinetCoefficients& cabinet() const { return coefficients_.cabinet; }
     // Tone-stage passes since construction (two per sample when oversampled).
     uint64_t toneStagePasses() const { return tonePasses_; }
 
@@ -94,7 +84,6 @@ private:
     struct State {
         double inputFilter = 0.0, firstValve = 0.0, tracker = 0.0, section1 = 0.0, section2 = 0.0;
         double preampOut = 0.0; // the preamp's one sample of delay
-        double previousPre = 0.0; // for the half-sample point
         double shaperA = 0.0, shelf = 0.0, shelfOut = 0.0, shaperB = 0.0;
         ToneStackState tone;
         double highPass = 0.0, lowPass = 0.0, lowPassOut = 0.0, feedback = 0.0;
@@ -102,19 +91,18 @@ private:
         CabinetState cabinet;
     };
 
-    void initialiseModel();
+    void restart();
     void updateParameter(int32_t index);
     double preamp(double x);
     double toneStage(double x);
     double powerStage(double y);
     double model(double x);
 
-    double oversampling_ = 1.0;
     Coefficients coefficients_;
     std::array<Smoother, kSmoothedCount> smoothers_ {};
     std::array<int16_t, kControlCount> controls_;
     State state_;
-    FirDecimator decimator_;
+    ToneOversampler oversampler_;
     DelayLine line_;
     double longestDelay_; // seconds, of every cabinet record
     uint64_t tonePasses_ = 0;
