@@ -11,12 +11,9 @@
 #include "ampsim/AmpPluginCore.h"
 #include "ampsim/TKHeritageLead.h"
 #include "chstrip/ChStripMeters.h"
-#include "framework/FrameworkGlobals.h"
-#include "framework/OEffectWrapper.h"
-#include "framework/OOldEffect.h"
-#include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
 #include "support/AmpSignals.h"
+#include "support/AmpTestEffect.h"
 
 namespace qb::test {
 namespace {
@@ -59,38 +56,15 @@ template <AmpModel M> struct FakeModel {
     static constexpr AmpModel kModel = M;
 };
 
-class TestLink : public OEffectWrapper {
-public:
-    int32_t notify(int32_t, void*) override { return 0; }
-    int32_t query(int32_t, void*) override { return 0; }
-    void parameterChanged(int32_t) override { }
-    void getTimeInfo(TimeInfo*) override { }
-    void getHostName(char* buffer) override { buffer[0] = 0; }
-    bool queryFlag() override { return false; }
-};
-
-// An effect with the four meters; host values land in the call log.
-class TestEffect : public OOldEffect {
+// An effect whose host values land in the call log.
+class TestEffect : public AmpTestEffect {
 public:
     TestEffect()
-        : OOldEffect(&link_)
     {
-        FrameworkGlobals::acquireOk();
-        createVuBuffer(4);
+        onHostValue = [](int32_t index, float value) {
+            callLog().push_back("host " + std::to_string(index) + " " + std::to_string(value));
+        };
     }
-    ~TestEffect() override { releaseAll(); }
-    void setParameterFromHost(int32_t index, float value) override
-    {
-        callLog().push_back("host " + std::to_string(index) + " " + std::to_string(value));
-    }
-    float meter(int32_t i)
-    {
-        getVuBuffer()->consumeDue();
-        return getVuBuffer()->getValue(i);
-    }
-
-private:
-    TestLink link_;
 };
 
 // A record over stereo buffers of frames samples.
