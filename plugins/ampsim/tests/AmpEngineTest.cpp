@@ -26,14 +26,12 @@ using namespace ampsim;
 constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
 
 // Per model: the factory program (the controls before BYPASS), its switch (index and
-// positions), whether the tone stage oversamples, how long a loud note's tail may ring, and
-// the golden hashes per rate.
+// positions), how long a loud note's tail may ring, and the golden hashes per rate.
 struct LeadModel {
     using Engine = VstTKHeritageLead;
     static constexpr const char* kName = "LEAD";
     static constexpr int32_t kProgram[] = { 0, 100, 49, 30, 80, 66, 29, 42 };
     static constexpr int32_t kSwitch = VstTKHeritageLead::kType, kSwitchPositions = 2;
-    static constexpr bool kOversamples = true;
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0xf58d6bce2784df0bull, 0xc2d520a6ec144c79ull, 0xdf82036d01a77868ull, 0x2e002308b1846964ull };
@@ -44,7 +42,6 @@ struct CrunchModel {
     static constexpr const char* kName = "CRUNCH";
     static constexpr int32_t kProgram[] = { 1, 46, 53, 70, 47, 28, 47 };
     static constexpr int32_t kSwitch = VstTKHeritageCrunch::kType, kSwitchPositions = 2;
-    static constexpr bool kOversamples = false;
     static constexpr double kTailSeconds = 9.0; // the first valve's cathode corner is 0.78 Hz
     static constexpr uint64_t kGolden[4]
         = { 0x5a601dc14f170a7eull, 0xe771f627dbd866ceull, 0x684eebf6fb3c101eull, 0xad2c33087eacc019ull };
@@ -55,7 +52,6 @@ struct CleanModel {
     static constexpr const char* kName = "CLEAN";
     static constexpr int32_t kProgram[] = { 19, 0, 40, 50, 61, 30, 64, 50, 1, 50, 50 };
     static constexpr int32_t kSwitch = VstTKHeritageClean::kChorus, kSwitchPositions = 3;
-    static constexpr bool kOversamples = false;
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0x006f47d823c16250ull, 0x133d2851da7ed768ull, 0xdb9a9acf94b74bb4ull, 0x14d6bf421c85105cull };
@@ -66,7 +62,6 @@ struct DriveModel {
     static constexpr const char* kName = "DRIVE";
     static constexpr int32_t kProgram[] = { 3, 75, 40, 80, 50, 40, 90, 43 };
     static constexpr int32_t kSwitch = VstTKHeritageDrive::kAmpType, kSwitchPositions = 6;
-    static constexpr bool kOversamples = true;
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0x3975280ee2c46b3aull, 0x53c5936b0fd0364full, 0xc21413e9a23b164cull, 0xb7755f08e2f90844ull };
@@ -106,6 +101,7 @@ struct ModelName {
 };
 
 using Models = ::testing::Types<LeadModel, CrunchModel, CleanModel, DriveModel>;
+using OversampledModels = ::testing::Types<LeadModel, DriveModel>;
 TYPED_TEST_SUITE(AmpEngineTest, Models, ModelName);
 
 TYPED_TEST(AmpEngineTest, FullScaleInputStaysWithinFullScale)
@@ -152,19 +148,20 @@ TYPED_TEST(AmpEngineTest, ContinuousAutomationStaysFiniteAndBounded)
     }
 }
 
-TYPED_TEST(AmpEngineTest, OversamplesTheToneStageOnlyWhereTheModelDoes)
+// LEAD and DRIVE run their tone stage twice per sample at 48 kHz and below.
+template <class Model> class OversampledEngineTest : public ::testing::Test {
+};
+TYPED_TEST_SUITE(OversampledEngineTest, OversampledModels, ModelName);
+
+TYPED_TEST(OversampledEngineTest, OversamplesTheToneStageOnlyAtAndBelow48k)
 {
-    if constexpr (TypeParam::kOversamples) {
-        for (const double rate : kRates) {
-            auto engine = engineAt<TypeParam>(rate);
-            const double factor = rate <= 48000.0 ? 2.0 : 1.0;
-            EXPECT_EQ(engine->oversampling(), factor) << rate;
-            const uint64_t before = engine->toneStagePasses();
-            render(*engine, playedSignal(1000, rate));
-            EXPECT_EQ(engine->toneStagePasses() - before, uint64_t(1000 * factor)) << rate;
-        }
-    } else {
-        GTEST_SKIP() << TypeParam::kName << " runs at the sample rate";
+    for (const double rate : kRates) {
+        auto engine = engineAt<TypeParam>(rate);
+        const double factor = rate <= 48000.0 ? 2.0 : 1.0;
+        EXPECT_EQ(engine->oversampling(), factor) << rate;
+        const uint64_t before = engine->toneStagePasses();
+        render(*engine, playedSignal(1000, rate));
+        EXPECT_EQ(engine->toneStagePasses() - before, uint64_t(1000 * factor)) << rate;
     }
 }
 

@@ -39,7 +39,7 @@ struct AmpParameterSet {
     int32_t effectTypeId;
 };
 
-// The tables of a model (kCount is not a model).
+// The tables of a model (kCount is not a model: LEAD's tables answer).
 const AmpParameterSet& ampParameters(AmpModel model);
 
 // "Input L", "Input R", "Output L", "Output R": 0..8191 device meter values in "dB", shown
