@@ -179,10 +179,10 @@ TEST(FirmVersionObserverTest, OnlyTheVersionsReachTheAboutPage)
     server.versionsFromDevice({ u"1.02", std::nullopt, u"0.9" });
     server.statusFromDevice(kMemStatusSampleRate, 48000);
     ASSERT_TRUE(server.waitForDeviceThread());
+    ASSERT_EQ(server.removeStatusObserver(&observer), S_OK);
     std::lock_guard lock(page.mutex);
     EXPECT_EQ(page.calls, (std::vector<Received> { { 1, 24 } }));
     EXPECT_EQ(page.texts, (std::vector<std::u16string> { u"1.02", u"<null>", u"0.9" }));
-    ASSERT_EQ(server.removeStatusObserver(&observer), S_OK);
 }
 
 } // namespace

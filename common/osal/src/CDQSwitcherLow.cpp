@@ -27,8 +27,12 @@ CDQSwitcherLow::~CDQSwitcherLow()
 
 bool CDQSwitcherLow::start(CDQSwitcherHandler* handler)
 {
+    if (running_) {
+        delete handler; // it was handed over; the running thread keeps its own
+        return false;
+    }
     handler_ = handler;
-    if (!handler_ || !thread_ || running_)
+    if (!handler_ || !thread_)
         return false;
     // Only a thread that really runs may be waited for: a failed start would leave stop()
     // waiting for ever.

@@ -224,4 +224,13 @@ TEST_F(Switcher, WithoutAHandlerNothingRunsAndStopReturns)
     switcher.stop();
 }
 
+TEST_F(Switcher, ASecondStartLeavesTheRunningSwitcherAlone)
+{
+    startApplication();
+    ASSERT_TRUE(trace_.waitForCodes({ 2 }));
+    EXPECT_FALSE(switcher_->start(new TracingHandler));
+    switcher_->stop();
+    EXPECT_EQ(trace_.codes(), (std::vector<int> { 2, 3 }));
+}
+
 } // namespace

@@ -35,8 +35,8 @@ public:
     CDQSwitcherLow& operator=(const CDQSwitcherLow&) = delete;
 
     // [main-thread] Takes ownership of handler (deleted by stop) and starts the switcher
-    // thread. Call once. False when handler is null or no thread could be started; stop()
-    // then only releases the objects.
+    // thread. Call once. False when handler is null or no thread could be started (stop()
+    // then only releases the objects), or when the switcher runs already (handler deleted).
     bool start(CDQSwitcherHandler* handler);
     // [main-thread] Stops the thread and waits for it: within one wait step, plus a
     // hand-over when the application owns the device (onRequested runs once and the mutex is
