@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "DemoEditor.h"
@@ -167,6 +168,11 @@ void primitives(OCanvas& sheet, DemoEditor& demo, int top)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: qb318-drawsheet OUT.png\n"
+                    "Saves a sheet of the generated demo art and the drawing primitives.\n");
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: qb318-drawsheet OUT.png\n");
         return 1;

@@ -108,11 +108,12 @@ std::string tableSource(const std::vector<Generated>& images, const std::string&
     return s.str();
 }
 
-int usage()
+int usage(std::ostream& out = std::cerr)
 {
-    std::cerr
-        << "usage: qb318-resgen --manifest FILE --out DIR [--table FILE.cpp --symbol NAME [--register]]\n";
-    return 1;
+    out << "usage: qb318-resgen --manifest FILE --out DIR [--table FILE.cpp --symbol NAME [--register]]\n"
+           "Draws the images a manifest lists into DIR as PNG files; with --table, also writes the\n"
+           "C++ table that compiles them in under the function NAME.\n";
+    return &out == &std::cout ? 0 : 1;
 }
 
 } // namespace
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     bool registerTable = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help")
+            return usage(std::cout);
         const auto value = [&](std::string& into) {
             if (i + 1 >= argc)
                 return false;
