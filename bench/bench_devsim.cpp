@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Percentiles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -90,11 +92,7 @@ void BM_ChangeEchoedToAnotherPort(benchmark::State& state)
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     listener.port->setObserver(kUsbObserverRemove, &echoes);
-    std::sort(micros.begin(), micros.end());
-    if (!micros.empty()) {
-        state.counters["p50_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-    }
+    qb::bench::reportPercentiles(state, micros, "us");
 }
 BENCHMARK(BM_ChangeEchoedToAnotherPort)->Iterations(2000)->UseRealTime();
 

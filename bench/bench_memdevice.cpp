@@ -8,6 +8,8 @@
 // writes that left as a message of their own. The encoder benchmarks give bytes/s.
 #include <benchmark/benchmark.h>
 
+#include "bench/Percentiles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -40,10 +42,7 @@ struct BurstStats {
     {
         if (latencyUs.empty())
             return;
-        std::sort(latencyUs.begin(), latencyUs.end());
-        const auto at = [&](double q) { return latencyUs[size_t(q * double(latencyUs.size() - 1))]; };
-        state.counters["p50_us"] = at(0.50);
-        state.counters["p99_us"] = at(0.99);
+        qb::bench::reportPercentiles(state, latencyUs, "us");
         state.counters["queued_per_param"] = double(maxQueuedPerParam);
         state.counters["per_param_per_write"] = double(maxPerParamPerWrite);
         state.counters["sent_per_queued"] = double(sent) / double(queued);

@@ -10,6 +10,8 @@
 //   for the load and the notifications only).
 #include <benchmark/benchmark.h>
 
+#include "bench/Percentiles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -168,11 +170,9 @@ void LockHeldDuringSceneDump(benchmark::State& state)
     }
     stop = true;
     reader.join();
-    std::sort(waitsUs.begin(), waitsUs.end());
-    if (!waitsUs.empty()) {
-        state.counters["wait_max_us"] = waitsUs.back();
-        state.counters["wait_p99_us"] = waitsUs[size_t(0.99 * double(waitsUs.size() - 1))];
-    }
+    qb::bench::reportPercentiles(state, waitsUs, "us", "wait");
+    if (!waitsUs.empty())
+        state.counters["wait_max_us"] = *std::max_element(waitsUs.begin(), waitsUs.end());
     state.counters["load_max_us"] = loadUs;
     state.counters["dump_bytes"] = double(dumps[0].size());
     state.counters["notified_per_load"] = double(server.observer.calls - before) / double(state.iterations());

@@ -2,6 +2,8 @@
 // the time from set() until the waiter runs, and of the overshoot of wait(20).
 #include <benchmark/benchmark.h>
 
+#include "bench/Percentiles.h"
+
 #include "osal/CDQEvent.h"
 #include "osal/CDQThread.h"
 
@@ -25,16 +27,6 @@ std::int64_t nowNs()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& samplesUs)
-{
-    if (samplesUs.empty())
-        return;
-    std::sort(samplesUs.begin(), samplesUs.end());
-    const auto at = [&](double q) { return samplesUs[std::size_t(q * double(samplesUs.size() - 1))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
 }
 
 // Named objects of this run live in a private folder that is removed afterwards.
@@ -107,7 +99,7 @@ void measure(benchmark::State& state, Pair& pair, Shared& shared)
         pair.done.wait(DQ_INFINITE);
         samples.push_back(double(shared.woke.load() - set) / 1000.0);
     }
-    reportPercentiles(state, samples);
+    qb::bench::reportPercentiles(state, samples, "us");
 }
 
 // Arg 0: process-local events, 1: named events (same process).
@@ -179,7 +171,7 @@ void BM_WaitOvershoot(benchmark::State& state)
         event.wait(20);
         samples.push_back(double(nowNs() - start) / 1000.0 - 20000.0);
     }
-    reportPercentiles(state, samples);
+    qb::bench::reportPercentiles(state, samples, "us");
 }
 BENCHMARK(BM_WaitOvershoot)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 

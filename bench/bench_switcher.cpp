@@ -5,6 +5,8 @@
 // after a hand-over, so both are bounded by about one step plus the pause.
 #include <benchmark/benchmark.h>
 
+#include "bench/Percentiles.h"
+
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
 #include "switchpeer/testsupport/SwitchPeer.h"
@@ -31,16 +33,6 @@ void onSwitch(int code, QObject*)
         g_acquiredAt = Clock::now().time_since_epoch().count();
         ++g_acquired;
     }
-}
-
-void reportPercentiles(benchmark::State& state, const char* name, std::vector<double> samples)
-{
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[std::size_t(q * double(samples.size() - 1))]; };
-    state.counters[std::string(name) + "_p50_ms"] = at(0.50);
-    state.counters[std::string(name) + "_p99_ms"] = at(0.99);
 }
 
 void BM_SwitcherHandOver(benchmark::State& state)
@@ -82,8 +74,8 @@ void BM_SwitcherHandOver(benchmark::State& state)
                 Clock::duration(g_acquiredAt.load()) - released.time_since_epoch())
                                  .count());
         }
-        reportPercentiles(state, "handover", handOver);
-        reportPercentiles(state, "retake", retake);
+        qb::bench::reportPercentiles(state, handOver, "ms", "handover");
+        qb::bench::reportPercentiles(state, retake, "ms", "retake");
         peer.quit();
         switcher.stop();
     }

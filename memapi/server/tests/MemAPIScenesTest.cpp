@@ -316,9 +316,9 @@ const BadBlobRow kBadBlobs[] = {
     { "DataLengthPastTheEnd", [](const Blob& b) { return withByte(b, 32 + 648 + 29, 0x09); } },
     { "EndChunkFirst",
         [](const Blob& b) {
-            Blob end(32, 0);
+            Blob end(32 + b.size(), 0);
             std::copy_n("END_CHUNK", 9, end.begin());
-            end.insert(end.end(), b.begin(), b.end());
+            std::copy(b.begin(), b.end(), end.begin() + 32);
             return end;
         } },
     { "UnknownMarker", [](const Blob& b) { return withByte(b, 33, 0x02); } },

@@ -30,7 +30,11 @@ struct ToolRun {
 // Runs qb318-regsvr in its own process, as an installer would.
 ToolRun regsvr(const std::string& args)
 {
-    const std::string command = "'" + envPath("QB318_REGSVR") + "' " + args + " 2>&1";
+    std::string command = "'";
+    command += envPath("QB318_REGSVR");
+    command += "' ";
+    command += args;
+    command += " 2>&1";
     ToolRun run { -1, {} };
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)

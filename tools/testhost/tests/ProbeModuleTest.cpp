@@ -56,9 +56,11 @@ void PrintTo(const ProbeCase& c, std::ostream* os)
     *os << c.label;
 }
 
+// Fills the field as strncpy would: a text of N or more characters leaves no terminator.
 template <size_t N> void put(char (&field)[N], const char* text)
 {
-    std::strncpy(field, text, N);
+    std::memset(field, 0, N);
+    std::memcpy(field, text, std::min(std::strlen(text), N));
 }
 template <size_t N> void put(char16_t (&field)[N], const char* text)
 {

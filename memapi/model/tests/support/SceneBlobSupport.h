@@ -164,8 +164,12 @@ inline Blob toBareTag(const Blob& blob)
     }
     Blob f = chunk("F_CurrentScene", static_cast<std::uint32_t>(format.size()), false, 0, 10000);
     std::copy(blob.begin(), blob.begin() + 16, f.begin()); // keep the section name
-    f.insert(f.end(), format.begin(), format.end());
-    f.insert(f.end(), blob.begin() + static_cast<std::ptrdiff_t>(s.dataHeader), blob.end());
+    // Appended through resize and copy: GCC 12 misreads a range insert into this vector.
+    const std::size_t headerEnd = f.size();
+    const auto data = blob.begin() + static_cast<std::ptrdiff_t>(s.dataHeader);
+    f.resize(headerEnd + format.size() + static_cast<std::size_t>(blob.end() - data));
+    std::copy(data, blob.end(),
+        std::copy(format.begin(), format.end(), f.begin() + static_cast<std::ptrdiff_t>(headerEnd)));
     return f;
 }
 

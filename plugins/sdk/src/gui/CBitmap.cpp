@@ -15,8 +15,11 @@ namespace {
 const qb::draw::ResourceEntry* findResource(const char* type, const CResourceDescription& d)
 {
     const qb::draw::ResourceTable& table = qb::draw::moduleResources();
-    if (d.type == 0)
-        return table.find(type, "#" + std::to_string(d.id & 0xFFFF));
+    if (d.type == 0) {
+        std::string name(1, '#');
+        name += std::to_string(d.id & 0xFFFF);
+        return table.find(type, name);
+    }
     return d.name ? table.find(type, d.name) : nullptr;
 }
 

@@ -4,6 +4,9 @@
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qb::test {
 
 class DevicePort::Observer final : public IUsbBulkPortObserver {
@@ -134,9 +137,10 @@ std::vector<Received> DevicePort::matching(const Bytes& prefix)
 
 Bytes hostMessage(std::uint8_t messageClass, const Bytes& body)
 {
-    Bytes m { 0xF0, 0x7D, messageClass, 0x03, 0x18 };
-    m.insert(m.end(), body.begin(), body.end());
-    m.push_back(0xF7);
+    const std::uint8_t head[] { 0xF0, 0x7D, messageClass, 0x03, 0x18 };
+    Bytes m(sizeof head + body.size() + 1);
+    std::copy(body.begin(), body.end(), std::copy(std::begin(head), std::end(head), m.begin()));
+    m.back() = 0xF7;
     return m;
 }
 

@@ -32,8 +32,11 @@ public:
     HRESULT onMeterValues(const int32_t* values, uint32_t count) override
     {
         std::string line = "meters ";
-        for (uint32_t i = 0; i < count; ++i)
-            line += (i ? "," : "") + std::to_string(values[i]);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i)
+                line += ',';
+            line += std::to_string(values[i]);
+        }
         record(std::move(line));
         return S_OK;
     }
