@@ -3,6 +3,7 @@
 // storage with three parameters and two programs, meters and MIDI by configuration, and
 // a call log that every object writes into in call order.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct ToyConfig {
     int32_t layout = 1; // 0 mono, 1 stereo, 2 either
     int32_t meterCount = 2; // 0 or 2
     bool midi = false;
+    int32_t sideChainChannels = 0; // what the core asks for
+    int32_t query = 0; // answer of the core's side-chain query (non-zero: refused)
 };
 
 // The module-wide configuration the toy factory builds from, and the shared call log.
@@ -68,11 +71,15 @@ public:
     void setBlockSize(int32_t size) override;
     void resume() override;
     void suspend() override;
+    int32_t getSideChainChannels(int32_t mainChannels, int32_t* count) override;
 
-    float gain() const { return gain_; }
+    float gain() const { return gain_.load(); }
+    // The mode of the last block that reached the core (-1: none yet).
+    int32_t lastMode() const { return lastMode_; }
 
 private:
-    float gain_ = 1.0f;
+    std::atomic<float> gain_ { 1.0f }; // set on the main thread, read on the audio thread
+    int32_t lastMode_ = -1;
 };
 
 // The module's factory; the editor is left to the GUI framework, so the stub creator

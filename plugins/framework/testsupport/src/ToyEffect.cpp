@@ -1,8 +1,9 @@
-#include "support/ToyEffect.h"
+#include "framework/testsupport/ToyEffect.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "framework/FrameworkGlobals.h"
 #include "framework/OMidiEvent.h"
@@ -27,6 +28,10 @@ const ProgramDescriptor kToyPrograms[] = { { "Init", kInit }, { "Hot", kHot } };
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The audio thread and the main thread both write here in the threaded tests; readers look
+// only after the threads are joined.
+std::mutex gLogMutex;
+
 void log(const char* format, ...)
 {
     char line[160];
@@ -34,6 +39,7 @@ void log(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    std::lock_guard guard(gLogMutex);
     toyLog().emplace_back(line);
 }
 
@@ -142,6 +148,7 @@ ToyCore::~ToyCore()
 
 int32_t ToyCore::process(OProcessRecord& record)
 {
+    lastMode_ = record.mode;
     int32_t count = 0;
     if (record.parameterChanges != nullptr)
         record.parameterChanges->getCount(&count);
@@ -158,12 +165,13 @@ void ToyCore::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     log("core.processReplacing %d", frames);
     int32_t channels = 2;
+    const float gain = gain_.load();
     if (OMidiEvent* midi = getMidiBuffer())
         log("core.midi held=%d last=%d", midi->getHeldCountAtEnd(), midi->getLastNoteAtEnd());
     for (int32_t c = 0; c < channels; ++c)
         if (inputs && outputs && inputs[c] && outputs[c])
             for (int32_t i = 0; i < frames; ++i)
-                outputs[c][i] = inputs[c][i] * gain_;
+                outputs[c][i] = inputs[c][i] * gain;
     if (OVuBuffer* vu = getVuBuffer()) {
         vu->pushValue(0, 0.5f, 10);
         vu->pushValue(1, 0.25f, frames - 1);
@@ -223,6 +231,13 @@ void ToyCore::resume()
 void ToyCore::suspend()
 {
     log("core.suspend");
+}
+
+int32_t ToyCore::getSideChainChannels(int32_t, int32_t* count)
+{
+    if (count != nullptr)
+        *count = toyConfig().sideChainChannels;
+    return toyConfig().query;
 }
 
 // ---- factory and instance -------------------------------------------------------------
