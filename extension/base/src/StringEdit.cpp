@@ -409,8 +409,12 @@ bool String::normalize(int32 form)
 
 void String::swap(String& other)
 {
+    // Buffers, lengths and widths change places; each string keeps its unused top bit.
+    constexpr uint32 kTextBits = kLengthMask | kWideBit;
+    uint32 mine = word_ & kTextBits;
+    word_ = (word_ & ~kTextBits) | (other.word_ & kTextBits);
+    other.word_ = (other.word_ & ~kTextBits) | mine;
     std::swap(buffer_, other.buffer_);
-    std::swap(word_, other.word_);
     std::swap(bytes_, other.bytes_);
 }
 
