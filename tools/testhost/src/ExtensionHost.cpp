@@ -1,5 +1,7 @@
 #include "testhost/ExtensionHost.h"
 
+#include <filesystem>
+
 #include "extension/HostServiceIds.h"
 #include "extension/IHostValue.h"
 #include "sdk/vst/IPluginBase.h"
@@ -26,6 +28,8 @@ ExtensionHost::ExtensionHost()
     : log_(std::make_shared<CallLog>())
     , context_(make<HostContext>(log_))
     , objects_(make<ObjectManager>())
+    , translation_(make<TranslationService>(log_, resources_))
+    , skin_(make<SkinService>(log_, resources_))
     , idle_(make<IdleService>(log_))
     , actions_(make<ActionService>(log_))
     , dependencies_(make<DependencyService>(log_))
@@ -40,6 +44,9 @@ ExtensionHost::ExtensionHost()
     HostContext& c = *context_;
     c.addService(IZRPXObjectManager::iid, "IZRPXObjectManager",
         asUnknown<IZRPXObjectManager>(make<LoggedObjectManager>(log_, objects_.get()).get()));
+    c.addService(
+        ITranslationService::iid, "ITranslationService", asUnknown<ITranslationService>(translation_.get()));
+    c.addService(ISkinService::iid, "ISkinService", asUnknown<ISkinService>(skin_.get()));
     c.addService(IIdleService::iid, "IIdleService", asUnknown<IIdleService>(idle_.get()));
     c.addService(IActionService::iid, "IActionService", asUnknown<IActionService>(actions_.get()));
     c.addService(kDependencyServiceIid, "IUpdateHandler", asUnknown<IUpdateHandler>(dependencies_.get()));
@@ -82,8 +89,10 @@ ExtensionHost::~ExtensionHost()
     unregisterFactoryClasses(*objects_, classes_);
     classes_.clear();
     std::string ignored;
-    for (auto it = extensions_.rbegin(); it != extensions_.rend(); ++it)
+    for (auto it = extensions_.rbegin(); it != extensions_.rend(); ++it) {
+        resources_.removeModule((*it)->handle());
         (*it)->unload(ignored);
+    }
     for (auto it = bundles_.rbegin(); it != bundles_.rend(); ++it)
         (*it)->unload(ignored);
 }
@@ -100,6 +109,7 @@ bool ExtensionHost::loadExtension(const std::string& path, std::string& error)
     if (!module)
         return false;
     registerClasses(module->factory());
+    resources_.addModule(module->handle(), std::filesystem::path(path).filename().string());
     extensions_.push_back(std::move(module));
     return true;
 }

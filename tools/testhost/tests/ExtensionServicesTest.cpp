@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DummyExtension.h"
 #include "extension/HostServiceIds.h"
 #include "extension/IHostValue.h"
 #include "extension/IPortList.h"
@@ -161,6 +162,8 @@ struct LocatorRow {
 
 const LocatorRow kLocatorRows[] = {
     { "ObjectManager", IZRPXObjectManager::iid, false },
+    { "Translation", ITranslationService::iid, false },
+    { "Skin", ISkinService::iid, false },
     { "Idle", IIdleService::iid, false },
     { "Action", IActionService::iid, false },
     { "Dependency", kDependencyServiceIid, false },
@@ -224,6 +227,47 @@ TEST(LocatorTest, UnknownIdsAndRemovedServicesAnswerNothing)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "locator.getInterface 0123456789ABCDEF0123456789ABCDEF -> none");
     EXPECT_EQ(lines[1], "locator.getInterface 9E871847F1AB4776A06C6F945D7FDD4D -> none");
+}
+
+TEST(SkinServiceTest, BuildsOnlyTemplatesOfALoadedSkinAndTrustsOnlyItsOwnModules)
+{
+    ExtensionHost host;
+    SkinService& skin = host.skin();
+    skin.addTemplate("HardwareSetup");
+    auto controller = make<HostObject<FUnknown>>();
+    FUnknown* parent = controller.get();
+    int notAModule = 0;
+
+    EXPECT_EQ(skin.createPane("HardwareSetup", parent, controller.get()), kResultFalse) << "no skin yet";
+    EXPECT_EQ(skin.loadSkin(u"qb318.krf", &notAModule), kResultFalse) << "a handle the host never loaded";
+    EXPECT_EQ(skin.loadSkin(nullptr, &notAModule), kInvalidArgument);
+    EXPECT_EQ(host.translation().loadTable(u"strings.xml", "Custompane", &notAModule), kResultFalse);
+    EXPECT_EQ(host.translation().loadTable(u"strings.xml", nullptr, &notAModule), kInvalidArgument);
+    EXPECT_FALSE(host.translation().table("Custompane"));
+    EXPECT_EQ(skin.createWindow("HardwareSetup", controller.get()), nullptr);
+
+    std::string error;
+    ASSERT_TRUE(host.loadExtension(QB_DUMMY_EXTENSION, error)) << error;
+    ASSERT_TRUE(host.startServices(error)) << error;
+    ASSERT_TRUE(skin.skin());
+    EXPECT_EQ(*skin.skin(), qb::test::dummyext::kSkinBytes);
+    EXPECT_EQ(host.translation().table("Dummy"), qb::test::dummyext::kTranslationBytes);
+
+    EXPECT_EQ(skin.createPane("HardwareSetup", parent, controller.get()), kResultOk);
+    EXPECT_EQ(skin.createPane("Unknown", parent, controller.get()), kResultFalse);
+    EXPECT_EQ(skin.createPane("HardwareSetup", parent, nullptr), kInvalidArgument);
+    FUnknown* window = skin.createWindow("HardwareSetup", controller.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(static_cast<SkinWindow*>(window)->controller(), controller.get());
+    EXPECT_EQ(controller->refCount(), 2u) << "the window holds its controller";
+    window->release();
+    EXPECT_EQ(controller->refCount(), 1u);
+    EXPECT_EQ(skin.built(), std::vector<std::string>({ "HardwareSetup", "HardwareSetup" }));
+    EXPECT_EQ(host.log().linesStartingWith("skin.loadSkin"),
+        std::vector<std::string>(
+            { "skin.loadSkin \"qb318.krf\" unknown-module -> 1", "skin.loadSkin null unknown-module -> 2",
+                "skin.loadSkin \"dummy.krf\" qb_dummy_extension.so -> 0" }));
+    EXPECT_TRUE(host.stopServices());
 }
 
 TEST(HostContextTest, AnswersTheHostApplicationInBothWidths)

@@ -4,8 +4,9 @@
 // "UID", the modules themselves and the call log. The harness plays the host's GUI thread:
 // every call into the modules runs on the thread that drives it. [main-thread]
 //
-// Shared services: object manager, idle, action, dependency, port registry, project
-// notification, termination check, device-setup call, audio driver, device registry. Kinds
+// Shared services: object manager, translation, skin, idle, action, dependency, port
+// registry, project notification, termination check, device-setup call, audio driver, device
+// registry. Kinds
 // (a new object per request): attribute store, port list, memory stream and the four host
 // value kinds.
 
@@ -24,10 +25,13 @@
 #include "testhost/FactoryClasses.h"
 #include "testhost/HostContext.h"
 #include "testhost/IdleService.h"
+#include "testhost/ModuleResources.h"
 #include "testhost/ObjectManager.h"
 #include "testhost/PortRegistry.h"
 #include "testhost/ProjectNotificationService.h"
+#include "testhost/SkinService.h"
 #include "testhost/TerminationCheck.h"
+#include "testhost/TranslationService.h"
 #include "testhost/VstModule.h"
 
 namespace qb::testhost {
@@ -40,7 +44,8 @@ public:
     ExtensionHost(const ExtensionHost&) = delete;
     ExtensionHost& operator=(const ExtensionHost&) = delete;
 
-    // Loads an extension module and makes its classes creatable by "UID"; false with a reason.
+    // Loads an extension module and makes its classes creatable by "UID" and its resources
+    // readable by the translation and skin services; false with a reason.
     bool loadExtension(const std::string& path, std::string& error);
     // The same for a plug-in bundle (NAME.vst3).
     bool loadBundle(const std::string& bundlePath, std::string& error);
@@ -67,6 +72,8 @@ public:
     std::shared_ptr<CallLog> sharedLog() const { return log_; }
     HostContext& context() { return *context_; }
     ObjectManager& objects() { return *objects_; }
+    TranslationService& translation() { return *translation_; }
+    SkinService& skin() { return *skin_; }
     IdleService& idle() { return *idle_; }
     ActionService& actions() { return *actions_; }
     DependencyService& dependencies() { return *dependencies_; }
@@ -81,8 +88,12 @@ private:
     void registerClasses(Kolvarden::IPluginFactory* factory);
 
     std::shared_ptr<CallLog> log_;
+    // Before the services that read it.
+    ModuleResources resources_;
     Kolvarden::IPtr<HostContext> context_;
     Kolvarden::IPtr<ObjectManager> objects_;
+    Kolvarden::IPtr<TranslationService> translation_;
+    Kolvarden::IPtr<SkinService> skin_;
     Kolvarden::IPtr<IdleService> idle_;
     Kolvarden::IPtr<ActionService> actions_;
     Kolvarden::IPtr<DependencyService> dependencies_;

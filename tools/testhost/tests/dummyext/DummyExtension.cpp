@@ -1,21 +1,28 @@
 // A dummy host extension for the test host: the exports and factory of an extension module,
 // a "Service" class that registers with the host's services as the real one does, and a
 // worker class it creates through the host's object manager and registers for idle calls
-// from inside its own idle call.
+// from inside its own idle call. It carries two resources, which its service has the host's
+// translation and skin services load.
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "DummyExtension.h"
 #include "extension/HostServiceIds.h"
 #include "extension/IActionService.h"
 #include "extension/IIdleService.h"
 #include "extension/IPortRegistry.h"
+#include "extension/ISkinService.h"
 #include "extension/ITerminationCheck.h"
+#include "extension/ITranslationService.h"
 #include "extension/IZRPXHostAccess.h"
 #include "extension/IZRPXHostApplication.h"
 #include "extension/IZRPXObjectManager.h"
+#include "extension/ModuleResources.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/CPluginFactory.h"
 #include "sdk/vst/IPluginBase.h"
@@ -41,6 +48,15 @@ template <class I> IPtr<I> query(FUnknown* object)
     if (!object || object->queryInterface(I::iid, &obj) != kResultOk)
         return {};
     return IPtr<I>::adopt(static_cast<I*>(obj));
+}
+
+// This module's own handle, as the host loaded it; one reference of its own while held.
+void* openOwnHandle()
+{
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&openOwnHandle), &info) || !info.dli_fname)
+        return nullptr;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
 }
 
 class Counted {
@@ -114,6 +130,13 @@ public:
             return kResultFalse;
         locator_ = query<IZRPXHostAccess>(context);
         objects_ = service<IZRPXObjectManager>(locator_);
+        if (void* self = openOwnHandle()) {
+            if (auto translation = service<ITranslationService>(locator_))
+                translation->loadTable(kTranslationResource, "Dummy", self);
+            if (auto skin = service<ISkinService>(locator_))
+                skin->loadSkin(kSkinResource, self);
+            dlclose(self);
+        }
         if (auto idle = service<IIdleService>(locator_)) {
             idle->addIdleHandler(this);
             idle_ = idle;
@@ -222,6 +245,30 @@ void fill(char8* field, size_t size, const char* text)
 }
 
 } // namespace
+
+QB_MODULE_EXPORT bool QBRes_Find(const char16* name, const void** data, size_t* size)
+{
+    static_assert(std::is_same_v<decltype(&QBRes_Find), ModuleResourceFinder>);
+    struct Resource {
+        const char16* name;
+        const char* bytes;
+    };
+    static constexpr Resource kResources[]
+        = { { u"dummy_strings.xml", kTranslationBytes }, { u"DUMMY.KRF", kSkinBytes } };
+    auto lower = [](char16 c) { return c >= u'A' && c <= u'Z' ? char16(c + 32) : c; };
+    for (const Resource& r : kResources) {
+        const char16* a = name;
+        const char16* b = r.name;
+        while (*a && lower(*a) == lower(*b))
+            ++a, ++b;
+        if (*a == 0 && *b == 0) {
+            *data = r.bytes;
+            *size = std::strlen(r.bytes);
+            return true;
+        }
+    }
+    return false;
+}
 
 QB_MODULE_EXPORT bool InitDll()
 {
