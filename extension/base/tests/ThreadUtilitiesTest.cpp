@@ -42,28 +42,65 @@ TEST(FLockTest, ReentersOnOneThreadAndExcludesAnother)
     EXPECT_TRUE(otherGot);
 }
 
-TEST(FLockTest, WritersAndReadersNeverOverlap)
+TEST(FLockTest, ExcludesEveryOtherThread)
 {
-    // Unsynchronised data touched only inside the locks: TSan reports any overlap.
+    // Unsynchronised data touched only inside the lock: TSan reports any overlap.
     FLock lock;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                FLockGuard guard(lock);
+                ++counter;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(counter, 8000);
+}
+
+TEST(FReadWriteLockTest, ReadersShareAndAWriterIsAlone)
+{
     FReadWriteLock rw;
     ASSERT_TRUE(rw.valid());
-    long counter = 0;
+    // Two readers inside at once: the second does not wait for the first to leave.
+    rw.beginRead();
+    bool secondInside = false;
+    std::thread([&] {
+        rw.beginRead();
+        secondInside = true;
+        rw.endRead();
+    }).join();
+    EXPECT_TRUE(secondInside);
+    rw.endRead();
+
+    // A storm of readers and writers; the data is touched without other locks, so TSan
+    // reports any overlap of a writer with anyone, and the counts check the same.
     long shared = 0;
+    std::atomic<int> readersInside { 0 };
+    std::atomic<int> writersInside { 0 };
+    std::atomic<bool> overlap { false };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2000; ++i) {
-                FLockGuard guard(lock);
-                ++counter;
                 if (t % 2 == 0) {
                     rw.beginWrite();
+                    if (++writersInside != 1 || readersInside != 0)
+                        overlap = true;
                     ++shared;
+                    --writersInside;
                     rw.endWrite();
                 } else {
                     rw.beginRead();
+                    ++readersInside;
+                    if (writersInside != 0)
+                        overlap = true;
                     volatile long seen = shared;
                     (void)seen;
+                    --readersInside;
                     rw.endRead();
                 }
             }
@@ -71,7 +108,7 @@ TEST(FLockTest, WritersAndReadersNeverOverlap)
     }
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(counter, 8000);
+    EXPECT_FALSE(overlap);
     EXPECT_EQ(shared, 4000);
 }
 
