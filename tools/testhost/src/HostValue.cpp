@@ -78,6 +78,7 @@ std::u16string HostValue::textOf(int32 value) const
 
 int32 HostValue::getId()
 {
+    log_->add(tag("getId"));
     std::lock_guard guard(mutex_);
     return id_;
 }

@@ -513,6 +513,19 @@ TEST(HostValueTest, NotificationsComeOnceForRealChangesAndResetUndoesARefusedOne
     EXPECT_EQ(value->setValueText(u" 7 "), kResultOk);
     EXPECT_EQ(value->getValue(), 7);
     EXPECT_EQ(value->setValueText(u"7,5"), kResultFalse);
+
+    // Every call on the value and every callback to its controller, in order (the
+    // controller reads the value back in its valueChanged).
+    EXPECT_EQ(host.log().lines(),
+        std::vector<std::string>(
+            { "locator.getInterface SteppedValue -> new #1", "stepped #1.getId", "stepped #1.setRange 0 10",
+                "stepped #1.setValue 3", "stepped #1.attach #2 3101", "stepped #1.getId",
+                "stepped #1.setValue 5 notify", "controller #2.valueChanged #1 3101", "stepped #1.getValue",
+                "stepped #1.setValue 5 notify", "stepped #1.setValue 6", "stepped #1.setValue 99 notify",
+                "controller #2.valueChanged #1 3101", "stepped #1.getValue", "stepped #1.reset 0",
+                "stepped #1.getValue", "stepped #1.getValueText", "stepped #1.setValueText \" 7 \"",
+                "stepped #1.setValue 7 notify", "controller #2.valueChanged #1 3101", "stepped #1.getValue",
+                "stepped #1.getValue", "stepped #1.setValueText \"7,5\"" }));
 }
 
 TEST(HostValueTest, TextListsSelectByIndexAndText)
