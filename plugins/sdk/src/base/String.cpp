@@ -1,23 +1,33 @@
 #include "sdk/base/String.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "TextCodec.h"
+#include "sdk/base/CodePage.h"
 
 namespace Kolvarden {
 
 namespace {
 
-constexpr uint32 kUtf8CodePage = 65001;
-
-bool supportedCodePage(uint32 codePage)
+bool utf8ToUtf16(const char8* text, int32 length, uint32 codePage, std::u16string& out)
 {
-    return codePage == 0 || codePage == kUtf8CodePage;
+    return (codePage == kSystemCodePage || codePage == kUtf8CodePage)
+        && text::utf8ToUtf16(std::string_view(text, size_t(length)), out);
 }
+
+bool utf16ToUtf8(const char16* text, int32 length, uint32 codePage, std::string& out)
+{
+    return (codePage == kSystemCodePage || codePage == kUtf8CodePage)
+        && text::utf16ToUtf8(std::u16string_view(text, size_t(length)), out);
+}
+
+constexpr CodePageConversions kUtf8Conversions { utf8ToUtf16, utf16ToUtf8 };
+std::atomic<const CodePageConversions*> gConversions { &kUtf8Conversions };
 
 // A read-only view of either width, for comparisons.
 struct View {
@@ -57,7 +67,8 @@ int32 compareViews(View a, View b, int32 count, int32 mode)
     auto widen = [](View v, std::u16string& keep) {
         if (v.wide)
             return v;
-        if (!text::utf8ToUtf16(std::string_view(static_cast<const char*>(v.data), size_t(v.length)), keep))
+        if (!codePageConversions().toUtf16(
+                static_cast<const char8*>(v.data), v.length, kSystemCodePage, keep))
             keep.clear();
         return View { keep.c_str(), true, int32(keep.size()) };
     };
@@ -69,7 +80,7 @@ int32 compareViews(View a, View b, int32 count, int32 mode)
     for (int32 i = 0; i < limit; ++i) {
         uint32 ca = i < a.length ? a.at(i) : 0;
         uint32 cb = i < b.length ? b.at(i) : 0;
-        if (mode != String::kCaseSensitive) {
+        if (mode != ConstString::kCaseSensitive) {
             ca = lowerUnit(ca);
             cb = lowerUnit(cb);
         }
@@ -82,6 +93,37 @@ int32 compareViews(View a, View b, int32 count, int32 mode)
 }
 
 } // namespace
+
+bool toSystemChar(char16 c, char8& out)
+{
+    std::string bytes;
+    if (!codePageConversions().fromUtf16(&c, 1, kSystemCodePage, bytes) || bytes.size() != 1)
+        return false;
+    // A replacement character stands for a character the code page lacks.
+    if (bytes[0] == '?' && c != u'?')
+        return false;
+    out = bytes[0];
+    return true;
+}
+
+bool fromSystemChar(char8 c, char16& out)
+{
+    std::u16string wide;
+    if (!codePageConversions().toUtf16(&c, 1, kSystemCodePage, wide) || wide.size() != 1)
+        return false;
+    out = wide[0];
+    return true;
+}
+
+const CodePageConversions& codePageConversions()
+{
+    return *gConversions.load();
+}
+
+void setCodePageConversions(const CodePageConversions* conversions)
+{
+    gConversions.store(conversions ? conversions : &kUtf8Conversions);
+}
 
 String::String()
 {
@@ -261,7 +303,8 @@ bool String::setChar(int32 index, char16 c)
         return false;
     if (c == 0 && index == length())
         return true;
-    if (!isWide() && c >= 0x80)
+    char8 byte = 0;
+    if (!isWide() && !toSystemChar(c, byte))
         return false; // no single byte in the 8-bit code page
     if (index >= length()) {
         int32 grown = c == 0 ? index : index + 1;
@@ -274,7 +317,7 @@ bool String::setChar(int32 index, char16 c)
     if (isWide())
         static_cast<char16*>(buffer_)[index] = c;
     else
-        static_cast<char8*>(buffer_)[index] = char8(c);
+        static_cast<char8*>(buffer_)[index] = byte;
     if (c == 0)
         updateLength();
     return true;
@@ -305,8 +348,6 @@ bool String::toWideString(uint32 codePage)
 {
     if (isWide())
         return true;
-    if (!supportedCodePage(codePage))
-        return false;
     if (!buffer_ || length() == 0) {
         freeBuffer();
         setWide(true);
@@ -314,7 +355,7 @@ bool String::toWideString(uint32 codePage)
         return true;
     }
     std::u16string wide;
-    if (!text::utf8ToUtf16(std::string_view(static_cast<char8*>(buffer_), size_t(length())), wide))
+    if (!codePageConversions().toUtf16(static_cast<char8*>(buffer_), length(), codePage, wide))
         return false;
     auto* fresh = static_cast<char16*>(std::malloc((wide.size() + 1) * sizeof(char16)));
     if (!fresh)
@@ -330,10 +371,13 @@ bool String::toWideString(uint32 codePage)
 
 bool String::toMultiByte(uint32 codePage)
 {
-    if (!supportedCodePage(codePage))
-        return false;
-    if (!isWide())
-        return true;
+    if (!isWide()) {
+        // 8-bit text is in the system code page; another code page goes through UTF-16.
+        if (codePage == kSystemCodePage)
+            return true;
+        if (!toWideString(kSystemCodePage))
+            return false;
+    }
     if (!buffer_ || length() == 0) {
         freeBuffer();
         setWide(false);
@@ -341,7 +385,7 @@ bool String::toMultiByte(uint32 codePage)
         return true;
     }
     std::string narrow;
-    if (!text::utf16ToUtf8(std::u16string_view(static_cast<char16*>(buffer_), size_t(length())), narrow))
+    if (!codePageConversions().fromUtf16(static_cast<char16*>(buffer_), length(), codePage, narrow))
         return false;
     auto* fresh = static_cast<char8*>(std::malloc(narrow.size() + 1));
     if (!fresh)
@@ -393,12 +437,12 @@ int32 String::copyWideTo(char16* dest, int32 capacity, int32 start, int32 count)
     return n;
 }
 
-int32 String::compare(const ConstString& other, int32 count, int32 mode) const
+int32 ConstString::compare(const ConstString& other, int32 count, int32 mode) const
 {
     return compareViews(viewOf(*this), viewOf(other), count, mode);
 }
 
-int32 String::compareAt(int32 start, const ConstString& other, int32 count, int32 mode) const
+int32 ConstString::compareAt(int32 start, const ConstString& other, int32 count, int32 mode) const
 {
     if (start < 0 || start >= length())
         return -1;
@@ -409,13 +453,19 @@ int32 String::compareAt(int32 start, const ConstString& other, int32 count, int3
     return compareViews(v, viewOf(other), count, mode);
 }
 
-int32 String::findChar(int32 start, char16 c, int32 mode, int32 end) const
+int32 ConstString::findChar(int32 start, char16 c, int32 mode, int32 end) const
 {
     View v = viewOf(*this);
-    if (!v.wide && c >= 0x80)
-        return -1;
+    uint32 want = c;
+    if (!v.wide) {
+        char8 byte = 0;
+        if (!toSystemChar(c, byte))
+            return -1;
+        want = static_cast<unsigned char>(byte);
+    }
     int32 last = end < 0 || end >= v.length ? v.length - 1 : end;
-    uint32 want = mode != kCaseSensitive ? lowerUnit(c) : c;
+    if (mode != kCaseSensitive)
+        want = lowerUnit(want);
     for (int32 i = std::max(start, 0); i <= last; ++i) {
         uint32 have = mode != kCaseSensitive ? lowerUnit(v.at(i)) : v.at(i);
         if (have == want)
