@@ -49,6 +49,24 @@ Bytes change(uint8_t sub, uint16_t address, uint16_t channel, int32_t value, int
     return m;
 }
 
+void appendEncode21Bit(Bytes& m, uint32_t v)
+{
+    m.insert(m.end(), { uint8_t((v >> 14) & 0x7F), uint8_t((v >> 7) & 0x7F), uint8_t(v & 0x7F) });
+}
+
+// A parameter change with full 21-bit address, channel and index fields.
+Bytes wideChange(uint32_t address, uint32_t channel, int32_t value, int64_t index = -1)
+{
+    Bytes m = header(0x10, 0x01, index >= 0 ? 2 : 1);
+    appendEncode21Bit(m, address);
+    appendEncode21Bit(m, channel);
+    if (index >= 0)
+        appendEncode21Bit(m, uint32_t(index));
+    sysex::appendEncode32Bit(m, uint32_t(value));
+    m.push_back(0xF7);
+    return m;
+}
+
 Bytes meters(const std::vector<uint32_t>& values)
 {
     Bytes m = header(0x10, 0x02, 0x02);
@@ -169,6 +187,11 @@ const DeliveryCase kDeliveries[] = {
     { "NegativeValueKeepsAll32Bits", { change(1, 2, 1, -1) }, { "set 2/1[0]=-1 flags 0" } },
     { "SubCategory3IsForced", { change(3, 5, 0, 10) }, { "set 5/0[0]=10 flags 4" } },
     { "SubCategory2WritesAnElement", { change(2, 65, 0, 0x41, 7) }, { "set 65/0[7]=65 flags 0" } },
+    { "AddressAbove16BitsIgnored", { wideChange(65546, 0, 3) }, {} },
+    { "ChannelAbove16BitsIgnored", { wideChange(10, 65536, 3) }, {} },
+    { "IndexAbove16BitsIgnored", { wideChange(65, 0, 3, 65536 + 7) }, {} },
+    { "LargestFieldsReachTheMemory", { wideChange(10, 0xFFFF, 3), wideChange(65, 0xFFFF, 3, 0xFFFF) },
+        { "set 10/65535[0]=3 flags 0", "set 65/65535[65535]=3 flags 0" } },
     { "UnknownSubCategoryIgnored", { change(4, 5, 0, 10) }, {} },
     { "ShortParameterChangeIgnored", { concat({ cut(kChangeA, 0, 15), { 0xF7 } }) }, {} },
     { "MeterPayloadOf13BytesGivesFourValues", { meters({ 0, 1, 0x1FFF, 0x1FFFFF }) },
