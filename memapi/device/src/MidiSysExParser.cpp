@@ -63,6 +63,17 @@ MidiSysExParser::MidiSysExParser(IQBMemAPI* memory, IMeterObserver* meters, ISta
 {
 }
 
+MidiSysExParser::Kind MidiSysExParser::kindOf(const uint8_t* bytes, size_t length)
+{
+    if (length < 7 || bytes[0] != sysex::kStart || bytes[1] != qb::device::kSysExManufacturerId
+        || !isDeviceClass(bytes[2]) || bytes[3] != qb::device::kSysExModelId1
+        || bytes[4] != qb::device::kSysExModelId2)
+        return Kind::Other;
+    if (bytes[5] == kCategoryMeters)
+        return Kind::Meters;
+    return bytes[5] == kCategoryParameter ? Kind::ParameterChange : Kind::Other;
+}
+
 bool MidiSysExParser::decode21(const uint8_t* b, uint32_t& out)
 {
     if ((b[0] | b[1] | b[2]) & 0x80)

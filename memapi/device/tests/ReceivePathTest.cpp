@@ -329,6 +329,31 @@ TEST(SysExFramer, AFragmentThatNeverEndsIsCapped)
     EXPECT_EQ(messages[0].size(), SysExFramer::kMaxMessage);
 }
 
+// A busy device and a slow observer: the queue keeps only the newest meters and never drops
+// a parameter change.
+TEST_F(ReceivePath, QueueDropsOldMetersButNoParameterChange)
+{
+    for (uint32_t i = 0; i < 200; ++i) {
+        port->injectReceived(concat({ meters({ i }), change(1, 10, uint16_t(i % 4), int32_t(i)) }));
+        FakeDriverThread::instance().drain();
+    }
+    EXPECT_EQ(link->receiver().queuedMeters(), MidiReceiveThread::kMaxQueuedMeters);
+    EXPECT_EQ(link->receiver().queueLength(), 200 + MidiReceiveThread::kMaxQueuedMeters);
+    link->receiver().run();
+
+    const auto writes = memory.writes();
+    ASSERT_EQ(writes.size(), 200u);
+    for (uint32_t i = 0; i < 200; ++i)
+        EXPECT_EQ(writes[i].value, int32_t(i)) << i;
+    std::vector<std::string> meterLines;
+    for (const auto& line : sinks.lines())
+        if (line.rfind("meters ", 0) == 0)
+            meterLines.push_back(line);
+    ASSERT_EQ(meterLines.size(), MidiReceiveThread::kMaxQueuedMeters);
+    EXPECT_EQ(meterLines.front(), "meters " + std::to_string(200 - MidiReceiveThread::kMaxQueuedMeters));
+    EXPECT_EQ(meterLines.back(), "meters 199");
+}
+
 TEST_F(ReceivePath, StoppedReceiveThreadQueuesNothing)
 {
     link->stopReceiving();

@@ -365,8 +365,12 @@ LSTATUS readHive(HiveId hive, Key& root, std::string& detail)
 {
     const std::string dir = hiveDir(hive);
     Fd folder;
-    if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS)
-        return errno == ENOENT ? ERROR_SUCCESS : (status == ERROR_CANTOPEN ? ERROR_CANTREAD : status);
+    if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS) {
+        if (errno != ENOENT)
+            return status == ERROR_CANTOPEN ? ERROR_CANTREAD : status;
+        detail.clear(); // no folder yet: an empty hive
+        return ERROR_SUCCESS;
+    }
     return loadFrom(folder.get(), dir, kFileNames[size_t(hive)], root, detail);
 }
 

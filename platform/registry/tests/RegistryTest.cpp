@@ -422,7 +422,7 @@ TEST_F(Registry, WriterRemovesTheTemporaryFilesOfAKilledWriter)
 
 // The writer keeps to the reader's limits: a write the reader would refuse fails, and the
 // hive stays readable.
-TEST_F(Registry, WriterKeepsToTheReadersLimits)
+TEST_F(Registry, WriterKeepsToTheReadersDepthLimit)
 {
     std::u16string path = u"Software";
     for (int depth = 1; depth < 512; ++depth)
@@ -434,10 +434,19 @@ TEST_F(Registry, WriterKeepsToTheReadersLimits)
         ERROR_INVALID_PARAMETER);
     EXPECT_EQ(tooDeep, nullptr);
     RegCloseKey(key);
+    HKEY reopened = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &reopened), ERROR_SUCCESS);
+    RegCloseKey(reopened);
+}
 
+TEST_F(Registry, WriterKeepsToTheReadersSizeLimit)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "64 MiB of hive text take minutes under the thread sanitizer; no threads here";
+#endif
     // Control characters are stored as six-byte escapes: this text needs more than 64 MiB.
     const std::u16string huge(12u << 20, u'\x01');
-    key = create(HKEY_CURRENT_USER, u"Software");
+    HKEY key = create(HKEY_CURRENT_USER, u"Software");
     EXPECT_EQ(setText(key, u"huge", huge), ERROR_CANTWRITE);
     EXPECT_NE(RegLastErrorDetail().find("MiB"), std::string::npos) << RegLastErrorDetail();
     EXPECT_EQ(setDword(key, u"small", 1), ERROR_SUCCESS);

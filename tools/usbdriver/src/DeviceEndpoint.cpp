@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -224,9 +225,11 @@ void DeviceEndpoint::reap()
 
 void DeviceEndpoint::pollOnce(std::vector<pollfd>& extra, int timeoutMs)
 {
-    // A connection that never greets holds a descriptor for nothing.
     const std::int64_t now = monotonicMs();
-    std::int64_t wakeAt = now + timeoutMs;
+    // A negative time-out waits without limit, unless a deadline below comes first.
+    constexpr std::int64_t kNever = INT32_MAX;
+    std::int64_t wakeAt = now + (timeoutMs < 0 ? kNever : timeoutMs);
+    // A connection that never greets holds a descriptor for nothing.
     for (auto& [id, c] : connections_) {
         if (c.role != Role::Greeting || c.closing)
             continue;
@@ -239,7 +242,7 @@ void DeviceEndpoint::pollOnce(std::vector<pollfd>& extra, int timeoutMs)
     const bool pollListener = listener_ >= 0 && !acceptPaused();
     if (listener_ >= 0 && !pollListener)
         wakeAt = std::min(wakeAt, acceptPausedUntilMs_);
-    const int timeout = timeoutMs < 0 ? timeoutMs : int(std::clamp<std::int64_t>(wakeAt - now, 0, timeoutMs));
+    const int timeout = wakeAt - now >= kNever ? -1 : int(std::clamp<std::int64_t>(wakeAt - now, 0, kNever));
 
     std::vector<pollfd> fds(extra);
     const std::size_t base = fds.size();
