@@ -41,7 +41,7 @@ int CDQEvent::reset()
 
 std::uint32_t CDQEvent::wait(std::uint32_t ms)
 {
-    return imp_ ? imp_->wait(ms) : 0;
+    return imp_ ? imp_->wait(ms) : DQ_WAIT_FAILED; // no implementation: never signalled
 }
 
 int CDQEvent::signal()

@@ -31,7 +31,7 @@ void CDQMutex::close()
 
 std::uint32_t CDQMutex::lock(std::uint32_t ms)
 {
-    return imp_ ? imp_->lock(ms) : 0;
+    return imp_ ? imp_->lock(ms) : DQ_WAIT_FAILED; // no implementation: nothing is owned
 }
 
 int CDQMutex::unlock()

@@ -26,7 +26,7 @@ void CDQThread::close()
 
 std::uint32_t CDQThread::wait(std::uint32_t ms)
 {
-    return imp_ ? imp_->wait(ms) : 0;
+    return imp_ ? imp_->wait(ms) : DQ_WAIT_FAILED; // no implementation: no thread ran
 }
 
 int CDQThread::setPriority(int priority)
@@ -36,7 +36,7 @@ int CDQThread::setPriority(int priority)
 
 int CDQThread::getPriority()
 {
-    return imp_ ? imp_->getPriority() : 0;
+    return imp_ ? imp_->getPriority() : DQ_THREAD_PRIORITY_ERROR;
 }
 
 int CDQThread::terminate()

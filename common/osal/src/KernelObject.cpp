@@ -108,9 +108,10 @@ int lockFile(int fd, int operation)
 
 std::string folderPath()
 {
+    // A relative folder would depend on the working directory of each program: refused.
     const char* own = std::getenv("QB318_KOBJ_DIR");
     if (own && *own)
-        return own;
+        return *own == '/' ? std::string(own) : std::string();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/')
         return std::string(runtime) + "/qb318-kobj";
@@ -122,6 +123,8 @@ std::string folderPath()
 int openObjectFolder()
 {
     const std::string path = folderPath();
+    if (path.empty())
+        return -1;
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return -1;
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -96,6 +96,19 @@ TEST_F(ObjectFolder, SymlinkedFolderOrObjectIsRefused)
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// A relative folder would name a different place for each working directory: refused, and
+// nothing is created where the program happens to run.
+TEST_F(ObjectFolder, RelativeFolderIsRefused)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(base_.c_str()), 0);
+    env_.set("QB318_KOBJ_DIR", "relative-kobj");
+    CDQEvent event;
+    EXPECT_FALSE(event.create("any", false));
+    EXPECT_FALSE(std::filesystem::exists(base_ + "/relative-kobj"));
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
 TEST_F(ObjectFolder, FolderIsCreatedPrivate)
 {
     CDQMutex mutex;

@@ -1,5 +1,6 @@
 #include "memapi/device/MidiReceiveThread.h"
 
+#include <algorithm>
 #include <new>
 
 namespace qb::mem {
@@ -18,6 +19,8 @@ MidiReceiveThread::~MidiReceiveThread()
     stop();
     std::lock_guard guard(lock());
     queue_.clear();
+    meters_ = 0;
+    otherBytes_ = 0;
 }
 
 void MidiReceiveThread::queueData(const uint8_t* bytes, size_t length)
@@ -31,7 +34,7 @@ void MidiReceiveThread::queueData(const uint8_t* bytes, size_t length)
             std::lock_guard guard(lock());
             if (stoppingLocked())
                 return;
-            queue_.push_back(std::move(message));
+            pushBounded(std::move(message));
             queued = true;
         });
     } catch (const std::bad_alloc&) {
@@ -41,18 +44,43 @@ void MidiReceiveThread::queueData(const uint8_t* bytes, size_t length)
         wake();
 }
 
+void MidiReceiveThread::pushBounded(std::vector<uint8_t>&& message)
+{
+    using Kind = MidiSysExParser::Kind;
+    const Kind kind = MidiSysExParser::kindOf(message.data(), message.size());
+    if (kind == Kind::Meters && meters_ >= kMaxQueuedMeters) {
+        const auto oldest = std::find_if(
+            queue_.begin(), queue_.end(), [](const Queued& q) { return q.kind == Kind::Meters; });
+        if (oldest != queue_.end()) {
+            queue_.erase(oldest);
+            --meters_;
+        }
+    }
+    if (kind == Kind::Other && otherBytes_ + message.size() > kMaxQueuedOther)
+        return;
+    if (kind == Kind::Meters)
+        ++meters_;
+    if (kind == Kind::Other)
+        otherBytes_ += message.size();
+    queue_.push_back({ std::move(message), kind });
+}
+
 void MidiReceiveThread::run()
 {
     for (;;) {
-        std::vector<uint8_t> message;
+        Queued message;
         {
             std::lock_guard guard(lock());
             if (stoppingLocked() || queue_.empty())
                 return;
             message = std::move(queue_.front());
             queue_.pop_front();
+            if (message.kind == MidiSysExParser::Kind::Meters)
+                --meters_;
+            if (message.kind == MidiSysExParser::Kind::Other)
+                otherBytes_ -= message.bytes.size();
         }
-        parser_.handleMessage(message.data(), message.size());
+        parser_.handleMessage(message.bytes.data(), message.bytes.size());
     }
 }
 
@@ -60,6 +88,12 @@ size_t MidiReceiveThread::queueLength()
 {
     std::lock_guard guard(lock());
     return queue_.size();
+}
+
+size_t MidiReceiveThread::queuedMeters()
+{
+    std::lock_guard guard(lock());
+    return meters_;
 }
 
 } // namespace qb::mem

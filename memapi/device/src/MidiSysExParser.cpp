@@ -63,6 +63,17 @@ MidiSysExParser::MidiSysExParser(IQBMemAPI* memory, IMeterObserver* meters, ISta
 {
 }
 
+MidiSysExParser::Kind MidiSysExParser::kindOf(const uint8_t* bytes, size_t length)
+{
+    if (length < 7 || bytes[0] != sysex::kStart || bytes[1] != qb::device::kSysExManufacturerId
+        || !isDeviceClass(bytes[2]) || bytes[3] != qb::device::kSysExModelId1
+        || bytes[4] != qb::device::kSysExModelId2)
+        return Kind::Other;
+    if (bytes[5] == kCategoryMeters)
+        return Kind::Meters;
+    return bytes[5] == kCategoryParameter ? Kind::ParameterChange : Kind::Other;
+}
+
 bool MidiSysExParser::decode21(const uint8_t* b, uint32_t& out)
 {
     if ((b[0] | b[1] | b[2]) & 0x80)
@@ -163,11 +174,13 @@ void MidiSysExParser::parseVersions(const uint8_t* data, size_t length)
     status_->onStatusChanged(kMemStatusVersions, pointers, static_cast<int32_t>(sizeof pointers));
 }
 
+// Address, channel and index are 21-bit fields on the wire but 16-bit in the memory: a
+// wider value names nothing here and must not wrap onto another parameter.
 void MidiSysExParser::parseParameterChange(const uint8_t* data, size_t length, uint16_t flags)
 {
     uint32_t address, channel, value;
     if (!memory_ || length < 11 || !decode21(data, address) || !decode21(data + 3, channel)
-        || !decode32(data + 6, value))
+        || !decode32(data + 6, value) || address > 0xFFFF || channel > 0xFFFF)
         return;
     memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
         static_cast<int32_t>(value), 0, flags, false);
@@ -177,7 +190,8 @@ void MidiSysExParser::parseIndexedParameterChange(const uint8_t* data, size_t le
 {
     uint32_t address, channel, index, value;
     if (!memory_ || length < 14 || !decode21(data, address) || !decode21(data + 3, channel)
-        || !decode21(data + 6, index) || !decode32(data + 9, value))
+        || !decode21(data + 6, index) || !decode32(data + 9, value) || address > 0xFFFF || channel > 0xFFFF
+        || index > 0xFFFF)
         return;
     memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
         static_cast<int32_t>(value), static_cast<uint16_t>(index), 0, false);

@@ -2,15 +2,38 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "QueryOwnInterface.h"
 #include "memapi/device/CmdSendThread.h"
+#include "memapi/device/DeferredRelease.h"
 #include "memapi/device/DeviceCommand.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/UsbBulkLink.h"
 #include "text/Trace.h"
 
 namespace qb::mem {
+
+namespace {
+
+// Walks of the observer lists running on this thread, and the driver objects that an open or
+// close inside one of those callbacks let go: they are released once the outermost walk has
+// given up the service's lock, which the driver's thread may be waiting for meanwhile.
+thread_local int t_walkDepth = 0;
+thread_local DeferredRelease* t_afterWalk = nullptr;
+
+void releaseOutsideCallbacks(DeferredRelease& later)
+{
+    if (t_walkDepth == 0) {
+        later.run();
+        return;
+    }
+    if (!t_afterWalk)
+        t_afterWalk = new DeferredRelease;
+    later.moveTo(*t_afterWalk);
+}
+
+} // namespace
 
 // --- fan-out ---------------------------------------------------------------------------------
 
@@ -44,6 +67,9 @@ HRESULT ModelService::StatusFanOut::QueryInterface(REFIID iid, void** out)
 
 HRESULT ModelService::StatusFanOut::onStatusChanged(uint32_t type, const void* data, int32_t value)
 {
+    // The device path follows the device before the clients hear of it.
+    if (type == kMemStatusPresence)
+        service_.followPresence(value != 0);
     service_.walk(service_.statuses_, [&](IStatusObserver* o) { o->onStatusChanged(type, data, value); });
     return S_OK;
 }
@@ -77,14 +103,22 @@ template <class T> HRESULT ModelService::remove(ObserverList<T>& list, T* observ
 
 template <class T, class Call> void ModelService::walk(ObserverList<T>& list, const Call& call)
 {
-    std::lock_guard guard(lock_);
-    ++list.walks;
-    for (size_t i = 0; i < list.entries.size(); ++i)
-        if (T* observer = list.entries[i])
-            call(observer);
-    if (--list.walks == 0 && list.holes) {
-        std::erase(list.entries, nullptr);
-        list.holes = false;
+    ++t_walkDepth;
+    {
+        std::lock_guard guard(lock_);
+        ++list.walks;
+        for (size_t i = 0; i < list.entries.size(); ++i)
+            if (T* observer = list.entries[i])
+                call(observer);
+        if (--list.walks == 0 && list.holes) {
+            std::erase(list.entries, nullptr);
+            list.holes = false;
+        }
+    }
+    if (--t_walkDepth == 0 && t_afterWalk) {
+        DeferredRelease* pending = std::exchange(t_afterWalk, nullptr);
+        pending->run();
+        delete pending;
     }
 }
 
@@ -115,11 +149,19 @@ void ModelService::destroy()
 {
     // Nothing from the device reaches the owner while the rest comes down.
     link_->stopReceiving();
+    CmdSendThread* cmd = nullptr;
     {
         std::lock_guard guard(deviceLock_);
-        delete cmd_.exchange(nullptr);
-        link_.reset();
+        closing_ = true;
+        wantOpen_ = false;
+        cmd = cmd_.exchange(nullptr);
     }
+    // No lock held from here on. The link first waits out driver callbacks (which may call
+    // open or close, find the service closing, and leave nothing behind); the command path
+    // then writes what is still queued through the port it holds itself.
+    link_->shutdown();
+    delete cmd;
+    link_.reset();
     delete this;
 }
 
@@ -175,32 +217,78 @@ HRESULT ModelService::removeStatusObserver(IStatusObserver* observer)
 
 HRESULT ModelService::openDevice()
 {
+    DeferredRelease later;
+    const HRESULT hr = openLocked(later);
+    releaseOutsideCallbacks(later);
+    return hr;
+}
+
+HRESULT ModelService::openLocked(DeferredRelease& later)
+{
     std::lock_guard guard(deviceLock_);
-    if (!link_ || !link_->attachDevice())
+    if (closing_ || !link_ || !link_->attachDevice(later))
         return E_FAIL;
     IUsbBulkPort* port = link_->port();
     if (CmdSendThread* cmd = cmd_.load()) {
-        cmd->output().setPort(port);
-        return S_OK;
+        cmd->output().setPort(port, later);
+    } else {
+        try {
+            cmd_ = new CmdSendThread(port, options_);
+        } catch (const std::bad_alloc&) {
+            link_->detachDevice(later);
+            return E_FAIL;
+        }
     }
-    try {
-        cmd_ = new CmdSendThread(port, options_);
-    } catch (const std::bad_alloc&) {
-        link_->detachDevice();
-        return E_FAIL;
-    }
+    wantOpen_ = true;
+    stale_ = false;
     return S_OK;
 }
 
 HRESULT ModelService::closeDevice()
 {
+    DeferredRelease later;
+    const HRESULT hr = closeLocked(later);
+    releaseOutsideCallbacks(later);
+    return hr;
+}
+
+HRESULT ModelService::closeLocked(DeferredRelease& later)
+{
     std::lock_guard guard(deviceLock_);
-    if (!link_)
+    if (!link_ || closing_)
         return E_FAIL;
+    wantOpen_ = false;
     if (CmdSendThread* cmd = cmd_.load())
-        cmd->output().setPort(nullptr);
-    link_->detachDevice();
+        cmd->output().setPort(nullptr, later);
+    link_->detachDevice(later);
     return S_OK;
+}
+
+void ModelService::followPresence(bool present)
+{
+    DeferredRelease later;
+    followPresenceLocked(present, later);
+    releaseOutsideCallbacks(later);
+}
+
+void ModelService::followPresenceLocked(bool present, DeferredRelease& later)
+{
+    std::lock_guard guard(deviceLock_);
+    if (closing_ || !wantOpen_ || !link_)
+        return;
+    if (!present) {
+        // The port now belongs to a device that left (or dropped it): writes to it fail.
+        stale_ = true;
+        return;
+    }
+    if (!stale_)
+        return;
+    // Back after a restart or a replug: the client asked for an open device, so reopen it.
+    if (!link_->attachDevice(later))
+        return;
+    stale_ = false;
+    if (CmdSendThread* cmd = cmd_.load())
+        cmd->output().setPort(link_->port(), later);
 }
 
 HRESULT ModelService::getSampleRate(int32_t* rate)

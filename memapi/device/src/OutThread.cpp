@@ -39,12 +39,8 @@ OutThread::~OutThread()
         std::lock_guard guard(outLock_);
         buffers_.clear();
         pending_ = 0;
-        if (port_) {
-            port_->setObserver(kUsbObserverRemove, sendObserver_);
-            port_->Release();
-            port_ = nullptr;
-        }
     }
+    setPort(nullptr);
     sendObserver_->Release();
 }
 
@@ -72,9 +68,10 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
     // Without a port the waits below could only end in failure.
     if (!hasPort())
         return false;
-    for (int i = 0; i < kWaitSteps && busy(); ++i)
+    uint32_t waited = 0;
+    for (; waited < kBlockingWaitMs && busy(); waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
-    for (int i = 0; i < kWaitSteps && pendingBytes() > 0; ++i)
+    for (; waited < kBlockingWaitMs && pendingBytes() > 0; waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
 
     std::lock_guard guard(outLock_);
@@ -86,14 +83,34 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
 
 void OutThread::setPort(IUsbBulkPort* port)
 {
+    DeferredRelease later;
+    setPort(port, later);
+}
+
+void OutThread::setPort(IUsbBulkPort* port, DeferredRelease& later)
+{
     {
         std::lock_guard guard(outLock_);
         if (port == port_)
             return;
-        if (port_) {
+        if (IUsbBulkPort* old = port_) {
             // Completions of the old port no longer concern us; the driver frees their blocks.
-            port_->setObserver(kUsbObserverRemove, sendObserver_);
-            port_->Release();
+            sendObserver_->AddRef();
+            later.add([this, old, observer = sendObserver_] {
+                // Taken again meanwhile (a driver may hand out the same port): its registration
+                // belongs to the new use and must stand.
+                auto current = [&] {
+                    std::lock_guard again(outLock_);
+                    return port_ == old;
+                };
+                if (!current()) {
+                    old->setObserver(kUsbObserverRemove, observer);
+                    if (current())
+                        old->setObserver(kUsbPortObserveWriteDone, observer);
+                }
+                old->Release();
+                observer->Release();
+            });
         }
         port_ = port;
         // A block left outstanding on the old port must not hold back the new one.

@@ -66,15 +66,7 @@ UsbBulkLink::UsbBulkLink(
 
 UsbBulkLink::~UsbBulkLink()
 {
-    {
-        std::lock_guard attach(attachLock_);
-        releaseHeld();
-    }
-    if (driver_) {
-        driver_->setObserver(kUsbObserverRemove, driverObserver_);
-        driver_->Release();
-        driver_ = nullptr;
-    }
+    shutdown();
     if (comInitialised_)
         CoUninitialize();
     // A driver that still holds the port callback must not keep the thread alive.
@@ -87,7 +79,31 @@ UsbBulkLink::~UsbBulkLink()
     driverObserver_->Release();
 }
 
-void UsbBulkLink::releaseHeld()
+void UsbBulkLink::shutdown()
+{
+    DeferredRelease later;
+    {
+        std::lock_guard attach(attachLock_);
+        releaseHeld(later);
+    }
+    later.run();
+    IUsbBulk* driver = nullptr;
+    {
+        std::lock_guard attach(attachLock_);
+        driver = driver_;
+    }
+    if (!driver)
+        return;
+    // The arrival callback reads driver_: it is dropped only once no callback can run.
+    driver->setObserver(kUsbObserverRemove, driverObserver_);
+    {
+        std::lock_guard attach(attachLock_);
+        driver_ = nullptr;
+    }
+    driver->Release();
+}
+
+void UsbBulkLink::releaseHeld(DeferredRelease& later)
 {
     IUsbBulkPort* port;
     IUsbBulkDev* device;
@@ -98,21 +114,46 @@ void UsbBulkLink::releaseHeld()
         port_ = nullptr;
         device_ = nullptr;
     }
-    // Outside the lock: a removal waits for a callback in progress, which may need it.
-    if (port) {
-        port->setObserver(kUsbObserverRemove, portObserver_);
-        port->Release();
-    }
-    if (device) {
-        device->setObserver(kUsbObserverRemove, devObserver_);
-        device->Release();
-    }
+    if (port)
+        retire(later, port, portObserver_, kUsbPortObserveReceive);
+    if (device)
+        retire(later, device, devObserver_, kUsbObserverRegister);
+}
+
+template <class Object, class Observer>
+void UsbBulkLink::retire(DeferredRelease& later, Object* object, Observer* observer, uint32_t registerMode)
+{
+    // Later, with no lock held: a removal waits for a callback in progress, which may need
+    // the link. A driver may hand out the same object again meanwhile; its registration then
+    // belongs to the new attach (made before or after this removal) and must stand.
+    observer->AddRef();
+    later.add([this, object, observer, registerMode] {
+        if (!holds(object)) {
+            object->setObserver(kUsbObserverRemove, observer);
+            if (holds(object))
+                object->setObserver(registerMode, observer);
+        }
+        object->Release();
+        observer->Release();
+    });
 }
 
 bool UsbBulkLink::attachDevice()
 {
+    DeferredRelease later;
+    return attachDevice(later);
+}
+
+void UsbBulkLink::detachDevice()
+{
+    DeferredRelease later;
+    detachDevice(later);
+}
+
+bool UsbBulkLink::attachDevice(DeferredRelease& later)
+{
     std::lock_guard attach(attachLock_);
-    releaseHeld();
+    releaseHeld(later);
     if (!driver_)
         return false;
     DeviceList list(driver_);
@@ -138,20 +179,24 @@ bool UsbBulkLink::attachDevice()
         }
         // The first device that gives a port is the one: taking a later one too would
         // leave this one registered and unreleased.
+        // Held first, registered second: a release of the same object running meanwhile then
+        // sees it held after its removal and registers it again.
+        {
+            std::lock_guard guard(lock_);
+            port_ = port;
+            device_ = device;
+        }
         port->setObserver(kUsbPortObserveReceive, portObserver_);
         device->setObserver(kUsbObserverRegister, devObserver_);
-        std::lock_guard guard(lock_);
-        port_ = port;
-        device_ = device;
         return true;
     }
     return false;
 }
 
-void UsbBulkLink::detachDevice()
+void UsbBulkLink::detachDevice(DeferredRelease& later)
 {
     std::lock_guard attach(attachLock_);
-    releaseHeld();
+    releaseHeld(later);
 }
 
 bool UsbBulkLink::isDevicePresent()
@@ -180,6 +225,12 @@ bool UsbBulkLink::readSampleRate(int32_t& rate)
     if (ok)
         rate = status[kUsbStatusSampleRate];
     return ok;
+}
+
+bool UsbBulkLink::holds(const void* object)
+{
+    std::lock_guard guard(lock_);
+    return object == port_ || object == device_;
 }
 
 IUsbBulkPort* UsbBulkLink::port()

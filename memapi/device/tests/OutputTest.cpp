@@ -140,8 +140,9 @@ void PrintTo(const BlockingCase& c, std::ostream* os)
 const BlockingCase kBlocking[] = {
     { "IdlePortWritesAtOnce", false, -1, false, S_OK, 0, true },
     { "WaitsForTheOutstandingBlock", true, 1000, false, S_OK, 1000, true },
-    { "GivesUpOnABlockThatNeverCompletes", true, -1, false, S_OK, 5000, true },
-    { "ThenWaitsUpTo5sMoreForTheList", true, -1, true, S_OK, 10000, true },
+    { "GivesUpOnABlockThatNeverCompletes", true, -1, false, S_OK, 1000, true },
+    { "TheListSharesTheSameBoundedWait", true, -1, true, S_OK, 1000, true },
+    { "ListAfterALateCompletionGetsWhatIsLeft", true, 600, true, S_OK, 1000, true },
     { "PortRefusal", false, -1, false, E_FAIL, 0, false },
     { "PendingIsNoSuccessForASyncWrite", false, -1, false, E_PENDING, 0, false },
 };

@@ -49,6 +49,24 @@ Bytes change(uint8_t sub, uint16_t address, uint16_t channel, int32_t value, int
     return m;
 }
 
+void appendEncode21Bit(Bytes& m, uint32_t v)
+{
+    m.insert(m.end(), { uint8_t((v >> 14) & 0x7F), uint8_t((v >> 7) & 0x7F), uint8_t(v & 0x7F) });
+}
+
+// A parameter change with full 21-bit address, channel and index fields.
+Bytes wideChange(uint32_t address, uint32_t channel, int32_t value, int64_t index = -1)
+{
+    Bytes m = header(0x10, 0x01, index >= 0 ? 2 : 1);
+    appendEncode21Bit(m, address);
+    appendEncode21Bit(m, channel);
+    if (index >= 0)
+        appendEncode21Bit(m, uint32_t(index));
+    sysex::appendEncode32Bit(m, uint32_t(value));
+    m.push_back(0xF7);
+    return m;
+}
+
 Bytes meters(const std::vector<uint32_t>& values)
 {
     Bytes m = header(0x10, 0x02, 0x02);
@@ -169,6 +187,11 @@ const DeliveryCase kDeliveries[] = {
     { "NegativeValueKeepsAll32Bits", { change(1, 2, 1, -1) }, { "set 2/1[0]=-1 flags 0" } },
     { "SubCategory3IsForced", { change(3, 5, 0, 10) }, { "set 5/0[0]=10 flags 4" } },
     { "SubCategory2WritesAnElement", { change(2, 65, 0, 0x41, 7) }, { "set 65/0[7]=65 flags 0" } },
+    { "AddressAbove16BitsIgnored", { wideChange(65546, 0, 3) }, {} },
+    { "ChannelAbove16BitsIgnored", { wideChange(10, 65536, 3) }, {} },
+    { "IndexAbove16BitsIgnored", { wideChange(65, 0, 3, 65536 + 7) }, {} },
+    { "LargestFieldsReachTheMemory", { wideChange(10, 0xFFFF, 3), wideChange(65, 0xFFFF, 3, 0xFFFF) },
+        { "set 10/65535[0]=3 flags 0", "set 65/65535[65535]=3 flags 0" } },
     { "UnknownSubCategoryIgnored", { change(4, 5, 0, 10) }, {} },
     { "ShortParameterChangeIgnored", { concat({ cut(kChangeA, 0, 15), { 0xF7 } }) }, {} },
     { "MeterPayloadOf13BytesGivesFourValues", { meters({ 0, 1, 0x1FFF, 0x1FFFFF }) },
@@ -304,6 +327,31 @@ TEST(SysExFramer, AFragmentThatNeverEndsIsCapped)
     framer.feed(largest.data(), largest.size(), sink);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].size(), SysExFramer::kMaxMessage);
+}
+
+// A busy device and a slow observer: the queue keeps only the newest meters and never drops
+// a parameter change.
+TEST_F(ReceivePath, QueueDropsOldMetersButNoParameterChange)
+{
+    for (uint32_t i = 0; i < 200; ++i) {
+        port->injectReceived(concat({ meters({ i }), change(1, 10, uint16_t(i % 4), int32_t(i)) }));
+        FakeDriverThread::instance().drain();
+    }
+    EXPECT_EQ(link->receiver().queuedMeters(), MidiReceiveThread::kMaxQueuedMeters);
+    EXPECT_EQ(link->receiver().queueLength(), 200 + MidiReceiveThread::kMaxQueuedMeters);
+    link->receiver().run();
+
+    const auto writes = memory.writes();
+    ASSERT_EQ(writes.size(), 200u);
+    for (uint32_t i = 0; i < 200; ++i)
+        EXPECT_EQ(writes[i].value, int32_t(i)) << i;
+    std::vector<std::string> meterLines;
+    for (const auto& line : sinks.lines())
+        if (line.rfind("meters ", 0) == 0)
+            meterLines.push_back(line);
+    ASSERT_EQ(meterLines.size(), MidiReceiveThread::kMaxQueuedMeters);
+    EXPECT_EQ(meterLines.front(), "meters " + std::to_string(200 - MidiReceiveThread::kMaxQueuedMeters));
+    EXPECT_EQ(meterLines.back(), "meters 199");
 }
 
 TEST_F(ReceivePath, StoppedReceiveThreadQueuesNothing)

@@ -307,9 +307,13 @@ HRESULT MemAPI::writeAndNotify(uint16_t address, uint16_t channel, int32_t value
     const ParamDescriptor* d = paramDescriptor(address);
     if (!current_ || !d)
         return E_FAIL;
-    // A bad channel or index fails before anything is sent.
+    // A bad channel or index fails before anything is sent. Channel 0xFFFF writes every
+    // instance of a grouped parameter: it is checked as its first instance.
     int status = 0;
-    if (!current_->model().locate(*d, channel, index, status))
+    if (channel == kMemAllChannels && d->group == 0)
+        return E_FAIL;
+    const uint16_t checked = channel == kMemAllChannels ? 0 : channel;
+    if (!current_->model().locate(*d, checked, index, status))
         return E_FAIL;
     if (send)
         sendCommand(kCmdParamChange, ParamCommandData { address, channel, value, flags });

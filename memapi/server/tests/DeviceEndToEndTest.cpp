@@ -4,6 +4,8 @@
 // memory observers, and a final release that leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +48,8 @@ public:
     virtual Bytes received() = 0;
     // Ports the server holds open on the device.
     virtual size_t openPorts() = 0;
+    // The device closes its port connections without a word; false where the driver has none.
+    virtual bool dropPorts() { return false; }
 };
 
 class FakeBackend final : public Backend {
@@ -124,6 +128,11 @@ public:
         return all;
     }
     size_t openPorts() override { return device_ ? device_->ports() : 0; }
+    bool dropPorts() override
+    {
+        device_->dropPorts();
+        return true;
+    }
 
 private:
     qb::test::TempDir dir_ { "memsrv" };
@@ -177,6 +186,24 @@ protected:
     {
         backend->plug();
         ASSERT_TRUE(waitUntil([&] { return model->isDeviceConnected() == S_OK; }));
+    }
+    size_t statusCount(const std::string& line)
+    {
+        const auto all = statuses.lines();
+        return size_t(std::count(all.begin(), all.end(), line));
+    }
+    // A write sent now reaches the device.
+    void expectWritesReachTheDevice(int32_t level)
+    {
+        const size_t before = backend->received().size();
+        ASSERT_EQ(api->setValue(kChSendMixBus1Level, 1, level, 0, 0, true), S_OK);
+        const Bytes expected = paramMessage(kChSendMixBus1Level, 1, level);
+        EXPECT_TRUE(waitUntil([&] {
+            const Bytes all = backend->received();
+            return all.size() >= before + expected.size()
+                && std::search(all.begin() + long(before), all.end(), expected.begin(), expected.end())
+                != all.end();
+        }));
     }
     int32_t value(uint16_t address, uint16_t channel)
     {
@@ -263,6 +290,95 @@ TEST_P(DeviceEndToEnd, ASampleRateChangeIsReported)
     EXPECT_EQ(rate, 96000);
 }
 
+// A device restart (gone, then back) while the client keeps the device open: the server takes
+// a new port by itself and writes reach the device again.
+TEST_P(DeviceEndToEnd, RestartedDeviceIsReopenedWithoutTheClient)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_TRUE(sawStatus("status 2 1"));
+    backend->unplug();
+    ASSERT_TRUE(sawStatus("status 2 0"));
+    backend->plug();
+    ASSERT_TRUE(waitUntil([&] { return statusCount("status 2 1") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return backend->openPorts() == 1; }));
+    expectWritesReachTheDevice(61);
+    EXPECT_EQ(api->isDeviceOpen(), S_OK);
+}
+
+// The device drops the server's port and keeps running: the clients hear the device go and
+// come back, and the server reopens it.
+TEST_P(DeviceEndToEnd, DroppedPortIsReportedAndReopened)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return backend->openPorts() == 1; }));
+    ASSERT_TRUE(sawStatus("status 2 1"));
+    if (!backend->dropPorts())
+        GTEST_SKIP() << "the fake driver has no port connection to drop";
+    ASSERT_TRUE(sawStatus("status 2 0"));
+    ASSERT_TRUE(waitUntil([&] { return statusCount("status 2 1") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return backend->openPorts() == 1; }));
+    expectWritesReachTheDevice(62);
+}
+
+// A client that reopens the device from its status callbacks while another thread closes and
+// opens it: no lock of the server is held while the driver's thread is waited for, so nothing
+// hangs (and the thread sanitizer sees no lock-order inversion).
+class ReopeningObserver final : public IStatusObserver {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT onStatusChanged(uint32_t type, const void*, int32_t value) override
+    {
+        if (type != kMemStatusSampleRate)
+            return S_OK;
+        api->closeDevice();
+        api->openDevice();
+        lastRate = value;
+        ++reopened;
+        return S_OK;
+    }
+    IQBMemAPI* api = nullptr;
+    std::atomic<int> reopened { 0 };
+    std::atomic<int32_t> lastRate { 0 };
+};
+
+TEST_P(DeviceEndToEnd, ReopeningFromCallbacksDuringRateChangesNeverHangs)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    ReopeningObserver reopener;
+    reopener.api = api;
+    ASSERT_EQ(model->addStatusObserver(&reopener), S_OK);
+    std::atomic<bool> stop { false };
+    std::thread other([&] {
+        while (!stop) {
+            api->closeDevice();
+            api->openDevice();
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+        backend->setRate(i % 2 ? 96000 : 48000);
+    // How many of these rates reach the clients depends on whether the device is open at
+    // that moment; what counts is that every thread comes through.
+    stop = true;
+    other.join();
+
+    // Everything still answers: the last rate arrives, and writes reach the device.
+    ASSERT_EQ(api->openDevice(), S_OK);
+    backend->setRate(44100);
+    EXPECT_TRUE(waitUntil([&] { return reopener.lastRate == 44100; }, 20000));
+    ASSERT_EQ(model->removeStatusObserver(&reopener), S_OK);
+    ASSERT_EQ(api->openDevice(), S_OK);
+    expectWritesReachTheDevice(63);
+}
+
 TEST_P(DeviceEndToEnd, DeviceChangesReachTheMemoryObserversOnAnotherThread)
 {
     plugIn();
@@ -278,6 +394,17 @@ TEST_P(DeviceEndToEnd, DeviceChangesReachTheMemoryObserversOnAnotherThread)
     EXPECT_FALSE(calls[0].text.empty());
     EXPECT_TRUE(backend->received().empty()) << "a device change is not sent back";
     ASSERT_EQ(api->removeObserver(kChSendMixBus1Level, 2, &observer), S_OK);
+}
+
+// The device's own write of every instance (channel 0xFFFF) lands in every instance.
+TEST_P(DeviceEndToEnd, DeviceChangeOfEveryInstanceReachesEveryChannel)
+{
+    plugIn();
+    ASSERT_EQ(api->openDevice(), S_OK);
+    backend->send(paramMessage(kChSendMixBus1Level, kMemAllChannels, 44));
+    ASSERT_TRUE(waitUntil([&] { return value(kChSendMixBus1Level, 3) == 44; }));
+    for (uint16_t channel = 0; channel < 4; ++channel)
+        EXPECT_EQ(value(kChSendMixBus1Level, channel), 44) << channel;
 }
 
 // The encoder's scene dump, sent back by the device, loads the very same scene.

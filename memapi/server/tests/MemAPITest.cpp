@@ -125,6 +125,33 @@ TEST_F(MemAPIFixture, AllChannelsWritesEveryInstance)
     EXPECT_EQ(service->commands().size(), 2u);
 }
 
+TEST_F(MemAPIFixture, ChannelAllWritesEveryInstanceThroughEveryWritePath)
+{
+    ASSERT_EQ(api->setValue(MorphCompRatio, kMemAllChannels, 70, 0, 0, true), S_OK);
+    for (uint16_t j = 0; j < 36; ++j)
+        EXPECT_EQ(value(MorphCompRatio, j), 70) << j;
+    const ParamValueEntry list[] = { { ChSendMixBus1Level, kMemAllChannels, 33, 0, 0 } };
+    ASSERT_EQ(api->setValueList(list, 1), S_OK);
+    for (uint16_t j = 0; j < 4; ++j)
+        EXPECT_EQ(value(ChSendMixBus1Level, j), 33) << j;
+    ASSERT_EQ(api->setValueImmediate(ChSendMixBus1Pan, kMemAllChannels, -4, 0, 0), S_OK);
+    for (uint16_t j = 0; j < 4; ++j)
+        EXPECT_EQ(value(ChSendMixBus1Pan, j), -4) << j;
+
+    const auto sent = service->commands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].data.channel, kMemAllChannels);
+    EXPECT_EQ(sent[1].data.channel, kMemAllChannels);
+    ASSERT_EQ(service->immediateWrites().size(), 1u);
+    EXPECT_EQ(service->immediateWrites()[0].channel, kMemAllChannels);
+
+    // A single-block parameter has no instances to write: refused before anything is sent.
+    EXPECT_EQ(api->setValue(FxRevBypass, kMemAllChannels, 1, 0, 0, true), E_FAIL);
+    EXPECT_EQ(api->setValueImmediate(FxRevBypass, kMemAllChannels, 1, 0, 0), E_FAIL);
+    EXPECT_EQ(service->commands().size(), 2u);
+    EXPECT_EQ(service->immediateWrites().size(), 1u);
+}
+
 TEST_F(MemAPIFixture, ImmediateWriteBypassesTheQueue)
 {
     ASSERT_EQ(api->setValueImmediate(ChSendMixBus1Level, 1, 99, 0, 4), S_OK);

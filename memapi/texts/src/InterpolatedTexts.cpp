@@ -1,11 +1,18 @@
 // Value texts of the compressor attack and release times and of the reverb balance.
-// PLACEHOLDER DATA: only some rows of these tables are known from the device; the rest
-// were filled by log-linear interpolation between adjacent known rows, rounded to the
-// table's decimals. The known rows are checked by InterpolatedTextsTest, which can also
-// print this data afresh (QB318_PRINT_TEXT_TABLES=1).
+// PLACEHOLDER DATA: only some rows of these tables are known from the device. The attack and
+// release rows between them were filled by log-linear interpolation between adjacent known
+// rows, rounded to the table's decimals; InterpolatedTextsTest checks them and can print
+// them afresh (QB318_PRINT_TEXT_TABLES=1). The balance moves in steps of 0.5 or 1 only, so
+// its rows are built below instead.
 #include "memapi/texts/InterpolatedTexts.h"
 
+#include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include "text/Number.h"
 
 namespace qb::mem {
 namespace {
@@ -524,137 +531,63 @@ constexpr const char* kRelease[] = {
 };
 static_assert(std::size(kRelease) == 277);
 
-// FxRevBal, values 1..127 (%).
-constexpr const char* kBalance[] = {
-    "0.0",
-    "1.0",
-    "1.5",
-    "2.0",
-    "3.0",
-    "3.7",
-    "4.5",
-    "5.5",
-    "6.1",
-    "6.7",
-    "7.4",
-    "8.2",
-    "9.1",
-    "10.0",
-    "10.3",
-    "10.7",
-    "11.0",
-    "11.4",
-    "11.7",
-    "12.1",
-    "12.5",
-    "12.9",
-    "13.4",
-    "13.8",
-    "14.2",
-    "14.7",
-    "15.2",
-    "15.7",
-    "16.2",
-    "16.7",
-    "17.3",
-    "17.8",
-    "18.4",
-    "19.0",
-    "19.7",
-    "20.3",
-    "21.0",
-    "21.7",
-    "22.4",
-    "23.1",
-    "23.8",
-    "24.6",
-    "25.4",
-    "26.3",
-    "27.1",
-    "28.0",
-    "28.9",
-    "29.9",
-    "30.9",
-    "31.9",
-    "32.9",
-    "34.0",
-    "35.1",
-    "36.2",
-    "37.4",
-    "38.6",
-    "39.9",
-    "41.2",
-    "42.6",
-    "44.0",
-    "45.4",
-    "46.9",
-    "48.4",
-    "50.0",
-    "50.6",
-    "51.3",
-    "51.9",
-    "52.6",
-    "53.2",
-    "53.9",
-    "54.6",
-    "55.3",
-    "56.0",
-    "56.7",
-    "57.4",
-    "58.1",
-    "58.8",
-    "59.6",
-    "60.3",
-    "61.1",
-    "61.9",
-    "62.6",
-    "63.4",
-    "64.2",
-    "65.0",
-    "65.9",
-    "66.7",
-    "67.5",
-    "68.4",
-    "69.3",
-    "70.1",
-    "71.0",
-    "71.9",
-    "72.8",
-    "73.7",
-    "74.7",
-    "75.6",
-    "76.6",
-    "77.5",
-    "78.5",
-    "79.2",
-    "79.9",
-    "80.6",
-    "81.4",
-    "82.1",
-    "82.8",
-    "83.6",
-    "84.3",
-    "85.1",
-    "85.8",
-    "86.6",
-    "87.4",
-    "88.2",
-    "88.9",
-    "89.7",
-    "90.5",
-    "91.4",
-    "92.2",
-    "93.0",
-    "93.8",
-    "94.7",
-    "95.5",
-    "96.4",
-    "97.2",
-    "98.1",
-    "99.0",
-    "100.0",
+struct KnownRow {
+    std::int32_t value;
+    double number;
 };
-static_assert(std::size(kBalance) == 127);
+
+// Owns the texts of one series and the pointers a TextSeries spans.
+struct SeriesStore {
+    std::int32_t first = 0;
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+
+    TextSeries series()
+    {
+        pointers.clear();
+        for (const std::string& t : texts)
+            pointers.push_back(t.c_str());
+        return { first, pointers };
+    }
+};
+
+// FxRevBal, values 1..127 (%): from 0 to 100 in steps of 0.5 or 1 only. Between two known
+// rows the number of each step size is fixed; the half steps go where the log-linear
+// curve between the rows rises slowest.
+SeriesStore buildBalance()
+{
+    static constexpr KnownRow kKnown[] = { { 1, 0.0 }, { 2, 1.0 }, { 3, 1.5 }, { 4, 2.0 }, { 5, 3.0 },
+        { 8, 5.5 }, { 14, 10.0 }, { 64, 50.0 }, { 100, 78.5 }, { 126, 99.0 }, { 127, 100.0 } };
+    SeriesStore s;
+    s.first = 1;
+    // Work in half percent so that the steps are the whole numbers 1 and 2.
+    int current = 0;
+    s.texts.push_back(qb::text::formatFixed(0.0, 1));
+    for (std::size_t r = 0; r + 1 < std::size(kKnown); ++r) {
+        const KnownRow a = kKnown[r], b = kKnown[r + 1];
+        const int steps = b.value - a.value;
+        const int target = int(std::lround(b.number * 2.0));
+        int halves = 2 * steps - (target - current); // steps of 1 (half percent) still to take
+        for (int k = 1; k <= steps; ++k) {
+            const int left = steps - k + 1;
+            int step = 2;
+            if (halves >= left) {
+                step = 1;
+            } else if (halves > 0) {
+                const double ideal = (a.number > 0.0)
+                    ? 2.0 * a.number * std::pow(b.number / a.number, double(k) / steps)
+                    : 2.0 * b.number * k / steps;
+                if (std::abs(current + 1 - ideal) < std::abs(current + 2 - ideal))
+                    step = 1;
+            }
+            if (step == 1)
+                --halves;
+            current += step;
+            s.texts.push_back(qb::text::formatFixed(current / 2.0, 1));
+        }
+    }
+    return s;
+}
 
 } // namespace
 
@@ -668,7 +601,9 @@ TextSeries compReleaseTexts()
 }
 TextSeries reverbBalanceTexts()
 {
-    return { 1, kBalance };
+    static SeriesStore store = buildBalance();
+    static const TextSeries series = store.series();
+    return series;
 }
 
 } // namespace qb::mem

@@ -113,13 +113,13 @@ TextTable frequencies()
         long hz100 = kR40[n % 40]; // Hz x 100 / 10^(decade)
         for (int d = 0; d < n / 40 + 1; ++d)
             hz100 *= 10;
-        const long hz = hz100 / 100;
-        if (hz < 1000)
-            t.texts.push_back(qb::text::formatFixed(double(hz), 1));
-        else if (hz < 10000)
-            t.texts.push_back(qb::text::formatFixed(double(hz) / 1000.0, 2) + "k");
+        // Kept in hundredths: 21.2 Hz and 26.5 Hz are numbers of the series too.
+        if (hz100 < 100000)
+            t.texts.push_back(qb::text::formatFixed(double(hz100) / 100.0, 1));
+        else if (hz100 < 1000000)
+            t.texts.push_back(qb::text::formatFixed(double(hz100) / 100000.0, 2) + "k");
         else
-            t.texts.push_back(qb::text::formatFixed(double(hz) / 1000.0, 1) + "k");
+            t.texts.push_back(qb::text::formatFixed(double(hz100) / 100000.0, 1) + "k");
     }
     return t;
 }

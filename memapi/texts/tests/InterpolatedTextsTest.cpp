@@ -1,6 +1,7 @@
-// The attack, release and reverb-balance texts are known only at some rows; the rest of
-// each series is filled by log-linear interpolation. These tests pin the known rows and
-// check the stored data against the interpolation (QB318_PRINT_TEXT_TABLES=1 prints it).
+// The attack, release and reverb-balance texts are known only at some rows. The attack and
+// release series are filled by log-linear interpolation between them, the balance by steps
+// of 0.5 or 1. These tests pin the known rows and check each series' filling
+// (QB318_PRINT_TEXT_TABLES=1 prints the interpolated data).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,7 +89,21 @@ TEST_P(InterpolatedSeries, StrictlyRising)
         EXPECT_LT(number(s.texts[i - 1]), number(s.texts[i])) << "value " << s.first + std::int32_t(i);
 }
 
-TEST_P(InterpolatedSeries, FilledByLogLinearInterpolation)
+TEST_P(InterpolatedSeries, EveryTextHasTheSeriesDecimals)
+{
+    const SeriesCase& c = GetParam();
+    const TextSeries s = c.series();
+    for (std::size_t i = 0; i < s.texts.size(); ++i) {
+        const std::string text = s.texts[i];
+        EXPECT_EQ(text, qb::text::formatFixed(number(text), c.decimals(number(text))))
+            << "value " << s.first + std::int32_t(i);
+    }
+}
+
+// The attack and release series (the first two cases).
+class LogLinearSeries : public InterpolatedSeries { };
+
+TEST_P(LogLinearSeries, FilledByLogLinearInterpolation)
 {
     const SeriesCase& c = GetParam();
     const TextSeries s = c.series();
@@ -115,7 +130,20 @@ TEST_P(InterpolatedSeries, FilledByLogLinearInterpolation)
         EXPECT_EQ(expected[i], s.texts[i]) << "value " << s.first + std::int32_t(i);
 }
 
+// The balance moves in half or whole percent only, through every known row.
+TEST(ReverbBalanceTexts, RiseInHalfOrWholeSteps)
+{
+    const TextSeries s = reverbBalanceTexts();
+    for (std::int32_t v = 2; v <= 127; ++v) {
+        const double step = number(s.at(v)) - number(s.at(v - 1));
+        EXPECT_TRUE(std::abs(step - 0.5) < 1e-9 || std::abs(step - 1.0) < 1e-9)
+            << "value " << v << ": " << s.at(v - 1) << " -> " << s.at(v);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, InterpolatedSeries, ::testing::ValuesIn(kSeries),
+    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, LogLinearSeries, ::testing::ValuesIn(kSeries, kSeries + 2),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

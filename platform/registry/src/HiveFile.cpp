@@ -1,16 +1,21 @@
 #include "HiveFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <random>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "text/Trace.h"
 
@@ -28,6 +33,23 @@ std::string envOr(const char* name, const std::string& fallback)
     return v && *v ? std::string(v) : fallback;
 }
 
+// HOME when it is an absolute path, else the user's entry in the password database; never
+// a shared folder such as /tmp. Empty when neither is known.
+std::string homeDir()
+{
+    const std::string home = envOr("HOME", "");
+    if (!home.empty() && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry { };
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// Empty when the user's folder cannot be known.
 std::string hiveDir(HiveId hive)
 {
     const std::string moved = envOr("QB318_REGISTRY_DIR", "");
@@ -36,8 +58,12 @@ std::string hiveDir(HiveId hive)
     if (hive == HiveId::Machine)
         return "/etc/qb318";
     std::string config = envOr("XDG_CONFIG_HOME", "");
-    if (config.empty() || config[0] != '/')
-        config = envOr("HOME", "/tmp") + "/.config";
+    if (config.empty() || config[0] != '/') {
+        const std::string home = homeDir();
+        if (home.empty())
+            return {};
+        config = home + "/.config";
+    }
     return config + "/qb318";
 }
 
@@ -64,6 +90,111 @@ bool makeDirs(const std::string& dir, mode_t mode)
     return true;
 }
 
+// The hives name the libraries that get loaded: only this user or root may be able to
+// change them. A group-writable entry is accepted only for the user's own group (the
+// usual umask 002 of per-user groups).
+const char* untrustedBecause(const struct stat& st)
+{
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return "owned by another user";
+    if (st.st_mode & S_IWOTH)
+        return "writable by every user";
+    if ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid())
+        return "writable by another group";
+    return nullptr;
+}
+
+// An open folder descriptor, closed at scope end.
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : fd_(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens the hive folder and checks it. ENOENT is left to the caller (errno kept).
+LSTATUS openFolder(const std::string& dir, Fd& out, std::string& detail)
+{
+    if (dir.empty()) {
+        detail = "no folder for the hive (HOME unset and no password entry)";
+        errno = EINVAL;
+        return ERROR_CANTOPEN;
+    }
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        detail = describe(dir, "cannot open folder", err);
+        errno = err;
+        return fromErrno(err, ERROR_CANTOPEN);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        detail = describe(dir, "cannot inspect folder", errno);
+        return ERROR_CANTOPEN;
+    }
+    if (const char* why = untrustedBecause(st)) {
+        detail = dir + ": folder refused: " + why;
+        errno = EPERM;
+        return ERROR_ACCESS_DENIED;
+    }
+    out.reset(fd.release());
+    return ERROR_SUCCESS;
+}
+
+// Opens a file of the hive folder without following a link and without blocking on a
+// FIFO; it must be a regular file of a trusted owner.
+int openEntry(int dirFd, const std::string& name, int flags, mode_t mode, std::string& why)
+{
+    const int fd = ::openat(dirFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int err = errno;
+        why = err == ELOOP ? "is a symbolic link" : std::strerror(err);
+        errno = err;
+        return -1;
+    }
+    struct stat st;
+    const char* bad = nullptr;
+    if (::fstat(fd, &st) != 0)
+        bad = "cannot be inspected";
+    else if (!S_ISREG(st.st_mode))
+        bad = "is not a regular file";
+    else
+        bad = untrustedBecause(st);
+    if (bad) {
+        why = bad;
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    // Blocking reads and writes from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // A corrupt hive is worth one line on stderr per file even with traces off: everything
 // that depends on it stops working until someone repairs or removes the file.
 void reportCorrupt(const std::string& message)
@@ -75,14 +206,17 @@ void reportCorrupt(const std::string& message)
         std::fprintf(stderr, "qb318 registry: %s (file left unchanged)\n", message.c_str());
 }
 
-LSTATUS loadFrom(const std::string& path, Key& root, std::string& detail)
+LSTATUS loadFrom(int dirFd, const std::string& dir, const std::string& name, Key& root, std::string& detail)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string path = dir + "/" + name;
+    std::string why;
+    const int fd = openEntry(dirFd, name, O_RDONLY, 0, why);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int err = errno;
+        if (err == ENOENT)
             return ERROR_SUCCESS;
-        detail = describe(path, "cannot open", errno);
-        return fromErrno(errno, ERROR_CANTREAD);
+        detail = path + ": refused: " + why;
+        return err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : fromErrno(err, ERROR_CANTREAD);
     }
     std::string data;
     char buffer[65536];
@@ -126,35 +260,71 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
-LSTATUS storeTo(const std::string& path, mode_t mode, const std::string& data, std::string& detail)
+std::string tempPrefix(const std::string& name)
+{
+    return name + ".tmp-";
+}
+
+LSTATUS storeTo(int dirFd, const std::string& dir, const std::string& name, mode_t mode,
+    const std::string& data, std::string& detail)
 {
     static thread_local std::mt19937_64 rng { std::random_device {}() };
     const std::string temp
-        = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        = tempPrefix(name) + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
-        detail = describe(temp, "cannot create", errno);
+        detail = describe(dir + "/" + temp, "cannot create", errno);
         return fromErrno(errno, ERROR_CANTWRITE);
     }
     const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        detail = describe(path, "cannot write", ok ? errno : err);
-        ::unlink(temp.c_str());
+    if (!ok || ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+        detail = describe(dir + "/" + name, "cannot write", ok ? errno : err);
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        return ERROR_CANTWRITE;
+    }
+    // The rename itself lasts only once the folder is on disk.
+    if (::fsync(dirFd) != 0) {
+        detail = describe(dir, "cannot sync folder", errno);
         return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
 }
 
+// Writers hold the hive's lock while their temporary file exists: one found under the
+// lock was left by a writer that was killed.
+void removeOrphans(int dirFd, const std::string& name)
+{
+    const int copy = ::dup(dirFd);
+    if (copy < 0)
+        return;
+    DIR* folder = ::fdopendir(copy);
+    if (!folder) {
+        ::close(copy);
+        return;
+    }
+    ::rewinddir(folder);
+    const std::string prefix = tempPrefix(name);
+    std::vector<std::string> orphans;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            orphans.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    for (const std::string& orphan : orphans)
+        ::unlinkat(dirFd, orphan.c_str(), 0);
+}
+
 class FileLock {
 public:
-    explicit FileLock(const std::string& path, mode_t mode)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode))
+    FileLock(int dirFd, const std::string& name, mode_t mode, std::string& why)
+        : fd_(openEntry(dirFd, name, O_RDWR | O_CREAT, mode, why))
     {
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0) {
                 if (errno != EINTR) {
+                    why = std::strerror(errno);
                     ::close(fd_);
                     fd_ = -1;
                     break;
@@ -175,42 +345,75 @@ private:
     int fd_;
 };
 
+size_t depthOf(const Key& key)
+{
+    size_t depth = 0;
+    for (const auto& [name, child] : key.children)
+        depth = std::max(depth, 1 + depthOf(*child));
+    return depth;
+}
+
 } // namespace
 
 std::string hivePath(HiveId hive)
 {
-    return hiveDir(hive) + "/" + kFileNames[size_t(hive)];
+    const std::string dir = hiveDir(hive);
+    return dir.empty() ? std::string() : dir + "/" + kFileNames[size_t(hive)];
 }
 
 LSTATUS readHive(HiveId hive, Key& root, std::string& detail)
 {
-    return loadFrom(hivePath(hive), root, detail);
+    const std::string dir = hiveDir(hive);
+    Fd folder;
+    if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS) {
+        if (errno != ENOENT)
+            return status == ERROR_CANTOPEN ? ERROR_CANTREAD : status;
+        detail.clear(); // no folder yet: an empty hive
+        return ERROR_SUCCESS;
+    }
+    return loadFrom(folder.get(), dir, kFileNames[size_t(hive)], root, detail);
 }
 
 LSTATUS modifyHive(
     HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail)
 {
     const std::string dir = hiveDir(hive);
-    const std::string path = hivePath(hive);
+    const std::string name = kFileNames[size_t(hive)];
     // The user's hives are private; the machine hive is readable by everyone.
     const mode_t fileMode = hive == HiveId::Machine ? 0644 : 0600;
-    if (!makeDirs(dir, hive == HiveId::Machine ? 0755 : 0700)) {
+    if (!dir.empty() && !makeDirs(dir, hive == HiveId::Machine ? 0755 : 0700)) {
         detail = describe(dir, "cannot create folder", errno);
         return fromErrno(errno, ERROR_CANTWRITE);
     }
-    FileLock lock(path + ".lock", fileMode);
+    Fd folder;
+    if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS)
+        return status;
+    std::string why;
+    FileLock lock(folder.get(), name + ".lock", fileMode, why);
     if (!lock.locked()) {
-        detail = describe(path + ".lock", "cannot lock", errno);
-        return fromErrno(errno, ERROR_CANTOPEN);
+        const int err = errno;
+        detail = dir + "/" + name + ".lock: cannot lock: " + why;
+        return err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : fromErrno(err, ERROR_CANTOPEN);
     }
+    removeOrphans(folder.get(), name);
     Key root;
-    if (const LSTATUS status = loadFrom(path, root, detail); status != ERROR_SUCCESS)
+    if (const LSTATUS status = loadFrom(folder.get(), dir, name, root, detail); status != ERROR_SUCCESS)
         return status;
     bool changed = false;
     const LSTATUS status = change(root, changed);
     if (status != ERROR_SUCCESS || !changed)
         return status;
-    const LSTATUS stored = storeTo(path, fileMode, serializeHive(root), detail);
+    // What the reader would refuse is never written: the hive would be lost to every call.
+    if (depthOf(root) > kMaxDepth) {
+        detail = dir + "/" + name + ": keys would nest deeper than " + std::to_string(kMaxDepth);
+        return ERROR_INVALID_PARAMETER;
+    }
+    const std::string data = serializeHive(root);
+    if (data.size() > kMaxFileSize) {
+        detail = dir + "/" + name + ": the hive would exceed " + std::to_string(kMaxFileSize >> 20) + " MiB";
+        return ERROR_CANTWRITE;
+    }
+    const LSTATUS stored = storeTo(folder.get(), dir, name, fileMode, data, detail);
     if (stored != ERROR_SUCCESS)
         text::trace("registry: %s", detail.c_str());
     return stored;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -227,6 +230,17 @@ TEST(RegistryLocation, HivesLiveInTheUserAndMachineFolders)
     env.set("QB318_REGISTRY_DIR", "/tmp/r");
     EXPECT_EQ(RegHiveFilePath(HKEY_LOCAL_MACHINE), "/tmp/r/machine.hive");
     EXPECT_EQ(RegHiveFilePath(nullptr), "");
+
+    // Without a usable HOME the user's folder comes from the password database, never from
+    // a folder every user shares.
+    env.set("QB318_REGISTRY_DIR", std::nullopt);
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const std::string expected = std::string(me->pw_dir) + "/.config/qb318/user.hive";
+    env.set("HOME", std::nullopt);
+    EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), expected);
+    env.set("HOME", "relative/home");
+    EXPECT_EQ(RegHiveFilePath(HKEY_CURRENT_USER), expected);
 }
 
 struct Damage {
@@ -294,6 +308,152 @@ TEST_F(Registry, UnusableHiveFolderIsAnErrorNotACrash)
     EXPECT_NE(RegLastErrorDetail().find("blocker"), std::string::npos) << RegLastErrorDetail();
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_CANTREAD);
     EXPECT_EQ(readFile(blocker), "x");
+}
+
+// The hives name the libraries that get loaded: a hive, folder or lock file that someone
+// else could have planted or can change is refused, and nothing is read from it or written
+// through it.
+struct Planted {
+    const char* name;
+    void (*plant)(const std::filesystem::path& dir);
+    bool readRefused; // the lock file only matters to writers
+    bool needsRoot = false;
+};
+void PrintTo(const Planted& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void writeValidHive(const std::filesystem::path& file)
+{
+    std::ofstream(file) << "qb318-registry 1\nkey \"Software\"\nend\n";
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+const Planted kPlanted[] = {
+    { "hiveIsASymlink",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "elsewhere");
+            std::filesystem::create_symlink(dir / "elsewhere", dir / "user.hive");
+        },
+        true },
+    { "hiveIsAFifo",
+        [](const std::filesystem::path& dir) { ASSERT_EQ(::mkfifo((dir / "user.hive").c_str(), 0600), 0); },
+        true },
+    { "hiveIsAFolder",
+        [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "user.hive"); },
+        true },
+    { "hiveWritableByEveryone",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            ::chmod((dir / "user.hive").c_str(), 0666);
+        },
+        true },
+    { "hiveOfAnotherUser",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            ASSERT_EQ(::chown((dir / "user.hive").c_str(), 4242, 4242), 0);
+        },
+        true, true },
+    { "folderWritableByEveryone",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            ::chmod(dir.c_str(), 0777);
+        },
+        true },
+    { "lockIsASymlink",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            std::filesystem::create_symlink(dir / "victim", dir / "user.hive.lock");
+        },
+        false },
+};
+
+class RegistryPlanted : public Registry, public testing::WithParamInterface<Planted> { };
+
+TEST_P(RegistryPlanted, IsRefusedAndNothingIsWritten)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "planting a file of another user needs root";
+    const auto dir = registry.dir();
+    GetParam().plant(dir);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename() != "user.hive.lock") // every writer makes it
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+
+    HKEY key = nullptr;
+    const LSTATUS read = RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
+    if (GetParam().readRefused) {
+        EXPECT_EQ(read, ERROR_ACCESS_DENIED);
+        EXPECT_NE(RegLastErrorDetail().find("refused"), std::string::npos) << RegLastErrorDetail();
+    } else {
+        EXPECT_EQ(read, ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+    key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(
+                  HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_ACCESS_DENIED);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(listing(), before);
+    ::chmod(dir.c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryPlanted, testing::ValuesIn(kPlanted),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Registry, WriterRemovesTheTemporaryFilesOfAKilledWriter)
+{
+    std::ofstream(registry.dir() / "user.hive.tmp-99999-1") << "half a hive";
+    std::ofstream(registry.dir() / "classes.hive.tmp-99999-2") << "another hive's";
+    HKEY key = create(HKEY_CURRENT_USER, u"Software");
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(registry.dir() / "user.hive.tmp-99999-1"));
+    EXPECT_TRUE(std::filesystem::exists(registry.dir() / "classes.hive.tmp-99999-2"))
+        << "only the locked hive's leftovers are known to be orphans";
+}
+
+// The writer keeps to the reader's limits: a write the reader would refuse fails, and the
+// hive stays readable.
+TEST_F(Registry, WriterKeepsToTheReadersDepthLimit)
+{
+    std::u16string path = u"Software";
+    for (int depth = 1; depth < 512; ++depth)
+        path += u"\\k";
+    HKEY key = create(HKEY_CURRENT_USER, path.c_str()); // 512 levels: the reader's limit
+    ASSERT_NE(key, nullptr);
+    HKEY tooDeep = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(key, u"k", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &tooDeep, nullptr),
+        ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(tooDeep, nullptr);
+    RegCloseKey(key);
+    HKEY reopened = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &reopened), ERROR_SUCCESS);
+    RegCloseKey(reopened);
+}
+
+TEST_F(Registry, WriterKeepsToTheReadersSizeLimit)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "64 MiB of hive text take minutes under the thread sanitizer; no threads here";
+#endif
+    // Control characters are stored as six-byte escapes: this text needs more than 64 MiB.
+    const std::u16string huge(12u << 20, u'\x01');
+    HKEY key = create(HKEY_CURRENT_USER, u"Software");
+    EXPECT_EQ(setText(key, u"huge", huge), ERROR_CANTWRITE);
+    EXPECT_NE(RegLastErrorDetail().find("MiB"), std::string::npos) << RegLastErrorDetail();
+    EXPECT_EQ(setDword(key, u"small", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    HKEY reopened = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &reopened), ERROR_SUCCESS);
+    RegCloseKey(reopened);
 }
 
 // Writers in several processes and threads each add their own values to one key at the

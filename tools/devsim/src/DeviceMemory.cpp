@@ -86,8 +86,12 @@ bool DeviceMemory::loadDump(std::uint32_t mode, std::span<const std::uint8_t> bl
     std::span<const mem::SceneListEntry> list;
     if (mode == kDumpModeAll || !dumpSection(mode, name, list))
         return false;
+    // A dump that turns out damaged halfway changes nothing: the device keeps what it had.
+    const ImageBytes old = snapshot();
     const bool ok = readChunkBlob(image_.model(), blob, name);
     image_.model().clearMarks();
+    if (!ok)
+        std::copy(old.begin(), old.end(), image_.bytes().begin());
     return ok;
 }
 

@@ -26,6 +26,11 @@ namespace {
 
 constexpr std::array<std::uint32_t, 6> kRates = { 44100, 48000, 88200, 96000, 176400, 192000 };
 constexpr std::size_t kMaxControlLine = 4096;
+// Replies a control client has not read yet; past this it is dropped. Above kControlBacklog
+// its further lines wait (unread) until it catches up.
+constexpr std::size_t kMaxControlOutput = 16u << 20;
+constexpr std::size_t kControlBacklog = 1u << 20;
+constexpr int kAcceptPauseMs = 100; // out of descriptors: leave the control listener alone
 
 } // namespace
 
@@ -219,6 +224,7 @@ private:
     struct ControlClient {
         int fd;
         std::string in;
+        std::string out; // replies not yet taken by the client
     };
 
     void wake()
@@ -382,22 +388,35 @@ private:
         pthread_setname_np(pthread_self(), "qb318-devsim");
         std::vector<std::function<void()>> tasks;
         for (;;) {
-            std::vector<pollfd> extra { { wakeFd_, POLLIN, 0 }, { controlFd_, POLLIN, 0 } };
-            for (const ControlClient& c : controlClients_)
-                extra.push_back({ c.fd, POLLIN, 0 });
             const std::int64_t now = wire::monotonicMs();
-            const int timeout
+            const bool listen = now >= controlPausedUntilMs_;
+            std::vector<pollfd> extra { { wakeFd_, POLLIN, 0 }, { listen ? controlFd_ : -1, POLLIN, 0 } };
+            for (const ControlClient& c : controlClients_) {
+                const short events
+                    = short((c.out.size() < kControlBacklog ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT));
+                extra.push_back({ c.fd, events, 0 });
+            }
+            int timeout
                 = metersOn_ ? static_cast<int>(std::clamp<std::int64_t>(nextMeterMs_ - now, 0, 100)) : 100;
+            if (!listen)
+                timeout = std::min(timeout, static_cast<int>(controlPausedUntilMs_ - now));
             endpoint_.pollOnce(extra, timeout);
             if (extra[0].revents) {
                 std::uint64_t count;
                 [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
             }
-            if (extra[1].revents)
+            if (listen && extra[1].revents)
                 acceptControl();
-            for (std::size_t i = 2; i < extra.size(); ++i)
-                if (extra[i].revents)
+            for (std::size_t i = 2; i < extra.size(); ++i) {
+                if (extra[i].revents & POLLOUT) {
+                    flushControl(extra[i].fd);
+                    // Lines held back while the client was behind run now.
+                    if (ControlClient* c = findControl(extra[i].fd))
+                        runControlLines(*c);
+                }
+                if (extra[i].revents & (POLLIN | POLLHUP | POLLERR))
                     readControl(extra[i].fd);
+            }
             std::erase_if(controlClients_, [](const ControlClient& c) { return c.fd < 0; });
             sendMeters();
             bool last = false;
@@ -437,60 +456,92 @@ private:
     {
         for (;;) {
             const int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
+            if (fd < 0) {
+                // The connection stays pending and the listener readable: polling it again at
+                // once would spin until a descriptor is free.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    controlPausedUntilMs_ = wire::monotonicMs() + kAcceptPauseMs;
                 return;
-            controlClients_.push_back({ fd, {} });
+            }
+            controlClients_.push_back({ fd, {}, {} });
         }
+    }
+
+    ControlClient* findControl(int fd)
+    {
+        auto it = std::find_if(controlClients_.begin(), controlClients_.end(),
+            [&](const ControlClient& c) { return c.fd == fd; });
+        return it == controlClients_.end() ? nullptr : &*it;
+    }
+
+    static void closeClient(ControlClient& c)
+    {
+        ::close(c.fd);
+        c.fd = -1;
     }
 
     void readControl(int fd)
     {
-        auto it = std::find_if(controlClients_.begin(), controlClients_.end(),
-            [&](const ControlClient& c) { return c.fd == fd; });
-        if (it == controlClients_.end())
+        ControlClient* c = findControl(fd);
+        if (!c)
             return;
         char buffer[1024];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n <= 0) {
-            if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                ::close(fd);
-                it->fd = -1;
-            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                closeClient(*c);
             return;
         }
-        it->in.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = it->in.find('\n')) != std::string::npos;) {
-            const std::string line = it->in.substr(0, nl);
-            it->in.erase(0, nl + 1);
-            if (!sendAll(fd, control(line))) {
-                ::close(fd);
-                it->fd = -1;
-                return;
-            }
+        c->in.append(buffer, static_cast<std::size_t>(n));
+        runControlLines(*c);
+    }
+
+    // Runs the complete lines a client sent while its unread replies stay below the backlog.
+    void runControlLines(ControlClient& c)
+    {
+        for (std::size_t nl;
+             c.fd >= 0 && c.out.size() < kControlBacklog && (nl = c.in.find('\n')) != std::string::npos;) {
+            const std::string line = c.in.substr(0, nl);
+            c.in.erase(0, nl + 1);
+            queueReply(c, control(line));
         }
-        if (it->in.size() > kMaxControlLine) {
-            sendAll(fd, "error line too long\n");
-            ::close(fd);
-            it->fd = -1;
+        if (c.fd >= 0 && c.in.size() > kMaxControlLine && c.in.find('\n') == std::string::npos) {
+            queueReply(c, "error line too long\n");
+            flushControl(c.fd);
+            if (c.fd >= 0)
+                closeClient(c);
         }
     }
 
-    static bool sendAll(int fd, const std::string& text)
+    // Replies leave without waiting: a client that does not read must not hold up the device.
+    void queueReply(ControlClient& c, const std::string& text)
     {
-        std::size_t done = 0;
-        const std::int64_t deadline = wire::monotonicMs() + 2000;
-        while (done < text.size()) {
-            const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        c.out += text;
+        if (c.out.size() > kMaxControlOutput) {
+            log("dropped a control client that reads nothing");
+            closeClient(c);
+            return;
+        }
+        flushControl(c.fd);
+    }
+
+    void flushControl(int fd)
+    {
+        ControlClient* c = findControl(fd);
+        if (!c)
+            return;
+        while (!c->out.empty()) {
+            const ssize_t n = ::send(fd, c->out.data(), c->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                done += static_cast<std::size_t>(n);
+                c->out.erase(0, static_cast<std::size_t>(n));
                 continue;
             }
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || wire::monotonicMs() > deadline)
-                return false;
-            pollfd p { fd, POLLOUT, 0 };
-            ::poll(&p, 1, 50);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                closeClient(*c);
+            return;
         }
-        return true;
     }
 
     SimulatorOptions options_;
@@ -506,6 +557,7 @@ private:
     std::int64_t nextMeterMs_ = 0;
     std::uint64_t meterMessages_ = 0;
     int controlFd_ = -1;
+    std::int64_t controlPausedUntilMs_ = 0;
     std::vector<ControlClient> controlClients_;
     int wakeFd_ = -1;
     std::mutex mutex_;

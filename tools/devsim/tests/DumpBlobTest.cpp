@@ -205,6 +205,26 @@ TEST(BlobReader, RefusesWhatItCannotReadWithoutReadingPastTheBlob)
     EXPECT_FALSE(readChunkBlob(m.model(), handBlob("S", { 0x80, 0x02, 0x00, 0x01 }, {}), "S"));
 }
 
+// A dump that fails halfway (here an unknown marker after a value that did load) leaves
+// the device as it was, as the server does with a damaged blob.
+TEST(SceneDump, DamagedDumpChangesNothing)
+{
+    std::string_view name;
+    std::span<const mem::SceneListEntry> list;
+    ASSERT_TRUE(dumpSection(kDumpModeScene, name, list));
+    const Bytes damaged
+        = handBlob(std::string(name).c_str(), { 0x00, 0x0A, 0x01, 0x01, 0x80, 0x02, 0x00, 0x01 }, { 5 });
+    DeviceMemory m;
+    const ImageBytes before = m.snapshot();
+    EXPECT_FALSE(m.loadDump(kDumpModeScene, damaged));
+    EXPECT_EQ(m.read(mem::ChSendMixBus1Level, 0), 103);
+    EXPECT_TRUE(m.snapshot() == before);
+    // The same blob without the damage does load.
+    EXPECT_TRUE(
+        m.loadDump(kDumpModeScene, handBlob(std::string(name).c_str(), { 0x00, 0x0A, 0x01, 0x01 }, { 5 })));
+    EXPECT_EQ(m.read(mem::ChSendMixBus1Level, 0), 5);
+}
+
 } // namespace
 
 namespace {

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace {
@@ -237,6 +239,54 @@ TEST_F(SimulatorTest, MetersRunSteadilyWithMovingLevelsUntilStopped)
     const std::size_t stopped = sim->info().meterMessages;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(sim->info().meterMessages, stopped);
+}
+
+// A control client that sends and does not read must not hold up the device: meters keep
+// flowing, and its replies wait for it whole.
+TEST_F(SimulatorTest, ControlClientThatDoesNotReadDoesNotStallMeters)
+{
+    startSimulator();
+    auto port = openPort();
+    const int lazy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(lazy, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (socketPath + ".ctl").c_str());
+    ASSERT_EQ(::connect(lazy, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    // Far more reply than a socket buffer holds.
+    constexpr int kDumps = 40;
+    std::string lines;
+    for (int i = 0; i < kDumps; ++i)
+        lines += "dump\n";
+    ASSERT_EQ(::send(lazy, lines.data(), lines.size(), MSG_NOSIGNAL), ssize_t(lines.size()));
+
+    ASSERT_TRUE(port->send(kMetersOn));
+    const std::size_t before = port->matching({ 0x10, 0x03, 0x18, 0x02, 0x02 }).size();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return port->matching({ 0x10, 0x03, 0x18, 0x02, 0x02 }).size() >= before + 40;
+        },
+        kWaitMs));
+
+    // Now it reads: every reply is there.
+    std::string replies;
+    char buffer[65536];
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (;;) {
+                const ssize_t n = ::recv(lazy, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                replies.append(buffer, std::size_t(n));
+            }
+            std::size_t oks = 0;
+            for (std::size_t at = 0; (at = replies.find("\nok\n", at)) != std::string::npos; at += 4)
+                ++oks;
+            return oks == kDumps;
+        },
+        kWaitMs))
+        << replies.size() << " bytes of replies";
+    ::close(lazy);
 }
 
 TEST_F(SimulatorTest, ChangeFromOnePortReachesEveryOtherPortOnly)

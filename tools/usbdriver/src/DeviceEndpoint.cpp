@@ -2,7 +2,9 @@
 
 #include "usbdriver/WireSocket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +81,21 @@ void DeviceEndpoint::sendToPorts(std::span<const std::uint8_t> bytes, Connection
     }
 }
 
+void DeviceEndpoint::closePorts()
+{
+    for (auto& [id, c] : connections_)
+        if (c.role == Role::Port)
+            drop(c);
+    reap();
+}
+
+void DeviceEndpoint::sendRawToPorts(std::span<const std::uint8_t> packet)
+{
+    for (auto& [id, c] : connections_)
+        if (c.role == Role::Port && !c.closing && !sendPacket(c.fd, packet, 1000))
+            drop(c);
+}
+
 std::size_t DeviceEndpoint::portCount() const
 {
     std::size_t n = 0;
@@ -126,10 +143,30 @@ void DeviceEndpoint::accept()
 {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // The pending connection stays pending and the listener readable: polling it again
+            // at once would only spin until a descriptor is free.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                acceptPausedUntilMs_ = monotonicMs() + kAcceptPauseMs;
             return;
-        connections_[nextId_++].fd = fd;
+        }
+        Connection& c = connections_[nextId_++];
+        c.fd = fd;
+        c.acceptedMs = monotonicMs();
     }
+}
+
+std::size_t DeviceEndpoint::greetingCount() const
+{
+    std::size_t n = 0;
+    for (const auto& [id, c] : connections_)
+        n += c.role == Role::Greeting && !c.closing;
+    return n;
+}
+
+bool DeviceEndpoint::acceptPaused() const
+{
+    return monotonicMs() < acceptPausedUntilMs_;
 }
 
 void DeviceEndpoint::read(ConnectionId id)
@@ -188,22 +225,41 @@ void DeviceEndpoint::reap()
 
 void DeviceEndpoint::pollOnce(std::vector<pollfd>& extra, int timeoutMs)
 {
+    const std::int64_t now = monotonicMs();
+    // A negative time-out waits without limit, unless a deadline below comes first.
+    constexpr std::int64_t kNever = INT32_MAX;
+    std::int64_t wakeAt = now + (timeoutMs < 0 ? kNever : timeoutMs);
+    // A connection that never greets holds a descriptor for nothing.
+    for (auto& [id, c] : connections_) {
+        if (c.role != Role::Greeting || c.closing)
+            continue;
+        if (now - c.acceptedMs >= kGreetingTimeoutMs)
+            drop(c);
+        else
+            wakeAt = std::min(wakeAt, c.acceptedMs + kGreetingTimeoutMs);
+    }
+    reap();
+    const bool pollListener = listener_ >= 0 && !acceptPaused();
+    if (listener_ >= 0 && !pollListener)
+        wakeAt = std::min(wakeAt, acceptPausedUntilMs_);
+    const int timeout = wakeAt - now >= kNever ? -1 : int(std::clamp<std::int64_t>(wakeAt - now, 0, kNever));
+
     std::vector<pollfd> fds(extra);
     const std::size_t base = fds.size();
-    if (listener_ >= 0)
+    if (pollListener)
         fds.push_back({ listener_, POLLIN, 0 });
     std::vector<ConnectionId> ids;
     for (const auto& [id, c] : connections_) {
         ids.push_back(id);
         fds.push_back({ c.fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0 });
     }
-    const int r = ::poll(fds.data(), fds.size(), timeoutMs);
+    const int r = ::poll(fds.data(), fds.size(), timeout);
     for (std::size_t i = 0; i < base; ++i)
         extra[i].revents = r > 0 ? fds[i].revents : 0;
     if (r <= 0)
         return;
     std::size_t next = base;
-    if (listener_ >= 0 && fds[next++].revents)
+    if (pollListener && fds[next++].revents)
         accept();
     for (const ConnectionId id : ids) {
         const short ev = fds[next++].revents;

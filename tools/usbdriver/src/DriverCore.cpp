@@ -403,7 +403,12 @@ void DriverCore::readPort(const std::shared_ptr<PortChannel>& port)
             return;
         const auto packet = r == wire::ReceiveResult::Packet ? wire::decodePacket(buffer) : std::nullopt;
         if (!packet || packet->type == wire::PacketType::Unplug) {
+            // The device dropped this pipe (closed it, or sent what no port carries): later
+            // writes fail, and to its users the device is gone until it answers again, so they
+            // hear of it and can take a new port.
             port->dead = true;
+            if (monitorFd_ >= 0)
+                disconnect();
             return;
         }
         if (packet->type != wire::PacketType::FromDevice)

@@ -135,7 +135,9 @@ std::string deviceSocketPath()
 {
     if (const char* path = std::getenv("QB318_DEVICE_SOCKET"); path && *path)
         return path;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    // A relative runtime folder is no runtime folder: it would name a socket in whatever
+    // folder the program was started from.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         return std::string(runtime) + "/qb318-device.sock";
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include "com/com.h"
 #include "device/DeviceConstants.h"
+#include "usbdriver/WireProtocol.h"
 #include "usbdriver/WireSocket.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +465,57 @@ TEST_F(UsbDriverTest, UnpluggedDeviceFailsWritesAndPortsWithoutWaiting)
     EXPECT_EQ(port->write(kUsbWriteAsync, 3, block, block), E_FAIL);
     CoTaskMemFree(block); // a refused block stays the caller's
 }
+
+// A device that drops its port connection (or sends a packet no port may carry) is gone to
+// the driver's users until it answers again: they hear of it both ways, writes on the dead
+// port fail, and a new port works.
+struct PortLoss {
+    const char* name;
+    void (*cause)(ScriptedDevice& device);
+};
+void PrintTo(const PortLoss& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PortLoss kPortLosses[] = {
+    { "connectionClosed", [](ScriptedDevice& d) { d.dropPorts(); } },
+    { "oversizedPacket",
+        [](ScriptedDevice& d) {
+            std::vector<std::uint8_t> packet(wire::kMaxPacket + 16, 0x01);
+            packet[0] = std::uint8_t(wire::PacketType::FromDevice);
+            d.sendRaw(packet);
+        } },
+};
+
+class UsbDriverPortLoss : public UsbDriverTest, public ::testing::WithParamInterface<PortLoss> { };
+
+TEST_P(UsbDriverPortLoss, IsReportedAndFailsLaterWrites)
+{
+    startDevice();
+    auto driver = createDriver();
+    DriverObserver observer;
+    observer.driver = driver.get();
+    ASSERT_EQ(driver->setObserver(kUsbObserverRegister, &observer), S_OK);
+    auto [dev, port] = openPort(driver.get());
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(waitUntil([&] { return device->ports() == 1; }, kWaitMs));
+
+    GetParam().cause(*device);
+    ASSERT_TRUE(waitUntil([&] { return observer.calls >= 2 && observer.lastListed == 1; }, kWaitMs))
+        << "gone, then back: calls " << observer.calls << " listed " << observer.lastListed;
+    Bytes message { 0xF0, 0x7D, 0xF7 };
+    EXPECT_EQ(port->write(kUsbWriteSync, 3, message.data(), nullptr), E_FAIL);
+
+    auto [dev2, port2] = openPort(driver.get());
+    ASSERT_TRUE(port2);
+    EXPECT_EQ(port2->write(kUsbWriteSync, 3, message.data(), nullptr), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return !device->writes().empty(); }, kWaitMs));
+    driver->setObserver(kUsbObserverRemove, &observer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsbDriverPortLoss, ::testing::ValuesIn(kPortLosses),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An observer that unregisters itself from inside its own callback.
 class SelfRemovingObserver final : public CountedObserver<IUsbBulkPortObserver> {

@@ -1,10 +1,16 @@
 #include "usbdriver/WireProtocol.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
+#include "usbdriver/DeviceEndpoint.h"
 #include "usbdriver/WireSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +153,95 @@ TEST_F(WireSocketTest, OverlongPathIsRefused)
     EXPECT_EQ(listenSocket(path, SOCK_SEQPACKET, error), -1);
     EXPECT_NE(error.find("too long"), std::string::npos);
     EXPECT_EQ(openConnection(path, Role::Port, 100, info, error), -1);
+}
+
+TEST(WireProtocol, SocketPathComesOnlyFromAbsoluteFolders)
+{
+    qb::test::ScopedEnv env("QB318_DEVICE_SOCKET", std::nullopt);
+    env.set("XDG_RUNTIME_DIR", "run/user");
+    EXPECT_EQ(deviceSocketPath(), "");
+    env.set("XDG_RUNTIME_DIR", "/run/user/7");
+    EXPECT_EQ(deviceSocketPath(), "/run/user/7/qb318-device.sock");
+}
+
+// A device end with nothing to do for its ports.
+class IdleHandler final : public DeviceEndpoint::Handler {
+public:
+    void portData(ConnectionId, std::span<const std::uint8_t>) override { }
+};
+
+int rawConnect(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(WireSocketTest, ConnectionThatNeverGreetsIsClosed)
+{
+    IdleHandler handler;
+    DeviceEndpoint endpoint(dir.file("dev.sock"), 1, 2, 48000, handler);
+    std::string error;
+    ASSERT_TRUE(endpoint.plugIn(error)) << error;
+    const int silent = rawConnect(dir.file("dev.sock"));
+    ASSERT_GE(silent, 0);
+    std::vector<pollfd> none;
+    ASSERT_TRUE(qb::test::waitUntil([&] {
+        endpoint.pollOnce(none, 20);
+        return endpoint.greetingCount() == 1;
+    }));
+    EXPECT_TRUE(qb::test::waitUntil(
+        [&] {
+            endpoint.pollOnce(none, 50);
+            return endpoint.greetingCount() == 0;
+        },
+        4 * DeviceEndpoint::kGreetingTimeoutMs));
+    char byte;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the device closed its end";
+    ::close(silent);
+}
+
+// Out of descriptors, a pending connection cannot be accepted; the endpoint must not poll the
+// listener again at once (which spins a core) but take the connection once a descriptor is
+// free. In a child process, whose descriptor limit the test lowers.
+TEST_F(WireSocketTest, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
+{
+    const std::string path = dir.file("dev.sock");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(10);
+        IdleHandler handler;
+        DeviceEndpoint endpoint(path, 1, 2, 48000, handler);
+        std::string error;
+        if (!endpoint.plugIn(error) || rawConnect(path) < 0)
+            ::_exit(11);
+        std::vector<int> filler;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            filler.push_back(fd);
+        std::vector<pollfd> none;
+        endpoint.pollOnce(none, 50);
+        if (!endpoint.acceptPaused() || endpoint.greetingCount() != 0)
+            ::_exit(12);
+        ::close(filler.back());
+        for (int round = 0; round < 200 && endpoint.greetingCount() == 0; ++round)
+            endpoint.pollOnce(none, 50);
+        ::_exit(endpoint.greetingCount() == 1 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ public:
     // exactly one waiter per set; unconsumed, it stays signalled until one wait takes it.
     virtual int set();
     virtual int reset();
-    // DQ_WAIT_OBJECT_0, DQ_WAIT_TIMEOUT, or DQ_WAIT_FAILED when closed. ms may be DQ_INFINITE.
+    // DQ_WAIT_OBJECT_0, DQ_WAIT_TIMEOUT, or DQ_WAIT_FAILED when closed or when the
+    // implementation object could not be made. ms may be DQ_INFINITE.
     virtual std::uint32_t wait(std::uint32_t ms);
     virtual int signal(); // same as set
     virtual bool waitSignaled(std::uint32_t ms); // true when wait returned DQ_WAIT_OBJECT_0

@@ -23,7 +23,8 @@ public:
     virtual bool open(const char* name);
     virtual void close();
     // DQ_WAIT_OBJECT_0 or DQ_WAIT_ABANDONED (both: the calling thread owns it, one level
-    // more), DQ_WAIT_TIMEOUT, or DQ_WAIT_FAILED when closed. ms may be DQ_INFINITE.
+    // more), DQ_WAIT_TIMEOUT, or DQ_WAIT_FAILED when closed or when the implementation
+    // object could not be made. ms may be DQ_INFINITE.
     virtual std::uint32_t lock(std::uint32_t ms);
     // Releases one level of ownership; 0 when the calling thread does not own it.
     virtual int unlock();

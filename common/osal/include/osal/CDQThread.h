@@ -22,6 +22,7 @@ public:
     virtual std::uint32_t wait(std::uint32_t ms);
     // Priorities are DQ_THREAD_PRIORITY_* values (-15, -2..2, 15); nonzero on success,
     // 0 when closed or out of range. getPriority gives DQ_THREAD_PRIORITY_ERROR when closed.
+    // The value is only recorded and read back: the thread's scheduling does not change.
     virtual int setPriority(int priority);
     virtual int getPriority();
     // Forced termination is not offered: always 0 (failure), the thread runs on.

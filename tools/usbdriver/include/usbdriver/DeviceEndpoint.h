@@ -52,18 +52,35 @@ public:
     // (several MiB queued) is disconnected.
     void sendToPorts(std::span<const std::uint8_t> bytes, ConnectionId except = 0);
 
+    // Closes every port connection without a word, as a device that drops its pipes does.
+    void closePorts();
+    // Sends `packet` to every port exactly as it stands, even one no driver may accept
+    // (for tests of what the driver refuses).
+    void sendRawToPorts(std::span<const std::uint8_t> packet);
+
     std::size_t portCount() const;
     std::size_t monitorCount() const;
 
     // Polls the endpoint's sockets together with `extra` (whose revents the caller reads
-    // afterwards) for up to timeoutMs and handles whatever arrived.
+    // afterwards) for up to timeoutMs and handles whatever arrived. A connection that has not
+    // greeted within kGreetingTimeoutMs is closed.
     void pollOnce(std::vector<pollfd>& extra, int timeoutMs);
+
+    // Connections accepted and not yet greeted.
+    std::size_t greetingCount() const;
+    // True while new connections wait because the process ran out of descriptors: the
+    // listener is left alone for kAcceptPauseMs instead of being polled again at once.
+    bool acceptPaused() const;
+
+    static constexpr int kGreetingTimeoutMs = 2000;
+    static constexpr int kAcceptPauseMs = 100;
 
 private:
     enum class Role { Greeting, Monitor, Port };
     struct Connection {
         int fd = -1;
         Role role = Role::Greeting;
+        std::int64_t acceptedMs = 0;
         std::deque<std::vector<std::uint8_t>> out;
         std::size_t outBytes = 0;
         bool closing = false; // closed at the end of the current poll round
@@ -83,6 +100,7 @@ private:
     std::uint32_t rate_;
     Handler& handler_;
     int listener_ = -1;
+    std::int64_t acceptPausedUntilMs_ = 0;
     ConnectionId nextId_ = 1;
     std::map<ConnectionId, Connection> connections_;
 };

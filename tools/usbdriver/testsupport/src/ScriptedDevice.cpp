@@ -109,6 +109,16 @@ void ScriptedDevice::send(std::vector<std::uint8_t> bytes)
     onDevice([&] { endpoint_.sendToPorts(bytes); });
 }
 
+void ScriptedDevice::dropPorts()
+{
+    onDevice([this] { endpoint_.closePorts(); });
+}
+
+void ScriptedDevice::sendRaw(std::vector<std::uint8_t> packet)
+{
+    onDevice([&] { endpoint_.sendRawToPorts(packet); });
+}
+
 std::size_t ScriptedDevice::ports()
 {
     std::size_t n = 0;

@@ -33,6 +33,10 @@ public:
     // checksum, or a refused load.
     bool parseBulkDump(const uint8_t* p, size_t n);
 
+    // What a complete message is, judged by its header alone (for the receive queue).
+    enum class Kind { Meters, ParameterChange, Other };
+    static Kind kindOf(const uint8_t* bytes, size_t length);
+
     // Three 7-bit bytes as ((b0 << 7 | b1) << 7) | b2; false when a byte is 0x80 or more.
     static bool decode21(const uint8_t* b, uint32_t& out);
     // The inverse of the five-byte 32-bit encoding; false when a byte is 0x80 or more.

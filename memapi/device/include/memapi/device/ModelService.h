@@ -5,7 +5,13 @@
 // Callbacks to clients, all with the service's lock held (re-entrant per thread):
 // IMeterObserver and status types 0 and 1 on the receive thread; status types 2 and 3 on a
 // thread of the USB driver. A callback may add or remove observers (one removed meanwhile
-// is not called afterwards) but must never wait for another thread that needs the lock.
+// is not called afterwards) and open or close the device (the driver objects it lets go are
+// released when the callbacks have returned), but must never wait for another thread that
+// needs the lock.
+//
+// While the client keeps the device open, the service follows it: when the device leaves
+// (status type 2 with 0, also when it drops its port) writes to the old port fail; when it
+// is back (type 2 with 1) a new port is taken before the clients hear of it.
 #pragma once
 
 #include <atomic>
@@ -21,6 +27,7 @@
 namespace qb::mem {
 
 class CmdSendThread;
+class DeferredRelease;
 class UsbBulkLink;
 
 class ModelService final : public ModelServiceInner {
@@ -110,7 +117,18 @@ private:
     MeterFanOut meterFanOut_;
     StatusFanOut statusFanOut_;
 
-    std::mutex deviceLock_; // open and close
+    // Presence reports (status type 2): while the client keeps the device open, a 0 marks the
+    // held port as belonging to a device that left; the next 1 takes a new one. [driver-thread]
+    void followPresence(bool present);
+    // The parts under deviceLock_; what they let go of goes to `later`.
+    HRESULT openLocked(DeferredRelease& later);
+    HRESULT closeLocked(DeferredRelease& later);
+    void followPresenceLocked(bool present, DeferredRelease& later);
+
+    std::mutex deviceLock_; // open and close, and the three flags below
+    bool wantOpen_ = false; // opened by the client and not closed since
+    bool stale_ = false; // the device left since the port was taken
+    bool closing_ = false; // destroy() has begun
     std::unique_ptr<UsbBulkLink> link_;
     std::atomic<CmdSendThread*> cmd_ { nullptr }; // created at the first open, kept to the end
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "memapi/device/DeferredRelease.h"
 #include "memapi/device/IntervalThread.h"
 #include "memapi/device/WorkerOptions.h"
 
@@ -22,7 +23,10 @@ class OutThread final : public IntervalThread {
 public:
     static constexpr size_t kMaxBlock = 65536;
     static constexpr uint32_t kWaitStepMs = 20;
-    static constexpr int kWaitSteps = 250; // a blocking write waits at most twice 5 s
+    // A blocking write waits at most this long in all for the outstanding block and the
+    // list: a device that stopped reading must not hold its caller (and the server's lock)
+    // for long.
+    static constexpr uint32_t kBlockingWaitMs = 1000;
     static constexpr int kFlushSteps = 50; // final flush waits at most 1 s for the last block
 
     // port may be null (device closed); it is AddRef'ed while held. Creates and starts the
@@ -36,13 +40,16 @@ public:
     // thread unless a block is outstanding. False only when the copy cannot be allocated.
     // [any-thread]
     bool queueMessage(const uint8_t* bytes, size_t length);
-    // Blocking write: waits (bounded) for the outstanding block and for the list to empty,
-    // then writes synchronously. False without a port (at once) or when the port refuses.
+    // Blocking write: waits (kBlockingWaitMs in all) for the outstanding block and for the
+    // list to empty, then writes synchronously. False without a port (at once) or when the port refuses.
     // [client-thread]
     bool writeBlocking(const uint8_t* bytes, size_t length);
     // Replaces the port (null: device closed): the completion observer moves from the old
     // port to the new one, the busy flag is cleared, and pending output is written to the
-    // new port. [any-thread]
+    // new port. The old port is unregistered and released by `later`, which the caller runs
+    // with no lock held (the removal waits out a driver callback). [any-thread]
+    void setPort(IUsbBulkPort* port, DeferredRelease& later);
+    // The same, letting go of the old port at once: for callers that hold no lock.
     void setPort(IUsbBulkPort* port);
     // While held nothing is written; releasing wakes the thread. [any-thread]
     void setHold(bool hold);

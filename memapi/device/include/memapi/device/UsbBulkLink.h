@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "memapi/IQBMemAPI.h"
+#include "memapi/device/DeferredRelease.h"
 #include "memapi/device/WorkerOptions.h"
 #include "usb/IUsbBulk.h"
 
@@ -32,12 +33,21 @@ public:
     // callback reaches memory, meters or status afterwards. Never on the receive thread.
     ~UsbBulkLink();
 
-    // Releases a device and port held before, then takes the first listed device of the
+    // Lets go of a device and port held before, then takes the first listed device of the
     // project's vendor and product ids that gives a port. False (nothing held) without a
-    // driver, a list, a matching device or a port. [client-thread]
+    // driver, a list, a matching device or a port. The old port and device are unregistered
+    // and released by `later`, which the caller runs with no lock held. [any-thread]
+    bool attachDevice(DeferredRelease& later);
+    // Gives the port and the device to `later` to unregister and release; the driver stays.
+    // [any-thread]
+    void detachDevice(DeferredRelease& later);
+    // Both, letting go at once: for callers that hold no lock. [client-thread]
     bool attachDevice();
-    // Unregisters and releases the port and the device; the driver stays. [client-thread]
     void detachDevice();
+    // What the destructor does first: detaches, unregisters from the driver and drops it,
+    // waiting out a driver callback in progress; afterwards no driver callback runs. Call with
+    // no lock held; idempotent. [client-thread]
+    void shutdown();
     // Asks the driver whether a matching device is listed. [any-thread]
     bool isDevicePresent();
     // Element kUsbStatusSampleRate of the attached device's status. False without a device
@@ -56,7 +66,13 @@ public:
     MidiReceiveThread& receiver() { return *receiver_; }
 
 private:
-    void releaseHeld();
+    void releaseHeld(DeferredRelease& later);
+    // Hands a port or device that is no longer held to `later`, which unregisters observer
+    // (registered with registerMode) and releases it.
+    template <class Object, class Observer>
+    void retire(DeferredRelease& later, Object* object, Observer* observer, uint32_t registerMode);
+    // True while `object` is the held port or device. [any-thread]
+    bool holds(const void* object);
 
     MidiReceiveThread* receiver_ = nullptr; // owned by the port observer
     UsbBulkPortObserver* portObserver_ = nullptr;

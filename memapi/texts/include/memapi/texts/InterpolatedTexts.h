@@ -1,5 +1,5 @@
-// Value-text series of the compressor times and the reverb balance, shared by the memory
-// server and the channel-strip effect so both show the same texts. Constant data; any thread.
+// Value-text series of the compressor times and the reverb balance of the memory server (the
+// channel-strip effect keeps its own time scales). Constant data; any thread.
 #pragma once
 
 #include <cstdint>

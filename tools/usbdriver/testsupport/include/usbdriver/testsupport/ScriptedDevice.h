@@ -31,6 +31,10 @@ public:
     void setRate(std::uint32_t rateHz);
     // Device bytes to every open port.
     void send(std::vector<std::uint8_t> bytes);
+    // Closes every port connection without a word (the monitor stays).
+    void dropPorts();
+    // One packet to every port exactly as given, however large.
+    void sendRaw(std::vector<std::uint8_t> packet);
 
     std::size_t ports();
     std::size_t monitors();
