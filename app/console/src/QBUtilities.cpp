@@ -88,6 +88,11 @@ int keyboardModifiers()
     return int(held & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier));
 }
 
+bool keyboardModifiersAre(int modifiers)
+{
+    return keyboardModifiers() == modifiers;
+}
+
 void setDocumentOpener(std::function<bool(const QString& path)> opener)
 {
     documentOpener() = std::move(opener);

@@ -158,7 +158,8 @@ TEST_F(ImagesTest, EveryImagePathInTheSourcesIsCompiledIn)
         QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (file.contains(QStringLiteral("/tests/")))
+        // Tests and tools build names of their own.
+        if (file.contains(QStringLiteral("/tests/")) || file.contains(QStringLiteral("/tools/")))
             continue;
         QFile source(file);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));

@@ -906,8 +906,10 @@ void buttonFace(cairo_t* cr, double w, double h, bool tab, bool on, bool pressed
         cairo_set_source(cr, p);
         cairo_pattern_destroy(p);
     } else {
-        const Rgba face = pressed ? body.scaled(0.72) : body;
-        verticalGradient(cr, dy, dy + fh, face.scaled(1.45), face.scaled(0.7));
+        // Pressed: sunk and in shadow, lit from below rather than above.
+        const Rgba face = pressed ? body.scaled(0.6) : body;
+        verticalGradient(
+            cr, dy, dy + fh, face.scaled(pressed ? 0.8 : 1.45), face.scaled(pressed ? 1.1 : 0.7));
     }
     cairo_fill_preserve(cr);
     source(cr, on ? lit.scaled(0.35) : Rgba { 0.05, 0.05, 0.06, 1 });
