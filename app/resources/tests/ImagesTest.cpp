@@ -177,13 +177,13 @@ TEST_F(ImagesTest, LitRowsDifferFromUnlitOnesAndDisabledRowsAreFaded)
 {
     // A toggle strip: row 1 (on) glows in the lamp colour, row 3 (disabled) is fainter than
     // row 0 (off).
-    const QImage mute(QStringLiteral(":/images/qb_btn_e.png"));
-    const int h = mute.height() / 4;
+    const QImage strip(QStringLiteral(":/images/qb_btn_e.png"));
+    const int h = strip.height() / 4;
     const auto brightness = [&](int row) {
         long sum = 0;
         for (int y = row * h; y < (row + 1) * h; ++y)
-            for (int x = 0; x < mute.width(); ++x) {
-                const QColor c = mute.pixelColor(x, y);
+            for (int x = 0; x < strip.width(); ++x) {
+                const QColor c = strip.pixelColor(x, y);
                 sum += (c.red() + c.green() + c.blue()) * c.alpha() / 255;
             }
         return sum;
