@@ -3,6 +3,7 @@
 #include "app/console/MemObserver.h"
 #include "app/console/ParamChangeEvent.h"
 #include "app/core/ComStrings.h"
+#include "memapi/model/ParamAddress.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -110,6 +111,16 @@ void AbstractController::postParamChange(int value, const char16_t* text)
     if (!bound_)
         return;
     QCoreApplication::postEvent(this, new ParamChangeEvent(value, NS_QBUtilities::wideToQString(text)));
+}
+
+void AbstractController::ensureFaderLink()
+{
+    if (!api_ || address_ != mem::ChSendMixBus1Level)
+        return;
+    std::int32_t link = -1;
+    // Only a value actually read may decide a write to the device.
+    if (SUCCEEDED(api_->getValue(mem::ChFaderLinkOnf, channel_, &link, 0)) && link == 0)
+        api_->setValue(mem::ChFaderLinkOnf, channel_, 1, 0, 0, true);
 }
 
 void AbstractController::drawControl(QPainter*) { }

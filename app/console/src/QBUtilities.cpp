@@ -1,6 +1,7 @@
 #include "app/console/QBUtilities.h"
 
 #include "app/core/MyMessageBox.h"
+#include "app/resources/AppResources.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -45,8 +46,9 @@ bool openDocumentOrWarn(QWidget* parent, const QString& path)
 {
     if (!path.isNull() && openDocument(path, parent))
         return true;
-    MyMessageBox::warning(
-        nullptr, QStringLiteral("Failed to load \"%1\" document.").arg(path), QMessageBox::Ok);
+    MyMessageBox::warning(nullptr,
+        QCoreApplication::translate("NS_QBUtilities", "Failed to load \"%1\" document.").arg(path),
+        QMessageBox::Ok);
     return false;
 }
 
@@ -65,6 +67,8 @@ QFont createFont(const QWidget* widget, const QString& family, int pointSize)
 {
     QFont font(family, scaledPointSize(pointSize, widget ? widget->logicalDpiX() : 96), -1, false);
     font.setStyleHint(QFont::AnyStyle, QFont::NoAntialias);
+    // The console's families name their weight and width; the installed stand-ins take them.
+    resources::styleFont(font);
     return font;
 }
 
@@ -82,6 +86,11 @@ int keyboardModifiers()
         return 0;
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     return int(held & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier));
+}
+
+bool keyboardModifiersAre(int modifiers)
+{
+    return keyboardModifiers() == modifiers;
 }
 
 void setDocumentOpener(std::function<bool(const QString& path)> opener)

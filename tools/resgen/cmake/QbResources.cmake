@@ -24,3 +24,32 @@ function(qb_add_resources)
     VERBATIM)
   target_sources(${R_TARGET} PRIVATE ${table})
 endfunction()
+
+# qb_add_qt_resources(TARGET t MANIFEST file NAME name [PREFIX /path])
+# Draws the images of a manifest at build time into <binary dir>/<name>/ with a Qt resource
+# collection listing them under PREFIX (default /), and compiles that with Qt's rcc into
+# target t. rcc's initialiser is qInitResources_<name>(): a static library calls it through
+# Q_INIT_RESOURCE(name) so that the linker keeps the images.
+function(qb_add_qt_resources)
+  cmake_parse_arguments(R "" "TARGET;MANIFEST;NAME;PREFIX" "" ${ARGN})
+  if(QB_FUZZ OR NOT TARGET qb_resgen)
+    return()
+  endif()
+  if(NOT R_PREFIX)
+    set(R_PREFIX /)
+  endif()
+  get_filename_component(manifest ${R_MANIFEST} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${R_NAME})
+  set(qrc ${dir}/${R_NAME}.qrc)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${R_NAME}.cpp)
+  # One step draws and compiles: rcc must see every image the drawing changed, also when the
+  # collection's text stays the same.
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:qb_resgen> --manifest ${manifest} --out ${dir} --qrc ${qrc} --prefix ${R_PREFIX}
+    COMMAND Qt6::rcc --name ${R_NAME} --output ${source} ${qrc}
+    DEPENDS qb_resgen ${manifest}
+    COMMENT "Drawing and compiling the images of ${R_MANIFEST}"
+    VERBATIM)
+  target_sources(${R_TARGET} PRIVATE ${source})
+endfunction()

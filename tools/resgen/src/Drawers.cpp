@@ -660,6 +660,537 @@ qb::draw::Image frameCode(Options& o)
     });
 }
 
+// --- The mixer application's art: button strips in its row order, glyphs, the meter's lit
+// LED column, list-row bands, scroll-bar pieces, title-band pieces and icons.
+
+// Draws `paint` into a group and lays it down at `alpha`: the disabled look.
+void faded(cairo_t* cr, double alpha, const std::function<void()>& paint)
+{
+    cairo_push_group(cr);
+    paint();
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+}
+
+// A small line-art symbol centred in the box (x, y, w, h), stroked and filled in the current
+// source. Unknown names are refused before drawing starts.
+const std::set<std::string>& glyphNames()
+{
+    static const std::set<std::string> names { "none", "phase", "hpf", "power", "link", "close", "minimise",
+        "file", "down", "folder", "square", "mix", "setting", "analog", "line", "optical", "coax",
+        "headphones", "reverb", "strip", "amp", "app" };
+    return names;
+}
+
+void glyph(cairo_t* cr, const std::string& name, double x, double y, double w, double h, bool lit)
+{
+    const double s = std::min(w, h);
+    const double cx = x + w / 2, cy = y + h / 2;
+    const double lw = std::max(1.2, s / 9);
+    cairo_save(cr);
+    cairo_set_line_width(cr, lw);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (name == "phase") {
+        const double r = s * 0.30;
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx - r * 1.05, cy + r * 1.05);
+        cairo_line_to(cr, cx + r * 1.05, cy - r * 1.05);
+        cairo_stroke(cr);
+    } else if (name == "hpf") {
+        // A high-pass response: rising from the lower left, flat to the right.
+        const double l = cx - s * 0.38, r = cx + s * 0.38, t = cy - s * 0.18, b = cy + s * 0.30;
+        cairo_move_to(cr, l, b);
+        cairo_curve_to(cr, l + s * 0.14, t + s * 0.05, l + s * 0.22, t, l + s * 0.40, t);
+        cairo_line_to(cr, r, t);
+        cairo_stroke(cr);
+    } else if (name == "power") {
+        const double r = s * 0.30;
+        cairo_arc(cr, cx, cy + s * 0.03, r, -M_PI / 2 + 0.75, 3 * M_PI / 2 - 0.75);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx, cy - r * 1.15);
+        cairo_line_to(cr, cx, cy - r * 0.05);
+        cairo_stroke(cr);
+    } else if (name == "link") {
+        // Two chain links at an angle.
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, -M_PI / 4);
+        const double lwid = s * 0.42, lh = s * 0.24;
+        roundedRect(cr, -lwid + s * 0.07, -lh / 2, lwid, lh, lh / 2);
+        cairo_stroke(cr);
+        roundedRect(cr, -s * 0.07, -lh / 2, lwid, lh, lh / 2);
+        cairo_stroke(cr);
+    } else if (name == "close") {
+        const double d = s * 0.22;
+        cairo_move_to(cr, cx - d, cy - d);
+        cairo_line_to(cr, cx + d, cy + d);
+        cairo_move_to(cr, cx + d, cy - d);
+        cairo_line_to(cr, cx - d, cy + d);
+        cairo_stroke(cr);
+    } else if (name == "minimise") {
+        cairo_move_to(cr, cx - s * 0.22, cy + s * 0.18);
+        cairo_line_to(cr, cx + s * 0.22, cy + s * 0.18);
+        cairo_stroke(cr);
+    } else if (name == "file") {
+        for (int i = -1; i <= 1; ++i) {
+            cairo_move_to(cr, cx - s * 0.24, cy + i * s * 0.2);
+            cairo_line_to(cr, cx + s * 0.24, cy + i * s * 0.2);
+        }
+        cairo_stroke(cr);
+    } else if (name == "down") {
+        cairo_move_to(cr, cx - s * 0.24, cy - s * 0.1);
+        cairo_line_to(cr, cx + s * 0.24, cy - s * 0.1);
+        cairo_line_to(cr, cx, cy + s * 0.16);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (name == "folder") {
+        const double l = cx - s * 0.3, r = cx + s * 0.3, t = cy - s * 0.2, b = cy + s * 0.22;
+        cairo_move_to(cr, l, b);
+        cairo_line_to(cr, l, t);
+        cairo_line_to(cr, l + s * 0.2, t);
+        cairo_line_to(cr, l + s * 0.27, t + s * 0.08);
+        cairo_line_to(cr, r, t + s * 0.08);
+        cairo_line_to(cr, r, b);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    } else if (name == "square") {
+        const double d = s * 0.26;
+        cairo_rectangle(cr, cx - d, cy - d, 2 * d, 2 * d);
+        if (lit)
+            cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+    } else if (name == "mix") {
+        // Three little faders at different heights.
+        for (int i = -1; i <= 1; ++i) {
+            const double fx = cx + i * s * 0.26;
+            cairo_move_to(cr, fx, cy - s * 0.3);
+            cairo_line_to(cr, fx, cy + s * 0.3);
+            cairo_stroke(cr);
+            const double fy = cy + (i == 0 ? -0.14 : (i < 0 ? 0.1 : -0.02)) * s;
+            cairo_rectangle(cr, fx - s * 0.09, fy - s * 0.06, s * 0.18, s * 0.12);
+            cairo_fill(cr);
+        }
+    } else if (name == "setting") {
+        // A gear: a ring with eight teeth.
+        const double r = s * 0.2;
+        for (int i = 0; i < 8; ++i) {
+            double x0, y0, x1, y1;
+            polar(cx, cy, r, i * 45, x0, y0);
+            polar(cx, cy, r * 1.6, i * 45, x1, y1);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+        }
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    } else if (name == "analog") {
+        // A jack socket: ring and tip.
+        cairo_arc(cr, cx, cy, s * 0.32, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, s * 0.12, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else if (name == "line") {
+        // A sine wave.
+        cairo_move_to(cr, cx - s * 0.4, cy);
+        for (int i = 1; i <= 16; ++i) {
+            const double t = i / 16.0;
+            cairo_line_to(cr, cx - s * 0.4 + t * s * 0.8, cy - std::sin(t * 2 * M_PI) * s * 0.25);
+        }
+        cairo_stroke(cr);
+    } else if (name == "optical") {
+        // An optical socket: a square with a lit dot.
+        const double d = s * 0.3;
+        roundedRect(cr, cx - d, cy - d, 2 * d, 2 * d, d * 0.3);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, s * 0.1, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else if (name == "coax") {
+        cairo_arc(cr, cx, cy, s * 0.32, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, s * 0.18, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, s * 0.05, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else if (name == "headphones") {
+        const double r = s * 0.3;
+        cairo_arc(cr, cx, cy + s * 0.02, r, M_PI, 2 * M_PI);
+        cairo_stroke(cr);
+        roundedRect(cr, cx - r - s * 0.08, cy, s * 0.16, s * 0.26, s * 0.05);
+        cairo_fill(cr);
+        roundedRect(cr, cx + r - s * 0.08, cy, s * 0.16, s * 0.26, s * 0.05);
+        cairo_fill(cr);
+    } else if (name == "reverb") {
+        // Arcs spreading from a point: the reflections.
+        for (int i = 1; i <= 3; ++i) {
+            cairo_arc(cr, cx - s * 0.3, cy, s * 0.18 * i, -M_PI / 3.2, M_PI / 3.2);
+            cairo_stroke(cr);
+        }
+    } else if (name == "strip") {
+        // An EQ curve over a baseline.
+        cairo_move_to(cr, cx - s * 0.38, cy + s * 0.05);
+        cairo_curve_to(cr, cx - s * 0.15, cy + s * 0.05, cx - s * 0.15, cy - s * 0.3, cx, cy - s * 0.3);
+        cairo_curve_to(
+            cr, cx + s * 0.15, cy - s * 0.3, cx + s * 0.12, cy + s * 0.25, cx + s * 0.38, cy + s * 0.2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx - s * 0.38, cy + s * 0.33);
+        cairo_line_to(cr, cx + s * 0.38, cy + s * 0.33);
+        cairo_stroke(cr);
+    } else if (name == "amp") {
+        // An amplifier head: cabinet, grille lines and two knobs.
+        roundedRect(cr, cx - s * 0.38, cy - s * 0.26, s * 0.76, s * 0.52, s * 0.06);
+        cairo_stroke(cr);
+        for (int i = 0; i < 2; ++i) {
+            cairo_arc(cr, cx - s * 0.18 + i * s * 0.36, cy - s * 0.08, s * 0.06, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        cairo_move_to(cr, cx - s * 0.3, cy + s * 0.12);
+        cairo_line_to(cr, cx + s * 0.3, cy + s * 0.12);
+        cairo_stroke(cr);
+    } else if (name == "app") {
+        // The application's mark: a fader and a knob side by side.
+        cairo_move_to(cr, cx - s * 0.18, cy - s * 0.32);
+        cairo_line_to(cr, cx - s * 0.18, cy + s * 0.32);
+        cairo_stroke(cr);
+        roundedRect(cr, cx - s * 0.28, cy + s * 0.02, s * 0.2, s * 0.12, s * 0.02);
+        cairo_fill(cr);
+        cairo_arc(cr, cx + s * 0.17, cy - s * 0.08, s * 0.16, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        double px, py;
+        polar(cx + s * 0.17, cy - s * 0.08, s * 0.16, 40, px, py);
+        cairo_move_to(cr, cx + s * 0.17, cy - s * 0.08);
+        cairo_line_to(cr, px, py);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+std::string glyphOption(Options& o)
+{
+    const std::string g = o.text("glyph", "none");
+    if (!glyphNames().count(g))
+        throw Failure { "unknown glyph \"" + g + "\"" };
+    return g;
+}
+
+// The face of a console button: a bevelled cap, dark when off, glowing in `lit` when on,
+// sunk by a pixel when pressed.
+void buttonFace(cairo_t* cr, double w, double h, bool tab, bool on, bool pressed, const Rgba& body,
+    const Rgba& lit, const std::string& glyphName, const std::string& label, const std::string& font)
+{
+    const double r = tab ? std::min(w, h) * 0.22 : std::min(w, h) * 0.16;
+    const double dy = pressed ? 1 : 0;
+    const auto shape = [&](double x, double y, double bw, double bh) {
+        if (!tab) {
+            roundedRect(cr, x, y, bw, bh, r);
+            return;
+        }
+        cairo_new_sub_path(cr);
+        cairo_move_to(cr, x, y + bh);
+        cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cairo_arc(cr, x + bw - r, y + r, r, 3 * M_PI / 2, 2 * M_PI);
+        cairo_line_to(cr, x + bw, y + bh);
+        cairo_close_path(cr);
+    };
+    // Shadow under the cap, smaller when pressed.
+    shape(0.5, 1.5, w - 1, h - 1.5);
+    source(cr, { 0, 0, 0, pressed ? 0.35 : 0.6 });
+    cairo_fill(cr);
+    const double fh = h - 2;
+    shape(0.5, 0.5 + dy, w - 1, fh);
+    if (on) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, dy, 0, dy + fh);
+        const Rgba top = lit.mixed({ 1, 1, 1, 1 }, 0.25), bottom = lit.scaled(pressed ? 0.5 : 0.62);
+        cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, 1);
+        cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, 1);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+    } else {
+        // Pressed: sunk and in shadow, lit from below rather than above.
+        const Rgba face = pressed ? body.scaled(0.6) : body;
+        verticalGradient(
+            cr, dy, dy + fh, face.scaled(pressed ? 0.8 : 1.45), face.scaled(pressed ? 1.1 : 0.7));
+    }
+    cairo_fill_preserve(cr);
+    source(cr, on ? lit.scaled(0.35) : Rgba { 0.05, 0.05, 0.06, 1 });
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    // Top highlight line of the cap.
+    cairo_move_to(cr, r, 1.5 + dy);
+    cairo_line_to(cr, w - r, 1.5 + dy);
+    cairo_set_source_rgba(cr, 1, 1, 1, on ? 0.55 : (pressed ? 0.08 : 0.22));
+    cairo_stroke(cr);
+    if (on) {
+        // The lamp's glow in the middle of the cap.
+        cairo_pattern_t* glow
+            = cairo_pattern_create_radial(w / 2, dy + fh / 2, 0, w / 2, dy + fh / 2, std::max(w, fh) * 0.6);
+        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 0.3);
+        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0);
+        cairo_set_source(cr, glow);
+        shape(0.5, 0.5 + dy, w - 1, fh);
+        cairo_fill(cr);
+        cairo_pattern_destroy(glow);
+    }
+    const Rgba ink = on ? Rgba { 1, 1, 1, 1 } : lit.mixed({ 0.62, 0.64, 0.68, 1 }, 0.7);
+    const Rgba shade = on ? lit.scaled(0.3).withAlpha(0.8) : Rgba { 0, 0, 0, 0.7 };
+    for (int pass = 0; pass < 2; ++pass) {
+        const double off = pass == 0 ? 1 : 0;
+        source(cr, pass == 0 ? shade : ink);
+        glyph(cr, glyphName, 2, 1 + dy + off * 0.8, w - 4, fh - 2, on);
+        if (!label.empty()) {
+            const double size = std::max(6.0, std::min(fh * 0.5, (w - 4) / (label.size() * 0.62 + 0.4)));
+            centredText(cr, label, font, size, true, w / 2, dy + fh / 2 + off * 0.8, pass == 0 ? shade : ink);
+        }
+    }
+}
+
+// Button strips in the application's row order. Toggle: 0 off, 1 on, 2 pressed, 3 disabled;
+// push: 0 normal, 1 (not used, drawn as normal), 2 pressed, 3 disabled.
+qb::draw::Image stripButton(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int rows = o.integer("rows", 3, 3, 4);
+    const std::string mode = o.text("mode", "toggle");
+    const std::string shape = o.text("shape", "rect");
+    const Rgba lit = o.color("color", "#109bbe");
+    const Rgba body = o.color("body", "#3a3d43");
+    const std::string label = o.text("label", "");
+    const std::string font = o.text("font", "DejaVu Sans");
+    const std::string g = glyphOption(o);
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    if (mode != "toggle" && mode != "push")
+        throw Failure { "mode must be toggle or push" };
+    if (shape != "rect" && shape != "tab")
+        throw Failure { "shape must be rect or tab" };
+    const bool toggle = mode == "toggle";
+    return drawStrip(w, h, rows, background, [&](const Frame& f) {
+        const bool on = toggle && f.index == 1;
+        const bool pressed = f.index == 2;
+        const auto paint
+            = [&] { buttonFace(f.cr, f.w, f.h, shape == "tab", on, pressed, body, lit, g, label, font); };
+        if (f.index == 3)
+            faded(f.cr, 0.38, paint);
+        else
+            paint();
+    });
+}
+
+// The meter's lit image: one LED row per segment counted from the bottom with a dark row
+// between (segment k lights row h - 2k + 1), and the over lamp in the top `over` rows.
+qb::draw::Image ledBar(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int segments = o.integer("segments", 29, 1, 500);
+    const int over = o.integer("over", 5, 0, 64);
+    const int midFrom = o.integer("mid-from", segments * 2 / 3, 1, 501);
+    const int highFrom = o.integer("high-from", segments - 2, 1, 501);
+    const Rgba low = o.color("low", "#2fd54a");
+    const Rgba mid = o.color("mid", "#f4d22c");
+    const Rgba high = o.color("high", "#ff3a22");
+    const auto background = o.colorOrNone("background", "#101113");
+    o.finish();
+    if (2 * segments - 1 + over > h)
+        throw Failure { "height must hold 2 x segments - 1 + over rows" };
+    return drawStrip(w, h, 1, background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        for (int k = 1; k <= segments; ++k) {
+            const Rgba c = k >= highFrom ? high : (k >= midFrom ? mid : low);
+            const double y = f.h - 2 * k + 1;
+            cairo_rectangle(cr, 1, y, f.w - 2, 1);
+            source(cr, c);
+            cairo_fill(cr);
+            // Brighter core in the middle of the LED.
+            cairo_rectangle(cr, 2, y, std::max(1.0, f.w - 4), 1);
+            source(cr, c.mixed({ 1, 1, 1, 1 }, 0.3));
+            cairo_fill(cr);
+        }
+        if (over > 0) {
+            cairo_rectangle(cr, 1, 0, f.w - 2, over - 1);
+            verticalGradient(cr, 0, over, high.mixed({ 1, 1, 1, 1 }, 0.35), high);
+            cairo_fill(cr);
+        }
+    });
+}
+
+// A light line along the top edge and a dark one along the bottom: a surface lit from above.
+void litEdges(cairo_t* cr, double w, double h, double light, double dark)
+{
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, 0, 0.5);
+    cairo_line_to(cr, w, 0.5);
+    cairo_set_source_rgba(cr, 1, 1, 1, light);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 0, h - 0.5);
+    cairo_line_to(cr, w, h - 0.5);
+    cairo_set_source_rgba(cr, 0, 0, 0, dark);
+    cairo_stroke(cr);
+}
+
+// List-row bands: 0 a plain row, 1 highlighted, 2 highlighted without focus.
+qb::draw::Image listRow(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int bands = o.integer("bands", 2, 2, 3);
+    const Rgba color = o.color("color", "#1b1c1f");
+    const Rgba highlight = o.color("highlight", "#109bbe");
+    const Rgba idle = o.color("idle", "#4a4d52");
+    o.finish();
+    return drawStrip(w, h, bands, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const Rgba c = f.index == 0 ? color : (f.index == 1 ? highlight : idle);
+        verticalGradient(cr, 0, f.h, c.scaled(1.25), c.scaled(0.8));
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1);
+        litEdges(cr, f.w, f.h, 0.12, 0.5);
+    });
+}
+
+// Scroll-bar arrows: two bands, normal and pressed.
+qb::draw::Image scrollArrow(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string direction = o.text("direction", "up");
+    const Rgba body = o.color("body", "#3a3d43");
+    const Rgba ink = o.color("color", "#c8ccd2");
+    o.finish();
+    if (direction != "up" && direction != "down")
+        throw Failure { "direction must be up or down" };
+    return drawStrip(w, h, 2, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const bool pressed = f.index == 1;
+        roundedRect(cr, 0.5, 0.5, f.w - 1, f.h - 1, 2);
+        const Rgba face = pressed ? body.scaled(0.7) : body;
+        verticalGradient(cr, 0, f.h, face.scaled(1.4), face.scaled(0.75));
+        cairo_fill_preserve(cr);
+        source(cr, { 0.05, 0.05, 0.06, 1 });
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        const double cx = f.w / 2 + (pressed ? 0.5 : 0), cy = f.h / 2 + (pressed ? 0.5 : 0);
+        const double d = std::min(f.w, f.h) * 0.28, s = direction == "up" ? -1 : 1;
+        cairo_move_to(cr, cx - d, cy - s * d * 0.5);
+        cairo_line_to(cr, cx + d, cy - s * d * 0.5);
+        cairo_line_to(cr, cx, cy + s * d * 0.6);
+        cairo_close_path(cr);
+        source(cr, pressed ? ink.scaled(1.2) : ink);
+        cairo_fill(cr);
+    });
+}
+
+// Scroll-bar handle pieces, stretched to the bar's width: top and bottom caps, the grip and
+// the fill between them.
+qb::draw::Image scrollPart(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string part = o.text("part", "fill");
+    const Rgba body = o.color("color", "#6d727a");
+    o.finish();
+    if (part != "top" && part != "bottom" && part != "grip" && part != "fill")
+        throw Failure { "part must be top, bottom, grip or fill" };
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        // Lit from the left like a rounded bar.
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, f.w, 0);
+        const Rgba a = body.scaled(1.4), b = body.scaled(0.7);
+        cairo_pattern_add_color_stop_rgba(p, 0, a.r, a.g, a.b, 1);
+        cairo_pattern_add_color_stop_rgba(p, 1, b.r, b.g, b.b, 1);
+        if (part == "top" || part == "bottom") {
+            const double r = std::min(f.w / 2, f.h);
+            cairo_new_sub_path(cr);
+            if (part == "top") {
+                cairo_move_to(cr, 0, f.h);
+                cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+                cairo_arc(cr, f.w - r, r, r, 3 * M_PI / 2, 2 * M_PI);
+                cairo_line_to(cr, f.w, f.h);
+            } else {
+                cairo_move_to(cr, f.w, 0);
+                cairo_arc(cr, f.w - r, f.h - r, r, 0, M_PI / 2);
+                cairo_arc(cr, r, f.h - r, r, M_PI / 2, M_PI);
+                cairo_line_to(cr, 0, 0);
+            }
+            cairo_close_path(cr);
+        } else {
+            cairo_rectangle(cr, 0, 0, f.w, f.h);
+        }
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        if (part == "grip") {
+            cairo_set_line_width(cr, 1);
+            for (double y = 1.5; y < f.h - 1; y += 2) {
+                cairo_move_to(cr, f.w * 0.25, y);
+                cairo_line_to(cr, f.w * 0.75, y);
+            }
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+// Pieces of a window's title band: the left and right ends are drawn whole, the centre is
+// stretched between them.
+qb::draw::Image titleBand(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string part = o.text("part", "centre");
+    const Rgba color = o.color("color", "#2c2f34");
+    o.finish();
+    if (part != "left" && part != "centre" && part != "right")
+        throw Failure { "part must be left, centre or right" };
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        verticalGradient(cr, 0, f.h, color.scaled(1.5), color.scaled(0.75));
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1);
+        litEdges(cr, f.w, f.h, 0.25, 0.6);
+        if (part != "centre") {
+            const double x = part == "left" ? 0.5 : f.w - 0.5;
+            cairo_move_to(cr, x, 0);
+            cairo_line_to(cr, x, f.h);
+            cairo_set_source_rgba(cr, part == "left" ? 1 : 0, part == "left" ? 1 : 0, part == "left" ? 1 : 0,
+                part == "left" ? 0.2 : 0.6);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+// An icon: a glyph on a rounded plate. With two frames, frame 0 is the dim (disabled) look
+// and frame 1 the lit one.
+qb::draw::Image icon(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 2);
+    const std::string g = glyphOption(o);
+    const Rgba color = o.color("color", "#d8dce2");
+    const auto plate = o.colorOrNone("plate", "none");
+    const std::string label = o.text("label", "");
+    o.finish();
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const bool dim = frames == 2 && f.index == 0;
+        const auto paint = [&] {
+            if (plate) {
+                roundedRect(cr, 0.5, 0.5, f.w - 1, f.h - 1, std::min(f.w, f.h) * 0.2);
+                verticalGradient(cr, 0, f.h, plate->scaled(1.4), plate->scaled(0.7));
+                cairo_fill_preserve(cr);
+                source(cr, { 0, 0, 0, 0.7 });
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+            }
+            const double labelH = label.empty() ? 0 : std::max(7.0, f.h * 0.22);
+            source(cr, color);
+            glyph(cr, g, 1, 1, f.w - 2, f.h - 2 - labelH, true);
+            if (!label.empty())
+                centredText(
+                    cr, label, "DejaVu Sans", labelH * 0.9, true, f.w / 2, f.h - labelH / 2 - 1, color);
+        };
+        if (dim)
+            faded(cr, 0.35, paint);
+        else
+            paint();
+    });
+}
+
 } // namespace
 
 std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
@@ -689,6 +1220,20 @@ std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string
             return asciiFont(o);
         if (entry.kind == "framecode")
             return frameCode(o);
+        if (entry.kind == "strip-button")
+            return stripButton(o);
+        if (entry.kind == "led-bar")
+            return ledBar(o);
+        if (entry.kind == "list-row")
+            return listRow(o);
+        if (entry.kind == "scroll-arrow")
+            return scrollArrow(o);
+        if (entry.kind == "scroll-part")
+            return scrollPart(o);
+        if (entry.kind == "title-band")
+            return titleBand(o);
+        if (entry.kind == "icon")
+            return icon(o);
         throw Failure { "unknown kind \"" + entry.kind + "\"" };
     } catch (const Failure& f) {
         error = "line " + std::to_string(entry.line) + " (" + entry.name + "): " + f.why;

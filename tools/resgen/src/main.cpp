@@ -2,9 +2,12 @@
 // C++ source that compiles them into a module as a resource table.
 //
 //   qb318-resgen --manifest FILE --out DIR [--table FILE.cpp --symbol NAME [--register]]
+//                [--qrc FILE.qrc [--prefix /PATH]]
 //
 // --symbol names the function (namespace qualified) that returns the table; --register also
-// makes the table the module's own at load. Exit status 0 on success, 1 with a message on
+// makes the table the module's own at load. --qrc writes a Qt resource collection that lists
+// the images under the prefix (default "/") by their names as the manifest spells them, for
+// Qt's resource compiler. Exit status 0 on success, 1 with a message on
 // stderr otherwise; nothing is left half written.
 
 #include <cstdio>
@@ -108,11 +111,53 @@ std::string tableSource(const std::vector<Generated>& images, const std::string&
     return s.str();
 }
 
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The images' paths are written relative to the collection's folder, as rcc resolves them.
+std::string qrcSource(const std::vector<std::string>& names, const fs::path& outDir, const fs::path& qrcPath,
+    const std::string& prefix)
+{
+    const fs::path base = fs::absolute(qrcPath).parent_path();
+    std::ostringstream s;
+    s << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"" << xmlEscaped(prefix) << "\">\n";
+    for (const std::string& name : names) {
+        const fs::path file = fs::absolute(outDir / name).lexically_relative(base);
+        s << "    <file alias=\"" << xmlEscaped(name) << "\">" << xmlEscaped(file.generic_string())
+          << "</file>\n";
+    }
+    s << "</qresource>\n</RCC>\n";
+    return s.str();
+}
+
 int usage(std::ostream& out = std::cerr)
 {
     out << "usage: qb318-resgen --manifest FILE --out DIR [--table FILE.cpp --symbol NAME [--register]]\n"
+           "                    [--qrc FILE.qrc [--prefix /PATH]]\n"
            "Draws the images a manifest lists into DIR as PNG files; with --table, also writes the\n"
-           "C++ table that compiles them in under the function NAME.\n";
+           "C++ table that compiles them in under the function NAME; with --qrc, a Qt resource\n"
+           "collection that lists them under /PATH for rcc.\n";
     return &out == &std::cout ? 0 : 1;
 }
 
@@ -120,7 +165,7 @@ int usage(std::ostream& out = std::cerr)
 
 int main(int argc, char** argv)
 {
-    std::string manifestPath, outDir, tablePath, symbol;
+    std::string manifestPath, outDir, tablePath, symbol, qrcPath, prefix = "/";
     bool registerTable = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -136,6 +181,8 @@ int main(int argc, char** argv)
                 : a == "--out"      ? !value(outDir)
                 : a == "--table"    ? !value(tablePath)
                 : a == "--symbol"   ? !value(symbol)
+                : a == "--qrc"      ? !value(qrcPath)
+                : a == "--prefix"   ? !value(prefix)
                 : a == "--register" ? (registerTable = true, false)
                                     : true)
             return usage();
@@ -186,6 +233,15 @@ int main(int argc, char** argv)
         && !writeFile(tablePath, tableSource(images, manifestPath, symbol, registerTable), error)) {
         std::cerr << "qb318-resgen: " << error << "\n";
         return 1;
+    }
+    if (!qrcPath.empty()) {
+        std::vector<std::string> names;
+        for (const qb::resgen::ManifestEntry& entry : manifest->entries)
+            names.push_back(entry.name);
+        if (!writeFile(qrcPath, qrcSource(names, outDir, qrcPath, prefix), error)) {
+            std::cerr << "qb318-resgen: " << error << "\n";
+            return 1;
+        }
     }
     return 0;
 }

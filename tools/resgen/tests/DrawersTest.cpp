@@ -61,7 +61,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "panel P.png size=300x120 title=\"QB318 TEST\"", 300, 120 },
         SizeCase { "glyphs G.png size=8x12 chars=0123456789", 8, 120 },
         SizeCase { "asciifont A.png size=7x11", 7 * 16, 11 * 16 },
-        SizeCase { "framecode F.png size=6x4 frames=3", 6, 12 }));
+        SizeCase { "framecode F.png size=6x4 frames=3", 6, 12 },
+        SizeCase { "strip-button B.png size=20x24 rows=3 label=M", 20, 72 },
+        SizeCase { "strip-button B.png size=19x20 rows=4 mode=push glyph=close", 19, 80 },
+        SizeCase { "led-bar L.png size=10x64 segments=29 over=5", 10, 64 },
+        SizeCase { "list-row R.png size=189x15 bands=3", 189, 45 },
+        SizeCase { "scroll-arrow A.png size=13x13 direction=down", 13, 26 },
+        SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
+        SizeCase { "title-band T.png size=5x27 part=left", 5, 27 },
+        SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 }));
 
 TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
 {
@@ -91,6 +99,51 @@ TEST(DrawerTest, ButtonFramesUnlitThenLit)
     // The lamp bar sits in the upper part of each frame and is red only when lit.
     const qb::draw::Color off = img.color(20, 4), on = img.color(20, 24);
     EXPECT_GT(on.r, off.r + 100);
+}
+
+// Mean brightness of one frame, weighted by coverage.
+double brightness(const qb::draw::Image& img, int h, int frame)
+{
+    double sum = 0;
+    for (int y = frame * h; y < (frame + 1) * h; ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const qb::draw::Color c = img.color(x, y);
+            sum += (c.r + c.g + c.b) * c.a / 255.0;
+        }
+    return sum / (img.width() * h);
+}
+
+TEST(DrawerTest, StripButtonRowsAreOffOnPressedAndDisabled)
+{
+    const qb::draw::Image toggle = draw("strip-button B.png size=24x20 rows=4 glyph=phase color=#20a0ff");
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            EXPECT_FALSE(framesEqual(toggle, 20, a, b)) << a << " " << b;
+    // On glows in the lamp colour; pressed is darker than off; disabled is fainter still.
+    EXPECT_GT(toggle.color(12, 20 + 10).b, toggle.color(12, 10).b + 80);
+    EXPECT_LT(brightness(toggle, 20, 2), brightness(toggle, 20, 0));
+    EXPECT_LT(brightness(toggle, 20, 3), brightness(toggle, 20, 0));
+    // A push button never lights: row 1 (not used) looks like row 0.
+    const qb::draw::Image push = draw("strip-button P.png size=24x20 rows=4 mode=push glyph=close");
+    EXPECT_TRUE(framesEqual(push, 20, 0, 1));
+}
+
+TEST(DrawerTest, LedBarLightsOneRowPerSegmentFromTheBottomAndTheOverLampOnTop)
+{
+    const int h = 30, segments = 12, over = 5;
+    const qb::draw::Image img = draw("led-bar L.png size=8x30 segments=12 over=5 background=#000000");
+    const auto lit = [&](int y) {
+        const qb::draw::Color c = img.color(4, y);
+        return c.r + c.g + c.b > 200;
+    };
+    for (int k = 1; k <= segments; ++k) {
+        EXPECT_TRUE(lit(h - 2 * k + 1)) << "segment " << k;
+        EXPECT_FALSE(lit(h - 2 * k)) << "gap above segment " << k;
+    }
+    EXPECT_TRUE(lit(0));
+    EXPECT_TRUE(lit(over - 2));
+    EXPECT_EQ(drawError("led-bar L.png size=8x20 segments=12 over=5"),
+        "line 1 (L.png): height must hold 2 x segments - 1 + over rows");
 }
 
 TEST(DrawerTest, FrameCodesEncodeTheFrameIndexAndKeyholesAreExactMagenta)
@@ -145,7 +198,12 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
         ErrorCase { "framecode F.png size=4096x4096 frames=8",
             "line 1 (F.png): image too large (more than 64 Mpixel)" },
         ErrorCase {
-            "glyphs G.png size=8x8 chars=\"a\x01\"", "line 1 (G.png): chars must be printable ASCII" }));
+            "glyphs G.png size=8x8 chars=\"a\x01\"", "line 1 (G.png): chars must be printable ASCII" },
+        ErrorCase { "strip-button B.png size=8x8 glyph=star", "line 1 (B.png): unknown glyph \"star\"" },
+        ErrorCase {
+            "strip-button B.png size=8x8 rows=2", "line 1 (B.png): rows must be a whole number in [3, 4]" },
+        ErrorCase {
+            "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" }));
 
 } // namespace
 } // namespace qb::resgen

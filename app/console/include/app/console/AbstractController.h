@@ -49,6 +49,11 @@ public:
     void postParamChange(int value, const char16_t* text);
 
 protected:
+    // [main-thread] Moving a channel's level switches that channel's fader link on: when the
+    // control is bound to the level (ChSendMixBus1Level) and the link (ChFaderLinkOnf, same
+    // channel) reads as 0, writes 1 to it first. A failed read writes nothing.
+    void ensureFaderLink();
+
     // Draws the control; the base draws nothing.
     virtual void drawControl(QPainter* painter);
     // A new device value; the base does nothing. Called only while bound.

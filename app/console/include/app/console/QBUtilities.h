@@ -33,6 +33,9 @@ bool isGuiThread();
 // The Alt, Shift and Control keys held now, as Qt modifier bits (0x08000000, 0x02000000,
 // 0x04000000) OR-ed; 0 when none is down.
 int keyboardModifiers();
+// Whether exactly these modifiers (Qt bits of Alt, Shift and Control) are held now: Shift
+// alone, Ctrl alone, Ctrl+Shift and so on.
+bool keyboardModifiersAre(int modifiers);
 
 // Test seams. The document opener replaces the desktop call (the path is absolute and the
 // file exists when it is called); the modifier override replaces the keyboard state.

@@ -1,0 +1,270 @@
+// qb318-console-sheet OUT.png: the console's widgets on the application's own art, in several
+// states each (dials across their range, faders at typical levels, every button strip off, on,
+// pressed and disabled, text sliders showing the memory server's value texts), saved as one
+// PNG for a person to look at. Runs on the offscreen platform when no display is set.
+
+#include "app/console/CDial.h"
+#include "app/console/DialController.h"
+#include "app/console/FaderController.h"
+#include "app/console/PushButtonController.h"
+#include "app/console/QBUtilities.h"
+#include "app/console/TextSliderController.h"
+#include "app/console/ToggleButtonController.h"
+#include "app/core/ComStrings.h"
+#include "app/resources/AppResources.h"
+#include "memapi/model/ParamAddress.h"
+#include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace qb::app;
+
+constexpr int kWidth = 760;
+constexpr int kHeight = 640;
+
+// The canvas: a dark console panel with fader slots painted where the faders stand (the
+// console's background carries them; the faders have no track of their own).
+class Sheet : public QWidget {
+public:
+    Sheet()
+    {
+        resize(kWidth, kHeight);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(36, 38, 42));
+        p.setColor(QPalette::WindowText, QColor(200, 204, 210));
+        setPalette(p);
+    }
+    QList<QRect> slots;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (const QRect& s : slots) {
+            const QRect groove(s.center().x() - 2, s.top() + 12, 4, s.height() - 24);
+            painter.fillRect(groove, QColor(8, 8, 9));
+            painter.setPen(QColor(70, 73, 78));
+            painter.drawLine(groove.bottomLeft() + QPoint(0, 1), groove.bottomRight() + QPoint(0, 1));
+            painter.setPen(QColor(90, 94, 100));
+            for (int i = 0; i <= 10; ++i) {
+                const int y = s.top() + 13 + (s.height() - 27) * i / 10;
+                painter.drawLine(s.left() - 6, y, s.left() - 2, y);
+            }
+        }
+    }
+};
+
+QLabel* caption(QWidget* parent, const QString& text, int x, int y, int w = 60, bool title = false)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = NS_QBUtilities::createFont(parent, QStringLiteral("Orvane EBM8 Regular"), title ? 10 : 7);
+    font.setBold(title);
+    label->setFont(font);
+    label->setGeometry(x, y, w, title ? 16 : 12);
+    label->setAlignment(title ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    return label;
+}
+
+QString valueText(IQBMemAPI* api, std::uint16_t address, int value)
+{
+    char16_t* text = nullptr;
+    api->getValueText(address, 0, value, &text);
+    const QString shown = NS_QBUtilities::wideToQString(text);
+    CoTaskMemFree(text);
+    return shown;
+}
+
+void pressOn(QWidget* widget)
+{
+    const QPoint p(widget->width() / 2, widget->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+struct Strip {
+    const char* image;
+    bool disabledFrame;
+    bool push;
+    const char* text;
+};
+
+int usage(FILE* out, int status)
+{
+    std::fprintf(out,
+        "usage: qb318-console-sheet OUT.png\n"
+        "Saves a sheet of the console's dials, faders, buttons and text sliders in several states,\n"
+        "drawn from the application's generated images, as a PNG.\n");
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return usage(stdout, 0);
+    if (argc != 2)
+        return usage(stderr, 1);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    resources::initResources();
+    resources::installFontSubstitutions();
+
+    // The memory server without a device: its value texts are the ones the console shows.
+    auto* api = new qb::mem::MemAPI(qb::test::FakeModelService::create);
+    api->initialize();
+
+    Sheet sheet;
+    caption(&sheet, QStringLiteral("Dials"), 12, 8, 200, true);
+    const int pan[] = { -16, -8, 0, 8, 16 };
+    for (int i = 0; i < 5; ++i) {
+        auto* dial = new DialController(
+            &sheet, QRect(20 + i * 44, 32, 28, 28), QStringLiteral(":/images/qb_knob_wh.png"));
+        dial->dial()->setNSubImages(121);
+        dial->dial()->setRange(-16, 16);
+        dial->dial()->setValue(pan[i]);
+        caption(&sheet, valueText(api, qb::mem::ChSendMixBus1Pan, pan[i]), 4 + i * 44, 62);
+    }
+    const int time[] = { 0, 35, 69 };
+    for (int i = 0; i < 3; ++i) {
+        auto* dial = new DialController(
+            &sheet, QRect(250 + i * 44, 34, 25, 25), QStringLiteral(":/images/qb_knob_s_wh.png"));
+        dial->dial()->setNSubImages(121);
+        dial->dial()->setRange(0, 69);
+        dial->dial()->setValue(time[i]);
+        caption(&sheet, QStringLiteral("time %1").arg(time[i]), 232 + i * 44, 62);
+    }
+
+    caption(&sheet, QStringLiteral("Faders"), 12, 84, 200, true);
+    const struct {
+        const char* image;
+        int value;
+    } faders[] = { { "qb_fdr_silver", 127 }, { "qb_fdr_silver", 103 }, { "qb_fdr_silver", 64 },
+        { "qb_fdr_silver", 0 }, { "qb_fdr_red", 103 } };
+    for (int i = 0; i < 5; ++i) {
+        const QRect r(30 + i * 52, 106, 16, 163);
+        sheet.slots << r;
+        auto* fader = new FaderController(
+            &sheet, r, QString(), QStringLiteral(":/images/%1.png").arg(QLatin1String(faders[i].image)));
+        fader->setFaderValue(faders[i].value, false);
+        caption(&sheet, valueText(api, qb::mem::ChSendMixBus1Level, faders[i].value), 8 + i * 52, 272);
+    }
+
+    caption(&sheet, QStringLiteral("Text sliders (server value texts)"), 300, 84, 300, true);
+    const struct {
+        std::uint16_t address;
+        std::uint16_t channel;
+        int value;
+        bool enabled;
+    } sliders[] = { { qb::mem::ChSendMixBus1Level, 0, 0, true }, { qb::mem::ChSendMixBus1Level, 1, 64, true },
+        { qb::mem::ChSendMixBus1Level, 2, 103, true }, { qb::mem::ChSendMixBus1Level, 3, 127, true },
+        { qb::mem::ChSendMixBus1Pan, 0, -16, true }, { qb::mem::ChSendMixBus1Pan, 1, 0, true },
+        { qb::mem::ChSendMixBus1Pan, 2, 12, true }, { qb::mem::ChSendMixBus1Pan, 3, 5, false } };
+    for (int i = 0; i < 8; ++i) {
+        api->setValue(sliders[i].address, sliders[i].channel, sliders[i].value, 0, 0, false);
+        auto* slider
+            = new TextSliderController(&sheet, QRect(310 + (i % 4) * 56, 110 + (i / 4) * 22, 44, 13));
+        slider->setFont(NS_QBUtilities::createFont(&sheet, QStringLiteral("Orvane EBM8 Regular"), 8));
+        slider->alignment = Qt::AlignCenter;
+        slider->disabledTextColour = QColor(122, 122, 122);
+        slider->bindParameter(sliders[i].address, sliders[i].channel, api);
+        slider->setEnabled(sliders[i].enabled);
+    }
+    caption(&sheet, QStringLiteral("level 0, 64, 103, 127 / pan -16, 0, 12, 5 (disabled)"), 300, 154, 300);
+
+    caption(&sheet, QStringLiteral("Buttons"), 12, 290, 200, true);
+    caption(&sheet,
+        QStringLiteral(
+            "toggles: off, on, pressed, disabled; mute and solo: off, on; push buttons: normal, pressed, "
+            "disabled"),
+        80, 292, 600)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const Strip strips[] = { { "qb_btn_mute", false, false, nullptr },
+        { "qb_btn_solo", false, false, nullptr }, { "qb_btn_hpf", false, false, nullptr },
+        { "qb_btn_phase", false, false, nullptr }, { "qb_btn_link", false, false, nullptr },
+        { "qb_btn_on", false, false, nullptr }, { "qb_btn_e", true, false, nullptr },
+        { "qb_btn_send", false, false, nullptr }, { "qb_btn_top_mix", true, false, nullptr },
+        { "qb_btn_setting", true, false, nullptr }, { "qb_btn_info", true, false, nullptr },
+        { "qb_btn_square", false, false, nullptr }, { "qb_output_tab", true, false, "MIX 1" },
+        { "qb_btn_close", true, true, nullptr }, { "qb_btn_minimum", true, true, nullptr },
+        { "qb_btn_file", true, true, nullptr }, { "qb_btn_pulldown", true, true, nullptr },
+        { "qb_btn_question", true, true, nullptr }, { "qb_btn_folder", true, true, nullptr },
+        { "qb_btn_store", true, true, nullptr }, { "qb_btn_ok", true, true, nullptr },
+        { "qb_btn_cancel", true, true, nullptr }, { "qb_btn_import", true, true, nullptr },
+        { "qb_btn_controlpanel", false, true, nullptr }, { "qb_btn_check_update", true, true, nullptr } };
+    int x = 12, y = 320, rowHeight = 0;
+    for (const Strip& s : strips) {
+        const QString name = QLatin1String(s.image);
+        const QString path = QStringLiteral(":/images/%1.png").arg(name);
+        const QImage image(path);
+        const bool simple = name.contains(QLatin1String("mute")) || name.contains(QLatin1String("solo"));
+        const int frame = image.height() / (s.disabledFrame ? 4 : 3);
+        // The states the strip can show: push normal, pressed (disabled); toggle off, on,
+        // pressed (disabled); mute and solo off and on.
+        QList<int> states;
+        if (s.push)
+            states = { 0, 2 };
+        else if (simple)
+            states = { 0, 1 };
+        else
+            states = { 0, 1, 2 };
+        if (s.disabledFrame)
+            states << 3;
+        const int cell = image.width() + 4;
+        const int groupWidth = std::max(int(states.size()) * cell, 90);
+        if (x + groupWidth > kWidth - 8) {
+            x = 12;
+            y += rowHeight + 20;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, frame);
+        for (int i = 0; i < states.size(); ++i) {
+            const int state = states[i];
+            const QPoint at(x + i * cell, y);
+            AbstractController* control = nullptr;
+            if (s.push) {
+                control = new PushButtonController(&sheet, at, path, s.disabledFrame);
+            } else {
+                ToggleButtonController* button = simple
+                    ? new SimpleToggleButtonController(&sheet, at, path, s.disabledFrame)
+                    : new ToggleButtonController(&sheet, at, path, s.disabledFrame);
+                if (s.text) {
+                    button->setFont(
+                        NS_QBUtilities::createFont(&sheet, QStringLiteral("Orvane EBM8 Expanded"), 8));
+                    button->setText(QString::fromLatin1(s.text));
+                }
+                button->setChecked(state == 1 || state == 3);
+                control = button;
+            }
+            if (state == 2)
+                pressOn(control);
+            control->setEnabled(state != 3);
+        }
+        auto* label = caption(&sheet, name + QStringLiteral(".png"), x, y + frame + 2, groupWidth);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        x += groupWidth + 16;
+    }
+
+    // The controls get their first values through the event queue, as in the console.
+    QCoreApplication::sendPostedEvents();
+    const QImage shot = sheet.grab().toImage();
+    api->Release();
+    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "qb318-console-sheet: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s\n", argv[1]);
+    return 0;
+}

@@ -1,0 +1,55 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>NS_QBUtilities</name>
+    <message>
+        <source>Failed to load &quot;%1&quot; document.</source>
+        <translation>ドキュメント &quot;%1&quot; を読み込めませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>Launcher</name>
+    <message>
+        <source>The signature of %1 could not be verified.</source>
+        <translation>%1 の署名を確認できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>qb::updater::Decompress</name>
+    <message>
+        <source>Failed to extract.
+The file %1 is corrupted. Try to download again.</source>
+        <translation>展開できませんでした。
+ファイル %1 が壊れています。もう一度ダウンロードしてください。</translation>
+    </message>
+    <message>
+        <source>Could not create directory.</source>
+        <translation>フォルダーを作成できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>qb::updater::FirmUpdater</name>
+    <message>
+        <source>The system starts the %1 firmware update.&lt;BR&gt;&lt;BR&gt;Close other applications before updating.&lt;BR&gt;&lt;B&gt;While updating, make sure to never turn off the power of the %1 or unplug the cables.&lt;/B&gt;</source>
+        <translation>%1 のファームウェアのアップデートを開始します。&lt;BR&gt;&lt;BR&gt;アップデートの前に、ほかのアプリケーションを終了してください。&lt;BR&gt;&lt;B&gt;アップデート中は、%1 の電源を切ったりケーブルを抜いたりしないでください。&lt;/B&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>qb::updater::ToolsUpdater</name>
+    <message>
+        <source>This application will terminate after the %1 installer launches.
+
+Follow the on-screen instructions to install.
+(For details, refer to the installation guide included in the compressed file. )</source>
+        <translation>%1 のインストーラーが起動すると、このアプリケーションは終了します。
+
+画面の指示に従ってインストールしてください。
+（詳しくは、圧縮ファイルに含まれているインストールガイドをご覧ください。）</translation>
+    </message>
+    <message>
+        <source>Failed to start &quot;%1&quot;.</source>
+        <translation>&quot;%1&quot; を起動できませんでした。</translation>
+    </message>
+</context>
+</TS>
