@@ -90,6 +90,7 @@ void FtpClient::startNext()
     running_ = true;
     error_ = NoError;
     errorString_.clear();
+    lastReplyCode_ = 0;
     QPointer<FtpClient> self(this);
     emit commandStarted(current_.id);
     if (!self || !running_)
@@ -180,6 +181,7 @@ QString FtpClient::failureText(const QByteArray& serverText) const
 
 void FtpClient::handleReply(const FtpReply& reply)
 {
+    lastReplyCode_ = reply.code;
     const int kind = reply.code / 100;
     const bool failed = kind == 4 || kind == 5;
     switch (step_) {
@@ -323,23 +325,23 @@ void FtpClient::slotDataReadyRead()
 
 void FtpClient::readData(bool all)
 {
-    if (!data_ || !running_ || finishing_ || step_ == Step::Aborted)
-        return;
-    while (data_->bytesAvailable() > 0) {
+    QPointer<FtpClient> self(this);
+    // A receiver of the signals below may abort or delete the client.
+    const auto stillReading
+        = [&] { return self && data_ && running_ && !finishing_ && step_ != Step::Aborted; };
+    while (stillReading() && data_->bytesAvailable() > 0) {
         const QByteArray chunk = data_->read(kReadChunk);
         if (chunk.isEmpty())
             break;
         if (current_.command == List) {
             listBuffer_ += chunk;
             qsizetype nl;
-            while ((nl = listBuffer_.indexOf('\n')) >= 0) {
+            while (stillReading() && (nl = listBuffer_.indexOf('\n')) >= 0) {
                 const QByteArray line = listBuffer_.left(nl);
                 listBuffer_.remove(0, nl + 1);
                 takeListLine(line);
-                if (!running_)
-                    return;
             }
-            if (listBuffer_.size() > FtpReplyReader::kMaxLineLength) {
+            if (stillReading() && listBuffer_.size() > FtpReplyReader::kMaxLineLength) {
                 fail(UnknownError, failureText(tr("A listing line is too long.").toUtf8()));
                 return;
             }
@@ -351,11 +353,9 @@ void FtpClient::readData(bool all)
             }
             transferred_ += chunk.size();
             reportProgress(false);
-            if (!running_)
-                return;
         }
     }
-    if (all && current_.command == List && !listBuffer_.isEmpty()) {
+    if (all && stillReading() && current_.command == List && !listBuffer_.isEmpty()) {
         const QByteArray line = listBuffer_;
         listBuffer_.clear();
         takeListLine(line);
@@ -382,8 +382,9 @@ void FtpClient::slotDataClosed()
         return;
     if (step_ != Step::TransferStart && step_ != Step::Transfer)
         return;
+    QPointer<FtpClient> self(this);
     readData(true);
-    if (!running_)
+    if (!self || !data_ || !running_ || finishing_ || step_ == Step::Aborted)
         return;
     dataEof_ = true;
     checkTransferDone();

@@ -59,6 +59,8 @@ public:
     // Of the last failed command.
     Error error() const { return error_; }
     QString errorString() const { return errorString_; }
+    // The code of the server's last reply to the running or last command (0 before any).
+    int lastReplyCode() const { return lastReplyCode_; }
     // The size the server announced for the last retrieval; -1 when unknown.
     qint64 announcedSize() const { return total_; }
     // Bytes the last retrieval wrote.
@@ -134,6 +136,7 @@ private:
     Step step_ = Step::Idle;
     Error error_ = NoError;
     QString errorString_;
+    int lastReplyCode_ = 0;
     QString host_;
     QByteArray listBuffer_;
     bool dataEof_ = false;
