@@ -252,6 +252,12 @@ void Downloader::replyFinished()
 bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
 {
     const QByteArray body = reply->readAll();
+    // A redirect that was not followed (a loop cut short, say) carries no file.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        warning(networkErrorText());
+        return false;
+    }
     // A body shorter than announced is a broken transfer, not a file.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && reply->rawHeader("Content-Encoding").isEmpty()

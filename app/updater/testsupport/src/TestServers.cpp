@@ -151,7 +151,12 @@ bool TestServer::writeContent(const std::string& relativePath, const std::string
 
 std::string TestServer::log() const
 {
-    std::ifstream in(logPath(), std::ios::binary);
+    return folderFile("server.log");
+}
+
+std::string TestServer::folderFile(const std::string& name) const
+{
+    std::ifstream in(folder() + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -244,6 +249,11 @@ std::vector<std::string> HttpServer::commandLine()
     return { programFromEnvironment("QB318_NGINX"), "-e", logPath(), "-p", dir, "-c", dir + "/nginx.conf" };
 }
 
+std::string HttpServer::requests() const
+{
+    return folderFile("access.log");
+}
+
 bool HttpServer::answersAsItself(int socket)
 {
     const std::string request = "GET /qb318-probe HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
@@ -252,9 +262,10 @@ bool HttpServer::answersAsItself(int socket)
     return readSome(socket, token(), 10000).find(token()) != std::string::npos;
 }
 
-FtpServer::FtpServer(FtpServerKind kind, bool anonymous)
+FtpServer::FtpServer(FtpServerKind kind, bool anonymous, int bytesPerSecond)
     : kind_(kind)
     , anonymous_(anonymous)
+    , bytesPerSecond_(bytesPerSecond)
 {
 }
 
@@ -277,6 +288,8 @@ std::vector<std::string> FtpServer::commandLine()
              << "syslog_enable=NO\nxferlog_enable=YES\nlog_ftp_protocol=YES\nvsftpd_log_file=" << logPath()
              << "\n"
              << "ftpd_banner=" << token() << "\n";
+        if (bytesPerSecond_ > 0)
+            conf << "anon_max_rate=" << bytesPerSecond_ << "\n";
         if (anonymous_) {
             conf << "no_anon_password=YES\n";
         } else {
@@ -291,11 +304,10 @@ std::vector<std::string> FtpServer::commandLine()
     writeText(script,
         "import logging, sys\n"
         "from pyftpdlib.authorizers import DummyAuthorizer\n"
-        "from pyftpdlib.handlers import FTPHandler\n"
+        "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
         "from pyftpdlib.servers import FTPServer\n"
-        "root, port, banner, anonymous, log = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "
-        "'1', "
-        "sys.argv[5]\n"
+        "root, port, banner, log = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[5]\n"
+        "anonymous, rate = sys.argv[4] == '1', int(sys.argv[6])\n"
         "logging.basicConfig(filename=log, level=logging.DEBUG)\n"
         "authorizer = DummyAuthorizer()\n"
         "if anonymous:\n"
@@ -306,9 +318,13 @@ std::vector<std::string> FtpServer::commandLine()
         "    pass\n"
         "Handler.authorizer = authorizer\n"
         "Handler.banner = banner\n"
+        "if rate > 0:\n"
+        "    ThrottledDTPHandler.read_limit = rate\n"
+        "    ThrottledDTPHandler.write_limit = rate\n"
+        "    Handler.dtp_handler = ThrottledDTPHandler\n"
         "FTPServer(('127.0.0.1', port), Handler).serve_forever()\n");
     return { programFromEnvironment("QB318_PYTHON"), script, contentRoot(), std::to_string(port()), token(),
-        anonymous_ ? "1" : "0", logPath() };
+        anonymous_ ? "1" : "0", logPath(), std::to_string(bytesPerSecond_) };
 }
 
 bool FtpServer::answersAsItself(int socket)

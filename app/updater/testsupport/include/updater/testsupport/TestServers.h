@@ -35,6 +35,8 @@ public:
     bool writeContent(const std::string& relativePath, const std::string& bytes) const;
     // The server's log so far ("" when it keeps none).
     std::string log() const;
+    // A file of the server's own folder, as text ("" when missing).
+    std::string folderFile(const std::string& name) const;
 
 protected:
     TestServer();
@@ -62,6 +64,8 @@ public:
     // extraConfig: further directives of the server block, e.g. "location = /r { return 302 /a; }".
     explicit HttpServer(std::string extraConfig = {});
     std::string url(const std::string& path) const;
+    // The access log so far: one line per request served.
+    std::string requests() const;
 
 protected:
     std::vector<std::string> commandLine() override;
@@ -74,10 +78,12 @@ private:
 enum class FtpServerKind { Vsftpd, Pyftpdlib };
 
 // An FTP server with contentRoot() as the anonymous user's root, read-only. With anonymous
-// false the server refuses the anonymous login (530).
+// false the server refuses the anonymous login (530); bytesPerSecond > 0 slows every transfer
+// down to about that rate. vsftpd runs unprivileged without a changed root: its clients name
+// folders relative to the login folder. pyftpdlib takes absolute paths below contentRoot().
 class FtpServer : public TestServer {
 public:
-    explicit FtpServer(FtpServerKind kind, bool anonymous = true);
+    explicit FtpServer(FtpServerKind kind, bool anonymous = true, int bytesPerSecond = 0);
     std::string url(const std::string& path) const;
     FtpServerKind kind() const { return kind_; }
 
@@ -88,6 +94,7 @@ protected:
 private:
     FtpServerKind kind_;
     bool anonymous_;
+    int bytesPerSecond_;
 };
 
 const char* toString(FtpServerKind kind);
