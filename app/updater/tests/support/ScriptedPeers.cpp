@@ -4,9 +4,10 @@
 
 namespace qb::test {
 
-StubPeer::StubPeer(QByteArray response, bool closeAfter)
+StubPeer::StubPeer(QByteArray response, bool closeAfter, int trickleMs)
     : response_(std::move(response))
     , closeAfter_(closeAfter)
+    , trickleMs_(trickleMs)
 {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -21,8 +22,13 @@ StubPeer::StubPeer(QByteArray response, bool closeAfter)
                     return;
                 socket->write(response_);
                 request->clear();
-                if (closeAfter_)
+                if (closeAfter_) {
                     socket->disconnectFromHost();
+                } else if (trickleMs_ > 0) {
+                    auto* trickle = new QTimer(socket);
+                    connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                    trickle->start(trickleMs_);
+                }
             });
         }
     });

@@ -8,15 +8,16 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace qb::test {
 
 // Answers the first HTTP request of each connection with `response` (nothing at all when empty)
-// and then stalls, or closes when closeAfter is set.
+// and then stalls, or closes when closeAfter is set, or goes on sending one byte every trickleMs.
 class StubPeer : public QObject {
     Q_OBJECT
 public:
-    explicit StubPeer(QByteArray response = {}, bool closeAfter = false);
+    explicit StubPeer(QByteArray response = {}, bool closeAfter = false, int trickleMs = 0);
     quint16 port() const { return server_.serverPort(); }
     int connections() const { return connections_; }
 
@@ -24,6 +25,7 @@ private:
     QTcpServer server_;
     QByteArray response_;
     bool closeAfter_;
+    int trickleMs_;
     int connections_ = 0;
 };
 
