@@ -183,31 +183,36 @@ void Downloader::failLater()
 
 void Downloader::startHttp(const QUrl& url)
 {
+    // Redirects are followed here, one request at a time, so that each target is checked and
+    // counted before anything is sent to it.
     QNetworkRequest request(url);
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     reply_ = manager_->get(request);
     connect(reply_, &QNetworkReply::finished, this, &Downloader::replyFinished);
     connect(reply_, &QNetworkReply::downloadProgress, this, &Downloader::downloadedProgress);
     connect(reply_, &QNetworkReply::errorOccurred, this, &Downloader::error);
-    connect(reply_, &QNetworkReply::redirected, this, &Downloader::slotRedirected);
 }
 
-void Downloader::slotRedirected(const QUrl& target)
+bool Downloader::followRedirect(QNetworkReply* reply)
 {
-    if (!reply_)
-        return;
-    const QString from = reply_->url().scheme().toLower();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (!status.isValid() || status.toInt() < 300 || status.toInt() > 399 || !location.isValid())
+        return false;
+    const QUrl target = reply->url().resolved(location.toUrl());
+    const QString from = reply->url().scheme().toLower();
     const QString to = target.scheme().toLower();
-    // Never to another scheme, never from https down to http.
-    const bool allowed = (to == u"https" || (to == u"http" && from == u"http")) && target.isValid();
-    if (allowed) {
-        emit reply_->redirectAllowed();
-        return;
-    }
-    redirectRefused_ = true;
-    reply_->abort();
+    // Never to another scheme, never from https down to http, and not forever.
+    const bool allowed = target.isValid() && (to == u"https" || (to == u"http" && from == u"http"));
+    if (!allowed || ++redirects_ > kMaxRedirects)
+        return false;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // The new answer's progress starts from nothing.
+    received_ = 0;
+    startHttp(target);
+    startWatchdog();
+    return true;
 }
 
 void Downloader::startFtp(const QUrl& url)
@@ -236,12 +241,14 @@ void Downloader::replyFinished()
     QNetworkReply* reply = reply_;
     if (reply->error() != QNetworkReply::NoError) {
         reply->disconnect(this);
-        const bool quiet = reply->error() == QNetworkReply::OperationCanceledError && !redirectRefused_;
+        const bool quiet = reply->error() == QNetworkReply::OperationCanceledError;
         if (!quiet && !cancelled_)
             warning(networkErrorText());
         QTimer::singleShot(1, this, &Downloader::replyFinished2);
         return;
     }
+    if (followRedirect(reply))
+        return;
     QStringList files;
     writeData(reply, files);
     reply->deleteLater();
@@ -252,7 +259,7 @@ void Downloader::replyFinished()
 bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
 {
     const QByteArray body = reply->readAll();
-    // A redirect that was not followed (a loop cut short, say) carries no file.
+    // A redirect that was not followed (one too many, or to another scheme) carries no file.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         warning(networkErrorText());
@@ -388,6 +395,14 @@ void Downloader::downloadedProgress(qint64 received, qint64 total)
     timer_->stop();
     if (cancelled_ || reported_)
         return;
+    // A redirect's own body is no part of the download.
+    if (auto* reply = qobject_cast<QNetworkReply*>(sender())) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status <= 399) {
+            startWatchdog();
+            return;
+        }
+    }
     if (DownloadProgressView* progress = usesProgress_ ? gProgress.data() : nullptr) {
         if (firstProgress_ && total > 0)
             progress->setMaximum(add32(progress->maximum(), total));

@@ -369,7 +369,7 @@ TEST_F(DownloaderTest, UnfitAddressesEndWithoutAFile)
     // Redirects end after the bound: the first request and at most kMaxRedirects more.
     const QByteArray requests = QByteArray::fromStdString(http_->requests());
     EXPECT_GT(requests.count("GET /hop/"), 1);
-    EXPECT_LE(requests.count("GET /hop/"), 1 + Downloader::kMaxRedirects);
+    EXPECT_LE(requests.count("GET /hop/"), 1 + Downloader::kMaxRedirects) << requests.toStdString();
     const std::string log = ftp_->log();
     EXPECT_EQ(log.find("DELE"), std::string::npos);
     EXPECT_EQ(log.find("MKD"), std::string::npos);
@@ -383,6 +383,10 @@ TEST_F(DownloaderTest, RedirectsAreFollowedToTheFile)
     // The name comes from where the file was found.
     ASSERT_EQ(download.reports, QList<QStringList> { { folder_.file(QStringLiteral("payload.bin")) } });
     EXPECT_TRUE(readFile(download.result()[0]) == *payload_);
+    // The dialog counts the file, not the redirect's own answer.
+    ASSERT_NE(ui_.progress(), nullptr);
+    EXPECT_EQ(ui_.progress()->max, 1 + kPayloadSize);
+    EXPECT_EQ(ui_.progress()->val, kPayloadSize);
 }
 
 struct TruncatedRow {

@@ -84,7 +84,7 @@ private:
     void startHttp(const QUrl& url);
     void startFtp(const QUrl& url);
     void failLater();
-    void slotRedirected(const QUrl& target);
+    bool followRedirect(QNetworkReply* reply);
     bool writeData(QNetworkReply* reply, QStringList& files);
     bool handleFtpCommand(bool error);
     QString targetFileName();
@@ -117,7 +117,7 @@ private:
     bool reported_ = false;
     bool usesProgress_ = false;
     bool asking_ = false;
-    bool redirectRefused_ = false;
+    int redirects_ = 0;
     QString claimedPath_; // a placeholder made for a unique name, removed unless the download lands
 };
 
