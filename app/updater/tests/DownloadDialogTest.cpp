@@ -10,13 +10,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qb::test {
 namespace {
@@ -74,39 +77,48 @@ struct Download {
 
 class DownloadDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        QRandomGenerator generator(5);
-        std::string bytes(1 << 20, '\0');
-        for (char& c : bytes)
-            c = static_cast<char>(generator.bounded(256));
-        http_ = new HttpServer("location /slow/ { limit_rate 16k; }");
-        ftp_ = new FtpServer(FtpServerKind::Pyftpdlib);
-        for (TestServer* server : std::initializer_list<TestServer*> { http_, ftp_ }) {
-            ASSERT_TRUE(server->writeContent("files/a.bin", bytes));
-            ASSERT_TRUE(server->writeContent("files/b.bin", bytes.substr(0, 1000)));
-            ASSERT_TRUE(server->writeContent("slow/big.bin", bytes));
-            std::string error;
-            ASSERT_TRUE(server->start(error)) << error;
-        }
-    }
     static void TearDownTestSuite()
     {
         delete http_;
         delete ftp_;
+        delete slowFtp_;
         http_ = nullptr;
         ftp_ = nullptr;
+        slowFtp_ = nullptr;
     }
-    void SetUp() override
-    {
-        if (!http_ || !ftp_)
-            GTEST_SKIP() << "servers did not start";
-        updater::setDownloadUi(&ui_);
-    }
+    void SetUp() override { updater::setDownloadUi(&ui_); }
     void TearDown() override
     {
         updater::setDownloadUi(nullptr);
         EXPECT_EQ(Downloader::sharedProgress(), nullptr);
+    }
+
+    // Each server starts when a test first needs it and serves the rest of the suite; one that
+    // does not come up fails the test with the reason.
+    template <typename Server, typename Make> static Server& serve(Server*& server, Make make)
+    {
+        if (!server) {
+            const std::string bytes = randomBytes(kFileSize, 5).toStdString();
+            server = make();
+            EXPECT_TRUE(server->writeContent("files/a.bin", bytes));
+            EXPECT_TRUE(server->writeContent("files/b.bin", bytes.substr(0, 1000)));
+            EXPECT_TRUE(server->writeContent("slow/big.bin", bytes));
+            std::string error;
+            EXPECT_TRUE(server->start(error)) << error;
+        }
+        return *server;
+    }
+    static HttpServer& http()
+    {
+        return serve(http_, [] { return new HttpServer("location /slow/ { limit_rate 16k; }"); });
+    }
+    static FtpServer& ftp()
+    {
+        return serve(ftp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib); });
+    }
+    static FtpServer& slowFtp()
+    {
+        return serve(slowFtp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib, true, 16 * 1024); });
     }
 
     static QProgressDialog* sharedDialog()
@@ -115,8 +127,10 @@ protected:
         return view ? view->dialog() : nullptr;
     }
 
+    static constexpr int kFileSize = 1 << 20;
     static HttpServer* http_;
     static FtpServer* ftp_;
+    static FtpServer* slowFtp_;
     WidgetDownloadUi ui_;
     QWidget window_;
     TempFolder folder_;
@@ -124,12 +138,15 @@ protected:
 
 HttpServer* DownloadDialogTest::http_ = nullptr;
 FtpServer* DownloadDialogTest::ftp_ = nullptr;
+FtpServer* DownloadDialogTest::slowFtp_ = nullptr;
 
 TEST_F(DownloadDialogTest, OneDialogShowsTheProgressOfBothDownloads)
 {
     BoxWatcher boxes(QMessageBox::Ok);
-    auto http = std::make_unique<Download>(&window_, http_->url("/files/a.bin"), folder_.path());
-    auto ftp = std::make_unique<Download>(&window_, ftp_->url("/files/b.bin"), folder_.path());
+    auto http = std::make_unique<Download>(
+        &window_, DownloadDialogTest::http().url("/files/a.bin"), folder_.path());
+    auto ftp
+        = std::make_unique<Download>(&window_, DownloadDialogTest::ftp().url("/files/b.bin"), folder_.path());
     ASSERT_TRUE(http->wait());
     ASSERT_TRUE(ftp->wait());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
@@ -144,8 +161,8 @@ TEST_F(DownloadDialogTest, OneDialogShowsTheProgressOfBothDownloads)
     EXPECT_FALSE(dialog->autoClose());
     EXPECT_FALSE(dialog->autoReset());
     EXPECT_EQ(dialog->minimum(), 0);
-    EXPECT_EQ(dialog->maximum(), 1 + (1 << 20) + 1000);
-    EXPECT_EQ(dialog->value(), (1 << 20) + 1000);
+    EXPECT_EQ(dialog->maximum(), 1 + kFileSize + 1000);
+    EXPECT_EQ(dialog->value(), kFileSize + 1000);
     const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Cancel"));
@@ -157,10 +174,47 @@ TEST_F(DownloadDialogTest, OneDialogShowsTheProgressOfBothDownloads)
     EXPECT_TRUE(dialog.isNull());
 }
 
+// While both transfers run, the bar a person sees moves forward step by step over the sum of
+// both files; closing the downloads mid-way leaves nothing behind.
+TEST_F(DownloadDialogTest, BarAdvancesWhileBothDownloadsRun)
+{
+    QList<int> shown; // outlives the downloads: closing the dialog still moves the bar
+    BoxWatcher boxes(QMessageBox::Ok);
+    auto http = std::make_unique<Download>(
+        &window_, DownloadDialogTest::http().url("/slow/big.bin"), folder_.path());
+    QProgressDialog* dialog = sharedDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog waits for its first report";
+    auto* bar = dialog->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&shown](int value) { shown << value; });
+    auto ftp = std::make_unique<Download>(&window_, slowFtp().url("/slow/big.bin"), folder_.path());
+    EXPECT_EQ(sharedDialog(), dialog);
+
+    const int total = 1 + 2 * kFileSize;
+    const auto steps = [&shown, total] {
+        QList<int> inside;
+        for (int value : shown)
+            if (value > 0 && value < total - 1 && !inside.contains(value))
+                inside << value;
+        return inside.size();
+    };
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() == total && steps() >= 3; }, 120000))
+        << bar->value() << " of " << bar->maximum();
+    EXPECT_TRUE(http->reports.isEmpty() && ftp->reports.isEmpty()) << "a slow download ended early";
+    EXPECT_EQ(bar->value(), dialog->value());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the bar went backwards";
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
+
+    http.reset();
+    ftp.reset();
+    EXPECT_TRUE(QDir(folder_.path()).isEmpty()) << "a partial download stayed";
+}
+
 TEST_F(DownloadDialogTest, CancelButtonStopsTheDownloadWithoutAMessage)
 {
     BoxWatcher boxes(QMessageBox::Ok);
-    Download download(&window_, http_->url("/slow/big.bin"), folder_.path());
+    Download download(&window_, http().url("/slow/big.bin"), folder_.path());
     QProgressDialog* dialog = sharedDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([dialog] { return dialog->value() > 0; }, 120000));
@@ -176,7 +230,7 @@ TEST_F(DownloadDialogTest, OverwriteQuestionIsARealMessageBox)
 {
     ASSERT_TRUE(writeFile(folder_.file(QStringLiteral("b.bin")), "old"));
     BoxWatcher boxes(QMessageBox::Cancel);
-    Download download(&window_, http_->url("/files/b.bin"), folder_.path());
+    Download download(&window_, http().url("/files/b.bin"), folder_.path());
     ASSERT_TRUE(download.wait());
     EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -190,7 +244,7 @@ TEST_F(DownloadDialogTest, OverwriteQuestionIsARealMessageBox)
 TEST_F(DownloadDialogTest, NetworkErrorIsAWarningBox)
 {
     BoxWatcher boxes(QMessageBox::Ok);
-    Download download(&window_, http_->url("/files/missing.bin"), folder_.path());
+    Download download(&window_, http().url("/files/missing.bin"), folder_.path());
     ASSERT_TRUE(download.wait());
     EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
     EXPECT_EQ(boxes.texts, QStringList { Downloader::networkErrorText() });

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,15 +25,6 @@ using updater::DownloadProgressView;
 using updater::DownloadUi;
 
 constexpr qsizetype kPayloadSize = 5 * 1024 * 1024;
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
 
 // The shared dialog as the downloaders see it. Closing reports canceled(), as the real one does.
 class FakeProgress : public DownloadProgressView {
@@ -134,26 +124,7 @@ QStringList folderEntries(const QString& folder)
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        payload_ = new QByteArray(randomBytes(kPayloadSize, 318));
-        http_ = new HttpServer("location = /redir { return 302 /files/payload.bin; }\n"
-                               "location = /loop { return 302 /loop; }\n"
-                               "location = /to-ftp { return 302 ftp://127.0.0.1/files/payload.bin; }\n"
-                               "location = /to-file { return 302 file:///etc/hostname; }\n"
-                               "location = /named/ { return 200 \"body\"; }\n"
-                               "location /slow/ { limit_rate 32k; }\n"
-                               "location /hop/ { rewrite ^/hop/(.*)$ /hop/$1x redirect; }\n");
-        ftp_ = new FtpServer(FtpServerKind::Pyftpdlib);
-        slowFtp_ = new FtpServer(FtpServerKind::Pyftpdlib, true, 32 * 1024);
-        for (TestServer* server : std::initializer_list<TestServer*> { http_, ftp_, slowFtp_ }) {
-            ASSERT_TRUE(server->writeContent("files/payload.bin", payload_->toStdString()));
-            ASSERT_TRUE(server->writeContent("files/notes.pdf", "%PDF-1.4 notes\n"));
-            ASSERT_TRUE(server->writeContent("slow/big.bin", payload_->toStdString()));
-            std::string error;
-            ASSERT_TRUE(server->start(error)) << error;
-        }
-    }
+    static void SetUpTestSuite() { payload_ = new QByteArray(randomBytes(kPayloadSize, 318)); }
     static void TearDownTestSuite()
     {
         delete http_;
@@ -164,11 +135,6 @@ protected:
         ftp_ = nullptr;
         slowFtp_ = nullptr;
     }
-    void SetUp() override
-    {
-        if (!http_ || !ftp_ || !slowFtp_)
-            GTEST_SKIP() << "servers did not start";
-    }
     void TearDown() override
     {
         // No dialog may outlive its downloaders.
@@ -176,8 +142,42 @@ protected:
         EXPECT_EQ(Downloader::sharedProgress(), nullptr);
     }
 
-    static QString httpUrl(const char* path) { return QString::fromStdString(http_->url(path)); }
-    static QString ftpUrl(const char* path) { return QString::fromStdString(ftp_->url(path)); }
+    // Each server starts when a test first needs it and serves the rest of the suite.
+    template <typename Server, typename Make> static Server& serve(Server*& server, Make make)
+    {
+        if (!server) {
+            server = make();
+            EXPECT_TRUE(server->writeContent("files/payload.bin", payload_->toStdString()));
+            EXPECT_TRUE(server->writeContent("files/notes.pdf", "%PDF-1.4 notes\n"));
+            EXPECT_TRUE(server->writeContent("slow/big.bin", payload_->toStdString()));
+            std::string error;
+            EXPECT_TRUE(server->start(error)) << error;
+        }
+        return *server;
+    }
+    static HttpServer& http()
+    {
+        return serve(http_, [] {
+            return new HttpServer("location = /redir { return 302 /files/payload.bin; }\n"
+                                  "location = /loop { return 302 /loop; }\n"
+                                  "location = /to-ftp { return 302 ftp://127.0.0.1/files/payload.bin; }\n"
+                                  "location = /to-file { return 302 file:///etc/hostname; }\n"
+                                  "location = /named/ { return 200 \"body\"; }\n"
+                                  "location /slow/ { limit_rate 32k; }\n"
+                                  "location /hop/ { rewrite ^/hop/(.*)$ /hop/$1x redirect; }\n");
+        });
+    }
+    static FtpServer& ftp()
+    {
+        return serve(ftp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib); });
+    }
+    static FtpServer& slowFtp()
+    {
+        return serve(slowFtp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib, true, 32 * 1024); });
+    }
+
+    static QString httpUrl(const char* path) { return QString::fromStdString(http().url(path)); }
+    static QString ftpUrl(const char* path) { return QString::fromStdString(ftp().url(path)); }
 
     static QByteArray* payload_;
     static HttpServer* http_;
@@ -219,7 +219,7 @@ TEST_F(DownloaderTest, HttpAndFtpDeliverTheSameBytes)
     EXPECT_EQ(folderEntries(viaFtp), QStringList { QStringLiteral("payload.bin") });
 
     // Connect, log in, change to the folder, list it, retrieve the file: in this order.
-    const std::string log = ftp_->log();
+    const std::string log = DownloaderTest::ftp().log();
     const std::size_t user = log.find("USER anonymous");
     const std::size_t cwd = log.find("CWD /files", user);
     const std::size_t list = log.find("LIST", cwd);
@@ -256,7 +256,7 @@ TEST_F(DownloaderTest, ParallelDownloadsShareOneDialogUntilBothAreGone)
 TEST_F(DownloaderTest, CancelStopsEveryDownloadSilently)
 {
     Download http(ui_, httpUrl("/slow/big.bin"), folder_.path());
-    Download ftp(ui_, QString::fromStdString(slowFtp_->url("/slow/big.bin")), folder_.path());
+    Download ftp(ui_, QString::fromStdString(slowFtp().url("/slow/big.bin")), folder_.path());
     ASSERT_EQ(ui_.created.size(), 1);
     FakeProgress* progress = ui_.progress();
     // Both transfers are under way: both totals are in the dialog and bytes have arrived.
@@ -273,6 +273,26 @@ TEST_F(DownloaderTest, CancelStopsEveryDownloadSilently)
     // A partial download never stays, under its own name or any other.
     EXPECT_TRUE(folderEntries(folder_.path()).isEmpty())
         << folderEntries(folder_.path()).join(u' ').toStdString();
+}
+
+// A download that is dropped half-way (its action deleted, the application closed) never leaves
+// a partial file, and while it runs nothing carries the final name.
+TEST_F(DownloaderTest, DroppedDownloadLeavesNoPartialFile)
+{
+    auto http = std::make_unique<Download>(ui_, httpUrl("/slow/big.bin"), folder_.path());
+    auto ftp = std::make_unique<Download>(
+        ui_, QString::fromStdString(slowFtp().url("/slow/big.bin")), folder_.path());
+    FakeProgress* progress = ui_.progress();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 64 * 1024; }, 120000))
+        << progress->max << " " << progress->val;
+    EXPECT_FALSE(folderEntries(folder_.path()).contains(QStringLiteral("big.bin")));
+    http.reset();
+    ftp.reset();
+    EXPECT_TRUE(folderEntries(folder_.path()).isEmpty())
+        << folderEntries(folder_.path()).join(u' ').toStdString();
+    EXPECT_TRUE(ui_.warnings.isEmpty() && ui_.criticals.isEmpty());
 }
 
 struct SilentRow {
@@ -367,10 +387,10 @@ TEST_F(DownloaderTest, UnfitAddressesEndWithoutAFile)
         }
     }
     // Redirects end after the bound: the first request and at most kMaxRedirects more.
-    const QByteArray requests = QByteArray::fromStdString(http_->requests());
+    const QByteArray requests = QByteArray::fromStdString(http().requests());
     EXPECT_GT(requests.count("GET /hop/"), 1);
     EXPECT_LE(requests.count("GET /hop/"), 1 + Downloader::kMaxRedirects) << requests.toStdString();
-    const std::string log = ftp_->log();
+    const std::string log = DownloaderTest::ftp().log();
     EXPECT_EQ(log.find("DELE"), std::string::npos);
     EXPECT_EQ(log.find("MKD"), std::string::npos);
 }

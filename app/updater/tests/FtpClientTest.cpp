@@ -6,7 +6,6 @@
 #include "support/TestFiles.h"
 
 #include <QBuffer>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -23,12 +22,9 @@ using updater::FtpEntry;
 
 constexpr qsizetype kPayloadSize = 5 * 1024 * 1024;
 
-std::string randomBytes(qsizetype size, quint32 seed)
+std::string binaryPayload()
 {
-    QRandomGenerator generator(seed);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator.bounded(256));
+    std::string bytes = randomBytes(kPayloadSize, 318).toStdString();
     // Line ends that a text-mode transfer would change.
     bytes.replace(0, 6, "\r\n\n\r\0\x1a", 6);
     return bytes;
@@ -94,7 +90,7 @@ protected:
     }
     quint16 port() const { return server_->port(); }
 
-    std::string payload_ = randomBytes(kPayloadSize, 318);
+    std::string payload_ = binaryPayload();
     std::unique_ptr<FtpServer> server_;
 };
 

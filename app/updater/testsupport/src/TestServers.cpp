@@ -303,10 +303,15 @@ std::vector<std::string> FtpServer::commandLine()
     const std::string script = dir + "/ftpd.py";
     writeText(script,
         "import logging, sys\n"
+        "root, port, banner, log = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[5]\n"
+        "try:\n"
+        "    import pyftpdlib\n"
+        "except ImportError:\n"
+        "    open(log, 'w').write('python3-pyftpdlib is not installed (scripts/setup-deps installs it)\\n')\n"
+        "    sys.exit(2)\n"
         "from pyftpdlib.authorizers import DummyAuthorizer\n"
         "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
         "from pyftpdlib.servers import FTPServer\n"
-        "root, port, banner, log = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[5]\n"
         "anonymous, rate = sys.argv[4] == '1', int(sys.argv[6])\n"
         "logging.basicConfig(filename=log, level=logging.DEBUG)\n"
         "authorizer = DummyAuthorizer()\n"
