@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     while (dialog->value() < kInstallerSent + kNotesSent && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     if (dialog->value() < kInstallerSent + kNotesSent) {
-        std::fprintf(stderr, "qb318-download-shot: the downloads did not get under way (%d of %d)\n", dialog->value(), dialog->maximum());
+        std::fprintf(stderr, "qb318-download-shot: the downloads did not get under way (%d of %d)\n",
+            dialog->value(), dialog->maximum());
         return 1;
     }
     if (!dialog->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {

@@ -41,22 +41,41 @@ std::string randomToken()
     return out.str();
 }
 
-// A port of 127.0.0.1 that nothing listens on now (the kernel's pick for an ephemeral bind).
+// The lowest port the kernel hands out by itself (for bind to port 0 and outgoing connections).
+unsigned ephemeralLow()
+{
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned low = 0;
+    range >> low;
+    return low ? low : 32768;
+}
+
+// A port of 127.0.0.1 that nothing is bound to now, below the kernel's own range: the passive
+// data ports of the FTP servers under test come from that range, so a server being started, or
+// the probe that waits for it, can never take the data connection another test is waiting for.
 unsigned short freePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const unsigned high = ephemeralLow();
+    constexpr unsigned kLow = 10000;
+    if (high <= kLow + 1000)
         return 0;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    unsigned short port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    std::random_device device;
+    std::uniform_int_distribution<unsigned> pick(kLow, high - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto port = static_cast<unsigned short>(pick(device));
+        address.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 // A connected socket to 127.0.0.1:port, or -1.
@@ -284,6 +303,7 @@ std::vector<std::string> FtpServer::commandLine()
              << "background=NO\nrun_as_launching_user=YES\n"
              << "anonymous_enable=YES\nanon_root=" << contentRoot() << "\n"
              << "local_enable=NO\nwrite_enable=NO\npasv_enable=YES\n"
+             << "pasv_min_port=" << ephemeralLow() << "\npasv_max_port=65535\n"
              << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nsecure_chroot_dir=" << dir << "/empty\n"
              << "syslog_enable=NO\nxferlog_enable=YES\nlog_ftp_protocol=YES\nvsftpd_log_file=" << logPath()
              << "\n"

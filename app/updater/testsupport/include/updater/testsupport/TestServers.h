@@ -2,7 +2,9 @@
 // each started by the test on a free port of 127.0.0.1 with its own configuration, pid, log and
 // content inside a temporary folder of its own, and stopped by its process id (and reaped) when
 // the object goes away, also when the test failed. When the tests run as root the servers run
-// as the unprivileged user "nobody"; they also die with the test process.
+// as the unprivileged user "nobody"; they also die with the test process. Server ports lie below
+// the kernel's ephemeral range and the FTP servers' passive ports inside it, so tests running
+// side by side never meet on one port.
 //
 // The programs come from variables the build sets: QB318_NGINX, QB318_VSFTPD, QB318_PYTHON.
 #pragma once
