@@ -38,6 +38,8 @@ private:
 
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 QByteArray readFile(const QString& path);
+// size bytes of every value, the same for the same seed.
+QByteArray randomBytes(qsizetype size, quint32 seed);
 
 // Every file, folder and link below root, relative, "/"-separated, sorted; links end in
 // " -> target", folders in "/".

@@ -1,0 +1,124 @@
+// Fetches one file named by the update list into a local folder: over HTTP or HTTPS through
+// QNetworkAccessManager, or over FTP with an anonymous login. All downloaders that show progress
+// share one "Downloading..." dialog, whose Cancel stops all of them. A watchdog aborts a transfer
+// that makes no progress for a while.
+//
+// Addresses come from the network and are not trusted: only http, https and ftp are fetched,
+// redirects are followed at most kMaxRedirects times and never to another scheme or from https
+// to http, the local file name must be a single plain component, and a download is written
+// under a temporary name until it is complete, so no partial file ever carries the final name.
+#pragma once
+
+#include "updater/DownloadUi.h"
+#include "updater/FtpParsers.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QSaveFile;
+class QTimer;
+
+namespace qb::updater {
+
+class FtpClient;
+
+class Downloader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWatchdogMs = 60000;
+    static constexpr int kMaxRedirects = 10;
+
+    // parent: owner of the message boxes, the file dialogs and of the shared dialog when this
+    // downloader creates it. ui: null takes the installed one (downloadUi()).
+    Downloader(QObject* parent, bool showProgress, DownloadUi* ui = downloadUi());
+    // Gives back the use of the shared dialog; an unfinished download is discarded.
+    ~Downloader() override;
+
+    // Starts the transfer of address into folder. Reports with finished() once: at once for an
+    // empty address, else from the event loop. The update flag has no effect on the transfer.
+    // A downloader serves one transfer; later calls do nothing. [main-thread]
+    void startDownload(const QString& address, const QString& folder, bool update = false);
+
+    // An existing local file is never overwritten or asked about: the download gets a numbered
+    // name ("notes1.pdf", "notes2.pdf", ...).
+    void setUniqueName(bool unique) { uniqueName_ = unique; }
+    // Milliseconds without progress before the transfer is aborted (tests shorten it).
+    void setWatchdogInterval(int ms) { watchdogMs_ = ms; }
+
+    static QString networkErrorText();
+    static QString connectionErrorText();
+    static QString diskFullText();
+    static QString writeFailedText(const QString& path);
+    static QString overwriteText(const QString& fileName);
+
+    // A folder of the current user's alone (mode 0700, not a link), for downloads that would
+    // otherwise go to a temporary folder other users can write into; created when missing.
+    // Empty when no such folder can be had.
+    static QString privateTempFolder();
+
+    // The shared dialog while any downloader uses it (null otherwise), and its user count.
+    static DownloadProgressView* sharedProgress();
+    static int sharedProgressUsers();
+
+signals:
+    // One element, the full path of the written file, on success; empty on failure or
+    // cancellation. Emitted once per transfer.
+    void finished(const QStringList& files);
+
+public slots:
+    void replyFinished();
+    void replyFinished2();
+    void downloadedProgress(qint64 received, qint64 total);
+    void addToList(const qb::updater::FtpEntry& entry);
+    void ftpCommandFinished(int id, bool error);
+    void canceled();
+    void transferTimeout();
+    void closeProgress();
+    void error(QNetworkReply::NetworkError code);
+
+private:
+    void startHttp(const QUrl& url);
+    void startFtp(const QUrl& url);
+    void failLater();
+    bool followRedirect(QNetworkReply* reply);
+    bool writeData(QNetworkReply* reply, QStringList& files);
+    bool handleFtpCommand(bool error);
+    QString targetFileName();
+    bool claimName(const QString& path);
+    void releaseClaim();
+    void discardTarget();
+    void startWatchdog();
+    void report(const QStringList& files);
+    void warning(const QString& text);
+    void critical(const QString& text);
+
+    QObject* parentWidget_;
+    bool showProgress_;
+    DownloadUi* ui_;
+    QNetworkAccessManager* manager_;
+    QPointer<QNetworkReply> reply_;
+    FtpClient* ftp_;
+    QSaveFile* target_ = nullptr;
+    QString targetPath_;
+    qint64 listedSize_ = 0;
+    QString fileName_;
+    QString folder_;
+    bool cancelled_ = false;
+    bool uniqueName_ = false;
+    bool firstProgress_ = true;
+    qint64 received_ = 0;
+    QTimer* timer_;
+    int watchdogMs_ = kWatchdogMs;
+    bool started_ = false;
+    bool reported_ = false;
+    bool usesProgress_ = false;
+    bool asking_ = false;
+    int redirects_ = 0;
+    QString claimedPath_; // a placeholder made for a unique name, removed unless the download lands
+};
+
+} // namespace qb::updater

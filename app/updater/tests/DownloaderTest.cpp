@@ -1,0 +1,570 @@
+// The downloader against real servers on the loopback interface (nginx for HTTP, pyftpdlib for
+// FTP) and against peers that misbehave on purpose, with its dialogs answered by a fake.
+#include "updater/Downloader.h"
+
+#include "updater/testsupport/TestServers.h"
+
+#include "support/ScriptedPeers.h"
+#include "support/TestFiles.h"
+#include "testsupport/ScopedEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace qb::test {
+namespace {
+
+using updater::Downloader;
+using updater::DownloadProgressView;
+using updater::DownloadUi;
+
+constexpr qsizetype kPayloadSize = 5 * 1024 * 1024;
+
+// The shared dialog as the downloaders see it. Closing reports canceled(), as the real one does.
+class FakeProgress : public DownloadProgressView {
+public:
+    using DownloadProgressView::DownloadProgressView;
+    int max = 1;
+    int val = 0;
+    int shows = 0;
+    int closes = 0;
+    int* closed = nullptr; // outlives the dialog
+    int maximum() const override { return max; }
+    void setMaximum(int m) override { max = m; }
+    int value() const override { return val; }
+    void setValue(int v) override { val = v; }
+    void show() override { ++shows; }
+    void close() override
+    {
+        ++closes;
+        ++*closed;
+        val = 0;
+        emit canceled();
+    }
+    void pressCancel() { emit canceled(); }
+};
+
+// Records every box and answers the questions from queues (Cancel and "cancelled" when empty).
+class FakeUi : public DownloadUi {
+public:
+    QList<QPointer<FakeProgress>> created;
+    int dialogsClosed = 0;
+    QStringList warnings;
+    QStringList criticals;
+    QStringList questions;
+    QStringList saveStarts;
+    QList<Answer> answers;
+    QStringList saveAnswers;
+
+    DownloadProgressView* createProgress(QObject* parent) override
+    {
+        auto* progress = new FakeProgress(parent);
+        progress->closed = &dialogsClosed;
+        created << progress;
+        return progress;
+    }
+    void warning(QObject*, const QString& text) override { warnings << text; }
+    void critical(QObject*, const QString& text) override { criticals << text; }
+    Answer askOverwrite(QObject*, const QString& text) override
+    {
+        questions << text;
+        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+    }
+    QString saveFileName(QObject*, const QString& start) override
+    {
+        saveStarts << start;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    FakeProgress* progress() const { return created.isEmpty() ? nullptr : created.last().data(); }
+};
+
+// One downloader and every report it made.
+struct Download {
+    std::unique_ptr<Downloader> downloader;
+    QList<QStringList> reports;
+
+    explicit Download(DownloadUi* ui, bool showProgress = true)
+        : downloader(std::make_unique<Downloader>(nullptr, showProgress, ui))
+    {
+        QObject::connect(
+            downloader.get(), &Downloader::finished, [this](const QStringList& f) { reports << f; });
+    }
+    Download(FakeUi& ui, const QString& address, const QString& folder, bool showProgress = true)
+        : Download(&ui, showProgress)
+    {
+        downloader->startDownload(address, folder, true);
+    }
+    bool wait()
+    {
+        return waitFor([this] { return !reports.isEmpty(); }, 120000);
+    }
+    QStringList result() const { return reports.value(0); }
+};
+
+// Waits until everything the downloaders scheduled before now has run (their delayed reports
+// included), so a second report would have come.
+void drain()
+{
+    bool fired = false;
+    QTimer::singleShot(50, [&fired] { fired = true; });
+    ASSERT_TRUE(waitFor([&fired] { return fired; }));
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { payload_ = new QByteArray(randomBytes(kPayloadSize, 318)); }
+    static void TearDownTestSuite()
+    {
+        delete http_;
+        delete ftp_;
+        delete slowFtp_;
+        delete payload_;
+        http_ = nullptr;
+        ftp_ = nullptr;
+        slowFtp_ = nullptr;
+    }
+    void TearDown() override
+    {
+        // No dialog may outlive its downloaders.
+        EXPECT_EQ(Downloader::sharedProgressUsers(), 0);
+        EXPECT_EQ(Downloader::sharedProgress(), nullptr);
+    }
+
+    // Each server starts when a test first needs it and serves the rest of the suite.
+    template <typename Server, typename Make> static Server& serve(Server*& server, Make make)
+    {
+        if (!server) {
+            server = make();
+            EXPECT_TRUE(server->writeContent("files/payload.bin", payload_->toStdString()));
+            EXPECT_TRUE(server->writeContent("files/notes.pdf", "%PDF-1.4 notes\n"));
+            EXPECT_TRUE(server->writeContent("slow/big.bin", payload_->toStdString()));
+            std::string error;
+            EXPECT_TRUE(server->start(error)) << error;
+        }
+        return *server;
+    }
+    static HttpServer& http()
+    {
+        return serve(http_, [] {
+            return new HttpServer("location = /redir { return 302 /files/payload.bin; }\n"
+                                  "location = /loop { return 302 /loop; }\n"
+                                  "location = /to-ftp { return 302 ftp://127.0.0.1/files/payload.bin; }\n"
+                                  "location = /to-file { return 302 file:///etc/hostname; }\n"
+                                  "location = /named/ { return 200 \"body\"; }\n"
+                                  "location /slow/ { limit_rate 32k; }\n"
+                                  "location /hop/ { rewrite ^/hop/(.*)$ /hop/$1x redirect; }\n");
+        });
+    }
+    static FtpServer& ftp()
+    {
+        return serve(ftp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib); });
+    }
+    static FtpServer& slowFtp()
+    {
+        return serve(slowFtp_, [] { return new FtpServer(FtpServerKind::Pyftpdlib, true, 32 * 1024); });
+    }
+
+    static QString httpUrl(const char* path) { return QString::fromStdString(http().url(path)); }
+    static QString ftpUrl(const char* path) { return QString::fromStdString(ftp().url(path)); }
+
+    static QByteArray* payload_;
+    static HttpServer* http_;
+    static FtpServer* ftp_;
+    static FtpServer* slowFtp_;
+    TempFolder folder_;
+    FakeUi ui_;
+};
+
+QByteArray* DownloaderTest::payload_ = nullptr;
+HttpServer* DownloaderTest::http_ = nullptr;
+FtpServer* DownloaderTest::ftp_ = nullptr;
+FtpServer* DownloaderTest::slowFtp_ = nullptr;
+
+TEST_F(DownloaderTest, HttpAndFtpDeliverTheSameBytes)
+{
+    const QString viaHttp = folder_.file(QStringLiteral("http"));
+    const QString viaFtp = folder_.file(QStringLiteral("ftp"));
+    ASSERT_TRUE(QDir().mkpath(viaHttp) && QDir().mkpath(viaFtp));
+    // With and without the trailing "/"; the scheme in capitals is still FTP.
+    Download http(ui_, httpUrl("/files/payload.bin"), viaHttp + u'/');
+    QString ftpAddress = ftpUrl("/files/payload.bin");
+    ftpAddress.replace(0, 3, QStringLiteral("FTP"));
+    Download ftp(ui_, ftpAddress, viaFtp);
+    ASSERT_TRUE(http.wait());
+    ASSERT_TRUE(ftp.wait());
+    drain();
+
+    EXPECT_EQ(http.reports, QList<QStringList> { { viaHttp + QStringLiteral("/payload.bin") } });
+    EXPECT_EQ(ftp.reports, QList<QStringList> { { viaFtp + QStringLiteral("/payload.bin") } });
+    const QByteArray a = readFile(http.result().value(0));
+    const QByteArray b = readFile(ftp.result().value(0));
+    EXPECT_EQ(a.size(), kPayloadSize);
+    EXPECT_TRUE(a == *payload_ && b == *payload_) << "the downloads differ from the file";
+    EXPECT_TRUE(ui_.warnings.isEmpty()) << ui_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(ui_.criticals.isEmpty());
+    // Only the file itself lands: no partial or temporary files stay behind.
+    EXPECT_EQ(folderEntries(viaHttp), QStringList { QStringLiteral("payload.bin") });
+    EXPECT_EQ(folderEntries(viaFtp), QStringList { QStringLiteral("payload.bin") });
+
+    // Connect, log in, change to the folder, list it, retrieve the file: in this order.
+    const std::string log = DownloaderTest::ftp().log();
+    const std::size_t user = log.find("USER anonymous");
+    const std::size_t cwd = log.find("CWD /files", user);
+    const std::size_t list = log.find("LIST", cwd);
+    const std::size_t retr = log.find("RETR payload.bin", list);
+    EXPECT_TRUE(user != std::string::npos && cwd != std::string::npos && list != std::string::npos
+        && retr != std::string::npos)
+        << log;
+}
+
+TEST_F(DownloaderTest, ParallelDownloadsShareOneDialogUntilBothAreGone)
+{
+    auto http = std::make_unique<Download>(ui_, httpUrl("/files/payload.bin"), folder_.path());
+    auto ftp = std::make_unique<Download>(ui_, ftpUrl("/files/notes.pdf"), folder_.path());
+    ASSERT_TRUE(http->wait());
+    ASSERT_TRUE(ftp->wait());
+    drain();
+    ASSERT_EQ(ui_.created.size(), 1);
+    FakeProgress* progress = ui_.progress();
+    ASSERT_NE(progress, nullptr);
+    const int notesSize = 15;
+    EXPECT_EQ(progress->max, 1 + kPayloadSize + notesSize);
+    EXPECT_EQ(progress->val, kPayloadSize + notesSize);
+    EXPECT_EQ(progress->shows, 2);
+    EXPECT_EQ(Downloader::sharedProgressUsers(), 2);
+
+    http.reset();
+    EXPECT_EQ(progress->closes, 0);
+    EXPECT_EQ(Downloader::sharedProgress(), progress);
+    ftp.reset();
+    EXPECT_EQ(ui_.dialogsClosed, 1);
+    EXPECT_TRUE(ui_.created.last().isNull()) << "the dialog was not deleted";
+}
+
+TEST_F(DownloaderTest, CancelStopsEveryDownloadSilently)
+{
+    Download http(ui_, httpUrl("/slow/big.bin"), folder_.path());
+    Download ftp(ui_, QString::fromStdString(slowFtp().url("/slow/big.bin")), folder_.path());
+    ASSERT_EQ(ui_.created.size(), 1);
+    FakeProgress* progress = ui_.progress();
+    // Both transfers are under way: both totals are in the dialog and bytes have arrived.
+    ASSERT_TRUE(waitFor([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 0; }, 120000))
+        << progress->max << " " << progress->val;
+    progress->pressCancel();
+    ASSERT_TRUE(http.wait());
+    ASSERT_TRUE(ftp.wait());
+    drain();
+    EXPECT_EQ(http.reports, QList<QStringList> { QStringList() });
+    EXPECT_EQ(ftp.reports, QList<QStringList> { QStringList() });
+    EXPECT_TRUE(ui_.warnings.isEmpty()) << ui_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(ui_.criticals.isEmpty());
+    // A partial download never stays, under its own name or any other.
+    EXPECT_TRUE(folderEntries(folder_.path()).isEmpty())
+        << folderEntries(folder_.path()).join(u' ').toStdString();
+}
+
+// A download that is dropped half-way (its action deleted, the application closed) never leaves
+// a partial file, and while it runs nothing carries the final name.
+TEST_F(DownloaderTest, DroppedDownloadLeavesNoPartialFile)
+{
+    auto http = std::make_unique<Download>(ui_, httpUrl("/slow/big.bin"), folder_.path());
+    auto ftp = std::make_unique<Download>(
+        ui_, QString::fromStdString(slowFtp().url("/slow/big.bin")), folder_.path());
+    FakeProgress* progress = ui_.progress();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 64 * 1024; }, 120000))
+        << progress->max << " " << progress->val;
+    EXPECT_FALSE(folderEntries(folder_.path()).contains(QStringLiteral("big.bin")));
+    http.reset();
+    ftp.reset();
+    EXPECT_TRUE(folderEntries(folder_.path()).isEmpty())
+        << folderEntries(folder_.path()).join(u' ').toStdString();
+    EXPECT_TRUE(ui_.warnings.isEmpty() && ui_.criticals.isEmpty());
+}
+
+struct SilentRow {
+    const char* name;
+    const char* scheme;
+    QByteArray response; // what the peer says before it falls silent
+};
+
+class DownloaderWatchdogTest : public ::testing::TestWithParam<SilentRow> { };
+
+TEST_P(DownloaderWatchdogTest, FiresOnceAgainstASilentPeer)
+{
+    const SilentRow& row = GetParam();
+    TempFolder folder;
+    FakeUi ui;
+    StubPeer peer(row.response);
+    Download download(&ui);
+    download.downloader->setWatchdogInterval(300);
+    download.downloader->startDownload(
+        QStringLiteral("%1://127.0.0.1:%2/files/setup.zip").arg(QLatin1String(row.scheme)).arg(peer.port()),
+        folder.path());
+    ASSERT_TRUE(download.wait());
+    drain();
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+    EXPECT_EQ(ui.warnings, QStringList { Downloader::networkErrorText() });
+    EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
+}
+
+const SilentRow kSilentRows[] = {
+    { "http_no_answer", "http", {} },
+    { "http_stalls_in_the_body", "http",
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'x') },
+    { "ftp_no_greeting", "ftp", {} },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderWatchdogTest, ::testing::ValuesIn(kSilentRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureRow {
+    const char* name;
+    const char* address; // %H: the HTTP server, %F: the FTP server
+    bool warned;
+};
+
+// Addresses that must not produce a file: each ends with one empty report, the network-error
+// warning where one is due, and nothing in the folder.
+TEST_F(DownloaderTest, UnfitAddressesEndWithoutAFile)
+{
+    const FailureRow rows[] = {
+        { "not_found", "%H/files/missing.bin", true },
+        { "redirect_loop", "%H/loop", true },
+        { "endless_redirects", "%H/hop/x", true },
+        { "redirect_to_ftp", "%H/to-ftp", true },
+        { "redirect_to_a_local_file", "%H/to-file", true },
+        { "local_file", "file:///etc/hostname", true },
+        { "data_address", "data:text/plain,hello", true },
+        { "resource_address", "qrc:/images/a.png", true },
+        { "no_scheme", "127.0.0.1/files/notes.pdf", true },
+        { "http_without_a_name", "%H/named/", true },
+        { "ftp_without_a_name", "%F/files/", true },
+        { "ftp_dot_dot", "%F/files/..", true },
+        { "ftp_line_break_in_name", "%F/files/notes.pdf%0D%0ADELE%20notes.pdf", true },
+        { "ftp_line_break_in_folder", "%F/files%0D%0AMKD%20x/notes.pdf", true },
+        { "ftp_missing_folder", "%F/nosuch/notes.pdf", true },
+        { "ftp_missing_file", "%F/files/nosuch.pdf", true },
+        { "empty_address", "", false },
+    };
+    for (const FailureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeUi ui;
+        QString address = QString::fromLatin1(row.address);
+        address.replace(QStringLiteral("%H"), httpUrl(""));
+        address.replace(QStringLiteral("%F"), ftpUrl(""));
+        Download download(&ui);
+        download.downloader->startDownload(address, folder_.path());
+        ASSERT_TRUE(download.wait());
+        drain();
+        EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+        EXPECT_EQ(ui.warnings.size(), row.warned ? 1 : 0) << ui.warnings.join(u'|').toStdString();
+        // The server's refusals speak for themselves; everything else is the network error.
+        if (row.warned && !ui.warnings.isEmpty()) {
+            if (QByteArray(row.name).startsWith("ftp_missing"))
+                EXPECT_TRUE(ui.warnings[0].contains(u"failed:\n")) << ui.warnings[0].toStdString();
+            else
+                EXPECT_EQ(ui.warnings[0], Downloader::networkErrorText());
+        }
+        EXPECT_TRUE(folderEntries(folder_.path()).isEmpty());
+        // An empty address reports at once and leaves the dialog alone.
+        if (!*row.address) {
+            EXPECT_TRUE(ui.created.isEmpty());
+        }
+    }
+    // Redirects end after the bound: the first request and at most kMaxRedirects more.
+    const QByteArray requests = QByteArray::fromStdString(http().requests());
+    EXPECT_GT(requests.count("GET /hop/"), 1);
+    EXPECT_LE(requests.count("GET /hop/"), 1 + Downloader::kMaxRedirects) << requests.toStdString();
+    const std::string log = DownloaderTest::ftp().log();
+    EXPECT_EQ(log.find("DELE"), std::string::npos);
+    EXPECT_EQ(log.find("MKD"), std::string::npos);
+}
+
+TEST_F(DownloaderTest, RedirectsAreFollowedToTheFile)
+{
+    Download download(ui_, httpUrl("/redir"), folder_.path());
+    ASSERT_TRUE(download.wait());
+    drain();
+    // The name comes from where the file was found.
+    ASSERT_EQ(download.reports, QList<QStringList> { { folder_.file(QStringLiteral("payload.bin")) } });
+    EXPECT_TRUE(readFile(download.result()[0]) == *payload_);
+    // The dialog counts the file, not the redirect's own answer.
+    ASSERT_NE(ui_.progress(), nullptr);
+    EXPECT_EQ(ui_.progress()->max, 1 + kPayloadSize);
+    EXPECT_EQ(ui_.progress()->val, kPayloadSize);
+}
+
+struct TruncatedRow {
+    const char* name;
+    qint64 listed; // the listing's size (0: another name is listed)
+    qint64 size; // the SIZE answer (-1: refused)
+    bool complete;
+};
+
+// A transfer that ends early is an error, whether the listing or SIZE told the length.
+TEST(DownloaderTruncationTest, ShortTransfersLeaveNoFile)
+{
+    const QByteArray content = randomBytes(500, 7);
+    const TruncatedRow rows[] = {
+        { "listing_says_more", 1000, -1, false },
+        { "size_says_more", 0, 1000, false },
+        { "listing_in_other_case_says_more", -1000, -1, false },
+        { "nothing_known", 0, -1, true },
+        { "all_agree", 500, 500, true },
+    };
+    for (const TruncatedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        FakeUi ui;
+        const QByteArray listedName
+            = row.listed < 0 ? "SHORT.BIN" : (row.listed == 0 ? "other.bin" : "short.bin");
+        ScriptedFtpPeer peer(listedName, std::abs(row.listed), row.size, content);
+        Download download(&ui);
+        download.downloader->startDownload(
+            QStringLiteral("ftp://127.0.0.1:%1/pub/short.bin").arg(peer.port()), folder.path());
+        ASSERT_TRUE(download.wait());
+        drain();
+        ASSERT_EQ(download.reports.size(), 1);
+        if (row.complete) {
+            EXPECT_EQ(download.result(), QStringList { folder.file(QStringLiteral("short.bin")) });
+            EXPECT_EQ(readFile(folder.file(QStringLiteral("short.bin"))), content);
+            EXPECT_TRUE(ui.warnings.isEmpty());
+        } else {
+            EXPECT_TRUE(download.result().isEmpty());
+            EXPECT_EQ(ui.warnings, QStringList { Downloader::networkErrorText() });
+            EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
+        }
+    }
+}
+
+TEST(DownloaderTruncationTest, ShortHttpBodyLeavesNoFile)
+{
+    TempFolder folder;
+    FakeUi ui;
+    StubPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(500, 'x'), true);
+    Download download(ui, QStringLiteral("http://127.0.0.1:%1/short.bin").arg(peer.port()), folder.path());
+    ASSERT_TRUE(download.wait());
+    drain();
+    EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+    EXPECT_EQ(ui.warnings, QStringList { Downloader::networkErrorText() });
+    EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
+}
+
+struct NamingRow {
+    const char* name;
+    bool unique;
+    QStringList existing; // files already in the folder
+    QList<DownloadUi::Answer> answers;
+    QStringList saveAnswers; // relative to the folder
+    const char* expected; // the written file, relative; "" for none
+    int questions;
+    int saveDialogs;
+};
+
+class DownloaderNamingTest : public DownloaderTest,
+                             public ::testing::WithParamInterface<std::tuple<NamingRow, bool>> { };
+
+// Every row runs over HTTP (name decided at the end) and FTP (decided after the login).
+TEST_P(DownloaderNamingTest, ChoosesTheLocalName)
+{
+    const auto& [row, overFtp] = GetParam();
+    const QByteArray old = "old content";
+    for (const QString& name : row.existing)
+        ASSERT_TRUE(writeFile(folder_.file(name), old));
+    ui_.answers = row.answers;
+    for (const QString& answer : row.saveAnswers)
+        ui_.saveAnswers << folder_.file(answer);
+    Download download(&ui_);
+    download.downloader->setUniqueName(row.unique);
+    download.downloader->startDownload(
+        overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), folder_.path());
+    ASSERT_TRUE(download.wait());
+    drain();
+    ASSERT_EQ(download.reports.size(), 1);
+    EXPECT_EQ(ui_.questions.size(), row.questions);
+    for (const QString& question : ui_.questions)
+        EXPECT_EQ(question, QStringLiteral("notes.pdf already exists.\nDo you want to overwrite it?"));
+    EXPECT_EQ(ui_.saveStarts.size(), row.saveDialogs);
+    for (const QString& start : ui_.saveStarts)
+        EXPECT_EQ(start, folder_.file(QStringLiteral("notes.pdf")));
+    if (*row.expected) {
+        EXPECT_EQ(download.result(), QStringList { folder_.file(QString::fromLatin1(row.expected)) });
+        EXPECT_EQ(readFile(folder_.file(QString::fromLatin1(row.expected))), QByteArray("%PDF-1.4 notes\n"));
+    } else {
+        EXPECT_TRUE(download.result().isEmpty());
+    }
+    // What was there before stays, unless the person said to overwrite it.
+    for (const QString& name : row.existing) {
+        if (name != QLatin1String(row.expected)) {
+            EXPECT_EQ(readFile(folder_.file(name)), old) << name.toStdString();
+        }
+    }
+    QStringList expectedEntries = row.existing;
+    if (*row.expected && !expectedEntries.contains(QLatin1String(row.expected)))
+        expectedEntries << QString::fromLatin1(row.expected);
+    expectedEntries.sort();
+    EXPECT_EQ(folderEntries(folder_.path()), expectedEntries);
+    EXPECT_TRUE(ui_.warnings.isEmpty() && ui_.criticals.isEmpty());
+}
+
+using Answer = DownloadUi::Answer;
+const NamingRow kNamingRows[] = {
+    { "free_name", false, {}, {}, {}, "notes.pdf", 0, 0 },
+    { "overwrite_yes", false, { "notes.pdf" }, { Answer::Yes }, {}, "notes.pdf", 1, 0 },
+    { "overwrite_cancel", false, { "notes.pdf" }, { Answer::Cancel }, {}, "", 1, 0 },
+    { "overwrite_no_then_save_as", false, { "notes.pdf" }, { Answer::No }, { "other" }, "other.pdf", 1, 1 },
+    { "save_as_keeps_suffix_in_other_case", false, { "notes.pdf" }, { Answer::No }, { "other.PDF" },
+        "other.PDF", 1, 1 },
+    { "save_as_other_suffix_gets_ours", false, { "notes.pdf" }, { Answer::No }, { "other.txt" },
+        "other.txt.pdf", 1, 1 },
+    { "save_dialog_cancelled", false, { "notes.pdf" }, { Answer::No }, {}, "", 1, 1 },
+    { "unique_free", true, {}, {}, {}, "notes.pdf", 0, 0 },
+    { "unique_numbered", true, { "notes.pdf", "notes1.pdf" }, {}, {}, "notes2.pdf", 0, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderNamingTest,
+    ::testing::Combine(::testing::ValuesIn(kNamingRows), ::testing::Bool()), [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_ftp" : "_http");
+    });
+
+TEST(DownloaderFolderTest, PrivateTempFolderIsOursAlone)
+{
+    TempFolder runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toStdString());
+    const QString folder = Downloader::privateTempFolder();
+    ASSERT_EQ(folder, runtime.file(QStringLiteral("tarnQuil")));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Downloader::privateTempFolder(), folder);
+
+    // Something another user put there first is never used.
+    TempFolder other;
+    ScopedEnv env2("XDG_RUNTIME_DIR", other.path().toStdString());
+    ASSERT_TRUE(QFile::link(runtime.path(), other.file(QStringLiteral("tarnQuil"))));
+    EXPECT_TRUE(Downloader::privateTempFolder().isEmpty());
+    ASSERT_TRUE(QFile::remove(other.file(QStringLiteral("tarnQuil"))));
+    ASSERT_TRUE(QDir().mkdir(other.file(QStringLiteral("tarnQuil"))));
+    ASSERT_TRUE(QFile::setPermissions(other.file(QStringLiteral("tarnQuil")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    EXPECT_TRUE(Downloader::privateTempFolder().isEmpty());
+}
+
+} // namespace
+} // namespace qb::test
