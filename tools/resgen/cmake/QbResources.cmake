@@ -14,10 +14,12 @@ function(qb_add_resources)
   if(R_REGISTER)
     set(extra --register)
   endif()
-  # Font libraries keep caches for the life of the process; the sanitizer build must not call
-  # them leaks.
+  # Font libraries keep caches for the life of the process and start threads of their own
+  # that the thread sanitizer cannot see into; the drawing step is single-threaded, so a
+  # sanitizer build reports on neither.
   add_custom_command(OUTPUT ${table}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      TSAN_OPTIONS=report_bugs=0
       $<TARGET_FILE:qb_resgen> --manifest ${manifest} --out ${dir} --table ${table} --symbol ${R_SYMBOL} ${extra}
     DEPENDS qb_resgen ${manifest}
     COMMENT "Drawing the images of ${R_MANIFEST}"
@@ -46,6 +48,7 @@ function(qb_add_qt_resources)
   # collection's text stays the same.
   add_custom_command(OUTPUT ${source}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      TSAN_OPTIONS=report_bugs=0
       $<TARGET_FILE:qb_resgen> --manifest ${manifest} --out ${dir} --qrc ${qrc} --prefix ${R_PREFIX}
     COMMAND Qt6::rcc --name ${R_NAME} --output ${source} ${qrc}
     DEPENDS qb_resgen ${manifest}
