@@ -25,43 +25,10 @@ using qb::test::FakeView;
 using qb::test::handlerLines;
 using qb::test::LinkedFixture;
 using qb::test::pointerMessage;
+using qb::test::ThreadNotingHandler;
 using qb::testhost::FakeMemoryServer;
 using qb::testhost::HandlerCall;
 using qb::testhost::make;
-
-// A component handler that also notes the thread of every edit.
-class ThreadNotingHandler : public qb::testhost::ComponentHandler {
-public:
-    tresult beginEdit(ParamID id) override
-    {
-        note();
-        return ComponentHandler::beginEdit(id);
-    }
-    tresult performEdit(ParamID id, ParamValue value) override
-    {
-        note();
-        return ComponentHandler::performEdit(id, value);
-    }
-    tresult endEdit(ParamID id) override
-    {
-        note();
-        return ComponentHandler::endEdit(id);
-    }
-    std::vector<std::thread::id> threads() const
-    {
-        std::lock_guard guard(mutex_);
-        return threads_;
-    }
-
-private:
-    void note()
-    {
-        std::lock_guard guard(mutex_);
-        threads_.push_back(std::this_thread::get_id());
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::thread::id> threads_;
-};
 
 // ---- parameters -----------------------------------------------------------------------
 

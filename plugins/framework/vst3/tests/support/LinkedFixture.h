@@ -55,6 +55,40 @@ inline Kolvarden::IPtr<testhost::HostMessage> pointerMessage(const char* id, con
     return message;
 }
 
+// A component handler that also notes the thread of every edit.
+class ThreadNotingHandler : public testhost::ComponentHandler {
+public:
+    Kolvarden::tresult beginEdit(Kolvarden::Vst::ParamID id) override
+    {
+        note();
+        return ComponentHandler::beginEdit(id);
+    }
+    Kolvarden::tresult performEdit(Kolvarden::Vst::ParamID id, Kolvarden::Vst::ParamValue value) override
+    {
+        note();
+        return ComponentHandler::performEdit(id, value);
+    }
+    Kolvarden::tresult endEdit(Kolvarden::Vst::ParamID id) override
+    {
+        note();
+        return ComponentHandler::endEdit(id);
+    }
+    std::vector<std::thread::id> threads() const
+    {
+        std::lock_guard guard(mutex_);
+        return threads_;
+    }
+
+private:
+    void note()
+    {
+        std::lock_guard guard(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
 // What the fake editor heard, in order.
 struct EditorNote {
     int32_t kind;
