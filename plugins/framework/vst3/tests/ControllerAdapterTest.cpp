@@ -24,9 +24,9 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using qb::test::EditorNotes;
 using qb::test::FakeEditorScope;
-using qb::test::FakeView;
 using qb::test::handlerLines;
 using qb::test::pointerMessage;
+using qb::test::ViewStandIn;
 using qb::testhost::HandlerCall;
 using qb::testhost::make;
 
@@ -37,10 +37,9 @@ struct ToySetup {
     bool xml = false;
 };
 
-// The generic component and controller over the toy, connected directly.
-class GenericFixture {
-public:
-    explicit GenericFixture(ToySetup setup = {})
+// The host and the toy's configuration, ready before the plug-in is made.
+struct GenericHost {
+    explicit GenericHost(ToySetup setup)
     {
         toyConfig() = ToyConfig {};
         toyConfig().linked = setup.linked;
@@ -50,24 +49,22 @@ public:
         toyLog().clear();
         qb::framework::vst3::setTickSource(
             [](void* h) { return static_cast<qb::testhost::DeviceLinkHost*>(h)->ticks(); }, &host);
-        component = new OVst3EffectWrapper;
-        controller = new OVst3ControllerWrapper;
-        EXPECT_EQ(component->initialize(host.context()), kResultOk);
-        EXPECT_EQ(controller->initialize(host.context()), kResultOk);
-        controller->setComponentHandler(&host.handler());
-        component->connect(controller);
-        controller->connect(component);
-        host.handler().clear();
     }
-    ~GenericFixture()
+    ~GenericHost() { qb::framework::vst3::setTickSource(nullptr, nullptr); }
+    qb::testhost::DeviceLinkHost host { { false, true, 1000 } };
+};
+
+// The generic component and controller over the toy, connected directly.
+class GenericFixture : public GenericHost,
+                       public qb::test::PluginPair<OVst3EffectWrapper, OVst3ControllerWrapper> {
+public:
+    explicit GenericFixture(ToySetup setup = {})
+        : GenericHost(setup)
+        , PluginPair(host.context())
     {
-        component->disconnect(controller);
-        controller->disconnect(component);
-        component->terminate();
-        controller->terminate();
-        component->release();
-        controller->release();
-        qb::framework::vst3::setTickSource(nullptr, nullptr);
+        EXPECT_EQ(componentInit, kResultOk);
+        EXPECT_EQ(controllerInit, kResultOk);
+        controller->setComponentHandler(&host.handler());
     }
     std::vector<std::string> handlerCalls() { return qb::test::handlerLines(host.handler()); }
     // Steps the manual clock 1 ms at a time until what the handler heard grows, at most
@@ -82,10 +79,6 @@ public:
         }
         return limitMs + 1;
     }
-
-    qb::testhost::DeviceLinkHost host { { false, true, 1000 } };
-    OVst3EffectWrapper* component = nullptr;
-    OVst3ControllerWrapper* controller = nullptr;
 };
 
 // ---- one storage ----------------------------------------------------------------------
@@ -313,7 +306,7 @@ TEST(ControllerAdapterTest, TheEditorViewCarriesTheFrameworkEditor)
     EXPECT_EQ(f.controller->createView("Editor"), nullptr);
     IPlugView* made = f.controller->createView("editor");
     ASSERT_NE(made, nullptr);
-    FakeView* view = FakeView::of(made);
+    ViewStandIn* view = ViewStandIn::of(made);
     EXPECT_EQ(view->getEditor(), editors.editor());
     EXPECT_EQ(EditorNotes::instance().details(13), (std::vector<std::string> { "2" })) << "stereo";
     std::vector<int32_t> kinds;

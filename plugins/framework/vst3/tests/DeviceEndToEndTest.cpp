@@ -172,7 +172,7 @@ TEST_F(LinkEndToEnd, TheEditorStartsTheMetersAndTheyReachTheController)
         EXPECT_LE(value, 1.0);
         EXPECT_FLOAT_EQ(plug->controller->getMeterBuffer()->getValue(meter), float(value));
     }
-    FakeView::of(view)->release();
+    ViewStandIn::of(view)->release();
 }
 
 TEST_F(LinkEndToEnd, RestoringAStateRewritesTheDevice)

@@ -21,11 +21,11 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using qb::test::EditorNotes;
 using qb::test::FakeEditorScope;
-using qb::test::FakeView;
 using qb::test::handlerLines;
 using qb::test::LinkedFixture;
 using qb::test::pointerMessage;
 using qb::test::ThreadNotingHandler;
+using qb::test::ViewStandIn;
 using qb::testhost::FakeMemoryServer;
 using qb::testhost::HandlerCall;
 using qb::testhost::make;
@@ -220,7 +220,7 @@ TEST(HardwareControllerTest, ADeviceChangeOnAServerThreadBecomesHostEditsOnTheMa
     EXPECT_TRUE(handler->events().empty());
     EXPECT_EQ(EditorNotes::instance().details(qb::framework::vst3::kDeviceMemoryChangeKind),
         (std::vector<std::string> { "29/0=150 150", "65/0=3 Warm", "29/3=7 null" }));
-    FakeView::of(view)->release();
+    ViewStandIn::of(view)->release();
 }
 
 TEST(HardwareControllerTest, TheControllersOwnWriteSupersedesAnOlderPendingChange)
@@ -279,13 +279,13 @@ TEST(HardwareControllerTest, TheViewStartsTheDevicesMeters)
     EXPECT_EQ(f.controller->createView("editor2"), nullptr);
     IPlugView* view = f.controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(FakeView::of(view)->isDeviceLinked());
+    EXPECT_TRUE(ViewStandIn::of(view)->isDeviceLinked());
     EXPECT_EQ(f.device()->journalOf("startMeters"), (std::vector<std::string> { "startMeters" }));
     std::vector<int32_t> kinds;
     for (const auto& note : EditorNotes::instance().take())
         kinds.push_back(note.kind);
     EXPECT_EQ(kinds, (std::vector<int32_t> { 2 })) << "the storage, and no channel count";
-    FakeView::of(view)->release();
+    ViewStandIn::of(view)->release();
 }
 
 } // namespace
