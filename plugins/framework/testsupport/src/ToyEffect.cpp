@@ -1,5 +1,6 @@
 #include "framework/testsupport/ToyEffect.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,10 @@
 
 #include "framework/FrameworkGlobals.h"
 #include "framework/OMidiEvent.h"
+#include "framework/OStream.h"
 #include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
+#include "framework/testsupport/ToyLinkedStorage.h"
 
 namespace {
 
@@ -134,6 +137,41 @@ void ToyEffect::onProgramSelected(int32_t index)
 void ToyEffect::onAllParametersSet()
 {
     log("effect.onAllParametersSet restoring=%d", int(isRestoring()));
+}
+
+void ToyEffect::setNormalizedByIndex(int32_t index, float value)
+{
+    OOldEffect::setNormalizedByIndex(index, value);
+    if (index == 0 && toyConfig().dependents) {
+        const float derived = value >= 0.5f ? 1.0f : 0.0f;
+        OOldEffect::setNormalizedByIndex(1, derived);
+        OOldEffect::setNormalizedByIndex(2, derived);
+    }
+}
+
+bool ToyEffect::hasXmlRepresentation()
+{
+    return toyConfig().xml;
+}
+
+int32_t ToyEffect::writeXmlRepresentation(OStream* stream)
+{
+    OParameterStorageBase* storage = getStorage();
+    if (stream == nullptr || storage == nullptr)
+        return 999;
+    for (int32_t i = 0; i < storage->getParameterCount(); ++i) {
+        char name[256] = {};
+        storage->getName(i, name, 255);
+        // The number in the C locale whatever the process locale is.
+        char number[32] = {};
+        std::to_chars(number, number + sizeof number - 1, double(storage->getNormalized(i)),
+            std::chars_format::fixed, 4);
+        char line[400];
+        std::snprintf(
+            line, sizeof line, "\t\t\t<param id=\"%d\" name=\"%s\" value=\"%s\"/>", i, name, number);
+        stream->writeLine(line, 0);
+    }
+    return 0;
 }
 
 ToyCore::ToyCore(OEffect* owner)
@@ -267,6 +305,16 @@ OPluginCore* ToyPluginFactory::createPluginCore(OEffect* effect)
 OParameterStorageBase* ToyPluginFactory::createParameterStorage(OEffect* effect, int32_t)
 {
     log("factory.createParameterStorage");
+    if (toyConfig().linked) {
+        auto* linked = new ToyLinkedStorage(toyConfig().meterCount);
+        if (effect != nullptr)
+            effect->attachStorage(linked, ToyLinkedStorage::parameters(), ToyLinkedStorage::programs(),
+                ToyLinkedStorage::programCount(), kLinkedParamCount);
+        else
+            linked->setup(ToyLinkedStorage::parameters(), ToyLinkedStorage::programs(),
+                ToyLinkedStorage::programCount(), kLinkedParamCount);
+        return linked;
+    }
     auto* storage = new ToyStorage;
     if (effect != nullptr)
         effect->attachStorage(storage, kToyParams, kToyPrograms, 2, kToyParamCount);
@@ -278,7 +326,7 @@ OParameterStorageBase* ToyPluginFactory::createParameterStorage(OEffect* effect,
 OGuiEditor* ToyPluginFactory::createEditor(OEditorWrapper*)
 {
     log("factory.createEditor");
-    return nullptr;
+    return toyConfig().editor;
 }
 
 OWqzFactory* newPluginFactory()

@@ -42,14 +42,18 @@ private:
 
 } // namespace
 
+int32 saturatedTruncation(double value)
+{
+    if (!(value > double(std::numeric_limits<int32>::min())))
+        return std::numeric_limits<int32>::min();
+    if (!(value < double(std::numeric_limits<int32>::max())))
+        return std::numeric_limits<int32>::max();
+    return int32(value);
+}
+
 int32 roundedDeviceValue(float plain)
 {
-    const double v = std::floor(double(plain) + 0.5);
-    if (!(v > double(std::numeric_limits<int32>::min())))
-        return std::numeric_limits<int32>::min();
-    if (!(v < double(std::numeric_limits<int32>::max())))
-        return std::numeric_limits<int32>::max();
-    return int32(v);
+    return saturatedTruncation(std::floor(double(plain) + 0.5));
 }
 
 Component::Component(IQBMemAPI* device, OEffect* effect, OJ7QParameterStorage* storage, uint16 unit)

@@ -42,19 +42,6 @@ int32 speakerCount(SpeakerArrangement arrangement)
     return std::popcount(arrangement);
 }
 
-// The pointer a connection message carries: its "Ptr4" attribute of exactly 8 bytes.
-bool messagePointer(IMessage* message, void*& pointer)
-{
-    IAttributeList* attributes = message->getAttributes();
-    const void* data = nullptr;
-    uint32 size = 0;
-    if (attributes == nullptr || attributes->getBinary(kPointerAttribute, data, size) != kResultOk
-        || data == nullptr || size != sizeof(void*))
-        return false;
-    std::memcpy(&pointer, data, sizeof pointer);
-    return true;
-}
-
 } // namespace
 
 OVst3EffectWrapper::OVst3EffectWrapper()
@@ -208,22 +195,13 @@ tresult OVst3EffectWrapper::terminate()
 tresult OVst3EffectWrapper::sendBinaryMessage(
     const char8* messageId, const char8* attributeId, const void* data, uint32 size)
 {
-    IMessage* message = createHostMessage();
-    if (message == nullptr)
-        return kResultFalse;
-    message->setMessageID(messageId);
-    if (IAttributeList* attributes = message->getAttributes())
-        attributes->setBinary(attributeId, data, size);
-    const tresult r = postToPeer(message);
-    message->release();
-    return r;
+    return Vst::sendBinaryMessage(*this, messageId, attributeId, data, size);
 }
 
 tresult OVst3EffectWrapper::sendPointerMessage(const char8* id, const void* pointer)
 {
-    uint8 bytes[sizeof(void*)];
-    std::memcpy(bytes, &pointer, sizeof bytes);
-    return sendBinaryMessage(id, kPointerAttribute, bytes, sizeof bytes);
+    const PointerBytes carried(pointer);
+    return sendBinaryMessage(id, kPointerAttribute, carried.bytes, sizeof carried.bytes);
 }
 
 tresult OVst3EffectWrapper::connect(IConnectionPoint* other)
@@ -255,7 +233,7 @@ tresult OVst3EffectWrapper::notify(IMessage* message)
         return kResultFalse;
     if (std::strcmp(id, "ConnectEditorPointer") == 0) {
         void* pointer = nullptr;
-        if (!messagePointer(message, pointer) || !isLive(LiveKind::Editor, pointer))
+        if (!readMessagePointer(message, pointer) || !isLive(LiveKind::Editor, pointer))
             return kResultFalse;
         editor_.store(static_cast<OGuiEditor*>(pointer));
         return kResultOk;
@@ -367,8 +345,9 @@ tresult OVst3EffectWrapper::setBusArrangements(
     const int32_t adjusted = effect_->setChannelCounts(&in, &out);
     if (editorWasOpen)
         ops.close(editor);
-    storage_ = factory_->createParameterStorage(effect_, in);
-    if (stateRestored_) {
+    OParameterStorageBase* const previous = storage_;
+    storage_ = storageForChannels(in);
+    if (stateRestored_ && storage_ != previous) {
         effect_->setRestoring(true);
         for (int32 i = 0; i < int32(snapshot.size()); ++i)
             effect_->setParameterFromHost(i, snapshot[size_t(i)]);
@@ -408,6 +387,11 @@ tresult OVst3EffectWrapper::setBusArrangements(
     if (editorWasOpen)
         reattachEditor(x, y, in);
     return adjusted == 0 ? kResultOk : kResultFalse;
+}
+
+OParameterStorageBase* OVst3EffectWrapper::storageForChannels(int32 channels)
+{
+    return factory_->createParameterStorage(effect_, channels);
 }
 
 void OVst3EffectWrapper::reattachEditor(int32 x, int32 y, int32 channels)

@@ -229,7 +229,8 @@ TEST(ToyModuleTest, AGeneralHostsScannerIndexesEveryToyModule)
     if (!fs::exists(scanner))
         GTEST_SKIP() << scanner << " is missing: install Debian's ardour package (scripts/setup-deps)";
     qb::test::TempDir home("toy-scan");
-    for (const char* name : { "qb_toy_mono", "qb_toy_stereo", "qb_toy_either", "qb_toy_quiet" }) {
+    for (const char* name : { "qb_toy_mono", "qb_toy_stereo", "qb_toy_either", "qb_toy_quiet",
+             "qb_toy_linked", "qb_toy_linked_either" }) {
         std::vector<std::string> argv
             = { "env", "HOME=" + home.path(), "XDG_CACHE_HOME=" + home.file("cache"),
                   "XDG_CONFIG_HOME=" + home.file("config"), "LD_LIBRARY_PATH=/usr/lib/ardour7" };

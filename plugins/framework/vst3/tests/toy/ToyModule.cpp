@@ -1,7 +1,9 @@
 // The toy effect as a plug-in module: its component is the framework's component adapter,
 // registered under the compatibility ids. The controller is a plain edit controller that
 // takes the component's messages and does nothing with them. QB_TOY_LAYOUT (0, 1, 2),
-// QB_TOY_METERS and QB_TOY_MIDI choose the variant.
+// QB_TOY_METERS and QB_TOY_MIDI choose the variant. With QB_TOY_LINKED the toy is built as a
+// shipped effect module is: device-linked, and its two classes (the hardware-linked component
+// and controller) come from the framework's module library.
 
 #include "framework/testsupport/ToyEffect.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
@@ -18,6 +20,9 @@
 #ifndef QB_TOY_MIDI
 #define QB_TOY_MIDI 0
 #endif
+#ifndef QB_TOY_LINKED
+#define QB_TOY_LINKED 0
+#endif
 
 namespace {
 
@@ -27,8 +32,15 @@ struct Variant {
         toyConfig().layout = QB_TOY_LAYOUT;
         toyConfig().meterCount = QB_TOY_METERS;
         toyConfig().midi = QB_TOY_MIDI != 0;
+        toyConfig().linked = QB_TOY_LINKED != 0;
     }
 } gVariant;
+
+} // namespace
+
+#if !QB_TOY_LINKED
+
+namespace {
 
 // Takes the component's messages and keeps nothing of them.
 class ToyController : public Kolvarden::Vst::EditControllerEx1 {
@@ -74,3 +86,5 @@ FUnknown* createPluginController(void*)
 }
 
 } // namespace Kolvarden
+
+#endif

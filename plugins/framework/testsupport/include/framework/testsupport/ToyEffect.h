@@ -20,6 +20,10 @@ struct ToyConfig {
     bool midi = false;
     int32_t sideChainChannels = 0; // what the core asks for
     int32_t query = 0; // answer of the core's side-chain query (non-zero: refused)
+    bool linked = false; // the device-linked storage (ToyLinkedStorage) in place of the plain one
+    bool dependents = false; // setting parameter 0 also sets parameters 1 and 2 (see ToyEffect)
+    bool xml = false; // the effect has an XML representation
+    OGuiEditor* editor = nullptr; // what the factory's createEditor answers (not owned)
 };
 
 // The module-wide configuration the toy factory builds from, and the shared call log.
@@ -53,6 +57,12 @@ public:
     void onTerminate() override;
     void onProgramSelected(int32_t index) override;
     void onAllParametersSet() override;
+    // With dependents: parameter 0 at 0.5 or above also turns parameters 1 and 2 fully on,
+    // below 0.5 fully off (a value the effect derives from another, as linked controls do).
+    void setNormalizedByIndex(int32_t index, float value) override;
+    bool hasXmlRepresentation() override;
+    // One line per parameter: its name and normalized value.
+    int32_t writeXmlRepresentation(OStream* stream) override;
 };
 
 class ToyCore : public OOldPluginCore {
@@ -83,7 +93,7 @@ private:
 };
 
 // The module's factory; the editor is left to the GUI framework, so the stub creator
-// only records the request.
+// records the request and answers the configured stand-in.
 class ToyPluginFactory : public OWqzFactory {
 public:
     ToyPluginFactory();

@@ -53,5 +53,7 @@ private:
 
 // The device value of a restored plain value: rounded half up, saturated to the int32 range.
 int32 roundedDeviceValue(float plain);
+// value truncated toward zero, saturated to the int32 range (NaN gives the minimum).
+int32 saturatedTruncation(double value);
 
 } // namespace Kolvarden::Vst::MyVst

@@ -15,6 +15,7 @@
 #include "framework/OEffectWrapper.h"
 #include "framework/ParamChangeList.h"
 #include "framework/TimeInfo.h"
+#include "framework/vst3/ConnectionMessage.h"
 #include "framework/vst3/LivePointers.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/AudioEffect.h"
@@ -33,9 +34,6 @@ inline constexpr ParamID kMeterParamIdBase = 0x10000000;
 inline constexpr ParamID kMidiParamIdBase = 0x20000000;
 inline constexpr ParamID kMidiIgnoredParamId = 0x20000080;
 inline constexpr ParamID kMidiPitchBendParamId = 0x20000081;
-
-// The binary attribute that connection messages carry (8 bytes: a pointer).
-inline constexpr char kPointerAttribute[] = "Ptr4";
 
 class OVst3EffectWrapper : public AudioEffect, public OEffectWrapper {
 public:
@@ -110,6 +108,10 @@ protected:
     // The side-chain input for n main channels: 0, or 1 when refused.
     tresult setupSideChainBus(int32 channels);
     void reattachEditor(int32 x, int32 y, int32 channels);
+    // The storage for a new channel count of layout 2: a new one from the framework factory,
+    // installed in the effect (the previous one goes with it). A storage that does not depend
+    // on the channel count may answer the current one, which keeps its values.
+    virtual OParameterStorageBase* storageForChannels(int32 channels);
     // Sends id with the 8 bytes of pointer.
     tresult sendPointerMessage(const char8* id, const void* pointer);
 
