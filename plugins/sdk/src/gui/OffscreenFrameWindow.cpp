@@ -32,6 +32,7 @@ qb::draw::Image blackImage(int32 width, int32 height)
 OffscreenFrameWindow::OffscreenFrameWindow(CFrame& frame, int32 width, int32 height)
     : input_(frame, *this)
     , image_(blackImage(width, height))
+    , damage_(0, 0, width, height)
     , parentRect_(0, 0, width, height)
 {
 }

@@ -63,7 +63,7 @@ private:
     bool captured_ = false;
     int leaveRequests_ = 0;
     int paints_ = 0;
-    CRect damage_;
+    CRect damage_; // a new window needs a full paint
     CRect parentRect_;
     CDropTarget* dropTarget_ = nullptr;
     std::vector<CRect> presented_;
