@@ -1,6 +1,8 @@
 #include "X11Connection.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -100,6 +102,7 @@ public:
     }
     void onFDIsSet(int) override
     {
+
         if (gConnection)
             gConnection->dispatch();
     }
@@ -154,17 +157,25 @@ bool X11Connection::open()
     atoms_.utf8String = internAtom(connection_, "UTF8_STRING");
     atoms_.textPlainUtf8 = internAtom(connection_, "text/plain;charset=utf-8");
     atoms_.textPlain = internAtom(connection_, "text/plain");
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0)
+        return false;
     watch_ = new Watch;
+    wakeWatch_ = new Watch;
     RunLoopRegistry::addEventHandler(watch_, xcb_get_file_descriptor(connection_));
+    RunLoopRegistry::addEventHandler(wakeWatch_, wakeFd_);
     return true;
 }
 
 X11Connection::~X11Connection()
 {
-    if (watch_) {
-        RunLoopRegistry::removeEventHandler(watch_);
-        watch_->release();
-    }
+    for (Watch* w : { watch_, wakeWatch_ })
+        if (w) {
+            RunLoopRegistry::removeEventHandler(w);
+            w->release();
+        }
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     for (xcb_generic_event_t* e : held_)
         std::free(e);
     if (connection_) {
@@ -234,8 +245,40 @@ void X11Connection::route(xcb_generic_event_t* event)
         w->handleEvent(event);
 }
 
+void X11Connection::wake()
+{
+    if (wakePosted_ || dispatchDepth_ > 0)
+        return;
+    const uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) == sizeof one)
+        wakePosted_ = true;
+}
+
+void X11Connection::flush()
+{
+    if (failed())
+        return;
+    xcb_flush(connection_);
+    afterReply();
+}
+
+void X11Connection::afterReply()
+{
+    if (dispatchDepth_ > 0 || failed())
+        return;
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection_))
+        held_.push_back(e);
+    if (!held_.empty())
+        wake();
+}
+
 void X11Connection::dispatch()
 {
+    uint64_t count = 0;
+    if (::read(wakeFd_, &count, sizeof count) < 0) {
+        // nothing was posted
+    }
+    wakePosted_ = false;
     ++dispatchDepth_;
     ++users_; // a window closed by an event must not take the connection with it
     std::vector<xcb_generic_event_t*> batch;
@@ -247,6 +290,7 @@ void X11Connection::dispatch()
         batch.push_back(e);
     for (size_t i = 0; i < batch.size(); ++i) {
         xcb_generic_event_t* e = batch[i];
+
         // Only the newest of consecutive moves counts, as a window system merges them.
         const bool moveFollowed = (e->response_type & 0x7F) == XCB_MOTION_NOTIFY && i + 1 < batch.size()
             && (batch[i + 1]->response_type & 0x7F) == XCB_MOTION_NOTIFY
@@ -269,6 +313,7 @@ void X11Connection::dispatch()
         xcb_flush(connection_);
     }
     --dispatchDepth_;
+    afterReply(); // what the last flush read waits for the next dispatch
     release();
 }
 
@@ -278,6 +323,11 @@ xcb_generic_event_t* X11Connection::waitFor(
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     xcb_flush(connection_);
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection_)) {
+        if (match(e))
+            return e;
+        held_.push_back(e);
+    }
     while (!failed()) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
             if (match(e))

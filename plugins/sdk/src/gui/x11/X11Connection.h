@@ -45,6 +45,14 @@ public:
 
     // Reads and routes everything the server has sent; paints what needs it.
     void dispatch();
+    // Has the host's loop call dispatch soon (a descriptor of our own turns readable): for work
+    // waiting outside a dispatch, such as a paint asked for.
+    void wake();
+    // Sends what is buffered. Outside a dispatch, xcb may read events while it sends or waits
+    // for a reply; they then sit in its queue where the host's loop cannot see them, so after
+    // such calls the loop is woken for them.
+    void flush();
+    void afterReply();
     // Reads events until one matches (returned, malloc'd; the caller frees it) or timeoutMs
     // passes (null); the others wait for dispatch.
     xcb_generic_event_t* waitFor(const std::function<bool(const xcb_generic_event_t*)>& match, int timeoutMs);
@@ -67,6 +75,9 @@ private:
     std::map<xcb_window_t, X11FrameWindow*> windows_;
     std::deque<xcb_generic_event_t*> held_;
     int dispatchDepth_ = 0;
+    int wakeFd_ = -1;
+    Watch* wakeWatch_ = nullptr;
+    bool wakePosted_ = false;
 };
 
 } // namespace Kolvarden::x11

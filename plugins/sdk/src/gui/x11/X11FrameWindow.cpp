@@ -190,7 +190,7 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(CFrame& frame, xcb_window
     connection->addWindow(w->window_, w.get());
     xcb_map_window(c, w->window_);
     w->invalidate(CRect(0, 0, width, height));
-    xcb_flush(c);
+    connection->flush();
     return w;
 }
 
@@ -203,9 +203,10 @@ X11FrameWindow::~X11FrameWindow()
         connection_->removeWindow(window_);
         if (exists_ && !connection_->failed()) {
             xcb_destroy_window(connection_->connection(), window_);
-            xcb_flush(connection_->connection());
+            connection_->flush();
         }
     }
+    connection_->afterReply(); // a failed creation may have read events for other frames
     connection_->release();
 }
 
@@ -221,6 +222,7 @@ qb::draw::Point X11FrameWindow::screenOrigin() const
     xcb_connection_t* c = connection_->connection();
     Reply<xcb_translate_coordinates_reply_t> r(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window_, root_, 0, 0), nullptr));
+    connection_->afterReply();
     return r ? qb::draw::Point { r->dst_x, r->dst_y } : qb::draw::Point {};
 }
 
@@ -237,7 +239,8 @@ void X11FrameWindow::present(const qb::draw::Rect& r)
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
-    xcb_flush(connection_->connection());
+    if (!connection_->dispatching())
+        connection_->flush();
 }
 
 void X11FrameWindow::invalidate(const CRect& r)
@@ -245,18 +248,8 @@ void X11FrameWindow::invalidate(const CRect& r)
     if (!exists_ || r.isEmpty())
         return;
     damage_ = unite(damage_, r);
-    if (paintPosted_ || connection_->dispatching())
-        return;
-    // Like a posted paint message: wakes the host's loop, which then lets us paint.
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window_;
-    message.type = connection_->atoms().paint;
-    xcb_send_event(connection_->connection(), 0, window_, XCB_EVENT_MASK_NO_EVENT,
-        reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_->connection());
-    paintPosted_ = true;
+    // Like a posted paint message: the host's loop comes back to us and the dispatch paints.
+    connection_->wake();
 }
 
 void X11FrameWindow::paintDamage()
@@ -283,7 +276,7 @@ void X11FrameWindow::applyCursor()
     const uint32_t value = connection_->cursor(cursor_);
     xcb_change_window_attributes(connection_->connection(), window_, XCB_CW_CURSOR, &value);
     if (!connection_->dispatching())
-        xcb_flush(connection_->connection());
+        connection_->flush();
     applied_ = cursor_;
 }
 
@@ -293,6 +286,7 @@ CPoint X11FrameWindow::pointerPosition() const
         return {};
     xcb_connection_t* c = connection_->connection();
     Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, window_), nullptr));
+    connection_->afterReply();
     return r ? CPoint { r->win_x, r->win_y } : CPoint {};
 }
 
@@ -302,6 +296,7 @@ CButtonState X11FrameWindow::pointerButtons() const
         return 0;
     xcb_connection_t* c = connection_->connection();
     Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, window_), nullptr));
+    connection_->afterReply();
     return r ? FrameInput::buttonsOfState(r->mask) : 0;
 }
 
@@ -334,6 +329,7 @@ bool X11FrameWindow::parentRect(CRect& rect) const
         return false;
     xcb_connection_t* c = connection_->connection();
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent_), nullptr));
+    connection_->afterReply();
     if (!g)
         return false;
     rect = CRect(g->x, g->y, g->x + g->width, g->y + g->height);
@@ -365,6 +361,7 @@ bool X11FrameWindow::outerPosition(CPoint& position) const
         x = g->x;
         y = g->y;
     }
+    connection_->afterReply();
     position = { x, y };
     return true;
 }
@@ -383,7 +380,7 @@ bool X11FrameWindow::setDropTarget(CDropTarget* target)
     if (!target)
         endDrag();
     dropTarget_ = target;
-    xcb_flush(c);
+    connection_->flush();
     return true;
 }
 
@@ -496,10 +493,6 @@ void X11FrameWindow::endDrag()
 void X11FrameWindow::handleClientMessage(const xcb_client_message_event_t* m)
 {
     const Atoms& a = connection_->atoms();
-    if (m->type == a.paint) {
-        paintPosted_ = false; // the paint itself runs at the end of the dispatch
-        return;
-    }
     if (m->format != 32 || !dropTarget_)
         return;
     const uint32_t* l = m->data.data32;
@@ -540,7 +533,6 @@ void X11FrameWindow::handleClientMessage(const xcb_client_message_event_t* m)
         drag_->effect = effect;
         const bool accept = effect == kDropCopy;
         sendToSource(drag_->source(), a.xdndStatus, accept ? 3u : 2u, 0, 0, accept ? a.xdndActionCopy : 0);
-        xcb_flush(c);
     } else if (m->type == a.xdndLeave) {
         endDrag();
     } else if (m->type == a.xdndDrop) {
@@ -551,7 +543,6 @@ void X11FrameWindow::handleClientMessage(const xcb_client_message_event_t* m)
         drag_->entered = false; // the drop ended the drag for the frame
         drag_.reset();
         sendToSource(source, a.xdndFinished, taken ? 1u : 0u, taken ? a.xdndActionCopy : 0, 0, 0);
-        xcb_flush(c);
     }
 }
 

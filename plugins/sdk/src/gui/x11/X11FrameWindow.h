@@ -70,7 +70,6 @@ private:
     qb::draw::Image image_;
     cairo_surface_t* surface_ = nullptr; // the window as a cairo surface
     CRect damage_;
-    bool paintPosted_ = false;
     CursorShape cursor_ = CursorShape::kArrow;
     std::optional<CursorShape> applied_;
     bool captured_ = false;
