@@ -24,11 +24,11 @@ TEST(GeneralHostScanTest, TheScannerListsTheProbeGainEffect)
     fs::create_directories(copy.parent_path());
     fs::copy(bundle, copy, fs::copy_options::recursive);
     int status = -1;
-    const std::string out = qb::test::runProgram({ "env", "HOME=" + home.path(),
-                                                     "XDG_CACHE_HOME=" + home.file("cache"),
-                                                     "XDG_CONFIG_HOME=" + home.file("config"),
-                                                     "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-v", "-f", copy.string() },
-        status);
+    const std::string out
+        = qb::test::runProgram({ "env", "HOME=" + home.path(), "XDG_CACHE_HOME=" + home.file("cache"),
+                                   "XDG_CONFIG_HOME=" + home.file("config"),
+                                   "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-v", "-f", copy.string() },
+            status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Class: 0 'QB Probe Gain' 'Audio Module Class'"), std::string::npos) << out;
     EXPECT_NE(out.find("Found Plugin: QB Probe Gain"), std::string::npos) << out;

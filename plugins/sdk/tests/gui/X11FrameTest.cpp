@@ -1,18 +1,23 @@
 // The frame's X11 window under a private X server: a frame inside a host window shows its
 // control's pixels, follows a real click-drag that leaves the window while the press holds the
 // pointer, survives its parent being destroyed first, shares one connection between frames,
-// and takes a drop from an XDND source.
+// and takes drops from another client's XDND drag (copy only, refused when no view takes it).
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+
 #include "BarControl.h"
+#include "sdk/gui/CDragContainer.h"
 #include "sdk/gui/CFrame.h"
 #include "sdk/gui/VSTGUIEditorInterface.h"
 #include "sdk/vst/RunLoopRegistry.h"
@@ -173,6 +178,205 @@ TEST_F(X11FrameTest, AWindowIdThatIsNoWindowGivesAFrameWithoutOne)
     lone->release();
     EXPECT_EQ(RunLoopRegistry::eventHandlerCount(), 0);
 }
+
+// Another client dragging onto a window: it offers its data types, moves over the target with
+// the action it asks for, drops, and answers the target's request for the data. Runs on its
+// own thread with its own connection.
+class XdndSource {
+public:
+    struct Result {
+        bool statusSeen = false;
+        bool accepted = false; // the last status said it would take the drop
+        bool finished = false;
+        bool dropTaken = false;
+        std::string requestedType;
+    };
+
+    XdndSource(xcb_window_t target, std::vector<std::string> types, std::string data, std::string action)
+        : target_(target)
+        , types_(std::move(types))
+        , data_(std::move(data))
+        , action_(std::move(action))
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~XdndSource() { thread_.join(); }
+    bool done() const { return done_.load(); }
+    const Result& result() const { return result_; }
+
+private:
+    xcb_atom_t atom(const std::string& name)
+    {
+        xcb_intern_atom_reply_t* r
+            = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+    void send(const char* type, uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
+    {
+        xcb_client_message_event_t m {};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = target_;
+        m.type = atom(type);
+        m.data.data32[0] = window_;
+        m.data.data32[1] = l1;
+        m.data.data32[2] = l2;
+        m.data.data32[3] = l3;
+        m.data.data32[4] = l4;
+        xcb_send_event(c_, 0, target_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c_);
+    }
+    // Handles events until `stop` holds or 10 s pass.
+    bool serveUntil(const std::function<bool()>& stop)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop()) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c_);
+            if (!e) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                pollfd fd { xcb_get_file_descriptor(c_), POLLIN, 0 };
+                ::poll(&fd, 1, 10);
+                continue;
+            }
+            handle(e);
+            std::free(e);
+        }
+        return true;
+    }
+    void handle(xcb_generic_event_t* e)
+    {
+        const int type = e->response_type & 0x7F;
+        if (type == XCB_SELECTION_REQUEST) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            xcb_get_atom_name_reply_t* name
+                = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, r->target), nullptr);
+            if (name) {
+                result_.requestedType.assign(
+                    xcb_get_atom_name_name(name), size_t(xcb_get_atom_name_name_length(name)));
+                std::free(name);
+            }
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r->requestor, r->property, r->target, 8,
+                uint32_t(data_.size()), data_.data());
+            xcb_selection_notify_event_t n {};
+            n.response_type = XCB_SELECTION_NOTIFY;
+            n.time = r->time;
+            n.requestor = r->requestor;
+            n.selection = r->selection;
+            n.target = r->target;
+            n.property = r->property;
+            xcb_send_event(c_, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+            xcb_flush(c_);
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (m->type == atom("XdndStatus")) {
+                result_.statusSeen = true;
+                result_.accepted = (m->data.data32[1] & 1) != 0;
+            } else if (m->type == atom("XdndFinished")) {
+                result_.finished = true;
+                result_.dropTaken = (m->data.data32[1] & 1) != 0;
+            }
+        }
+    }
+    void run()
+    {
+        c_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, 0, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c_, window_, atom("XdndSelection"), XCB_CURRENT_TIME);
+        uint32_t offered[3] = { 0, 0, 0 };
+        for (size_t i = 0; i < types_.size() && i < 3; ++i)
+            offered[i] = atom(types_[i]);
+        send("XdndEnter", 5u << 24, offered[0], offered[1], offered[2]);
+        send("XdndPosition", 0, (10u << 16) | 10u, XCB_CURRENT_TIME, atom(action_));
+        if (serveUntil([&] { return result_.statusSeen; })) {
+            send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+            serveUntil([&] { return result_.finished; });
+        }
+        xcb_disconnect(c_);
+        done_ = true;
+    }
+
+    xcb_window_t target_;
+    std::vector<std::string> types_;
+    std::string data_;
+    std::string action_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    Result result_;
+    std::atomic<bool> done_ { false };
+    std::thread thread_;
+};
+
+// Takes drops when told to and keeps what it read.
+class DropView : public CView {
+public:
+    explicit DropView(const CRect& size)
+        : CView(size)
+    {
+    }
+    void draw(CDrawContext*) override { }
+    bool handleDrop(CDragContainer* drag, const CPoint&) override
+    {
+        int32 size = 0, type = 0;
+        for (void* item = drag->getFirst(size, type); item; item = drag->getNext(size, type))
+            items.push_back(
+                std::to_string(type) + ":" + std::string(static_cast<const char*>(item), size_t(size)));
+        return takes;
+    }
+    bool takes = true;
+    std::vector<std::string> items;
+};
+
+struct DropRow {
+    const char* name;
+    std::vector<std::string> types;
+    std::string data;
+    const char* action;
+    bool viewTakes;
+    bool accepted;
+    bool taken;
+    std::vector<std::string> items;
+};
+
+class XdndDrops : public X11FrameTest, public testing::WithParamInterface<DropRow> { };
+
+TEST_P(XdndDrops, OnlyACopyThatAViewTakesIsAccepted)
+{
+    const DropRow& r = GetParam();
+    frame_ = new CFrame(CRect(0, 0, 120, 40), host_->parentHandle(), &editor_);
+    auto* view = new DropView(CRect(0, 0, 120, 40));
+    view->takes = r.viewTakes;
+    frame_->addChild(view);
+    ASSERT_TRUE(frame_->isDropTargetEnabled());
+    const xcb_window_t target = xcb_window_t(reinterpret_cast<uintptr_t>(frame_->getWindowHandle()));
+    host_->movePointer(60, 20); // a drag ends where the pointer is
+    XdndSource source(target, r.types, r.data, r.action);
+    ASSERT_TRUE(pumpUntil([&] { return source.done(); }, 20000));
+    EXPECT_TRUE(source.result().statusSeen);
+    EXPECT_EQ(source.result().accepted, r.accepted);
+    EXPECT_TRUE(source.result().finished);
+    EXPECT_EQ(source.result().dropTaken, r.taken);
+    EXPECT_EQ(view->items, r.items);
+}
+
+const DropRow kDropRows[] = {
+    { "text", { "text/uri-list", "UTF8_STRING" }, "hello", "XdndActionCopy", true, true, true,
+        { "2:hello" } },
+    { "files", { "text/uri-list" }, "file:///tmp/a%20b.wav\r\nfile:///tmp/c\r\n", "XdndActionCopy", true,
+        true, true, { "0:/tmp/a b.wav", "0:/tmp/c" } },
+    { "nobody takes it", { "UTF8_STRING" }, "x", "XdndActionCopy", false, true, false, { "2:x" } },
+    { "move asked", { "UTF8_STRING" }, "x", "XdndActionMove", true, false, false, {} },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, XdndDrops, testing::ValuesIn(kDropRows), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), ' ', '_');
+    return n;
+});
 
 } // namespace
 } // namespace Kolvarden
