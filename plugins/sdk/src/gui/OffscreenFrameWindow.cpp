@@ -1,37 +1,12 @@
 #include "sdk/gui/OffscreenFrameWindow.h"
 
-#include <algorithm>
-
-#include "sdk/draw/Painter.h"
 #include "sdk/gui/CFrame.h"
 
 namespace Kolvarden {
 
-namespace {
-CRect unite(const CRect& a, const CRect& b)
-{
-    if (a.isEmpty())
-        return b;
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-        std::max(a.bottom, b.bottom) };
-}
-
-// A fresh window surface is opaque black.
-qb::draw::Image blackImage(int32 width, int32 height)
-{
-    qb::draw::Image image(width, height);
-    if (!image.isNull()) {
-        qb::draw::Painter p(image);
-        p.setBrush({ 0, 0, 0, 255 });
-        p.fillRect(image.bounds());
-    }
-    return image;
-}
-} // namespace
-
 OffscreenFrameWindow::OffscreenFrameWindow(CFrame& frame, int32 width, int32 height)
     : input_(frame, *this)
-    , image_(blackImage(width, height))
+    , image_(FrameWindow::blackImage(width, height))
     , damage_(0, 0, width, height)
     , parentRect_(0, 0, width, height)
 {
@@ -47,14 +22,14 @@ void OffscreenFrameWindow::present(const qb::draw::Rect& r)
 void OffscreenFrameWindow::invalidate(const CRect& r)
 {
     if (exists_)
-        damage_ = unite(damage_, r);
+        damage_ = FrameWindow::unite(damage_, r);
 }
 
 bool OffscreenFrameWindow::resize(int32 width, int32 height)
 {
     if (!exists_)
         return false;
-    image_ = blackImage(width, height);
+    image_ = FrameWindow::blackImage(width, height);
     parentRect_.right = parentRect_.left + width;
     parentRect_.bottom = parentRect_.top + height;
     damage_ = CRect(0, 0, width, height);

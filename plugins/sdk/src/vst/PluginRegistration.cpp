@@ -86,8 +86,8 @@ QB_MODULE_EXPORT IPluginFactory* GetPluginFactory()
 
     if (!(gOnceFlags & kComponentDefaults)) {
         gOnceFlags |= kComponentDefaults;
-        writeClassDefaults(
-            gComponentInfo, getPluginComponentClassId(), QB_PLUGIN_CLASS_CATEGORY, "Effect Name", 1, "Fx|HXAQ");
+        writeClassDefaults(gComponentInfo, getPluginComponentClassId(), QB_PLUGIN_CLASS_CATEGORY,
+            "Effect Name", 1, "Fx|HXAQ");
     }
     writeClassTexts(gComponentInfo, text(getPluginName()));
     factory->addClass(&gComponentInfo, createPluginComponent, nullptr);

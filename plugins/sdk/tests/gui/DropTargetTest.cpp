@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DropView.h"
 #include "sdk/gui/CDropTarget.h"
 #include "sdk/gui/CFrame.h"
 #include "sdk/gui/OffscreenFrameWindow.h"
@@ -22,38 +23,6 @@ public:
     std::vector<std::string> files() override { return files_; }
     std::optional<std::string> text_;
     std::vector<std::string> files_;
-};
-
-// Reads every item of a drop, and takes it when told to.
-class DropView : public CView {
-public:
-    explicit DropView(const CRect& size)
-        : CView(size)
-    {
-    }
-    void draw(CDrawContext*) override { }
-    bool handleDrop(CDragContainer* drag, const CPoint&) override
-    {
-        ++drops;
-        items.clear();
-        int32 size = 0, type = 0;
-        for (void* item = drag->getFirst(size, type); item; item = drag->getNext(size, type))
-            items.push_back(
-                std::to_string(type) + ":" + std::string(static_cast<const char*>(item), size_t(size)));
-        return takes;
-    }
-    void handleDragEnter(CDragContainer* drag, const CPoint&) override
-    {
-        enteredCount = drag->getCount();
-        enteredType = drag->getType(0);
-    }
-    void handleDragLeave(CDragContainer*, const CPoint&) override { ++leaves; }
-    bool takes = true;
-    int drops = 0;
-    int leaves = 0;
-    int32 enteredCount = -1;
-    int32 enteredType = -9;
-    std::vector<std::string> items;
 };
 
 class DropTargetTest : public testing::Test {

@@ -17,6 +17,7 @@
 #include <poll.h>
 
 #include "BarControl.h"
+#include "DropView.h"
 #include "sdk/gui/CDragContainer.h"
 #include "sdk/gui/CFrame.h"
 #include "sdk/gui/VSTGUIEditorInterface.h"
@@ -310,26 +311,6 @@ private:
     Result result_;
     std::atomic<bool> done_ { false };
     std::thread thread_;
-};
-
-// Takes drops when told to and keeps what it read.
-class DropView : public CView {
-public:
-    explicit DropView(const CRect& size)
-        : CView(size)
-    {
-    }
-    void draw(CDrawContext*) override { }
-    bool handleDrop(CDragContainer* drag, const CPoint&) override
-    {
-        int32 size = 0, type = 0;
-        for (void* item = drag->getFirst(size, type); item; item = drag->getNext(size, type))
-            items.push_back(
-                std::to_string(type) + ":" + std::string(static_cast<const char*>(item), size_t(size)));
-        return takes;
-    }
-    bool takes = true;
-    std::vector<std::string> items;
 };
 
 struct DropRow {

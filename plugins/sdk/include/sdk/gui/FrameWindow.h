@@ -55,6 +55,11 @@ public:
     virtual bool setDropTarget(CDropTarget* target) = 0;
     // Handles what the window system has delivered so far (input, exposure, paints).
     virtual void processEvents() = 0;
+
+    // A window's pixels as a fresh window has them: opaque black.
+    static qb::draw::Image blackImage(int32 width, int32 height);
+    // The bounding box of damage a and b (an empty a gives b).
+    static CRect unite(const CRect& a, const CRect& b);
 };
 
 } // namespace Kolvarden

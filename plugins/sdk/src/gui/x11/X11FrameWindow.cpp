@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "X11Connection.h"
-#include "sdk/draw/Painter.h"
 #include "sdk/gui/CDropTarget.h"
 #include "sdk/gui/CFrame.h"
 #include "sdk/gui/FramePlatform.h"
@@ -38,25 +37,6 @@ template <class T> struct Reply {
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 };
-
-CRect unite(const CRect& a, const CRect& b)
-{
-    if (a.isEmpty())
-        return b;
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-        std::max(a.bottom, b.bottom) };
-}
-
-qb::draw::Image blackImage(int32 width, int32 height)
-{
-    qb::draw::Image image(width, height);
-    if (!image.isNull()) {
-        qb::draw::Painter p(image);
-        p.setBrush({ 0, 0, 0, 255 });
-        p.fillRect(image.bounds());
-    }
-    return image;
-}
 
 } // namespace
 
@@ -185,7 +165,7 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(CFrame& frame, xcb_window
         return nullptr;
     }
     w->exists_ = true;
-    w->image_ = blackImage(width, height);
+    w->image_ = FrameWindow::blackImage(width, height);
     w->surface_ = cairo_xcb_surface_create(c, w->window_, w->visual_, width, height);
     connection->addWindow(w->window_, w.get());
     xcb_map_window(c, w->window_);
@@ -247,7 +227,7 @@ void X11FrameWindow::invalidate(const CRect& r)
 {
     if (!exists_ || r.isEmpty())
         return;
-    damage_ = unite(damage_, r);
+    damage_ = FrameWindow::unite(damage_, r);
     // Like a posted paint message: the host's loop comes back to us and the dispatch paints.
     connection_->wake();
 }
@@ -316,7 +296,7 @@ bool X11FrameWindow::resize(int32 width, int32 height)
     const uint32_t values[] = { uint32_t(width), uint32_t(height) };
     xcb_configure_window(
         connection_->connection(), window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    image_ = blackImage(width, height);
+    image_ = FrameWindow::blackImage(width, height);
     cairo_xcb_surface_set_size(surface_, width, height);
     damage_ = CRect();
     invalidate(CRect(0, 0, width, height));
@@ -408,7 +388,7 @@ void X11FrameWindow::handleEvent(const xcb_generic_event_t* event)
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
-        damage_ = unite(damage_, CRect(e->x, e->y, e->x + e->width, e->y + e->height));
+        damage_ = FrameWindow::unite(damage_, CRect(e->x, e->y, e->x + e->width, e->y + e->height));
         break;
     }
     case XCB_BUTTON_PRESS:
