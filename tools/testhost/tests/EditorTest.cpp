@@ -161,6 +161,9 @@ TEST_F(EditorTest, RemovedAndAttachedAgainTheEditorWorksAsBefore)
     EXPECT_EQ(editor_->view()->attached(editor_->window().parentHandle(), kPlatformTypeX11EmbedWindowID),
         kResultFalse);
     EXPECT_EQ(editor_->window().childCount(), 1);
+    // The open editor goes on ticking.
+    plug_->controller()->setParamNormalized(0, 0.25);
+    EXPECT_TRUE(showsBarEndAt(kBarLeft + kBarWidth / 4));
 }
 
 TEST_F(EditorTest, AHostWindowDestroyedBeforeRemoveHarmsNothing)

@@ -38,10 +38,12 @@ tresult VSTGUIEditor::attached(void* parent, FIDString type)
     // Anything but an X11 window id would be taken for one.
     if (isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
+    const bool ticking = timer_->isRunning(); // attached already: its frame keeps the timer
     timer_->start();
     if (!open(parent)) {
         // The host must not keep an editor without a window.
-        timer_->stop();
+        if (!ticking)
+            timer_->stop();
         return kResultFalse;
     }
     if (frame) {
