@@ -4,6 +4,8 @@
 //   qb318-testhost params BUNDLE...   instantiate, print units, parameters and value texts
 //   qb318-testhost process BUNDLE...  instantiate, set up, process audio on an audio thread
 //                                     with automation, save and restore state
+//   qb318-testhost editor BUNDLE --png FILE [--click X,Y]...
+//                                     open the editor in an X11 window and save it as PNG
 
 #include <charconv>
 #include <clocale>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "EditorCommand.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/SpeakerArrangementNames.h"
 #include "testhost/AudioThread.h"
@@ -257,8 +260,11 @@ int main(int argc, char** argv)
                    "  params   the controller's units and parameters with their texts\n"
                    "  process  set up, process 100 blocks on an audio thread, save and restore state\n",
             stdout);
+        std::fputs(qb::testhost::kEditorUsage, stdout);
         return 0;
     }
+    if (argc >= 2 && !std::strcmp(argv[1], "editor"))
+        return qb::testhost::editorCommand(argc - 2, argv + 2);
     if (argc < 3)
         return usage();
     const Command* command = nullptr;

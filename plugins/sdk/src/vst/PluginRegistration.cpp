@@ -11,6 +11,12 @@
 
 #define QB_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The effects are used through the host extension and so stay out of a general host's list;
+// a test module may ask to be listed there.
+#ifndef QB_PLUGIN_CLASS_CATEGORY
+#define QB_PLUGIN_CLASS_CATEGORY "Private"
+#endif
+
 using namespace Kolvarden;
 
 namespace {
@@ -80,8 +86,8 @@ QB_MODULE_EXPORT IPluginFactory* GetPluginFactory()
 
     if (!(gOnceFlags & kComponentDefaults)) {
         gOnceFlags |= kComponentDefaults;
-        writeClassDefaults(
-            gComponentInfo, getPluginComponentClassId(), "Private", "Effect Name", 1, "Fx|HXAQ");
+        writeClassDefaults(gComponentInfo, getPluginComponentClassId(), QB_PLUGIN_CLASS_CATEGORY,
+            "Effect Name", 1, "Fx|HXAQ");
     }
     writeClassTexts(gComponentInfo, text(getPluginName()));
     factory->addClass(&gComponentInfo, createPluginComponent, nullptr);

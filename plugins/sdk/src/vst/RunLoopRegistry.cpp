@@ -23,6 +23,12 @@ struct Timer {
     IRunLoop* loop; // where it is registered; null while waiting
 };
 
+struct Watch {
+    IEventHandler* handler; // one reference
+    int fd;
+    IRunLoop* loop; // where it is registered; null while waiting
+};
+
 // Trivially destructible, so no teardown order can leave it half destroyed: the lists live
 // on the heap only while they hold something (a dlclose'd module leaks nothing).
 template <class T> struct LazyList {
@@ -46,12 +52,15 @@ struct State {
     std::mutex mutex;
     LazyList<Offer> offerList;
     LazyList<Timer> timerList;
+    LazyList<Watch> watchList;
     std::vector<Offer>& offers() { return offerList.get(); }
     std::vector<Timer>& timers() { return timerList.get(); }
+    std::vector<Watch>& watches() { return watchList.get(); }
     void trim()
     {
         offerList.trim();
         timerList.trim();
+        watchList.trim();
     }
 };
 
@@ -83,11 +92,14 @@ void registerWaiting(State& s)
     IRunLoop* loop = serving(s);
     if (!loop)
         return;
-    if (!s.timerList.items)
-        return;
-    for (Timer& t : *s.timerList.items)
-        if (!t.loop && loop->registerTimer(t.handler, t.milliseconds) == kResultOk)
-            t.loop = loop;
+    if (s.timerList.items)
+        for (Timer& t : *s.timerList.items)
+            if (!t.loop && loop->registerTimer(t.handler, t.milliseconds) == kResultOk)
+                t.loop = loop;
+    if (s.watchList.items)
+        for (Watch& w : *s.watchList.items)
+            if (!w.loop && loop->registerEventHandler(w.handler, w.fd) == kResultOk)
+                w.loop = loop;
 }
 
 // Releases the module's loops at unload, after their timers are withdrawn.
@@ -138,6 +150,11 @@ void RunLoopRegistry::withdraw(FUnknown* provider)
                     loop->unregisterTimer(t.handler);
                     t.loop = nullptr;
                 }
+            for (Watch& w : s.watches())
+                if (w.loop == loop) {
+                    loop->unregisterEventHandler(w.handler);
+                    w.loop = nullptr;
+                }
         }
         loop->release();
         registerWaiting(s);
@@ -183,6 +200,44 @@ void RunLoopRegistry::removeTimer(ITimerHandler* handler)
         dropped->release();
 }
 
+tresult RunLoopRegistry::addEventHandler(IEventHandler* handler, int fd)
+{
+    if (!handler || fd < 0)
+        return kInvalidArgument;
+    State& s = state();
+    std::lock_guard guard(s.mutex);
+    ensureUnloadHook();
+    IRunLoop* loop = serving(s);
+    if (loop && loop->registerEventHandler(handler, fd) != kResultOk) {
+        s.trim();
+        return kResultFalse;
+    }
+    handler->addRef();
+    s.watches().push_back({ handler, fd, loop });
+    return kResultOk;
+}
+
+void RunLoopRegistry::removeEventHandler(IEventHandler* handler)
+{
+    State& s = state();
+    IEventHandler* dropped = nullptr;
+    {
+        std::lock_guard guard(s.mutex);
+        auto& watches = s.watches();
+        auto it = std::find_if(
+            watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+        if (it != watches.end()) {
+            if (it->loop)
+                it->loop->unregisterEventHandler(handler);
+            dropped = it->handler;
+            watches.erase(it);
+        }
+        s.trim();
+    }
+    if (dropped)
+        dropped->release();
+}
+
 IRunLoop* RunLoopRegistry::servingLoop()
 {
     State& s = state();
@@ -216,22 +271,36 @@ int32 RunLoopRegistry::timerCount()
     return s.timerList.items ? int32(s.timerList.items->size()) : 0;
 }
 
+int32 RunLoopRegistry::eventHandlerCount()
+{
+    State& s = state();
+    std::lock_guard guard(s.mutex);
+    return s.watchList.items ? int32(s.watchList.items->size()) : 0;
+}
+
 void RunLoopRegistry::clear()
 {
     State& s = state();
     std::vector<Timer> timers;
+    std::vector<Watch> watches;
     std::vector<Offer> offers;
     {
         std::lock_guard guard(s.mutex);
         timers.swap(s.timers());
+        watches.swap(s.watches());
         offers.swap(s.offers());
         for (Timer& t : timers)
             if (t.loop)
                 t.loop->unregisterTimer(t.handler);
+        for (Watch& w : watches)
+            if (w.loop)
+                w.loop->unregisterEventHandler(w.handler);
         s.trim();
     }
     for (Timer& t : timers)
         t.handler->release();
+    for (Watch& w : watches)
+        w.handler->release();
     for (Offer& o : offers)
         o.loop->release();
 }

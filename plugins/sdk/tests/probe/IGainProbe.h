@@ -19,6 +19,8 @@ public:
     // Controller: ticks of its 20 ms timer so far, and whether the timer runs.
     virtual int32 timerTicks() = 0;
     virtual bool timerRunning() = 0;
+    // Controller: editor views attached and not yet removed.
+    virtual int32 editorsOpen() = 0;
     // Component: process calls made, and the gain and bypass the audio side uses now.
     virtual int32 blocksProcessed() = 0;
     virtual double currentGain() = 0;

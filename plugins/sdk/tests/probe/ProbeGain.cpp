@@ -1,20 +1,23 @@
 // The probe gain effect: a stereo gain with a bypass, built on the SDK's audio effect and
 // edit controller, so that a host can drive the SDK end to end. The gain factor is twice the
-// normalized value (0.5 is unity).
+// normalized value (0.5 is unity). Its editor is one bar for the gain in a toolkit frame.
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
+#include "BarControl.h"
 #include "IGainProbe.h"
 #include "sdk/base/FStreamer.h"
 #include "sdk/base/String.h"
 #include "sdk/gui/CBaseObject.h"
+#include "sdk/gui/CFrame.h"
 #include "sdk/vst/AudioEffect.h"
 #include "sdk/vst/CVSTGUITimer.h"
 #include "sdk/vst/EditControllerEx1.h"
 #include "sdk/vst/PluginModule.h"
+#include "sdk/vst/VSTGUIEditor.h"
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
@@ -109,6 +112,7 @@ public:
     int32 timerTicks() override { return 0; }
     bool timerRunning() override { return false; }
     int32 blocksProcessed() override { return 0; }
+    int32 editorsOpen() override { return 0; }
     void processSetup(double& sampleRate, int32& maxSamplesPerBlock, int32& sampleSize) override
     {
         sampleRate = 0;
@@ -250,6 +254,66 @@ Unit* makeUnit(UnitID id, UnitID parent, const char16* name)
     return new Unit(info);
 }
 
+// The gain as a bar across a small frame; pressing and dragging edits it, and a gain set by the
+// host shows on the next tick.
+class GainEditor : public VSTGUIEditor, public CControlListener {
+public:
+    static constexpr int32 kWidth = 240;
+    static constexpr int32 kHeight = 60;
+    static inline const CRect kBarRect { 20, 20, 220, 40 };
+
+    explicit GainEditor(EditController* controller)
+        : VSTGUIEditor(controller)
+    {
+        rect_ = { 0, 0, kWidth, kHeight };
+        setTimerPeriod(30);
+    }
+    ~GainEditor() override { close(); }
+
+    bool open(void* parent) override
+    {
+        if (frame)
+            return false;
+        auto* f = new CFrame(CRect(0, 0, kWidth, kHeight), parent, this);
+        if (!f->getWindowHandle()) {
+            f->release();
+            return false;
+        }
+        f->setBackgroundColor({ 24, 26, 32, 255 });
+        bar_ = new BarControl(kBarRect, this, int32(IGainProbe::kGainId));
+        bar_->setValue(float(controller_->getParamNormalized(IGainProbe::kGainId)));
+        f->addChild(bar_);
+        frame = f;
+        return true;
+    }
+    void close() override
+    {
+        if (!frame)
+            return;
+        frame->release();
+        frame = nullptr;
+        bar_ = nullptr;
+    }
+
+    void valueChanged(CControl* control) override
+    {
+        const ParamID id = ParamID(control->getTag());
+        controller_->setParamNormalized(id, control->getValue());
+        controller_->hostPerformEdit(id, controller_->getParamNormalized(id));
+    }
+
+    CMessageResult handleMessage(CBaseObject* sender, const char8* message) override
+    {
+        // A gain the host set since the last tick: the bar turns dirty and is drawn below.
+        if (message == kMsgTimer && bar_)
+            bar_->setValue(float(controller_->getParamNormalized(IGainProbe::kGainId)));
+        return VSTGUIEditor::handleMessage(sender, message);
+    }
+
+private:
+    BarControl* bar_ = nullptr;
+};
+
 class GainController : public ProbeHalf<EditControllerEx1> {
 public:
     GainController()
@@ -315,6 +379,16 @@ public:
     int32 timerTicks() override { return ticks_; }
     bool timerRunning() override { return timer_ && timer_->isRunning(); }
     double currentGain() override { return getParamNormalized(kGainId); }
+
+    IPlugView* createView(FIDString name) override
+    {
+        if (!name || std::strcmp(name, "editor") != 0)
+            return nullptr;
+        return new GainEditor(this);
+    }
+    void onEditorOpened(FUnknown*) override { ++editorsOpen_; }
+    void onEditorClosed(FUnknown*) override { --editorsOpen_; }
+    int32 editorsOpen() override { return editorsOpen_; }
     bool currentBypass() override { return getParamNormalized(kBypassId) > 0.5; }
 
 private:
@@ -330,6 +404,7 @@ private:
     CBaseObjectPart<GainController> timerPart_ { *this };
     CVSTGUITimer* timer_ = nullptr;
     int32 ticks_ = 0;
+    int32 editorsOpen_ = 0;
 };
 
 } // namespace

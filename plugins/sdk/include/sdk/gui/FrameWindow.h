@@ -1,0 +1,65 @@
+#pragma once
+// The native half of a toolkit frame: the child window in the host's window (or an image
+// standing in for it), its pixels, its pointer and cursor, and the paint cycle. The frame
+// (CFrame) is its portable half; window events reach the frame through FrameInput.
+// [main-thread]: the thread that runs the host's loop.
+
+#include "sdk/draw/PlatformWindow.h"
+#include "sdk/gui/CGraphicsTypes.h"
+
+namespace Kolvarden {
+
+class CDropTarget;
+
+// The cursor types of CFrame::setCursor, as shapes.
+enum class CursorShape : int32 {
+    kArrow,
+    kWait,
+    kSizeWE,
+    kSizeNS,
+    kSizeAll,
+    kSizeNESW,
+    kSizeNWSE,
+    kNo,
+    kHand
+};
+
+class FrameWindow : public qb::draw::PlatformWindow {
+public:
+    // False once the window is gone (destroyed with its parent).
+    virtual bool exists() const = 0;
+    // The native window (X11: the window id), null when there is none.
+    virtual void* handle() const = 0;
+    // Asks for a paint of r (frame coordinates); the paint runs when the window next handles
+    // its events, so many invalidations cost one paint.
+    virtual void invalidate(const CRect& r) = 0;
+    // The shape shown over the window from now on.
+    virtual void setCursor(CursorShape shape) = 0;
+    virtual CursorShape cursor() const = 0;
+    // The pointer in window coordinates, and the toolkit's button and modifier bits now.
+    virtual CPoint pointerPosition() const = 0;
+    virtual CButtonState pointerButtons() const = 0;
+    // Keeps or gives up pointer events outside the window while a button is held.
+    virtual void setCapture(bool on) = 0;
+    virtual bool hasCapture() const = 0;
+    // Asks for one leave notification when the pointer leaves the window.
+    virtual void requestLeaveNotification() = 0;
+    // Gives the window the new size; false when there is no window.
+    virtual bool resize(int32 width, int32 height) = 0;
+    // The parent window's rectangle in its own parent's coordinates.
+    virtual bool parentRect(CRect& rect) const = 0;
+    // The top-left of the outermost window that still wraps this one closely (within 60
+    // pixels), in its parent's coordinates.
+    virtual bool outerPosition(CPoint& position) const = 0;
+    // Registers the drop target (null revokes it); false without a window. Not owned.
+    virtual bool setDropTarget(CDropTarget* target) = 0;
+    // Handles what the window system has delivered so far (input, exposure, paints).
+    virtual void processEvents() = 0;
+
+    // A window's pixels as a fresh window has them: opaque black.
+    static qb::draw::Image blackImage(int32 width, int32 height);
+    // The bounding box of damage a and b (an empty a gives b).
+    static CRect unite(const CRect& a, const CRect& b);
+};
+
+} // namespace Kolvarden

@@ -1,0 +1,63 @@
+#pragma once
+// An editor view of a controller opened as hosts on Linux open it: the "editor" view, embedded
+// as "X11EmbedWindowID" in a top-level window of the host on $DISPLAY, with a plug frame that
+// offers the host's run loop. The host pumps its loop to let the editor draw and take input.
+// Teardown removes the view (when attached), drops the plug frame and releases the view.
+// [main-thread]
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sdk/base/IPtr.h"
+#include "sdk/vst/IEditController.h"
+#include "sdk/vst/IPlugView.h"
+#include "testhost/PlugFrame.h"
+#include "testhost/RunLoop.h"
+#include "testhost/X11HostWindow.h"
+
+namespace qb::testhost {
+
+class EditorSession {
+public:
+    // Creates the view and the host window (of the view's size, at least 1 x 1) and attaches
+    // the view. Null with a reason when any step fails.
+    static std::unique_ptr<EditorSession> open(
+        Kolvarden::Vst::IEditController* controller, RunLoop& loop, std::string& error);
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    Kolvarden::IPlugView* view() const { return view_.get(); }
+    PlugFrame& plugFrame() const { return *plugFrame_; }
+    X11HostWindow& window() const { return *window_; }
+    bool attached() const { return attached_; }
+
+    // attached() with the host window; the view's answer.
+    Kolvarden::tresult attach();
+    Kolvarden::tresult remove();
+    // Pumps the run loop until `until` holds (true) or timeoutMs passes.
+    bool pumpUntil(const std::function<bool()>& until, int timeoutMs = 10000);
+    // The view's size as it reports it.
+    Kolvarden::ViewRect size() const;
+    // The host window's pixels now, the editor's included.
+    qb::draw::Image screenshot() const { return window_->screenshot(); }
+
+    // Pointer input at editor coordinates; the server keeps it in order, and the editor sees
+    // it when the loop is next pumped.
+    void click(int x, int y);
+    void drag(int fromX, int fromY, int toX, int toY);
+
+private:
+    explicit EditorSession(RunLoop& loop)
+        : loop_(loop)
+    {
+    }
+    RunLoop& loop_;
+    Kolvarden::IPtr<Kolvarden::IPlugView> view_;
+    std::unique_ptr<X11HostWindow> window_;
+    Kolvarden::IPtr<PlugFrame> plugFrame_;
+    bool attached_ = false;
+};
+
+} // namespace qb::testhost

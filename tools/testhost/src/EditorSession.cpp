@@ -1,0 +1,98 @@
+#include "testhost/EditorSession.h"
+
+#include <algorithm>
+
+namespace qb::testhost {
+
+using namespace Kolvarden;
+
+std::unique_ptr<EditorSession> EditorSession::open(
+    Vst::IEditController* controller, RunLoop& loop, std::string& error)
+{
+    if (!controller) {
+        error = "no edit controller";
+        return nullptr;
+    }
+    std::unique_ptr<EditorSession> s(new EditorSession(loop));
+    s->view_ = IPtr<IPlugView>::adopt(controller->createView("editor"));
+    if (!s->view_) {
+        error = "the controller made no \"editor\" view";
+        return nullptr;
+    }
+    if (s->view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+        error = "the editor view does not take an X11 window";
+        return nullptr;
+    }
+    ViewRect rect;
+    s->view_->getSize(&rect);
+    s->window_ = X11HostWindow::create(std::max(rect.getWidth(), 1), std::max(rect.getHeight(), 1), error);
+    if (!s->window_)
+        return nullptr;
+    s->plugFrame_ = make<PlugFrame>(loop, s->window_.get());
+    s->view_->setFrame(s->plugFrame_.get());
+    const tresult r = s->attach();
+    if (r != kResultOk) {
+        error = "the editor view refused the host window (" + std::to_string(r) + ")";
+        return nullptr;
+    }
+    return s;
+}
+
+EditorSession::~EditorSession()
+{
+    if (!view_)
+        return;
+    remove();
+    view_->setFrame(nullptr);
+    view_ = nullptr;
+}
+
+tresult EditorSession::attach()
+{
+    const tresult r = view_->attached(window_->parentHandle(), kPlatformTypeX11EmbedWindowID);
+    attached_ = r == kResultOk;
+    if (attached_)
+        window_->sync();
+    return r;
+}
+
+tresult EditorSession::remove()
+{
+    if (!attached_)
+        return kResultFalse;
+    attached_ = false;
+    return view_->removed();
+}
+
+bool EditorSession::pumpUntil(const std::function<bool()>& until, int timeoutMs)
+{
+    if (until())
+        return true;
+    loop_.pumpFor(std::uint64_t(timeoutMs), until);
+    return until();
+}
+
+ViewRect EditorSession::size() const
+{
+    ViewRect r;
+    view_->getSize(&r);
+    return r;
+}
+
+void EditorSession::click(int x, int y)
+{
+    window_->movePointer(x, y);
+    window_->pressButton(1);
+    window_->releaseButton(1);
+}
+
+void EditorSession::drag(int fromX, int fromY, int toX, int toY)
+{
+    window_->movePointer(fromX, fromY);
+    window_->pressButton(1);
+    window_->movePointer((fromX + toX) / 2, (fromY + toY) / 2);
+    window_->movePointer(toX, toY);
+    window_->releaseButton(1);
+}
+
+} // namespace qb::testhost
