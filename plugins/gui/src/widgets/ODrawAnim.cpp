@@ -42,15 +42,15 @@ void ODrawAnim::setInactiveSizedStrip(
 
 void ODrawAnim::drawFrame(OCanvas& canvas, uint32_t, const ORect& rect, int32_t frame)
 {
-    draw(records_.active, canvas, rect, frame);
+    paint(records_.active, canvas, rect, frame);
 }
 
 void ODrawAnim::drawInactiveFrame(OCanvas& canvas, uint32_t, const ORect& rect, int32_t frame)
 {
-    draw(records_.inactive, canvas, rect, frame);
+    paint(records_.inactive, canvas, rect, frame);
 }
 
-void ODrawAnim::draw(const OAnimDesc& d, OCanvas& canvas, const ORect& rect, int32_t frame)
+void ODrawAnim::paint(const OAnimDesc& d, OCanvas& canvas, const ORect& rect, int32_t frame)
 {
     if (d.bitmap == nullptr)
         return;

@@ -44,15 +44,15 @@ void ODrawBack::setInactiveColorAlpha(const OColor& color, int32_t alpha)
 
 void ODrawBack::drawBack(OCanvas& canvas, uint32_t, const ORect& rect)
 {
-    draw(records_.active, canvas, rect);
+    paint(records_.active, canvas, rect);
 }
 
 void ODrawBack::drawInactiveBack(OCanvas& canvas, uint32_t, const ORect& rect)
 {
-    draw(records_.inactive, canvas, rect);
+    paint(records_.inactive, canvas, rect);
 }
 
-void ODrawBack::draw(const OBackDesc& d, OCanvas& canvas, const ORect& rect)
+void ODrawBack::paint(const OBackDesc& d, OCanvas& canvas, const ORect& rect)
 {
     switch (d.kind) {
     case OBackDesc::kBitmap:

@@ -71,15 +71,15 @@ void ODrawFont::setInactiveFont(
 
 void ODrawFont::drawText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.active, canvas, rect, text);
+    paint(records_.active, canvas, rect, text);
 }
 
 void ODrawFont::drawInactiveText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.inactive, canvas, rect, text);
+    paint(records_.inactive, canvas, rect, text);
 }
 
-void ODrawFont::draw(const OBitmapFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
+void ODrawFont::paint(const OBitmapFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
 {
     if (d.kind != OBitmapFontDesc::kFont || d.bitmap == nullptr || text == nullptr)
         return;
@@ -103,15 +103,15 @@ void ODrawAsciiFont::setInactiveFont(
 
 void ODrawAsciiFont::drawText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.active, canvas, rect, text);
+    paint(records_.active, canvas, rect, text);
 }
 
 void ODrawAsciiFont::drawInactiveText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.inactive, canvas, rect, text);
+    paint(records_.inactive, canvas, rect, text);
 }
 
-void ODrawAsciiFont::draw(const OAsciiFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
+void ODrawAsciiFont::paint(const OAsciiFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
 {
     if (d.kind != OAsciiFontDesc::kFont || d.bitmap == nullptr || text == nullptr)
         return;

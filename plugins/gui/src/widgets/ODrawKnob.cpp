@@ -14,15 +14,15 @@ void ODrawKnob::setInactiveKnob(OBitmap* bitmap, const OPoint& offset)
 
 void ODrawKnob::drawKnob(OCanvas& canvas, uint32_t, const ORect& rect)
 {
-    draw(records_.active, canvas, rect);
+    paint(records_.active, canvas, rect);
 }
 
 void ODrawKnob::drawInactiveKnob(OCanvas& canvas, uint32_t, const ORect& rect)
 {
-    draw(records_.inactive, canvas, rect);
+    paint(records_.inactive, canvas, rect);
 }
 
-void ODrawKnob::draw(const OKnobDesc& d, OCanvas& canvas, const ORect& rect)
+void ODrawKnob::paint(const OKnobDesc& d, OCanvas& canvas, const ORect& rect)
 {
     if (d.kind == OKnobDesc::kBitmap && d.bitmap != nullptr)
         canvas.drawBitmap(d.bitmap, rect, d.offset);

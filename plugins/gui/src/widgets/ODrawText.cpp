@@ -50,15 +50,15 @@ void ODrawText::setInactiveNamedText(
 
 void ODrawText::drawText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.active, canvas, rect, text);
+    paint(records_.active, canvas, rect, text);
 }
 
 void ODrawText::drawInactiveText(OCanvas& canvas, uint32_t, const ORect& rect, const char* text)
 {
-    draw(records_.inactive, canvas, rect, text);
+    paint(records_.inactive, canvas, rect, text);
 }
 
-void ODrawText::draw(const OTextDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
+void ODrawText::paint(const OTextDesc& d, OCanvas& canvas, const ORect& rect, const char* text)
 {
     if (text == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include "gui/testsupport/TestHostLink.h"
 
+#include "framework/OParameterStorageBase.h"
 #include "gui/platform/OCairoBitmapImp.h"
 #include "gui/platform/OTooltipImp.h"
 #include "gui/testsupport/RecordingCanvasImp.h"
@@ -47,6 +48,13 @@ bool TestHostLink::editorRequest(int32_t kind, void*)
 {
     requests.push_back(kind);
     return requestAnswer;
+}
+
+void TestHostLink::editParameter(int32_t index, float value)
+{
+    edits.push_back({ index, value });
+    if (storage != nullptr)
+        storage->setNormalized(index, value);
 }
 
 bool TestHostLink::getProperty(int32_t kind, void* out)

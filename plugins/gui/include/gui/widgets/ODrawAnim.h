@@ -59,6 +59,6 @@ public:
     int32_t inactiveFrameCount() const { return records_.inactive.frameCount; }
 
 private:
-    static void draw(const OAnimDesc& d, OCanvas& canvas, const ORect& rect, int32_t frame);
+    static void paint(const OAnimDesc& d, OCanvas& canvas, const ORect& rect, int32_t frame);
     detail::OPainterRecords<OAnimDesc> records_;
 };

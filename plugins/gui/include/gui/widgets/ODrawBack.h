@@ -52,6 +52,6 @@ public:
     virtual void drawInactiveBack(OCanvas& canvas, uint32_t ticks, const ORect& rect);
 
 private:
-    void draw(const OBackDesc& d, OCanvas& canvas, const ORect& rect);
+    static void paint(const OBackDesc& d, OCanvas& canvas, const ORect& rect);
     detail::OPainterRecords<OBackDesc> records_;
 };

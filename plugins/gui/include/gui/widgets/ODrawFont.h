@@ -61,7 +61,7 @@ public:
     virtual void drawInactiveText(OCanvas& canvas, uint32_t ticks, const ORect& rect, const char* text);
 
 private:
-    static void draw(const OBitmapFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
+    static void paint(const OBitmapFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
     detail::OPainterRecords<OBitmapFontDesc> records_;
 };
 
@@ -86,6 +86,6 @@ public:
     virtual void drawInactiveText(OCanvas& canvas, uint32_t ticks, const ORect& rect, const char* text);
 
 private:
-    static void draw(const OAsciiFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
+    static void paint(const OAsciiFontDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
     detail::OPainterRecords<OAsciiFontDesc> records_;
 };

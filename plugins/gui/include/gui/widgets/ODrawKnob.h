@@ -35,6 +35,6 @@ public:
     virtual void drawInactiveKnob(OCanvas& canvas, uint32_t ticks, const ORect& rect);
 
 private:
-    static void draw(const OKnobDesc& d, OCanvas& canvas, const ORect& rect);
+    static void paint(const OKnobDesc& d, OCanvas& canvas, const ORect& rect);
     detail::OPainterRecords<OKnobDesc> records_;
 };

@@ -52,6 +52,6 @@ public:
     virtual void drawInactiveText(OCanvas& canvas, uint32_t ticks, const ORect& rect, const char* text);
 
 private:
-    static void draw(const OTextDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
+    static void paint(const OTextDesc& d, OCanvas& canvas, const ORect& rect, const char* text);
     detail::OPainterRecords<OTextDesc> records_;
 };

@@ -43,7 +43,8 @@ public:
     bool editorRequest(int32_t kind, void* data) override;
     // Always answers the storage (2) and meter buffer (3); the others when set.
     bool getProperty(int32_t kind, void* out) override;
-    void editParameter(int32_t index, float value) override { edits.push_back({ index, value }); }
+    // Recorded, and written into the storage as the controller would.
+    void editParameter(int32_t index, float value) override;
     void commitParameter(int32_t index) override { commits.push_back(index); }
     void resizeEditor(int32_t width, int32_t height) override { resizes.push_back({ width, height }); }
     OBitmapImp* createBitmapImp(const char* name) override;
