@@ -2,30 +2,22 @@
 
 void OEvent::toLocal(OPoint& point) const
 {
-    point.x -= offset_.x;
-    point.y -= offset_.y;
+    point = point - offset_;
 }
 
 void OEvent::toGlobal(OPoint& point) const
 {
-    point.x += offset_.x;
-    point.y += offset_.y;
+    point = point + offset_;
 }
 
 void OEvent::toLocalRect(ORect& rect) const
 {
-    rect.left -= offset_.x;
-    rect.right -= offset_.x;
-    rect.top -= offset_.y;
-    rect.bottom -= offset_.y;
+    rect = rect.moved({ -offset_.x, -offset_.y });
 }
 
 void OEvent::toGlobalRect(ORect& rect) const
 {
-    rect.left += offset_.x;
-    rect.right += offset_.x;
-    rect.top += offset_.y;
-    rect.bottom += offset_.y;
+    rect = rect.moved(offset_);
 }
 
 OPoint OEvent::getMousePosition(OPoint& point)

@@ -48,5 +48,5 @@ ORect HXAQ_AboutPicture::moved(const ORect& rect) const
 {
     OPoint p;
     getPosition(p);
-    return { rect.left + p.x, rect.top + p.y, rect.right + p.x, rect.bottom + p.y };
+    return rect.moved(p);
 }

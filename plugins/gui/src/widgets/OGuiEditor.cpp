@@ -329,7 +329,7 @@ void OGuiEditor::draw(OCanvas& canvas, uint32_t ticks, const ORect& updateRect)
     trackingPane_->getDrawRect(track);
     OPoint origin;
     trackingPane_->getGlobalOrigin(origin);
-    track = { track.left + origin.x, track.top + origin.y, track.right + origin.x, track.bottom + origin.y };
+    track = track.moved(origin);
     const ORect bands[] = {
         { root.left, root.top, root.right, track.top },
         { root.left, track.top, track.left, track.bottom },
@@ -468,8 +468,7 @@ void OGuiEditor::onFocusOut()
 
 void OGuiEditor::setParameter(int32_t index, float value)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setValueByTag(index, value);
+    forEachControl([&](OControl* c) { c->setValueByTag(index, value); });
     if (index >= 0 && static_cast<size_t>(index) < shownValues_.size())
         shownValues_[static_cast<size_t>(index)] = value;
     parameterSet_ = true;
@@ -495,38 +494,32 @@ bool OGuiEditor::isDirty() const
 
 void OGuiEditor::setControlValue(int32_t tag, float value)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setValueByTag(tag, value);
+    forEachControl([&](OControl* c) { c->setValueByTag(tag, value); });
 }
 
 void OGuiEditor::showControls(int32_t tag)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->showByTag(tag);
+    forEachControl([&](OControl* c) { c->showByTag(tag); });
 }
 
 void OGuiEditor::hideControls(int32_t tag)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->hideByTag(tag);
+    forEachControl([&](OControl* c) { c->hideByTag(tag); });
 }
 
 void OGuiEditor::setControlsDirty(int32_t tag, bool dirty)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setDirtyByTag(tag, dirty);
+    forEachControl([&](OControl* c) { c->setDirtyByTag(tag, dirty); });
 }
 
 void OGuiEditor::setControlsActive(int32_t tag, bool active)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setActiveByTag(tag, active);
+    forEachControl([&](OControl* c) { c->setActiveByTag(tag, active); });
 }
 
 void OGuiEditor::setControlsEnabled(int32_t tag, bool enabled)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setEnabledByTag(tag, enabled);
+    forEachControl([&](OControl* c) { c->setEnabledByTag(tag, enabled); });
 }
 
 int32_t OGuiEditor::getChannelCount(int32_t& out) const
@@ -762,8 +755,7 @@ void OGuiEditor::setCore(OPluginCore*) { }
 void OGuiEditor::setValueSource(OParameterStorageBase* storage)
 {
     valueSource_ = storage;
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->setValueSource(storage);
+    forEachControl([&](OControl* c) { c->setValueSource(storage); });
 }
 
 void OGuiEditor::setMidiBuffer(OMidiEvent*) { }
@@ -778,8 +770,7 @@ void OGuiEditor::setMeterOffset(int32_t) { }
 
 void OGuiEditor::parameterChanged(int32_t index)
 {
-    for (int32_t i = 0; i < controls_.count(); ++i)
-        controls_.at(i)->updateFromSource(index);
+    forEachControl([&](OControl* c) { c->updateFromSource(index); });
     if (isParameter(index))
         setParameter(index, valueSource_->getNormalized(index));
 }

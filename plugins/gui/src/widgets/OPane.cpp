@@ -17,7 +17,7 @@ ORect subRect(const ORect& pane, const ORect& sub)
 {
     if (isEmpty(sub))
         return pane;
-    return { sub.left + pane.left, sub.top + pane.top, sub.right + pane.left, sub.bottom + pane.top };
+    return sub.moved({ pane.left, pane.top });
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void OPane::getGlobalOrigin(OPoint& point) const
     parent_->getGlobalOrigin(parentOrigin);
     OPoint parentPosition;
     parent_->getPosition(parentPosition);
-    point = { parentOrigin.x + parentPosition.x, parentOrigin.y + parentPosition.y };
+    point = parentOrigin + parentPosition;
 }
 
 void OPane::update(OCanvas& canvas, uint32_t ticks, const ORect& updateRect)

@@ -46,7 +46,7 @@ void OTooltip::showFor(OPane* pane)
     pane->getRect(r);
     OPoint origin;
     pane->getGlobalOrigin(origin);
-    imp_->setToolRect({ r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y });
+    imp_->setToolRect(r.moved(origin));
     const char* text = pane->getTooltipText();
     imp_->setToolText(qb::text::utf8ToUtf16Strict(text) ? text : "");
 }

@@ -86,14 +86,19 @@ void OView::fitToChildren()
     setRect({ r.left, r.top, r.left + width, r.top + height });
 }
 
-void OView::updateChild(OPane* child, OCanvas& canvas, uint32_t ticks, const ORect& updateRect)
+void OView::moveIntoView(OCanvas& canvas) const
 {
-    OCanvasStateSt state(&canvas);
     OPoint offset;
     canvas.getOffset(offset);
     OPoint position;
     getPosition(position);
-    canvas.setOffset({ offset.x + position.x, offset.y + position.y });
+    canvas.setOffset(offset + position);
+}
+
+void OView::updateChild(OPane* child, OCanvas& canvas, uint32_t ticks, const ORect& updateRect)
+{
+    OCanvasStateSt state(&canvas);
+    moveIntoView(canvas);
     child->update(canvas, ticks, updateRect);
 }
 
@@ -106,11 +111,7 @@ void OView::updateChildren(OCanvas& canvas, uint32_t ticks, const ORect& updateR
 void OView::drawChild(OPane* child, OCanvas& canvas, uint32_t ticks)
 {
     OCanvasStateSt state(&canvas);
-    OPoint offset;
-    canvas.getOffset(offset);
-    OPoint position;
-    getPosition(position);
-    canvas.setOffset({ offset.x + position.x, offset.y + position.y });
+    moveIntoView(canvas);
     child->draw(canvas, ticks);
 }
 

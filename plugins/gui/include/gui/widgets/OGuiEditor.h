@@ -213,6 +213,12 @@ private:
     void forgetPane(OPane* pane);
     void drawTrackingPane(OCanvas& canvas, uint32_t ticks);
     bool isParameter(int32_t index) const;
+    // By index: a control's reaction may add controls.
+    template <class F> void forEachControl(F f)
+    {
+        for (int32_t i = 0; i < controls_.count(); ++i)
+            f(controls_.at(i));
+    }
 
     OEditorWrapper* hostLink_;
     OParameterStorageBase* valueSource_ = nullptr;

@@ -40,5 +40,8 @@ public:
     OPane* getChildAt(int32_t index) const { return children_.getAt(index); }
 
 private:
+    // Offset of the canvas for drawing the children: moved by the view's position.
+    void moveIntoView(OCanvas& canvas) const;
+
     OTemplatePaneCollection<OPane> children_;
 };
