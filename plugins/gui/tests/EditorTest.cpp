@@ -448,6 +448,30 @@ const RemovalCase kRemovalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Panes, PaneRemovalTest, ::testing::ValuesIn(kRemovalCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A pane that takes itself out of the editor when its edit ends.
+struct SelfRemovingPane : RecordingPane {
+    using RecordingPane::RecordingPane;
+    bool onEndTracking(bool) override
+    {
+        getEditor()->removeControl(this, true);
+        return true;
+    }
+};
+
+TEST_F(EditorFixture, APaneMayRemoveItselfWhenItsEditEnds)
+{
+    auto* pane = new SelfRemovingPane(&editor, { 0, 200, 20, 220 });
+    pane->trackResult = true;
+    editor.addControlTo(editor.pageA, pane);
+    harness.click({ 5, 205 });
+    ASSERT_EQ(editor.getTrackingPane(), pane);
+    const int32_t panes = editor.getPanes().count();
+    harness.press(centre(HarnessEditor::kKnobRects[0]));
+    EXPECT_EQ(editor.getTrackingPane(), nullptr);
+    EXPECT_EQ(editor.getPanes().count(), panes - 1);
+    harness.tick();
+}
+
 TEST_F(EditorFixture, ByTagOperationsReachEveryControlOfTheTag)
 {
     editor.hideControls(kHarnessGain);

@@ -188,9 +188,11 @@ bool OPane::dispatchBeginTracking(
 
 bool OPane::dispatchEndTracking(bool accept)
 {
+    // Nothing of the pane is touched after its handler: ending an edit may remove the pane.
+    OGuiEditor* editor = editor_;
     const bool result = onEndTracking(accept);
-    if (editor_ != nullptr)
-        editor_->setTrackingPane(nullptr);
+    if (editor != nullptr)
+        editor->setTrackingPane(nullptr);
     return result;
 }
 
