@@ -22,8 +22,11 @@ std::string bitmapName(OBitmapImp* bitmap)
 std::string pointsText(const OPoint* points, int32_t count)
 {
     std::string s;
-    for (int32_t i = 0; i < count; ++i)
-        s += (i ? " " : "") + str(points[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        if (i)
+            s += ' ';
+        s += str(points[i]);
+    }
     return s;
 }
 
@@ -63,19 +66,34 @@ std::vector<std::string> RecordingCanvasImp::calls(const std::string& prefix) co
 
 void RecordingCanvasImp::add(const std::string& line)
 {
-    shared_->lines.push_back(id_ == 0 ? line : "[" + std::to_string(id_) + "] " + line);
+    if (id_ == 0) {
+        shared_->lines.push_back(line);
+        return;
+    }
+    std::string prefixed = "[";
+    prefixed += std::to_string(id_);
+    prefixed += "] ";
+    prefixed += line;
+    shared_->lines.push_back(std::move(prefixed));
 }
 
 std::string RecordingCanvasImp::sourceName(OCanvasImp* source)
 {
     auto* r = dynamic_cast<RecordingCanvasImp*>(source);
-    return r != nullptr ? "#" + std::to_string(r->id_) : "(foreign)";
+    if (r == nullptr)
+        return "(foreign)";
+    std::string name = "#";
+    name += std::to_string(r->id_);
+    return name;
 }
 
 OCanvasImp* RecordingCanvasImp::createOffscreen(const ORect& rect)
 {
     const int32_t id = ++shared_->made;
-    add("createOffscreen " + str(rect) + " -> #" + std::to_string(id));
+    std::string line = "createOffscreen " + str(rect);
+    line += " -> #";
+    line += std::to_string(id);
+    add(line);
     return new RecordingCanvasImp(shared_, id);
 }
 
