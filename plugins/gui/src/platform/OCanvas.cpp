@@ -24,30 +24,22 @@ void OCanvas::getOffset(OPoint& offset) const
 
 void OCanvas::toLocal(OPoint& point) const
 {
-    point.x -= offset_.x;
-    point.y -= offset_.y;
+    point = point - offset_;
 }
 
 void OCanvas::toGlobal(OPoint& point) const
 {
-    point.x += offset_.x;
-    point.y += offset_.y;
+    point = point + offset_;
 }
 
 void OCanvas::toLocalRect(ORect& rect) const
 {
-    rect.left -= offset_.x;
-    rect.right -= offset_.x;
-    rect.top -= offset_.y;
-    rect.bottom -= offset_.y;
+    rect = rect.moved({ -offset_.x, -offset_.y });
 }
 
 void OCanvas::toGlobalRect(ORect& rect) const
 {
-    rect.left += offset_.x;
-    rect.right += offset_.x;
-    rect.top += offset_.y;
-    rect.bottom += offset_.y;
+    rect = rect.moved(offset_);
 }
 
 void OCanvas::setModified(bool modified)

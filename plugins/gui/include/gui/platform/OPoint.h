@@ -7,4 +7,6 @@ struct OPoint {
     int32_t x = 0;
     int32_t y = 0;
     friend bool operator==(const OPoint&, const OPoint&) = default;
+    friend OPoint operator+(const OPoint& a, const OPoint& b) { return { a.x + b.x, a.y + b.y }; }
+    friend OPoint operator-(const OPoint& a, const OPoint& b) { return { a.x - b.x, a.y - b.y }; }
 };

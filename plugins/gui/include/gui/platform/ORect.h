@@ -15,5 +15,7 @@ struct ORect {
     int32_t height() const { return bottom - top; }
     // left <= x < right and top <= y < bottom.
     bool contains(const OPoint& p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    // The same rectangle with both corners moved by d.
+    ORect moved(const OPoint& d) const { return { left + d.x, top + d.y, right + d.x, bottom + d.y }; }
     friend bool operator==(const ORect&, const ORect&) = default;
 };
