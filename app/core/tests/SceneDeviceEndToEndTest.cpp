@@ -9,6 +9,7 @@
 #include "app/testsupport/FakeManagers.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 
+#include "devsim/DeviceMemory.h"
 #include "memapi/model/ParamAddress.h"
 #include "testsupport/Wait.h"
 
@@ -64,6 +65,24 @@ protected:
         return std::atoi(lines->back().c_str() + lines->back().find_last_of(' ') + 1);
     }
 
+    // The simulator's whole memory as a scene blob, as it would send it; empty when it cannot
+    // be had.
+    std::vector<std::uint8_t> deviceScene()
+    {
+        std::string error;
+        const auto lines = device->control("dump hex", error);
+        if (!lines)
+            return {};
+        std::string text;
+        for (const std::string& line : *lines)
+            text += line + "\n";
+        const auto image = qb::devsim::parseHexImage(text, error);
+        qb::devsim::DeviceMemory memory;
+        if (!image || !memory.load(*image))
+            return {};
+        return memory.dump(1);
+    }
+
     int32_t serverValue(uint16_t address, uint16_t channel)
     {
         int32_t value = -1;
@@ -116,13 +135,18 @@ TEST_F(SceneDeviceEndToEnd, ARecalledSceneIsTheStoredBlobInTheServerAndTheDevice
     control("set ChSendMixBus1Pan 0 -9");
     ASSERT_TRUE(waitUntil([&] { return serverValue(ChSendMixBus1Pan, 0) == -9; }, kSlowMs));
     ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 100; }, kSlowMs));
-    ASSERT_NE(currentScene(api), std::vector<std::uint8_t>(stored.begin(), stored.end()));
+    const std::vector<std::uint8_t> storedBytes(stored.begin(), stored.end());
+    ASSERT_NE(currentScene(api), storedBytes);
+    ASSERT_NE(deviceScene(), storedBytes);
+    ASSERT_FALSE(deviceScene().empty());
 
     ASSERT_TRUE(scenes.recallScene(3, 1));
 
-    EXPECT_EQ(currentScene(api), std::vector<std::uint8_t>(stored.begin(), stored.end()));
-    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 40; }, kSlowMs));
-    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Pan", 0) == 0; }, kSlowMs));
+    EXPECT_EQ(currentScene(api), storedBytes);
+    // The device's memory follows: every scene parameter as stored.
+    EXPECT_TRUE(waitUntil([&] { return deviceScene() == storedBytes; }, kSlowMs));
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 1), 40);
+    EXPECT_EQ(deviceValue("ChSendMixBus1Pan", 0), 0);
     EXPECT_EQ(deviceValue("ChSendMixBus1Level", 2), 77);
     EXPECT_EQ(muteSolo->calls.back(), "slotSceneRecall()");
 }
@@ -144,7 +168,8 @@ TEST_F(SceneDeviceEndToEnd, TheCurrentStateOfAReadSceneFileReachesTheDevice)
     ASSERT_TRUE(scenes.readSceneFile(nullptr, path, false));
 
     EXPECT_EQ(currentScene(api), saved);
-    EXPECT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 0) == 33; }, kSlowMs));
+    EXPECT_TRUE(waitUntil([&] { return deviceScene() == saved; }, kSlowMs));
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 0), 33);
     EXPECT_FALSE(scenes.isModified());
     EXPECT_TRUE(boxes.shown().empty());
 }
