@@ -1,17 +1,16 @@
 // The device link against the real memory server and the simulated device: the server created
 // through COM as the application creates it, status reports and parameter changes from the
 // server's and the driver's threads arriving on the GUI thread as the application's events.
+#include "support/SimulatedDevice.h"
+
 #include "app/core/AppEvents.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/NotificationController.h"
 #include "app/core/StatusObserver.h"
 #include "app/core/StatusObserverEvent.h"
 
-#include "devsim/testsupport/DevsimProcess.h"
 #include "memapi/model/ParamAddress.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
-#include "usbdriver/testsupport/DriverModule.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -65,19 +64,11 @@ bool pumpUntil(const std::function<bool()>& condition)
         kSlowMs);
 }
 
-class DeviceLinkEndToEnd : public testing::Test {
+class DeviceLinkEndToEnd : public SimulatedDeviceTest {
 protected:
-    void SetUp() override
+    DeviceLinkEndToEnd()
+        : SimulatedDeviceTest("devicelink")
     {
-        ASSERT_FALSE(dir.path().empty());
-        const std::string socketPath = dir.file("dev.sock");
-        std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
-        const char* memapi = std::getenv("QB318_MEMAPI_MODULE");
-        ASSERT_TRUE(memapi && *memapi) << "QB318_MEMAPI_MODULE is not set";
-        ASSERT_TRUE(registerModule(memapi, error)) << error;
-        device = std::make_unique<DevsimProcess>(socketPath);
-        ASSERT_TRUE(device->start(error)) << error;
     }
 
     void TearDown() override
@@ -90,16 +81,7 @@ protected:
         if (api) {
             EXPECT_EQ(api->Release(), 0u);
         }
-        if (device) {
-            std::string error;
-            EXPECT_TRUE(device->stop(error)) << error;
-        }
-    }
-
-    void control(const std::string& line)
-    {
-        std::string error;
-        EXPECT_TRUE(device->control(line, error).has_value()) << line << ": " << error;
+        stopDevice();
     }
 
     // Creation and start-up as the application does them.
@@ -115,8 +97,6 @@ protected:
         ASSERT_EQ(model->sendCommand(kCmdDumpRequestAll, nullptr, 0), S_OK);
     }
 
-    TempDir dir { "devicelink" };
-    std::unique_ptr<DevsimProcess> device;
     IQBMemAPI* api = nullptr;
     IModelService* model = nullptr;
     Receiver receiver;

@@ -619,6 +619,12 @@ void FakeMemApi::clearCalls()
     calls_.clear();
 }
 
+void FakeMemApi::note(std::string op, std::vector<std::int64_t> args, std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard guard(lock_);
+    calls_.push_back({ std::move(op), std::move(args), std::move(bytes) });
+}
+
 int FakeMemApi::observerCount(uint16_t address, uint16_t channel) const
 {
     std::lock_guard guard(lock_);

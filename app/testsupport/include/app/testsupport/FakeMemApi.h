@@ -119,6 +119,9 @@ public:
     std::vector<FakeMemCall> calls() const;
     std::vector<std::string> callNames() const;
     void clearCalls();
+    // Puts a call of the test's own (another double's) into the list, in order with the
+    // fake's own calls.
+    void note(std::string op, std::vector<std::int64_t> args = {}, std::vector<std::uint8_t> bytes = {});
     int observerCount(uint16_t address, uint16_t channel) const; // registrations of the key
     int observerCount() const; // all memory-observer registrations
     int statusObserverCount() const;

@@ -1,0 +1,147 @@
+// The application's scene store: 20 scene slots (1 to 20), the memory server's image at start-up
+// ("Initial Data", slot 0) and the current state read from a file ("Current Scene", slot 21).
+// It stores the device memory into a slot, recalls a slot into the device, names and empties
+// slots, tracks whether anything changed since the last scene file, stages the scenes of
+// another file for import, and reads and writes the scene file and its part of the settings
+// file. GUI thread only.
+#pragma once
+
+#include "app/core/MySettings.h"
+#include "app/core/SceneFileFormat.h"
+#include "app/core/SceneRecord.h"
+#include "app/core/SetupManagers.h"
+#include "memapi/IQBMemAPI.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace qb::app {
+
+class SetupData;
+
+class SceneMemory : public QObject {
+    Q_OBJECT
+public:
+    // Takes the model service from the setup data's memory server; without it no slot exists
+    // and every slot operation finds nothing. Slot 0 holds the server's image when it can be
+    // read. Neither argument is owned; muteSolo may be null (scenes then carry no mute status).
+    SceneMemory(SetupData* setupData, IMuteSolo* muteSolo);
+    ~SceneMemory() override;
+
+    // Stores the device memory into slot 0..21 under name and sends the device its store
+    // command. false (nothing changed) for another slot or when the memory cannot be read.
+    bool storeScene(int slot, const QString& name);
+    // Recalls a slot holding data into the device. false when the slot is no slot or empty, or
+    // when the server refused the scene (the mute status and the channel effects then stay).
+    // origin has no effect.
+    bool recallScene(int slot, int origin);
+    // The recall sequence for the pending slot: the effects out of every input channel, the
+    // scene to the server (sent with the store command), sceneRecall, then the channel
+    // effects of the scene. false when nothing was pending or the server refused the scene.
+    bool applyPendingRecall();
+
+    QString sceneName(int slot) const; // empty outside the list
+    void setSceneName(int slot, const QString& name); // does not count as a change
+    QString defaultSceneName(int slot) const; // "Scene <slot>"; empty outside the list
+    bool hasSceneData(int slot) const; // slots 1..20 only
+    bool isSceneEmpty(int slot, bool fromImportSource) const;
+    int firstEmptySlot(bool fromImportSource) const; // lowest empty of 1..21, else -1
+    bool hasEmptySlot(bool fromImportSource) const { return firstEmptySlot(fromImportSource) != -1; }
+    // Empties slots first..last of the chosen list; nothing unless 0 <= first <= last < 22.
+    void clearSlots(bool inImportSource, int first, int last);
+    void initializeAllScenes(); // empties 1..20, a change when any held a name or data
+    // Changed since the last scene file was saved or loaded, here or in the server's image.
+    bool isModified() const;
+    // Marks a change when record differs from the slot's (name, blob and carried values).
+    void markModifiedIfChanged(int slot, const SceneRecord& record);
+
+    // --- Import from another scene file (after openSceneFile(parent, true)).
+    QString importSceneName(int index) const;
+    // Chooses a copy of import record sourceIndex for slot; indexes outside the list are ignored.
+    void selectImport(int sourceIndex, int slot);
+    void clearImportSelection();
+    bool importOverwritesModifiedCurrent() const;
+    // Moves the chosen records into their slots; true when the current slot was replaced by a
+    // scene with data and recalled.
+    bool applyImport();
+
+    int currentScene() const { return currentScene_; }
+    void setCurrentScene(int slot) { currentScene_ = slot; }
+    // The record of a slot (nullptr outside the list).
+    const SceneRecord* scene(int slot) const;
+    const SceneRecord* importScene(int slot) const;
+    bool importMode() const { return importMode_; }
+    const QString& lastFileName() const { return lastFileName_; }
+    ViewSettings& viewSettings() { return viewSettings_; }
+    const ViewSettings& viewSettings() const { return viewSettings_; }
+    void setFxWindowPosition(int index, const QPoint& position); // index 0..4
+    void setLumQWindowPosition(const QPoint& position) { viewSettings_.lumQWindowPosition = position; }
+
+    // The device memory as a scene blob (master level and balance included): 0, or the
+    // server's error with blob unchanged.
+    HRESULT readDeviceScene(QByteArray& blob) const;
+
+    // --- Scene files.
+    // The open dialog, then readSceneFile; false when cancelled.
+    bool openSceneFile(QWidget* parent, bool forImport);
+    // Reads a scene file into the slots (or the import list). A file that cannot be read or is
+    // refused shows "Invalid file." over parent and changes nothing. Otherwise slots 1..21 of
+    // the list are replaced by the file's; unless forImport, the file's current data is
+    // recalled and the memory counts as unchanged.
+    bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
+    // The save dialog (".QB318" added, an existing file only after a yes to the overwrite
+    // question), then saveSceneFile; false when cancelled or not saved.
+    bool writeSceneFile(QWidget* parent, const QString& suggestedName);
+    // Writes slots 1..20 and the current state to path, replacing the file only once all of
+    // it is written: on any failure a warning box, the old file and the modified state stay.
+    bool saveSceneFile(QWidget* parent, const QString& path);
+    // The scene memory's part of the settings file's "Dev".
+    void writeSettings(QXmlStreamWriter& writer);
+    // Reads "Dev" (the reader on its start element) and applies it: records replace their
+    // slots, the current data is recalled. false, with nothing applied, when "Dev" is refused.
+    bool readSettings(QXmlStreamReader& reader);
+    // The folder of the file dialogs: the remembered "WorkingFolder" when it exists, else the
+    // user's documents folder.
+    QString workingFolder() const;
+    void rememberWorkingFolder(const QString& path);
+
+Q_SIGNALS:
+    // A scene has just been loaded into the memory server (direct).
+    void sceneRecall();
+
+private:
+    bool isSlot(int slot) const { return slot >= 0 && slot < int(slots_.size()); }
+    std::vector<SceneRecord>& list(bool importSource) { return importSource ? importSource_ : slots_; }
+    const std::vector<SceneRecord>& list(bool importSource) const
+    {
+        return importSource ? importSource_ : slots_;
+    }
+    // The device's current state as written to files; nullopt when the memory cannot be read.
+    std::optional<SceneRecord> currentData() const;
+
+    SetupData* setupData_;
+    IMuteSolo* muteSolo_;
+    IQBMemAPI* api_ = nullptr;
+    IModelService* model_ = nullptr;
+    std::vector<SceneRecord> slots_;
+    std::vector<SceneRecord> importSource_;
+    std::array<std::optional<SceneRecord>, kSceneSlotCount> importSelection_;
+    int currentScene_ = 1;
+    bool importMode_ = false;
+    bool modified_ = false;
+    int pendingRecall_ = -1;
+    QString lastFileName_;
+    ViewSettings viewSettings_;
+    MySettings settings_;
+};
+
+} // namespace qb::app

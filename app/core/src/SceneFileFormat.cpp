@@ -1,0 +1,438 @@
+#include "app/core/SceneFileFormat.h"
+
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace qb::app {
+
+namespace {
+
+// Thrown inside the readers, caught at their entry points: the file is refused.
+struct FormatError {
+    QString why;
+};
+
+[[noreturn]] void refuse(const QString& why)
+{
+    throw FormatError { why };
+}
+
+// Runs a reader; a refusal gives nothing, with its reason in *why.
+template <typename Read> auto guarded(QString* why, Read read) -> decltype(std::optional(read()))
+{
+    try {
+        return read();
+    } catch (const FormatError& error) {
+        if (why)
+            *why = error.why;
+        return std::nullopt;
+    }
+}
+
+bool looksNumeric(QStringView text)
+{
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        text = text.mid(1);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A number of the file: missing or not a number reads as fallback (as the format always did);
+// a number outside [min, max] refuses the file.
+qint64 number(QStringView text, qint64 min, qint64 max, qint64 fallback, const char* what)
+{
+    const QStringView trimmed = text.trimmed();
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    if (!ok) {
+        if (looksNumeric(trimmed))
+            refuse(QStringLiteral("%1 out of range").arg(QLatin1StringView(what)));
+        return fallback;
+    }
+    if (value < min || value > max)
+        refuse(QStringLiteral("%1 out of range").arg(QLatin1StringView(what)));
+    return value;
+}
+
+int intAttribute(const QXmlStreamAttributes& attributes, const QString& name, int fallback = 0)
+{
+    if (!attributes.hasAttribute(name))
+        return fallback;
+    return int(number(attributes.value(name), std::numeric_limits<int>::min(),
+        std::numeric_limits<int>::max(), 0, "a number"));
+}
+
+qint64 sizeAttribute(
+    const QXmlStreamAttributes& attributes, const QString& name, qint64 max, const char* what)
+{
+    return attributes.hasAttribute(name) ? number(attributes.value(name), 0, max, 0, what) : 0;
+}
+
+QByteArray decodeBase64(QStringView text)
+{
+    // Lenient: characters outside the alphabet are skipped.
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+// Mute status of R channels per output and C outputs, made to fit the application's 6 x 1.
+void readMuteStatus(QXmlStreamReader& reader, SceneRecord& record)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const qint64 rows
+        = sizeAttribute(attributes, QStringLiteral("ChSz"), kMaxStatusBytes, "mute channel count");
+    const qint64 columns
+        = sizeAttribute(attributes, QStringLiteral("OutChSz"), kMaxStatusBytes, "mute output count");
+    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    record.muteRows = int(rows);
+    record.muteColumns = int(columns);
+    record.muteStatus.clear();
+    if (text.trimmed().isEmpty() || rows == 0 || columns == 0)
+        return;
+    const qint64 count = rows * columns;
+    if (count > kMaxStatusBytes)
+        refuse(QStringLiteral("mute status too large"));
+    const QByteArray decoded = decodeBase64(text);
+    if (decoded.size() < count)
+        refuse(QStringLiteral("mute status shorter than its sizes"));
+    constexpr int kChannels = 6;
+    if (count == kChannels) {
+        record.muteStatus = decoded.left(count);
+        return;
+    }
+    QByteArray fitted(kChannels, '\x01');
+    for (qint64 output = 0; output < std::min<qint64>(columns, 1); ++output)
+        for (qint64 channel = 0; channel < std::min<qint64>(rows, kChannels); ++channel)
+            fitted[output * kChannels + channel] = decoded[output * rows + channel];
+    record.muteStatus = fitted;
+    record.muteRows = kChannels;
+    record.muteColumns = 1;
+}
+
+// One byte per input channel, made to fit the application's 4 channels.
+void readChannelArray(QXmlStreamReader& reader, QByteArray& bytes, int& count)
+{
+    const qint64 declared
+        = sizeAttribute(reader.attributes(), QStringLiteral("ChSz"), kMaxStatusBytes, "channel count");
+    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    count = int(declared);
+    bytes.clear();
+    if (text.trimmed().isEmpty() || declared == 0)
+        return;
+    const QByteArray decoded = decodeBase64(text);
+    if (decoded.size() < declared)
+        refuse(QStringLiteral("channel array shorter than its size"));
+    constexpr int kChannels = 4;
+    if (declared == kChannels) {
+        bytes = decoded.left(kChannels);
+        return;
+    }
+    bytes = QByteArray(kChannels, '\x01');
+    std::copy_n(decoded.constData(), std::min<qint64>(declared, kChannels), bytes.data());
+    count = kChannels;
+}
+
+enum class RecordKind { Scene, CurrentData };
+
+// A "Scene" or "CurrentData" element, the reader on its start element; returns after its end.
+SceneRecord readRecord(QXmlStreamReader& reader, RecordKind kind)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    SceneRecord record;
+    if (kind == RecordKind::Scene) {
+        record.number = attributes.hasAttribute(QStringLiteral("No"))
+            ? int(number(attributes.value(QStringLiteral("No")), 0, kSceneSlotCount - 1, 0, "slot number"))
+            : 0;
+        record.name = attributes.value(QStringLiteral("name")).toString();
+    } else {
+        record.number = kCurrentSceneSlot;
+        record.name = QStringLiteral("Current Scene");
+    }
+    const qint64 size = sizeAttribute(attributes, QStringLiteral("sz"), kMaxSceneBlobBytes, "scene size");
+    record.io = intAttribute(attributes, QStringLiteral("IO"), -1);
+    record.chStripPatch = intAttribute(attributes, QStringLiteral("ChStripPatch"), -1);
+    record.extFx = intAttribute(attributes, QStringLiteral("ExtFX"), -1);
+
+    // The blob is the text before the first child; the children are found by name.
+    QString text;
+    bool childSeen = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            break;
+        if (token == QXmlStreamReader::Characters && !childSeen) {
+            text += reader.text();
+        } else if (token == QXmlStreamReader::StartElement) {
+            childSeen = true;
+            const QStringView name = reader.name();
+            if (name == u"MuteStatus")
+                readMuteStatus(reader, record);
+            else if (name == u"FxInsPosStatus")
+                readChannelArray(reader, record.insertPoints, record.insertPointCount);
+            else if (name == u"ChFxTypeStatus")
+                readChannelArray(reader, record.chFxTypes, record.chFxTypeCount);
+            else
+                reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError())
+        refuse(reader.errorString());
+    // Exactly "sz" bytes: what the text holds beyond is dropped, what it lacks is zero.
+    record.blob = decodeBase64(text);
+    record.blob.resize(size, '\0');
+    return record;
+}
+
+void readSceneData(QXmlStreamReader& reader, SceneFileContent& content)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() == u"Scene") {
+            SceneRecord record = readRecord(reader, RecordKind::Scene);
+            const int slot = record.number;
+            content.scenes[slot] = std::move(record);
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+}
+
+int readCurrentScene(QXmlStreamReader& reader)
+{
+    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    return int(number(text, 0, kLastUserSlot, 0, "current scene"));
+}
+
+// Reads the rest of the document so that damage after the part read is found too.
+void finishDocument(QXmlStreamReader& reader)
+{
+    while (!reader.atEnd())
+        reader.readNext();
+}
+
+void writeRecordBody(QXmlStreamWriter& writer, const SceneRecord& record)
+{
+    writer.writeCharacters(QString::fromLatin1(record.blob.toBase64()));
+    writer.writeStartElement(QStringLiteral("MuteStatus"));
+    writer.writeAttribute(QStringLiteral("ChSz"), QString::number(record.muteRows));
+    writer.writeAttribute(QStringLiteral("OutChSz"), QString::number(record.muteColumns));
+    writer.writeCharacters(QString::fromLatin1(record.muteStatus.toBase64()));
+    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("FxInsPosStatus"));
+    writer.writeAttribute(QStringLiteral("ChSz"), QString::number(record.insertPointCount));
+    writer.writeCharacters(QString::fromLatin1(record.insertPoints.toBase64()));
+    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("ChFxTypeStatus"));
+    writer.writeAttribute(QStringLiteral("ChSz"), QString::number(record.chFxTypeCount));
+    writer.writeCharacters(QString::fromLatin1(record.chFxTypes.toBase64()));
+    writer.writeEndElement();
+}
+
+QString base64Length(const QByteArray& bytes)
+{
+    return QString::number((bytes.size() + 2) / 3 * 4);
+}
+
+} // namespace
+
+std::optional<QByteArray> readBounded(QIODevice& device, qint64 maxBytes)
+{
+    QByteArray data;
+    char chunk[1 << 16];
+    for (;;) {
+        const qint64 got = device.read(chunk, sizeof chunk);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return data;
+        data.append(chunk, got);
+        if (data.size() > maxBytes)
+            return std::nullopt;
+    }
+}
+
+std::optional<SceneFileContent> parseSceneFile(const QByteArray& data, bool forImport, QString* why)
+{
+    QXmlStreamReader reader(data);
+    return guarded(why, [&] {
+        if (!reader.readNextStartElement() || reader.name() != u"QB318File")
+            refuse(reader.hasError() ? reader.errorString() : QStringLiteral("not a scene file"));
+        SceneFileContent content;
+        while (reader.readNextStartElement()) {
+            const QStringView name = reader.name();
+            if (name == u"SceneData") {
+                readSceneData(reader, content);
+            } else if (name == u"CurrentScene" && !forImport) {
+                content.currentScene = readCurrentScene(reader);
+            } else if (name == u"CurrentData" && !forImport) {
+                content.currentData = readRecord(reader, RecordKind::CurrentData);
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+        finishDocument(reader);
+        if (reader.hasError())
+            refuse(reader.errorString());
+        return content;
+    });
+}
+
+std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QString* why)
+{
+    return guarded(why, [&] {
+        DevSettingsContent content;
+        auto pair = [&](const QString& first, const QString& second) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            return std::make_pair(intAttribute(attributes, first), intAttribute(attributes, second));
+        };
+        while (reader.readNextStartElement()) {
+            const QStringView name = reader.name();
+            if (name == u"SceneData") {
+                readSceneData(reader, content.scenes);
+                continue;
+            }
+            if (name == u"CurrentScene") {
+                content.scenes.currentScene = readCurrentScene(reader);
+                continue;
+            }
+            if (name == u"CurrentData") {
+                content.scenes.currentData = readRecord(reader, RecordKind::CurrentData);
+                continue;
+            }
+            if (name == u"View") {
+                auto [mode, output] = pair(QStringLiteral("mode"), QStringLiteral("outCh"));
+                // Only the device's mixes are outputs; another index would name other parameters.
+                if (output < 0 || output >= kMixCount)
+                    output = 0;
+                content.view = std::make_pair(mode, output);
+            } else if (name == u"LumQ") {
+                const auto [x, y] = pair(QStringLiteral("x"), QStringLiteral("y"));
+                content.lumQ = QPoint(x, y);
+            } else if (name == u"MouseControl") {
+                content.mouseControl = pair(QStringLiteral("Knob"), QStringLiteral("Slider"));
+            } else if (name == u"Layout") {
+                content.layout = pair(QStringLiteral("DigitalMode"), QStringLiteral("fs"));
+            }
+            reader.skipCurrentElement();
+        }
+        if (reader.hasError())
+            refuse(reader.errorString());
+        return content;
+    });
+}
+
+bool findSettingsDev(QXmlStreamReader& reader)
+{
+    if (!reader.readNextStartElement() || reader.name() != u"QB318SettingFile")
+        return false;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == u"Dev")
+            return true;
+        reader.skipCurrentElement();
+    }
+    return false;
+}
+
+std::optional<DevSettingsContent> parseSettingsFile(const QByteArray& data, QString* why)
+{
+    QXmlStreamReader reader(data);
+    if (!findSettingsDev(reader)) {
+        if (why)
+            *why = reader.hasError() ? reader.errorString() : QStringLiteral("not a settings file");
+        return std::nullopt;
+    }
+    return parseDevSettings(reader, why);
+}
+
+void writeSceneRecord(QXmlStreamWriter& writer, const SceneRecord& record)
+{
+    writer.writeStartElement(QStringLiteral("Scene"));
+    writer.writeAttribute(QStringLiteral("No"), QString::number(record.number));
+    writer.writeAttribute(QStringLiteral("name"), record.name);
+    writer.writeAttribute(QStringLiteral("sz"), QString::number(record.size()));
+    writer.writeAttribute(QStringLiteral("cvtSz"), base64Length(record.blob));
+    if (record.io != -1)
+        writer.writeAttribute(QStringLiteral("IO"), QString::number(record.io));
+    if (record.chStripPatch != -1)
+        writer.writeAttribute(QStringLiteral("ChStripPatch"), QString::number(record.chStripPatch));
+    if (record.extFx != -1)
+        writer.writeAttribute(QStringLiteral("ExtFX"), QString::number(record.extFx));
+    writeRecordBody(writer, record);
+    writer.writeEndElement();
+}
+
+void writeSceneData(QXmlStreamWriter& writer, std::span<const SceneRecord> records)
+{
+    writer.writeStartElement(QStringLiteral("SceneData"));
+    for (int slot = kFirstUserSlot; slot <= kLastUserSlot && slot < int(records.size()); ++slot)
+        if (records[slot].hasData())
+            writeSceneRecord(writer, records[slot]);
+    writer.writeEndElement();
+}
+
+void writeCurrentData(QXmlStreamWriter& writer, int currentScene, const SceneRecord& current)
+{
+    writer.writeTextElement(QStringLiteral("CurrentScene"), QString::number(currentScene));
+    writer.writeStartElement(QStringLiteral("CurrentData"));
+    writer.writeAttribute(QStringLiteral("sz"), QString::number(current.size()));
+    writer.writeAttribute(QStringLiteral("cvtSz"), base64Length(current.blob));
+    writer.writeAttribute(QStringLiteral("IO"), QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("ChStripPatch"), QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("ExtFX"), QStringLiteral("0"));
+    writeRecordBody(writer, current);
+    writer.writeEndElement();
+}
+
+void writeSceneFile(QXmlStreamWriter& writer, std::span<const SceneRecord> records, int currentScene,
+    const SceneRecord* current)
+{
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeDTD(QStringLiteral("<!DOCTYPE QB318>"));
+    writer.writeStartElement(QStringLiteral("QB318File"));
+    writer.writeTextElement(QStringLiteral("Header"), QStringLiteral("QB318 File"));
+    writer.writeTextElement(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    writeSceneData(writer, records);
+    if (current)
+        writeCurrentData(writer, currentScene, *current);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+}
+
+void writeViewSettings(QXmlStreamWriter& writer, const ViewSettings& view)
+{
+    auto empty = [&](const QString& name, const QString& a, int x, const QString& b, int y) {
+        writer.writeEmptyElement(name);
+        writer.writeAttribute(a, QString::number(x));
+        writer.writeAttribute(b, QString::number(y));
+    };
+    empty(QStringLiteral("View"), QStringLiteral("mode"), view.viewMode, QStringLiteral("outCh"),
+        view.outputChannel);
+    empty(QStringLiteral("LumQ"), QStringLiteral("x"), view.lumQWindowPosition.x(), QStringLiteral("y"),
+        view.lumQWindowPosition.y());
+    empty(QStringLiteral("MouseControl"), QStringLiteral("Knob"), view.knobMouseControl,
+        QStringLiteral("Slider"), view.sliderMouseControl);
+    empty(QStringLiteral("Layout"), QStringLiteral("DigitalMode"), view.digitalMode, QStringLiteral("fs"),
+        view.samplingFrequency);
+    for (int i = 0; i < int(view.fxWindowPositions.size()); ++i)
+        empty(QStringLiteral("FX%1").arg(i), QStringLiteral("x"), view.fxWindowPositions[i].x(),
+            QStringLiteral("y"), view.fxWindowPositions[i].y());
+}
+
+void writeSettingsFile(QXmlStreamWriter& writer, const std::function<void(QXmlStreamWriter&)>& writeDev)
+{
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("QB318SettingFile"));
+    writer.writeTextElement(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    writer.writeStartElement(QStringLiteral("Dev"));
+    writer.writeAttribute(QStringLiteral("ID"), QStringLiteral("0"));
+    writeDev(writer);
+    writer.writeEndElement();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+}
+
+} // namespace qb::app

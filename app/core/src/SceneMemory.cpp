@@ -1,0 +1,481 @@
+#include "app/core/SceneMemory.h"
+
+#include "app/core/FileDialogs.h"
+#include "app/core/MyMessageBox.h"
+#include "app/core/SetupData.h"
+#include "app/core/StringUtilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QWidget>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtDebug>
+
+namespace qb::app {
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("Scene Files (*.QB318)");
+const QString kExtension = QStringLiteral(".QB318");
+
+QString workingFolderKey()
+{
+    return QStringLiteral("WorkingFolder");
+}
+
+void invalidFile(QWidget* parent)
+{
+    MyMessageBox::warning(parent, QObject::tr("Invalid file."), QMessageBox::Ok);
+}
+
+} // namespace
+
+SceneMemory::SceneMemory(SetupData* setupData, IMuteSolo* muteSolo)
+    : setupData_(setupData)
+    , muteSolo_(muteSolo)
+{
+    api_ = setupData ? setupData->memApi() : nullptr;
+    if (!api_ || FAILED(api_->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model_)))
+        || !model_) {
+        model_ = nullptr;
+        return;
+    }
+    for (int slot = 0; slot < kSceneSlotCount; ++slot) {
+        slots_.push_back(SceneRecord::empty(slot));
+        importSource_.push_back(SceneRecord::empty(slot));
+    }
+    QByteArray blob;
+    if (readDeviceScene(blob) == S_OK) {
+        SceneRecord initial;
+        initial.number = kInitialDataSlot;
+        initial.name = QStringLiteral("Initial Data");
+        initial.blob = blob;
+        initial.io = initial.chStripPatch = initial.extFx = 0;
+        slots_[kInitialDataSlot] = initial;
+    }
+}
+
+SceneMemory::~SceneMemory()
+{
+    if (model_)
+        model_->Release();
+}
+
+HRESULT SceneMemory::readDeviceScene(QByteArray& blob) const
+{
+    if (!api_)
+        return E_FAIL;
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    const HRESULT hr = api_->getCurrentScene(&bytes, &size, false);
+    if (FAILED(hr))
+        return hr;
+    // An empty scene would read as an empty slot.
+    const bool usable = bytes && size > 0 && size <= uint32_t(kMaxSceneBlobBytes);
+    if (usable)
+        blob = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    CoTaskMemFree(bytes);
+    return usable ? S_OK : E_FAIL;
+}
+
+bool SceneMemory::storeScene(int slot, const QString& name)
+{
+    if (!isSlot(slot))
+        return false;
+    SceneRecord record;
+    if (readDeviceScene(record.blob) != S_OK)
+        return false;
+    record.number = slot;
+    record.name = name;
+    if (muteSolo_) {
+        record.muteStatus = muteSolo_->muteStatus();
+        record.muteRows = muteSolo_->channelCount();
+        record.muteColumns = muteSolo_->outputChannelCount();
+    }
+    record.insertPoints = setupData_->fxInsPointBytes();
+    record.insertPointCount = setupData_->fxChannelCount();
+    record.chFxTypes = setupData_->chFxTypeBytes();
+    record.chFxTypeCount = setupData_->fxChannelCount();
+    markModifiedIfChanged(slot, record);
+    slots_[slot] = std::move(record);
+    currentScene_ = slot;
+    // The server clears its own modified flag when it takes the command; the device answers
+    // with a status report that ends the tool area's store lock.
+    model_->sendCommand(kCmdStore, nullptr, 0);
+    return true;
+}
+
+bool SceneMemory::recallScene(int slot, int)
+{
+    if (!isSlot(slot) || !slots_[slot].hasData())
+        return false;
+    pendingRecall_ = slot;
+    return applyPendingRecall();
+}
+
+bool SceneMemory::applyPendingRecall()
+{
+    const int slot = pendingRecall_;
+    if (!isSlot(slot))
+        return false;
+    pendingRecall_ = -1;
+    // A copy: the receivers of sceneRecall may change the slots.
+    const SceneRecord record = slots_[slot];
+    const bool hasMuteStatus = !record.muteStatus.isEmpty();
+    QByteArray previousMuteStatus;
+    if (muteSolo_) {
+        if (hasMuteStatus) {
+            previousMuteStatus = muteSolo_->muteStatus();
+            muteSolo_->setMuteStatus(record.muteStatus);
+        }
+        muteSolo_->setStatusRecalled(hasMuteStatus);
+    }
+    for (int channel = 0; channel < setupData_->fxChannelCount(); ++channel) {
+        api_->removeEffect(0, uint16_t(channel));
+        api_->removeEffect(1, uint16_t(channel));
+    }
+    const HRESULT loaded = api_->setCurrentScene(
+        reinterpret_cast<const uint8_t*>(record.blob.constData()), uint32_t(record.blob.size()), 1);
+    if (FAILED(loaded)) {
+        // The scene was not taken: the mixer keeps its own mute and effect state.
+        if (muteSolo_) {
+            if (hasMuteStatus)
+                muteSolo_->setMuteStatus(previousMuteStatus);
+            muteSolo_->setStatusRecalled(false);
+        }
+        return false;
+    }
+    Q_EMIT sceneRecall();
+    if (slot == kInitialDataSlot) {
+        setupData_->setFxInsPoints({}, true);
+        setupData_->setChFxTypes({}, true);
+    } else {
+        if (!record.insertPoints.isEmpty())
+            setupData_->setFxInsPoints(record.insertPoints, false);
+        if (!record.chFxTypes.isEmpty())
+            setupData_->setChFxTypes(record.chFxTypes, false);
+    }
+    return true;
+}
+
+QString SceneMemory::sceneName(int slot) const
+{
+    return isSlot(slot) ? slots_[slot].name : QString();
+}
+
+void SceneMemory::setSceneName(int slot, const QString& name)
+{
+    if (isSlot(slot))
+        slots_[slot].name = name;
+}
+
+QString SceneMemory::defaultSceneName(int slot) const
+{
+    return isSlot(slot) ? NS_QBUtilities::concat(QStringLiteral("Scene "), QString::number(slot)) : QString();
+}
+
+bool SceneMemory::hasSceneData(int slot) const
+{
+    return isSlot(slot) && slot >= kFirstUserSlot && slot <= kLastUserSlot && slots_[slot].hasData();
+}
+
+bool SceneMemory::isSceneEmpty(int slot, bool fromImportSource) const
+{
+    const auto& records = list(fromImportSource);
+    return slot < 0 || slot >= int(records.size()) || !records[slot].hasData();
+}
+
+int SceneMemory::firstEmptySlot(bool) const
+{
+    for (int slot = kFirstUserSlot; slot < int(slots_.size()); ++slot)
+        if (!slots_[slot].hasData())
+            return slot;
+    return -1;
+}
+
+void SceneMemory::clearSlots(bool inImportSource, int first, int last)
+{
+    auto& records = list(inImportSource);
+    if (first < 0 || first > last || last >= int(records.size()))
+        return;
+    for (int slot = first; slot <= last; ++slot)
+        records[slot] = SceneRecord::empty(slot);
+}
+
+void SceneMemory::initializeAllScenes()
+{
+    if (!isSlot(kLastUserSlot))
+        return;
+    for (int slot = kFirstUserSlot; slot <= kLastUserSlot; ++slot)
+        if (slots_[slot].name != SceneRecord().name || slots_[slot].hasData())
+            modified_ = true;
+    clearSlots(false, kFirstUserSlot, kLastUserSlot);
+}
+
+bool SceneMemory::isModified() const
+{
+    return modified_ || (api_ && api_->isModified() == S_OK);
+}
+
+void SceneMemory::markModifiedIfChanged(int slot, const SceneRecord& record)
+{
+    if (isSlot(slot) && !slots_[slot].sameScene(record))
+        modified_ = true;
+}
+
+QString SceneMemory::importSceneName(int index) const
+{
+    return index >= 0 && index < int(importSource_.size()) ? importSource_[index].name : QString();
+}
+
+void SceneMemory::selectImport(int sourceIndex, int slot)
+{
+    // An import list without a current row gives -1.
+    if (sourceIndex < 0 || sourceIndex >= int(importSource_.size()) || slot < 0 || slot >= kSceneSlotCount)
+        return;
+    SceneRecord copy = importSource_[sourceIndex];
+    copy.number = slot;
+    importSelection_[slot] = std::move(copy);
+}
+
+void SceneMemory::clearImportSelection()
+{
+    for (auto& chosen : importSelection_)
+        chosen.reset();
+    clearSlots(true, 0, kSceneSlotCount - 1);
+}
+
+bool SceneMemory::importOverwritesModifiedCurrent() const
+{
+    return currentScene_ >= 0 && currentScene_ < kSceneSlotCount
+        && importSelection_[currentScene_].has_value() && api_ && api_->isModified() == S_OK;
+}
+
+bool SceneMemory::applyImport()
+{
+    bool recalled = false;
+    for (int slot = kFirstUserSlot; slot <= kLastUserSlot && isSlot(slot); ++slot) {
+        if (!importSelection_[slot])
+            continue;
+        if (!modified_)
+            markModifiedIfChanged(slot, *importSelection_[slot]);
+        slots_[slot] = std::move(*importSelection_[slot]);
+        importSelection_[slot].reset();
+        if (slot == currentScene_ && slots_[slot].hasData()) {
+            pendingRecall_ = slot;
+            recalled = applyPendingRecall();
+        }
+    }
+    clearSlots(true, 0, kSceneSlotCount - 1);
+    return recalled;
+}
+
+const SceneRecord* SceneMemory::scene(int slot) const
+{
+    return isSlot(slot) ? &slots_[slot] : nullptr;
+}
+
+const SceneRecord* SceneMemory::importScene(int slot) const
+{
+    return slot >= 0 && slot < int(importSource_.size()) ? &importSource_[slot] : nullptr;
+}
+
+void SceneMemory::setFxWindowPosition(int index, const QPoint& position)
+{
+    if (index >= 0 && index < int(viewSettings_.fxWindowPositions.size()))
+        viewSettings_.fxWindowPositions[index] = position;
+}
+
+std::optional<SceneRecord> SceneMemory::currentData() const
+{
+    SceneRecord current;
+    if (readDeviceScene(current.blob) != S_OK)
+        return std::nullopt;
+    current.number = kCurrentSceneSlot;
+    current.io = current.chStripPatch = current.extFx = 0;
+    if (muteSolo_) {
+        current.muteRows = muteSolo_->channelCount();
+        current.muteColumns = muteSolo_->outputChannelCount();
+        muteSolo_->appendMuteStatus(current.muteStatus);
+    }
+    current.insertPointCount = current.chFxTypeCount = setupData_->fxChannelCount();
+    setupData_->appendFxInsPoints(current.insertPoints);
+    setupData_->appendChFxTypes(current.chFxTypes);
+    return current;
+}
+
+// --- Scene files
+
+bool SceneMemory::openSceneFile(QWidget* parent, bool forImport)
+{
+    const QString file
+        = FileDialogs::openFileName(parent, tr("Open Scene File"), workingFolder(), kFileFilter);
+    if (file.isEmpty()) {
+        importMode_ = false;
+        return false;
+    }
+    rememberWorkingFolder(file);
+    return readSceneFile(parent, file, forImport);
+}
+
+bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forImport)
+{
+    if (slots_.empty())
+        return false;
+    // Only a regular file: a device or a pipe could block or never end.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        invalidFile(parent);
+        return false;
+    }
+    const std::optional<QByteArray> data = readBounded(file);
+    file.close();
+    if (!data) {
+        invalidFile(parent);
+        return false;
+    }
+    QString why;
+    std::optional<SceneFileContent> content = parseSceneFile(*data, forImport, &why);
+    if (!content) {
+        qWarning().noquote() << "scene file" << path << "refused:" << why;
+        invalidFile(parent);
+        return false;
+    }
+
+    // Only a file read whole replaces anything.
+    importMode_ = forImport;
+    clearSlots(forImport, kFirstUserSlot, kCurrentSceneSlot);
+    auto& target = list(forImport);
+    for (auto& record : content->scenes)
+        if (record)
+            target[record->number] = std::move(*record);
+    if (!forImport) {
+        if (content->currentScene)
+            currentScene_ = *content->currentScene;
+        if (content->currentData)
+            slots_[kCurrentSceneSlot] = std::move(*content->currentData);
+        recallScene(kCurrentSceneSlot, 1);
+        modified_ = false;
+        lastFileName_ = QFileInfo(path).fileName();
+    }
+    importMode_ = false;
+    return true;
+}
+
+bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
+{
+    if (slots_.empty())
+        return false;
+    const QString proposed = suggestedName.isEmpty() ? lastFileName_ : suggestedName;
+    QString file;
+    for (;;) {
+        const QString chosen = FileDialogs::saveFileName(
+            parent, tr("Save Scene File"), QDir(workingFolder()).filePath(proposed), kFileFilter);
+        if (chosen.isEmpty())
+            return false;
+        // One ending of any letter case is taken off before the ending is added.
+        file = chosen;
+        if (file.endsWith(kExtension, Qt::CaseInsensitive))
+            file.chop(kExtension.size());
+        file += kExtension;
+        if (!QFileInfo::exists(file))
+            break;
+        const QString question = NS_QBUtilities::concat(
+            QDir::toNativeSeparators(file), tr(" already exists.\nDo you want to overwrite it?"));
+        if (MyMessageBox::question(parent, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes)
+            break;
+    }
+    if (parent && parent->window())
+        parent->window()->activateWindow();
+    return saveSceneFile(parent, file);
+}
+
+bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
+{
+    // The old file is replaced only when the new one is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        MyMessageBox::warning(parent, file.errorString(), QMessageBox::Ok);
+        return false;
+    }
+    rememberWorkingFolder(path);
+    const std::optional<SceneRecord> current = currentData();
+    QXmlStreamWriter writer(&file);
+    qb::app::writeSceneFile(writer, slots_, currentScene_, current ? &*current : nullptr);
+    if (writer.hasError() || !file.commit()) {
+        const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
+        return false;
+    }
+    lastFileName_ = QFileInfo(path).fileName();
+    api_->clearModified();
+    modified_ = false;
+    return true;
+}
+
+void SceneMemory::writeSettings(QXmlStreamWriter& writer)
+{
+    writeSceneData(writer, slots_);
+    if (const std::optional<SceneRecord> current = currentData())
+        writeCurrentData(writer, currentScene_, *current);
+    writeViewSettings(writer, viewSettings_);
+}
+
+bool SceneMemory::readSettings(QXmlStreamReader& reader)
+{
+    QString why;
+    std::optional<DevSettingsContent> content = parseDevSettings(reader, &why);
+    if (!content) {
+        qWarning().noquote() << "settings refused:" << why;
+        return false;
+    }
+    if (!slots_.empty()) {
+        for (auto& record : content->scenes.scenes)
+            if (record)
+                slots_[record->number] = std::move(*record);
+        if (content->scenes.currentScene)
+            currentScene_ = *content->scenes.currentScene;
+        if (content->scenes.currentData)
+            slots_[kCurrentSceneSlot] = std::move(*content->scenes.currentData);
+    }
+    if (content->view) {
+        viewSettings_.viewMode = content->view->first;
+        viewSettings_.outputChannel = content->view->second;
+    }
+    if (content->lumQ)
+        viewSettings_.lumQWindowPosition = *content->lumQ;
+    if (content->mouseControl) {
+        viewSettings_.knobMouseControl = content->mouseControl->first;
+        viewSettings_.sliderMouseControl = content->mouseControl->second;
+    }
+    if (content->layout) {
+        viewSettings_.digitalMode = content->layout->first;
+        viewSettings_.samplingFrequency = content->layout->second;
+    }
+    if (content->scenes.currentData)
+        recallScene(kCurrentSceneSlot, 0);
+    return true;
+}
+
+QString SceneMemory::workingFolder() const
+{
+    const QString folder = settings_.value(workingFolderKey()).toString();
+    if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir())
+        return MySettings::documentsFolder();
+    return folder;
+}
+
+void SceneMemory::rememberWorkingFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.isDir())
+        settings_.setValue(workingFolderKey(), folder.absoluteFilePath());
+}
+
+} // namespace qb::app

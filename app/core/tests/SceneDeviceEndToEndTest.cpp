@@ -1,0 +1,177 @@
+// Scenes against the real memory server module over the USB driver stand-in and the device
+// simulator in its own process: a stored scene recalled after changes gives the server the
+// stored blob back byte for byte, and the device's memory follows; a scene file's current
+// state read back reaches the device too.
+#include "support/SimulatedDevice.h"
+
+#include "app/core/SceneMemory.h"
+#include "app/core/SetupData.h"
+#include "app/testsupport/FakeManagers.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+
+#include "devsim/DeviceMemory.h"
+#include "memapi/model/ParamAddress.h"
+#include "testsupport/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace qb::app;
+using namespace qb::test;
+using qb::mem::ChSendMixBus1Level;
+using qb::mem::ChSendMixBus1Pan;
+
+constexpr int kSlowMs = 20000; // several processes on a loaded machine
+
+std::vector<std::uint8_t> currentScene(IQBMemAPI* api)
+{
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    if (FAILED(api->getCurrentScene(&blob, &size, false)))
+        return {};
+    std::vector<std::uint8_t> bytes(blob, blob + size);
+    CoTaskMemFree(blob);
+    return bytes;
+}
+
+class SceneDeviceEndToEnd : public SimulatedDeviceTest {
+protected:
+    SceneDeviceEndToEnd()
+        : SimulatedDeviceTest("scenedevice")
+    {
+    }
+
+    void TearDown() override
+    {
+        if (setup && setup->memApi())
+            setup->memApi()->closeDevice();
+        setup.reset();
+        stopDevice();
+    }
+
+    // The simulator's value of a parameter; nothing when it cannot be read.
+    std::optional<int> deviceValue(const char* parameter, int channel)
+    {
+        std::string error;
+        const auto lines
+            = device->control(std::string("get ") + parameter + " " + std::to_string(channel), error);
+        if (!lines || lines->empty())
+            return std::nullopt;
+        return std::atoi(lines->back().c_str() + lines->back().find_last_of(' ') + 1);
+    }
+
+    // The simulator's whole memory as a scene blob, as it would send it; empty when it cannot
+    // be had.
+    std::vector<std::uint8_t> deviceScene()
+    {
+        std::string error;
+        const auto lines = device->control("dump hex", error);
+        if (!lines)
+            return {};
+        std::string text;
+        for (const std::string& line : *lines)
+            text += line + "\n";
+        const auto image = qb::devsim::parseHexImage(text, error);
+        qb::devsim::DeviceMemory memory;
+        if (!image || !memory.load(*image))
+            return {};
+        return memory.dump(1);
+    }
+
+    int32_t serverValue(uint16_t address, uint16_t channel)
+    {
+        int32_t value = -1;
+        setup->memApi()->getValue(address, channel, &value, 0);
+        return value;
+    }
+
+    // The application's start-up: the setup data creates the server through COM, then the
+    // device is opened and its memory requested; done once the device's memory has arrived.
+    void connect()
+    {
+        control("set ChSendMixBus1Level 2 77"); // only the device holds this: it shows the dump arrived
+        SetupDataParts parts;
+        parts.muteSolo = [this](SetupData&) {
+            auto made = std::make_unique<FakeMuteSolo>();
+            muteSolo = made.get();
+            return made;
+        };
+        setup = std::make_unique<SetupData>(nullptr, parts);
+        ASSERT_TRUE(setup->hasServer());
+        IQBMemAPI* api = setup->memApi();
+        IModelService* model = setup->modelService();
+        ASSERT_TRUE(waitUntil([&] { return model->isDeviceConnected() == S_OK; }, kSlowMs));
+        ASSERT_EQ(api->openDevice(), S_OK);
+        const char name[] = "EDITOR\n1.0.1";
+        ASSERT_EQ(model->sendCommand(kCmdStatusCommand, nullptr, 0), S_OK);
+        ASSERT_EQ(model->sendCommand(kCmdText, name, sizeof name), S_OK);
+        ASSERT_EQ(model->sendCommand(kCmdDumpRequestAll, nullptr, 0), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return serverValue(ChSendMixBus1Level, 2) == 77; }, kSlowMs));
+    }
+
+    std::unique_ptr<SetupData> setup;
+    FakeMuteSolo* muteSolo = nullptr;
+};
+
+TEST_F(SceneDeviceEndToEnd, ARecalledSceneIsTheStoredBlobInTheServerAndTheDevice)
+{
+    connect();
+    SceneMemory& scenes = *setup->sceneMemory();
+    IQBMemAPI* api = setup->memApi();
+    ASSERT_TRUE(api->setValue(ChSendMixBus1Level, 1, 40, 0, 0, true) == S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 40; }, kSlowMs));
+
+    ASSERT_TRUE(scenes.storeScene(3, QStringLiteral("Stage")));
+    const QByteArray stored = scenes.scene(3)->blob;
+    ASSERT_EQ(stored.size(), 2888);
+
+    // Changes from this side and from the device's own panel.
+    ASSERT_EQ(api->setValue(ChSendMixBus1Level, 1, 100, 0, 0, true), S_OK);
+    control("set ChSendMixBus1Pan 0 -9");
+    ASSERT_TRUE(waitUntil([&] { return serverValue(ChSendMixBus1Pan, 0) == -9; }, kSlowMs));
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 100; }, kSlowMs));
+    const std::vector<std::uint8_t> storedBytes(stored.begin(), stored.end());
+    ASSERT_NE(currentScene(api), storedBytes);
+    ASSERT_NE(deviceScene(), storedBytes);
+    ASSERT_FALSE(deviceScene().empty());
+
+    ASSERT_TRUE(scenes.recallScene(3, 1));
+
+    EXPECT_EQ(currentScene(api), storedBytes);
+    // The device's memory follows: every scene parameter as stored.
+    EXPECT_TRUE(waitUntil([&] { return deviceScene() == storedBytes; }, kSlowMs));
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 1), 40);
+    EXPECT_EQ(deviceValue("ChSendMixBus1Pan", 0), 0);
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 2), 77);
+    EXPECT_EQ(muteSolo->calls.back(), "slotSceneRecall()");
+}
+
+TEST_F(SceneDeviceEndToEnd, TheCurrentStateOfAReadSceneFileReachesTheDevice)
+{
+    connect();
+    SceneMemory& scenes = *setup->sceneMemory();
+    IQBMemAPI* api = setup->memApi();
+    ASSERT_EQ(api->setValue(ChSendMixBus1Level, 0, 33, 0, 0, true), S_OK);
+    ScriptedMessageBoxes boxes;
+    const QString path = QString::fromStdString(dir.file("live.QB318"));
+    ASSERT_TRUE(scenes.saveSceneFile(nullptr, path));
+    const std::vector<std::uint8_t> saved = currentScene(api);
+
+    control("set ChSendMixBus1Level 0 90");
+    ASSERT_TRUE(waitUntil([&] { return serverValue(ChSendMixBus1Level, 0) == 90; }, kSlowMs));
+
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, path, false));
+
+    EXPECT_EQ(currentScene(api), saved);
+    EXPECT_TRUE(waitUntil([&] { return deviceScene() == saved; }, kSlowMs));
+    EXPECT_EQ(deviceValue("ChSendMixBus1Level", 0), 33);
+    EXPECT_FALSE(scenes.isModified());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+} // namespace

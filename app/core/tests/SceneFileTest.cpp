@@ -1,0 +1,566 @@
+// Scene files: the format against a checked-in golden file, the conversions of older or foreign
+// records, malformed files refused with nothing changed, the save dialog's name rule and
+// overwrite question, and saves that fail without losing the old file.
+//
+// The golden file app/core/testdata/twenty-scenes.QB318 is regenerated only by the command in
+// app/core/testdata/README.md (then review the diff).
+#include "support/SceneFixture.h"
+#include "support/WriteFailures.h"
+
+#include "app/core/SceneFileFormat.h"
+#include "app/core/SceneMemory.h"
+#include "app/testsupport/QtPrinters.h"
+#include "app/testsupport/ScriptedFileDialogs.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TempDir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using namespace qb::app;
+using namespace qb::test;
+
+const QString kGolden = QStringLiteral(QB318_SCENE_TESTDATA "/twenty-scenes.QB318");
+
+QString tempPath(const TempDir& dir, const char* name)
+{
+    return QString::fromStdString(dir.file(name));
+}
+
+std::vector<SceneRecord> slotsOf(const SceneMemory& scenes)
+{
+    std::vector<SceneRecord> records;
+    for (int slot = 0; slot < kSceneSlotCount; ++slot)
+        records.push_back(*scenes.scene(slot));
+    return records;
+}
+
+// Twenty stored scenes of varied names, mute states and channel effects, one of them imported
+// with carried values, and a current state of its own.
+void fillTwentyScenes(SceneFixture& fixture, const TempDir& dir)
+{
+    SceneMemory& scenes = fixture.scenes();
+    const QString names[] = { QStringLiteral("Live A"), QStringLiteral("Ballad & Keys <2>"),
+        QStringLiteral("Say \"hi\" 'there'"), QStringLiteral("B\u00fchne"), QStringLiteral("  padded  ") };
+    for (int slot = 1; slot <= 19; ++slot) {
+        fixture.api.setScene(sceneBlob(slot, 40 + 7 * slot));
+        QByteArray mute(6, '\xFF');
+        mute[slot % 6] = char(slot & 1);
+        fixture.muteSolo->saved = mute;
+        fixture.setup().setFxInsPoint(slot % 4, slot & 1);
+        fixture.setup().setChFxType((slot + 1) % 4, slot % 5);
+        const QString name = slot <= 5 ? names[slot - 1] : scenes.defaultSceneName(slot);
+        ASSERT_TRUE(scenes.storeScene(slot, name));
+    }
+    const QString other = tempPath(dir, "other.QB318");
+    ASSERT_TRUE(writeFileBytes(other,
+        "<QB318File><SceneData><Scene No=\"4\" name=\"From elsewhere\" sz=\"5\" IO=\"2\" ChStripPatch=\"7\" "
+        "ExtFX=\"0\">AQIDBAU=<MuteStatus ChSz=\"6\" OutChSz=\"1\">AAEAAQAB</MuteStatus>"
+        "<FxInsPosStatus ChSz=\"4\">AAAAAQ==</FxInsPosStatus><ChFxTypeStatus "
+        "ChSz=\"4\">AQIDBA==</ChFxTypeStatus>"
+        "</Scene></SceneData></QB318File>"));
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, other, true));
+    scenes.selectImport(4, 20);
+    scenes.applyImport();
+    ASSERT_TRUE(boxes.shown().empty());
+    fixture.api.setScene(sceneBlob(99, 200));
+    fixture.muteSolo->saved = QByteArray::fromHex("0100ff000101");
+    scenes.setCurrentScene(7);
+}
+
+TEST(SceneFileTest, TwentyScenesWriteTheGoldenFileAndReadBackToTheSameBytes)
+{
+    TempDir dir("scenes-golden");
+    ScriptedMessageBoxes boxes;
+    SceneFixture first;
+    fillTwentyScenes(first, dir);
+    const QString written = tempPath(dir, "first.QB318");
+    ASSERT_TRUE(first.scenes().saveSceneFile(nullptr, written));
+    const QByteArray bytes = readFileBytes(written);
+
+    if (const char* out = std::getenv("QB318_WRITE_SCENE_GOLDEN")) {
+        ASSERT_TRUE(writeFileBytes(QString::fromLocal8Bit(out), bytes));
+        GTEST_SKIP() << "golden file written to " << out;
+    }
+    EXPECT_EQ(bytes, readFileBytes(kGolden)) << "the format changed; see the header for regenerating";
+
+    SceneFixture second(sceneBlob(1234));
+    ASSERT_TRUE(second.scenes().readSceneFile(nullptr, written, false));
+    const std::vector<SceneRecord> before = slotsOf(first.scenes());
+    const std::vector<SceneRecord> after = slotsOf(second.scenes());
+    for (int slot = 1; slot <= 20; ++slot)
+        EXPECT_EQ(after[slot], before[slot]) << "slot " << slot;
+    EXPECT_EQ(after[21].blob, bytesOf(sceneBlob(99, 200)));
+    EXPECT_EQ(second.scenes().currentScene(), 7);
+    EXPECT_EQ(second.scenes().lastFileName(), QStringLiteral("first.QB318"));
+    EXPECT_FALSE(second.scenes().isModified());
+
+    const QString again = tempPath(dir, "second.QB318");
+    ASSERT_TRUE(second.scenes().saveSceneFile(nullptr, again));
+    EXPECT_EQ(readFileBytes(again), bytes);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(SceneFileTest, ReadingTheCurrentDataRecallsItIntoTheDevice)
+{
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    fixture.clearCalls();
+    ASSERT_TRUE(fixture.scenes().readSceneFile(nullptr, kGolden, false));
+    const std::vector<FakeMemCall> calls = fixture.api.calls();
+    const auto load
+        = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.op == "setCurrentScene"; });
+    ASSERT_NE(load, calls.end());
+    EXPECT_EQ(load->bytes, sceneBlob(99, 200));
+    EXPECT_EQ(load->args, (std::vector<std::int64_t> { 200, 1 }));
+    EXPECT_EQ(fixture.scenes().scene(21)->name, QStringLiteral("Current Scene"));
+    EXPECT_EQ(fixture.muteSolo->saved, QByteArray::fromHex("0100ff000101"));
+}
+
+TEST(SceneFileTest, EmptySlotsAreLeftOutAndTheCurrentStateOnlyWhenReadable)
+{
+    SceneFixture fixture;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    const std::vector<SceneRecord> slots = slotsOf(fixture.scenes());
+    writeSceneFile(writer, slots, 3, nullptr);
+    EXPECT_TRUE(bytes.contains("<SceneData/>")) << bytes.constData();
+    EXPECT_FALSE(bytes.contains("Initial Data"));
+    EXPECT_FALSE(bytes.contains("CurrentScene"));
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE QB318>\n<QB318File>\n"
+                                 "    <Header>QB318 File</Header>\n    <Version>1.0.0</Version>\n"))
+        << bytes.constData();
+
+    // The device memory cannot be read: no "CurrentScene" and "CurrentData" either.
+    TempDir dir("scenes-unreadable");
+    ScriptedMessageBoxes boxes;
+    fixture.api.fail("getCurrentScene");
+    const QString path = tempPath(dir, "a.QB318");
+    ASSERT_TRUE(fixture.scenes().saveSceneFile(nullptr, path));
+    EXPECT_FALSE(readFileBytes(path).contains("CurrentData"));
+}
+
+// One "Scene" of slot 1 as a file may hold it, and what is read from it.
+struct ConversionCase {
+    const char* name;
+    const char* scene;
+    std::function<void(const SceneRecord&)> check;
+};
+
+class SceneFileConversionTest : public testing::TestWithParam<ConversionCase> { };
+
+TEST_P(SceneFileConversionTest, ReadsAsExpected)
+{
+    const QByteArray document
+        = QByteArray("<?xml version=\"1.0\"?><QB318File><Version>2.7</Version><SceneData>") + GetParam().scene
+        + "</SceneData></QB318File>";
+    QString why;
+    const std::optional<SceneFileContent> content = parseSceneFile(document, false, &why);
+    ASSERT_TRUE(content) << why.toStdString();
+    ASSERT_TRUE(content->scenes[1]);
+    GetParam().check(*content->scenes[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SceneFileConversionTest,
+    testing::Values(
+        ConversionCase { "MuteThreeByTwoKept",
+            R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="3" OutChSz="2">AQIDBAUG</MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.muteRows, 3);
+                EXPECT_EQ(r.muteColumns, 2);
+                EXPECT_EQ(r.muteStatus, QByteArray::fromHex("010203040506"));
+            } },
+        ConversionCase { "MuteEightChannelsCut",
+            R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="8" OutChSz="1">AQIDBAUGBwg=</MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.muteRows, 6);
+                EXPECT_EQ(r.muteColumns, 1);
+                EXPECT_EQ(r.muteStatus, QByteArray::fromHex("010203040506"));
+            } },
+        ConversionCase { "MuteFourChannelsFilledWithOnes",
+            R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="4" OutChSz="1">AAAAAA==</MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.muteRows, 6);
+                EXPECT_EQ(r.muteStatus, QByteArray::fromHex("000000000101"));
+            } },
+        ConversionCase { "MuteSecondOutputDropped",
+            R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="2" OutChSz="2">AAAFBQ==</MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.muteColumns, 1);
+                EXPECT_EQ(r.muteStatus, QByteArray::fromHex("000001010101"));
+            } },
+        ConversionCase { "MuteSizesWithoutBytes",
+            R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="6" OutChSz="1"></MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.muteRows, 6);
+                EXPECT_EQ(r.muteColumns, 1);
+                EXPECT_TRUE(r.muteStatus.isEmpty());
+            } },
+        ConversionCase { "InsertPointsOfTwoChannelsFilledWithOnes",
+            R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="2">AAA=</FxInsPosStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.insertPointCount, 4);
+                EXPECT_EQ(r.insertPoints, QByteArray::fromHex("00000101"));
+            } },
+        ConversionCase { "EffectTypesOfSixChannelsCut",
+            R"(<Scene No="1" sz="1">AA==<ChFxTypeStatus ChSz="6">AQIDBAUG</ChFxTypeStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.chFxTypeCount, 4);
+                EXPECT_EQ(r.chFxTypes, QByteArray::fromHex("01020304"));
+            } },
+        ConversionCase { "NoChannelArrays",
+            R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="0">AAA=</FxInsPosStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.insertPointCount, 0);
+                EXPECT_TRUE(r.insertPoints.isEmpty());
+                EXPECT_TRUE(r.chFxTypes.isEmpty());
+                EXPECT_TRUE(r.muteStatus.isEmpty());
+            } },
+        ConversionCase { "ShortBlobPaddedWithZeros", R"(<Scene No="1" name="n" sz="5">AQID</Scene>)",
+            [](const SceneRecord& r) { EXPECT_EQ(r.blob, QByteArray::fromHex("0102030000")); } },
+        ConversionCase { "LongBlobCut", R"(<Scene No="1" sz="2">AQIDBA==</Scene>)",
+            [](const SceneRecord& r) { EXPECT_EQ(r.blob, QByteArray::fromHex("0102")); } },
+        ConversionCase { "Base64ReadLeniently", "<Scene No=\"1\" sz=\"4\">AQ ID\n!!BA==</Scene>",
+            [](const SceneRecord& r) { EXPECT_EQ(r.blob, QByteArray::fromHex("01020304")); } },
+        ConversionCase { "CarriedValuesMissingOrNotNumbers",
+            R"(<Scene No="1" sz="1" name="x" IO="abc" ExtFX=" 12 ">AA==</Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.io, 0);
+                EXPECT_EQ(r.chStripPatch, -1);
+                EXPECT_EQ(r.extFx, 12);
+                EXPECT_EQ(r.name, QStringLiteral("x"));
+            } },
+        ConversionCase { "SizeNotANumberReadsAsEmpty", R"(<Scene No="1" sz="lots">AQID</Scene>)",
+            [](const SceneRecord& r) { EXPECT_FALSE(r.hasData()); } },
+        ConversionCase { "ChildrenInAnotherOrder",
+            R"(<Scene No="1" sz="1">AA==<ChFxTypeStatus ChSz="4">AQEBAQ==</ChFxTypeStatus><Other><MuteStatus/></Other>)"
+            R"(<MuteStatus ChSz="6" OutChSz="1">AAAAAAAA</MuteStatus></Scene>)",
+            [](const SceneRecord& r) {
+                EXPECT_EQ(r.chFxTypes, QByteArray::fromHex("01010101"));
+                EXPECT_EQ(r.muteStatus, QByteArray(6, '\0'));
+            } }),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
+TEST(SceneFileTest, SlotNumbersZeroAndTwentyOneAndAMissingNumberReplaceThoseSlots)
+{
+    const std::optional<SceneFileContent> content = parseSceneFile(
+        R"(<QB318File><SceneData><Scene No="0" name="zero" sz="1">AQ==</Scene><Scene No="21" name="last" sz="1">Ag==</Scene>)"
+        R"(<Scene name="unnumbered" sz="1">Aw==</Scene></SceneData></QB318File>)",
+        false);
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(content->scenes[0]);
+    EXPECT_EQ(content->scenes[0]->name, QStringLiteral("unnumbered")) << "the later record of a number wins";
+    EXPECT_EQ(content->scenes[21]->name, QStringLiteral("last"));
+}
+
+TEST(SceneFileTest, ReadingForImportLeavesTheSlotsCurrentSceneAndModifiedFlag)
+{
+    TempDir dir("scenes-import");
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    ASSERT_TRUE(scenes.storeScene(2, QStringLiteral("mine")));
+    ASSERT_TRUE(scenes.storeScene(21, QStringLiteral("current")));
+    const std::vector<SceneRecord> before = slotsOf(scenes);
+    fixture.clearCalls();
+
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, kGolden, true));
+
+    EXPECT_EQ(slotsOf(scenes), before);
+    EXPECT_EQ(scenes.currentScene(), 21);
+    EXPECT_TRUE(scenes.isModified());
+    EXPECT_FALSE(scenes.importMode());
+    EXPECT_TRUE(fixture.journal().empty());
+    EXPECT_EQ(scenes.importSceneName(1), QStringLiteral("Live A"));
+    EXPECT_FALSE(scenes.importScene(21)->hasData()) << "the file's current data is not imported";
+}
+
+// Malformed files: each is refused whole with "Invalid file.", and nothing changes. An import
+// skips the current state, so damage there refuses only a full read.
+struct MalformedCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray& golden)> make;
+    bool inScenes = true;
+};
+
+class SceneFileMalformedTest : public testing::TestWithParam<MalformedCase> { };
+
+QByteArray sceneFile(const QByteArray& scenes, const QByteArray& after = {})
+{
+    return "<?xml version=\"1.0\"?><!DOCTYPE QB318><QB318File><Header>QB318 File</Header><SceneData>" + scenes
+        + "</SceneData>" + after + "</QB318File>";
+}
+
+TEST_P(SceneFileMalformedTest, IsRefusedWithEverySlotUnchanged)
+{
+    TempDir dir("scenes-malformed");
+    const QString path = tempPath(dir, "bad.QB318");
+    ASSERT_TRUE(writeFileBytes(path, GetParam().make(readFileBytes(kGolden))));
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    ASSERT_TRUE(scenes.storeScene(3, QStringLiteral("kept")));
+    ASSERT_TRUE(scenes.storeScene(21, QStringLiteral("kept too")));
+    scenes.setCurrentScene(3);
+    const std::vector<SceneRecord> before = slotsOf(scenes);
+    fixture.clearCalls();
+
+    for (const bool forImport : { false, true }) {
+        if (forImport && !GetParam().inScenes)
+            continue;
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(scenes.readSceneFile(nullptr, path, forImport)) << forImport;
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("tarnQuil QB318"));
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
+        EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Ok);
+    }
+    EXPECT_EQ(slotsOf(scenes), before);
+    for (int slot = 0; slot < kSceneSlotCount; ++slot)
+        EXPECT_FALSE(scenes.importScene(slot)->hasData()) << slot;
+    EXPECT_EQ(scenes.currentScene(), 3);
+    EXPECT_TRUE(scenes.isModified());
+    EXPECT_EQ(scenes.lastFileName(), QString());
+    EXPECT_TRUE(fixture.journal().empty()) << "nothing reached the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
+    testing::Values(
+        MalformedCase { "TruncatedXml", [](const QByteArray& g) { return g.left(g.size() / 2); } },
+        MalformedCase {
+            "TruncatedBeforeTheRootEnds", [](const QByteArray& g) { return g.left(g.size() - 14); } },
+        MalformedCase { "Empty", [](const QByteArray&) { return QByteArray(); } },
+        MalformedCase {
+            "Garbage", [](const QByteArray&) { return QByteArray::fromHex("00ff13e2c0de7f0a3c3e26"); } },
+        MalformedCase { "SettingsFileRoot",
+            [](const QByteArray&) { return QByteArray("<QB318SettingFile><Dev/></QB318SettingFile>"); } },
+        MalformedCase { "MismatchedTags",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1">AA==</SceneData>)"); } },
+        MalformedCase { "UnknownEntity",
+            [](const QByteArray&) {
+                return sceneFile(R"(<Scene No="1" name="&nope;" sz="1">AA==</Scene>)");
+            } },
+        MalformedCase { "TrailingContent", [](const QByteArray& g) { return g + "<QB318File/>"; } },
+        MalformedCase { "SlotNumberTwentyTwo",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="22" sz="1">AA==</Scene>)"); } },
+        MalformedCase { "SlotNumberNegative",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="-1" sz="1">AA==</Scene>)"); } },
+        MalformedCase { "SlotNumberBeyondAnyInteger",
+            [](const QByteArray&) {
+                return sceneFile(R"(<Scene No="99999999999999999999999" sz="1">AA==</Scene>)");
+            } },
+        MalformedCase { "NegativeSize",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="-1">AA==</Scene>)"); } },
+        MalformedCase { "HugeSize",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1073741824">AA==</Scene>)"); } },
+        MalformedCase { "SizeJustOverTheLimit",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1048577">AA==</Scene>)"); } },
+        MalformedCase { "NegativeMuteSize",
+            [](const QByteArray&) {
+                return sceneFile(
+                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="-6" OutChSz="-1">AAAAAAAA</MuteStatus></Scene>)");
+            } },
+        MalformedCase { "HugeMuteSizes",
+            [](const QByteArray&) {
+                return sceneFile(
+                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="4000" OutChSz="4000">AAAAAAAA</MuteStatus></Scene>)");
+            } },
+        MalformedCase { "ShortMuteStatus",
+            [](const QByteArray&) {
+                return sceneFile(
+                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="6" OutChSz="1">AAA=</MuteStatus></Scene>)");
+            } },
+        MalformedCase { "ShortInsertPoints",
+            [](const QByteArray&) {
+                return sceneFile(
+                    R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="4">AA==</FxInsPosStatus></Scene>)");
+            } },
+        MalformedCase { "ShortEffectTypesOfTheCurrentData",
+            [](const QByteArray&) {
+                return sceneFile({},
+                    R"(<CurrentData sz="1">AA==<ChFxTypeStatus ChSz="3">AA==</ChFxTypeStatus></CurrentData>)");
+            },
+            false },
+        MalformedCase { "NegativeArraySize",
+            [](const QByteArray&) {
+                return sceneFile(
+                    R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="-4">AAAAAA==</FxInsPosStatus></Scene>)");
+            } },
+        MalformedCase { "CurrentSceneTwentyOne",
+            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>21</CurrentScene>"); }, false },
+        MalformedCase { "CurrentSceneNegative",
+            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>-3</CurrentScene>"); }, false },
+        MalformedCase { "CarriedValueBeyond32Bits",
+            [](const QByteArray&) {
+                return sceneFile(R"(<Scene No="1" sz="1" IO="4294967296">AA==</Scene>)");
+            } }),
+    [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+TEST(SceneFileTest, AFileThatCannotBeOpenedIsAnInvalidFile)
+{
+    TempDir dir("scenes-missing");
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, tempPath(dir, "none.QB318"), false));
+    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, QString::fromStdString(dir.path()), false));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Invalid file."));
+}
+
+// The save dialog's choice and the file written: one ".QB318" ending of any case is taken off
+// before the ending is added.
+struct NameCase {
+    const char* chosen;
+    const char* written;
+};
+
+class SceneFileNameTest : public testing::TestWithParam<NameCase> { };
+
+TEST_P(SceneFileNameTest, GetsTheEnding)
+{
+    TempDir dir("scenes-name");
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    SceneFixture fixture;
+    dialogs.answer(tempPath(dir, GetParam().chosen));
+
+    ASSERT_TRUE(fixture.scenes().writeSceneFile(nullptr, QString()));
+
+    EXPECT_TRUE(QFileInfo::exists(tempPath(dir, GetParam().written)));
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(fixture.scenes().lastFileName(), QString::fromLatin1(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SceneFileNameTest,
+    testing::Values(NameCase { "a.qb318", "a.QB318" }, NameCase { "a", "a.QB318" },
+        NameCase { "a.QB318.QB318", "a.QB318.QB318" }, NameCase { "a.QB318.txt", "a.QB318.txt.QB318" }));
+
+TEST(SceneFileTest, SaveDialogStartsAtTheWorkingFolderAndAsksBeforeOverwriting)
+{
+    TempDir dir("scenes-overwrite");
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    const QString existing = tempPath(dir, "show.QB318");
+    ASSERT_TRUE(writeFileBytes(existing, "old"));
+    scenes.rememberWorkingFolder(existing);
+
+    // No to the question shows the dialog again; cancelling it then saves nothing.
+    dialogs.answer(tempPath(dir, "show"));
+    boxes.answer(QMessageBox::No);
+    EXPECT_FALSE(scenes.writeSceneFile(nullptr, QStringLiteral("proposed.QB318")));
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    const FileDialogRequest& request = dialogs.shown()[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.title, QStringLiteral("Save Scene File"));
+    EXPECT_EQ(request.filter, QStringLiteral("Scene Files (*.QB318)"));
+    EXPECT_EQ(
+        request.start, QDir(QString::fromStdString(dir.path())).filePath(QStringLiteral("proposed.QB318")));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(
+        boxes.shown()[0].text, existing + QStringLiteral(" already exists.\nDo you want to overwrite it?"));
+    EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(readFileBytes(existing), QByteArray("old"));
+
+    // Yes overwrites; the next dialog proposes the file's name.
+    dialogs.answer(existing);
+    boxes.answer(QMessageBox::Yes);
+    EXPECT_TRUE(scenes.writeSceneFile(nullptr, QString()));
+    EXPECT_TRUE(readFileBytes(existing).contains("<QB318File>"));
+    EXPECT_FALSE(scenes.writeSceneFile(nullptr, QString()));
+    EXPECT_EQ(dialogs.shown().back().start, existing);
+}
+
+TEST(SceneFileTest, OpenDialogReadsTheChosenFileAndRemembersItsFolder)
+{
+    TempDir dir("scenes-open");
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    EXPECT_EQ(scenes.workingFolder(), MySettings::documentsFolder());
+
+    EXPECT_FALSE(scenes.openSceneFile(nullptr, true));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_FALSE(dialogs.shown()[0].save);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Open Scene File"));
+    EXPECT_EQ(dialogs.shown()[0].start, MySettings::documentsFolder());
+
+    const QString copy = tempPath(dir, "copy.QB318");
+    ASSERT_TRUE(QFile::copy(kGolden, copy));
+    dialogs.answer(copy);
+    EXPECT_TRUE(scenes.openSceneFile(nullptr, false));
+    EXPECT_EQ(scenes.sceneName(1), QStringLiteral("Live A"));
+    EXPECT_EQ(scenes.workingFolder(), QString::fromStdString(dir.path()));
+
+    // A folder that is gone, or a relative one, is not a working folder.
+    MySettings().setValue(QStringLiteral("WorkingFolder"), QStringLiteral("relative/folder"));
+    EXPECT_EQ(scenes.workingFolder(), MySettings::documentsFolder());
+    scenes.rememberWorkingFolder(QString::fromStdString(dir.path()) + QStringLiteral("/gone/x.QB318"));
+    EXPECT_EQ(scenes.workingFolder(), MySettings::documentsFolder());
+}
+
+// A save that fails keeps the file that was there, says so, and leaves the memory modified.
+struct SaveFailureCase {
+    const char* name;
+    bool sizeLimit; // else a read-only folder
+};
+
+class SceneFileSaveFailureTest : public testing::TestWithParam<SaveFailureCase> { };
+
+TEST_P(SceneFileSaveFailureTest, KeepsTheOldFile)
+{
+    TempDir dir("scenes-savefail");
+    const QString path = tempPath(dir, "show.QB318");
+    ASSERT_TRUE(QFile::copy(kGolden, path));
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    for (int slot = 1; slot <= 20; ++slot)
+        ASSERT_TRUE(scenes.storeScene(slot, QStringLiteral("x")));
+    bool saved;
+    if (GetParam().sizeLimit) {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.ok());
+        saved = scenes.saveSceneFile(nullptr, path);
+    } else {
+        ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.ok());
+        saved = scenes.saveSceneFile(nullptr, path);
+    }
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFileBytes(path), readFileBytes(kGolden));
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no partial file left behind";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("tarnQuil QB318"));
+    if (GetParam().sizeLimit)
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Failed to write file (%1).").arg(path));
+    else
+        EXPECT_FALSE(boxes.shown()[0].text.isEmpty()) << "the file system's reason";
+    EXPECT_TRUE(scenes.isModified());
+    EXPECT_EQ(scenes.lastFileName(), QString());
+    const std::vector<std::string> calls = fixture.journal();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "clearModified()"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SceneFileSaveFailureTest,
+    testing::Values(SaveFailureCase { "ReadOnlyFolder", false }, SaveFailureCase { "FullDisk", true }),
+    [](const testing::TestParamInfo<SaveFailureCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,227 @@
+// The settings file: what the area manager's part writes and reads back, the output channel
+// limited to the device's mixes, refused content applied nowhere, and a failed save that keeps
+// the old file.
+#include "support/SceneFixture.h"
+#include "support/WriteFailures.h"
+
+#include "app/core/SceneMemory.h"
+#include "app/core/SettingsFile.h"
+#include "app/testsupport/QtPrinters.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TempDir.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qb::app;
+using namespace qb::test;
+
+QByteArray settingsDocument(const QByteArray& dev)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QB318SettingFile><Version>0.9</Version><Dev "
+           "ID=\"3\">"
+        + dev + "</Dev></QB318SettingFile>\n";
+}
+
+bool load(SceneFixture& fixture, const QString& path, int* listUpdates = nullptr)
+{
+    return loadSettingsFile(path, [&](QXmlStreamReader& reader) {
+        return readAreaSettings(reader, fixture.setup(), [&] {
+            if (listUpdates)
+                ++*listUpdates;
+        });
+    });
+}
+
+TEST(SettingsFileTest, TheAreaSettingsWrittenAtCloseAreReadAtTheNextStart)
+{
+    TempDir dir("settings-roundtrip");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    std::vector<SceneRecord> stored;
+    {
+        SceneFixture fixture;
+        SceneMemory& scenes = fixture.scenes();
+        for (int slot : { 1, 4, 20 }) {
+            fixture.api.setScene(sceneBlob(slot, 30 + slot));
+            ASSERT_TRUE(scenes.storeScene(slot, scenes.defaultSceneName(slot)));
+        }
+        scenes.setCurrentScene(4);
+        fixture.api.setScene(sceneBlob(50, 64));
+        fixture.setup().setKnobMouseControl(1);
+        fixture.setup().setSamplingFrequency(3);
+        QWidget strip2;
+        strip2.move(120, 80);
+        QWidget reverb;
+        reverb.move(300, 40);
+        fixture.effects->windows[2] = &strip2;
+        fixture.master->window = &reverb;
+
+        ASSERT_TRUE(saveSettingsFile(
+            path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
+
+        const QByteArray bytes = readFileBytes(path);
+        EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QB318SettingFile>\n"
+                                     "    <Version>1.0.0</Version>\n    <Dev ID=\"0\">\n        <SceneData>"))
+            << bytes.constData();
+        EXPECT_TRUE(bytes.contains("<View mode=\"0\" outCh=\"0\"/>"));
+        EXPECT_TRUE(bytes.contains("<LumQ x=\"300\" y=\"40\"/>"));
+        EXPECT_TRUE(bytes.contains("<MouseControl Knob=\"1\" Slider=\"0\"/>"));
+        EXPECT_TRUE(bytes.contains("<Layout DigitalMode=\"0\" fs=\"3\"/>"));
+        EXPECT_TRUE(bytes.contains("<FX2 x=\"120\" y=\"80\"/>"));
+        EXPECT_TRUE(bytes.contains("<FX4 x=\"-1\" y=\"-1\"/>"));
+        for (int slot = 0; slot < kSceneSlotCount; ++slot)
+            stored.push_back(*scenes.scene(slot));
+    }
+
+    SceneFixture fixture(sceneBlob(7));
+    SetupData& setup = fixture.setup();
+    QSignalSpy knob(&setup, &SetupData::knobMouseControlChanged);
+    QSignalSpy slider(&setup, &SetupData::sliderMouseControlChanged);
+    int listUpdates = 0;
+    fixture.clearCalls();
+
+    ASSERT_TRUE(load(fixture, path, &listUpdates));
+
+    SceneMemory& scenes = fixture.scenes();
+    for (int slot : { 1, 4, 20 })
+        EXPECT_EQ(*scenes.scene(slot), stored[slot]) << slot;
+    EXPECT_EQ(scenes.currentScene(), 4);
+    EXPECT_EQ(scenes.scene(21)->blob, bytesOf(sceneBlob(50, 64)));
+    const std::vector<std::string> calls = fixture.journal();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setCurrentScene(64,1)"), 1)
+        << "the current state recalled";
+    EXPECT_EQ(setup.samplingFrequency(), 3);
+    EXPECT_EQ(setup.knobMouseControl(), 1);
+    EXPECT_EQ(knob.count(), 1);
+    EXPECT_EQ(slider.count(), 1);
+    EXPECT_EQ(listUpdates, 1);
+    EXPECT_EQ(scenes.viewSettings().lumQWindowPosition, QPoint(300, 40));
+    EXPECT_EQ(scenes.viewSettings().fxWindowPositions[2], QPoint(-1, -1))
+        << "window positions are written only";
+}
+
+TEST(SettingsFileTest, SettingsElementsAreReadInAnyOrderWithMissingAttributesAsZero)
+{
+    TempDir dir("settings-elements");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    ASSERT_TRUE(writeFileBytes(path,
+        settingsDocument("<Unknown><SceneData/></Unknown><Layout fs=\"5\"/><MouseControl Slider=\"1\"/>"
+                         "<FX0 x=\"9\" y=\"9\"/><View mode=\"2\"/><LumQ y=\"12\"/>"
+                         "<SceneData><Scene No=\"2\" name=\"two\" sz=\"1\">AQ==</Scene></SceneData>")));
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    ASSERT_TRUE(scenes.storeScene(5, QStringLiteral("five")));
+
+    ASSERT_TRUE(load(fixture, path));
+
+    const ViewSettings& view = scenes.viewSettings();
+    EXPECT_EQ(view.samplingFrequency, 5);
+    EXPECT_EQ(view.digitalMode, 0);
+    EXPECT_EQ(view.knobMouseControl, 0);
+    EXPECT_EQ(view.sliderMouseControl, 1);
+    EXPECT_EQ(view.viewMode, 2);
+    EXPECT_EQ(view.lumQWindowPosition, QPoint(0, 12));
+    EXPECT_EQ(view.fxWindowPositions[0], QPoint(-1, -1));
+    EXPECT_EQ(scenes.sceneName(2), QStringLiteral("two"));
+    EXPECT_EQ(scenes.sceneName(5), QStringLiteral("five")) << "slots are replaced, not emptied first";
+    EXPECT_EQ(fixture.setup().samplingFrequency(), 5);
+}
+
+// The settings file is outside input too: an output index beyond the device's one mix would
+// point the console at other parameters, so it reads as 0.
+TEST(SettingsFileTest, AnOutputChannelBeyondTheMixesReadsAsZero)
+{
+    TempDir dir("settings-output");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    SceneFixture fixture;
+    QSignalSpy output(&fixture.setup(), &SetupData::outputChannelChanged);
+    for (const char* outCh : { "1", "7", "-1", "99999" }) {
+        ASSERT_TRUE(
+            writeFileBytes(path, settingsDocument("<View mode=\"3\" outCh=\"" + QByteArray(outCh) + "\"/>")));
+        ASSERT_TRUE(load(fixture, path)) << outCh;
+        EXPECT_EQ(fixture.scenes().viewSettings().outputChannel, 0) << outCh;
+    }
+    EXPECT_EQ(fixture.setup().outputChannel(), 0);
+    EXPECT_EQ(output.count(), 0);
+}
+
+TEST(SettingsFileTest, RefusedOrMissingSettingsApplyNothing)
+{
+    TempDir dir("settings-refused");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    ASSERT_TRUE(scenes.storeScene(5, QStringLiteral("five")));
+    QSignalSpy knob(&fixture.setup(), &SetupData::knobMouseControlChanged);
+    int listUpdates = 0;
+    ScriptedMessageBoxes boxes;
+    fixture.clearCalls();
+
+    const QByteArray refused[] = {
+        settingsDocument(
+            "<MouseControl Knob=\"1\"/><SceneData><Scene No=\"30\" sz=\"1\">AQ==</Scene></SceneData>"),
+        settingsDocument("<Layout fs=\"2\"/><CurrentData sz=\"-5\">AQ==</CurrentData>"),
+        settingsDocument("<MouseControl Knob=\"1\"/><CurrentScene>40</CurrentScene>"),
+        settingsDocument("<MouseControl Knob=\"1\"/><SceneData><Scene No=\"1\" sz=\"1\">").left(120),
+        "<QB318SettingFile><Version>1.0.0</Version></QB318SettingFile>",
+        "<QB318File><Dev/></QB318File>",
+        "garbage",
+    };
+    for (const QByteArray& document : refused) {
+        ASSERT_TRUE(writeFileBytes(path, document));
+        EXPECT_FALSE(load(fixture, path, &listUpdates)) << document.constData();
+    }
+    EXPECT_FALSE(load(fixture, QString::fromStdString(dir.file("missing.xml")), &listUpdates));
+
+    EXPECT_EQ(scenes.sceneName(5), QStringLiteral("five"));
+    EXPECT_FALSE(scenes.scene(1)->hasData());
+    EXPECT_EQ(scenes.currentScene(), 5);
+    EXPECT_EQ(scenes.viewSettings().knobMouseControl, 0);
+    EXPECT_EQ(scenes.viewSettings().samplingFrequency, 0);
+    EXPECT_EQ(knob.count(), 0);
+    EXPECT_EQ(listUpdates, 0);
+    EXPECT_TRUE(fixture.journal().empty());
+    EXPECT_TRUE(boxes.shown().empty()) << "no message at start-up";
+}
+
+TEST(SettingsFileTest, AFailedSaveKeepsTheOldSettings)
+{
+    TempDir dir("settings-savefail");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    const QByteArray old = settingsDocument("<View mode=\"3\" outCh=\"0\"/>");
+    ASSERT_TRUE(writeFileBytes(path, old));
+    SceneFixture fixture;
+    for (int slot = 1; slot <= 20; ++slot)
+        ASSERT_TRUE(fixture.scenes().storeScene(slot, QStringLiteral("x")));
+    auto writeDev = [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); };
+
+    {
+        FileSizeLimit full(2048);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(saveSettingsFile(path, writeDev));
+    }
+    EXPECT_EQ(readFileBytes(path), old);
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.ok());
+        EXPECT_FALSE(saveSettingsFile(path, writeDev));
+    }
+    EXPECT_EQ(readFileBytes(path), old);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    EXPECT_TRUE(saveSettingsFile(path, writeDev));
+    EXPECT_NE(readFileBytes(path), old);
+}
+
+TEST(SettingsFileTest, TheSettingsFileLivesInTheSettingsFolder)
+{
+    EXPECT_EQ(settingsFilePath(), MySettings::settingsFolder() + QStringLiteral("/qb318_setting.xml"));
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// The device simulator in its own process, with the USB driver module and the memory server
+// module of this build registered in the test's own registry to reach it: the base of the
+// end-to-end tests of the application's device link.
+#pragma once
+
+#include "devsim/testsupport/DevsimProcess.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace qb::test {
+
+class SimulatedDeviceTest : public testing::Test {
+protected:
+    explicit SimulatedDeviceTest(const std::string& folderPrefix)
+        : dir(folderPrefix)
+    {
+    }
+
+    // Registers $QB318_USBDRIVER_MODULE and $QB318_MEMAPI_MODULE in a registry inside dir,
+    // points the driver at a device socket there and starts the simulator on it.
+    void SetUp() override;
+    // Stops the simulator; call once everything that talks to it is gone.
+    void stopDevice();
+    // One control line for the simulator, which must take it.
+    void control(const std::string& line);
+
+    TempDir dir;
+    std::unique_ptr<DevsimProcess> device;
+};
+
+} // namespace qb::test
