@@ -23,6 +23,8 @@ ChStripInstance::ChStripInstance(bool mono, const std::string& morphRoot)
     effect_->createVuBuffer(chstrip::meterCount(mono));
     effect_->attachCore(factory_.createPluginCore(effect_));
     effect_->initialize();
+    // Selecting the program ran the morph once (Morph 0 applies slot 0, as on the device).
+    effect_->setMorphingFlag(false);
     link_.notifications.clear();
     link_.changed.clear();
 }
