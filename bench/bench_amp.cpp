@@ -5,8 +5,8 @@
 // parameter change runs on the parameter thread and is measured apart. Target: at least 50
 // times real time per instance.
 //
-// A new engine joins by a model entry below (its factory program and the controls a host
-// automates) and one line per scenario in the registration at the end.
+// Each engine has a model entry below (its program, the controls a host automates and the
+// range of each control a change redesigns) and one line in the registration at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +20,9 @@
 
 #include "ampsim/AmpDesigns.h"
 #include "ampsim/Rand15.h"
+#include "ampsim/VstTKHeritageClean.h"
+#include "ampsim/VstTKHeritageCrunch.h"
+#include "ampsim/VstTKHeritageDrive.h"
 #include "ampsim/VstTKHeritageLead.h"
 
 namespace {
@@ -36,6 +39,33 @@ struct LeadBench {
     static constexpr int32_t kAutomated[] = { 1, 2, 3, 4, 5, 6, 7 };
     // The largest value of each control a change redesigns (TYPE .. cabinet variant).
     static constexpr int32_t kControlMax[] = { 1, 100, 100, 100, 100, 100, 100, 127, 10, 127, 1 };
+};
+
+struct CrunchBench {
+    using Engine = VstTKHeritageCrunch;
+    static constexpr int32_t kProgram[] = { 1, 46, 53, 70, 47, 28, 47 };
+    // GAIN, TREBLE, MIDDLE, BASS, PRESENCE, OUTPUT.
+    static constexpr int32_t kAutomated[] = { 1, 2, 3, 4, 5, 6 };
+    static constexpr int32_t kControlMax[] = { 1, 100, 100, 100, 100, 100, 127, 10, 127, 1 };
+};
+
+struct CleanBench {
+    using Engine = VstTKHeritageClean;
+    // The factory program has the chorus off; the benchmark runs the vibrato, whose tap
+    // moves, with some distortion.
+    static constexpr int32_t kProgram[] = { 19, 30, 40, 50, 61, 30, 64, 50, 2, 50, 50 };
+    // VOLUME, DISTORTION, TREBLE, MIDDLE, BASS, PRESENCE, OUTPUT, BLEND, SPEED, DEPTH.
+    static constexpr int32_t kAutomated[] = { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10 };
+    static constexpr int32_t kControlMax[]
+        = { 100, 100, 100, 100, 100, 100, 127, 100, 2, 100, 100, 11, 127, 1 };
+};
+
+struct DriveBench {
+    using Engine = VstTKHeritageDrive;
+    static constexpr int32_t kProgram[] = { 3, 75, 40, 80, 50, 40, 90, 43 };
+    // GAIN, MASTER, TREBLE, MIDDLE, BASS, PRESENCE, OUTPUT.
+    static constexpr int32_t kAutomated[] = { 1, 2, 3, 4, 5, 6, 7 };
+    static constexpr int32_t kControlMax[] = { 5, 100, 100, 100, 100, 100, 100, 127, 10, 127, 1 };
 };
 
 template <class Model> std::unique_ptr<typename Model::Engine> makeEngine(double rate)
@@ -169,10 +199,12 @@ void rates(benchmark::internal::Benchmark* b)
     b->UseManualTime();
 }
 
-void redesigns(benchmark::internal::Benchmark* b)
+// Every control a host or the rate change redesigns, at a rate with and without the 2x
+// tone stage.
+template <class Model> void redesigns(benchmark::internal::Benchmark* b)
 {
     for (const int64_t rate : { 48000, 96000 }) {
-        for (const int64_t control : { 0, 1, 2, 3, 6, 7, 8, 9, 10 })
+        for (int64_t control = 0; control < int64_t(std::size(Model::kControlMax)); ++control)
             b->Args({ rate, control });
     }
 }
@@ -184,9 +216,12 @@ void redesigns(benchmark::internal::Benchmark* b)
     BENCHMARK(BM_AmpEngine<Model, Scenario::kSilenceThroughModel>)                                           \
         ->Name(name "/silence_model")                                                                        \
         ->Apply(rates);                                                                                      \
-    BENCHMARK(BM_AmpRedesign<Model>)->Name(name "/redesign")->Apply(redesigns)
+    BENCHMARK(BM_AmpRedesign<Model>)->Name(name "/redesign")->Apply(redesigns<Model>)
 
 QB_AMP_BENCH(LeadBench, "lead");
+QB_AMP_BENCH(CrunchBench, "crunch");
+QB_AMP_BENCH(CleanBench, "clean");
+QB_AMP_BENCH(DriveBench, "drive");
 
 } // namespace
 BENCHMARK_MAIN();

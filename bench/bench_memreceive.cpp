@@ -21,6 +21,7 @@
 #include "memapi/device/SysExMessages.h"
 #include "memapi/model/ParamTable.h"
 #include "memapi/server/MemAPI.h"
+#include "memapi/testsupport/StubObservers.h"
 
 namespace {
 
@@ -30,22 +31,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kObservers = 200;
 constexpr size_t kChanges = 10000;
 
-class CountingObserver final : public IMemObserver {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t* text) override
-    {
-        calls.fetch_add(text ? 1 : 0, std::memory_order_relaxed);
-        return S_OK;
-    }
-    std::atomic<uint64_t> calls { 0 };
-};
+using CountingObserver = qb::test::CountingMemObserver;
 
 struct Key {
     uint16_t address;

@@ -10,28 +10,14 @@
 
 #include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
+#include "memapi/testsupport/StubObservers.h"
 #include "memapi/texts/ParamValueText.h"
 
 namespace {
 
 using namespace qb::mem;
 
-class CountingObserver final : public IMemObserver {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT onValueChanged(uint16_t, uint16_t, int32_t value, const char16_t* text) override
-    {
-        calls += (value >= 0 && text != nullptr) ? 1 : 0;
-        return S_OK;
-    }
-    uint64_t calls = 0;
-};
+using CountingObserver = qb::test::CountingMemObserver;
 
 // A console's worth of observers: 200 registrations over the input and DAW parameters, and
 // writes that land on observed keys in turn, as device changes do.

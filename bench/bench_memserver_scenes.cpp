@@ -9,27 +9,13 @@
 #include "memapi/model/ParamTable.h"
 #include "memapi/model/SceneParamList.h"
 #include "memapi/server/MemAPI.h"
+#include "memapi/testsupport/StubObservers.h"
 
 namespace {
 
 using namespace qb::mem;
 
-class CountingObserver final : public IMemObserver {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t* text) override
-    {
-        calls += text != nullptr ? 1 : 0;
-        return S_OK;
-    }
-    uint64_t calls = 0;
-};
+using CountingObserver = qb::test::CountingMemObserver;
 
 // A full scene in which most values differ from another built with another offset.
 std::vector<uint8_t> sceneWithOffset(int32_t offset)

@@ -8,4 +8,4 @@ qb_add_bench(NAME bench_memdevice
 # hold during a scene dump from the device.
 qb_add_bench(NAME bench_memreceive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memreceive.cpp
-  LIBS qb::memdevice qb::memserver_core qb::memmodel)
+  LIBS qb::memdevice qb::memserver_core qb::memmodel qb::memapi_testsupport)

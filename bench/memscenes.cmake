@@ -6,4 +6,4 @@ qb_add_bench(NAME bench_memscenes
 # Scene recall through the server object with an observer on every scene parameter.
 qb_add_bench(NAME bench_memserver_scenes
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memserver_scenes.cpp
-  LIBS qb::memserver_core qb::memmodel)
+  LIBS qb::memserver_core qb::memmodel qb::memapi_testsupport)

@@ -61,11 +61,13 @@ function(qb_is_full_build out)
 endfunction()
 
 # qb_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|integration|gui] [TSAN]
-#             [ENV VAR=VAL ...] [TIMEOUT s] [DEPENDS target ...] [INCLUDES dir ...] [DEFINES d ...])
+#             [ENV VAR=VAL ...] [TIMEOUT s] [DEPENDS target ...] [INCLUDES dir ...] [DEFINES d ...]
+#             [QT core|widgets])
+# QT gives the test a Qt application (offscreen platform for widgets) in its main.
 # One GoogleTest binary; its cases are discovered when ctest runs. TSAN also runs it in the
 # TSan build (threaded components only). NAME is always a target, in every flavour.
 function(qb_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;QT" "SOURCES;LIBS;LABELS;ENV;DEPENDS;INCLUDES;DEFINES" ${ARGN})
   if(QB_FUZZ OR (QB_TSAN_ONLY AND NOT T_TSAN))
     # Not run in this flavour: a placeholder target, never built or registered, so that
     # callers may still set properties on NAME without guarding.
@@ -77,10 +79,21 @@ function(qb_add_test)
     set(T_LABELS unit)
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    # Generous: a loaded 2-core machine runs the heavier sanitizer tests many times slower.
+    set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE qb::config qb::testsupport_main GTest::gtest GTest::gmock ${T_LIBS})
+  if(T_QT)
+    set(test_main qb::testsupport_qt${T_QT}_main)
+  else()
+    set(test_main qb::testsupport_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE qb::config ${test_main} GTest::gtest GTest::gmock ${T_LIBS})
+  if(QB_SANITIZE)
+    # The code under test keeps -O1; the tests' own sources compile at -O0, which halves their
+    # share of the sanitizer build's time and loses no check.
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   if(T_INCLUDES)
     target_include_directories(${T_NAME} PRIVATE ${T_INCLUDES})
   endif()
@@ -227,4 +240,6 @@ function(qb_check_headers)
   endforeach()
   add_library(${H_NAME} OBJECT ${sources})
   target_link_libraries(${H_NAME} PRIVATE qb::config ${H_LIBS})
+  # Only whether each header compiles alone matters here.
+  target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
 endfunction()

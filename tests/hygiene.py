@@ -5,6 +5,7 @@ Usage: hygiene.py ROOT [--clang-format PATH]
 Exits 1 and names every offending file and line; 0 when the tree is clean.
 """
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -112,16 +113,20 @@ def check_cmake(f, text, root, problems):
 def check_format(root, files, clang_format, problems):
     if not files:
         return
-    for i in range(0, len(files), 200):
-        batch = files[i:i + 200]
-        r = subprocess.run([clang_format, '--dry-run', '--Werror', '--style=file'] + batch,
-                           cwd=root, capture_output=True, text=True)
-        if r.returncode != 0:
-            bad = sorted(set(re.findall(r'^([^\s:]+):\d+:\d+: (?:error|warning)', r.stderr, re.M)))
-            for b in bad:
-                problems.append(f'{b}: not formatted (clang-format -i {b})')
-            if not bad:
-                problems.append('clang-format failed: ' + r.stderr.strip()[:500])
+    batches = [files[i:i + 50] for i in range(0, len(files), 50)]
+
+    def run(batch):
+        return subprocess.run([clang_format, '--dry-run', '--Werror', '--style=file'] + batch,
+                              cwd=root, capture_output=True, text=True)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for r in pool.map(run, batches):
+            if r.returncode != 0:
+                bad = sorted(set(re.findall(r'^([^\s:]+):\d+:\d+: (?:error|warning)', r.stderr, re.M)))
+                for b in bad:
+                    problems.append(f'{b}: not formatted (clang-format -i {b})')
+                if not bad:
+                    problems.append('clang-format failed: ' + r.stderr.strip()[:500])
 
 
 def find_clang_format(given):

@@ -1,41 +1,47 @@
 #include "testsupport/RunProgram.h"
 
-#include <spawn.h>
+#include "testsupport/ChildProcess.h"
+
+#include <cstdlib>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace qb::test {
+namespace {
+
+// The program's absolute path: as given when it has a slash, else found on PATH.
+std::string locate(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + program;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return program;
+}
+
+} // namespace
 
 std::string runProgram(const std::vector<std::string>& argv, int& status)
 {
     status = -1;
-    int fds[2];
-    if (pipe(fds) != 0)
+    if (argv.empty())
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    ChildProcess child;
+    std::string error;
+    if (!child.start(locate(argv[0]), { argv.begin() + 1, argv.end() }, {}, error))
+        return {};
+    child.closeInput();
     std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    close(fds[0]);
-    if (rc != 0)
-        return out;
-    int ws = 0;
-    if (waitpid(pid, &ws, 0) == pid && WIFEXITED(ws))
+    for (std::string line; child.readLine(line, 60000);)
+        out += line + "\n";
+    const int ws = child.waitExit(60000);
+    if (ws != -1 && WIFEXITED(ws))
         status = WEXITSTATUS(ws);
     return out;
 }

@@ -21,6 +21,7 @@
 #include "memapi/device/testsupport/FakeUsbDriver.h"
 #include "memapi/device/testsupport/ImageMemory.h"
 #include "memapi/device/testsupport/ReceiveRecorder.h"
+#include "memapi/testsupport/StubObservers.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -341,15 +342,8 @@ TEST_F(ModelServiceTest, AQueuedSceneDumpComesBackThroughTheParserUnchanged)
 }
 
 // Counts its calls; with `removeSelf` it removes itself on the first one.
-class CountingMeterObserver final : public IMeterObserver {
+class CountingMeterObserver final : public qb::test::StubUnknown<IMeterObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onMeterValues(const int32_t*, uint32_t) override
     {
         ++calls;

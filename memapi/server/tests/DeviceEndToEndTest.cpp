@@ -17,6 +17,7 @@
 #include "memapi/device/testsupport/ReceiveRecorder.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/RecordingObserver.h"
+#include "memapi/testsupport/StubObservers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
 #include "usbdriver/testsupport/DriverModule.h"
@@ -304,15 +305,8 @@ TEST_P(DeviceEndToEnd, ASceneDumpComesBackByteIdentically)
 }
 
 // Released by the last client reference inside a callback on the receive thread.
-class ReleasingObserver final : public IMemObserver {
+class ReleasingObserver final : public qb::test::StubUnknown<IMemObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t*) override
     {
         if (IQBMemAPI* last = toRelease.exchange(nullptr))

@@ -60,6 +60,12 @@ PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, co
     return c;
 }
 
+HighPassIntegratorCoefficients designHighPassIntegrator(double fs, double f, double scale)
+{
+    const double q = trapezoidOnePole(fs, f);
+    return { (1.0 - q / 2.0) * scale, q };
+}
+
 void initSmoother(Smoother& s, double fs, double frequency, double minimumStep)
 {
     const double pi = 4.0 * std::atan(1.0);

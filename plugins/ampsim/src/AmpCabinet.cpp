@@ -29,6 +29,11 @@ void DelayLine::allocate(double fs, double maxSeconds)
     int32_t size = 1;
     while (double(size) <= wanted && size < (1 << 24))
         size <<= 1;
+    allocateSize(size);
+}
+
+void DelayLine::allocateSize(int32_t size)
+{
     data.assign(size_t(size), 0.0);
     mask = size - 1;
     position = 0;

@@ -1,20 +1,30 @@
 #include "ampsim/AmpTables.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
 #include "data/amp_cabinets.h"
+#include "data/amp_clean_gain_curve.h"
+#include "data/amp_curve_c1.h"
+#include "data/amp_curve_c3.h"
+#include "data/amp_curve_d2.h"
 #include "data/amp_curve_t1.h"
 #include "data/amp_curve_t2.h"
 #include "data/amp_curve_t3.h"
 #include "data/amp_fir_bank.h"
+#include "data/amp_treble_presence_a.h"
+#include "data/amp_treble_presence_b.h"
 
 namespace qb::ampsim {
 
 namespace {
 
 static_assert(std::size(data::kAmpCurveT1) == 257 && std::size(data::kAmpCurveT2) == 257
-    && std::size(data::kAmpCurveT3) == 257);
+    && std::size(data::kAmpCurveT3) == 257 && std::size(data::kAmpCurveC1) == 257
+    && std::size(data::kAmpCurveC3) == 257 && std::size(data::kAmpCurveD2) == 257);
+static_assert(std::size(data::kAmpCleanGainCurve) == 1025);
+static_assert(std::size(data::kAmpTreblePresenceA) == 55 && std::size(data::kAmpTreblePresenceB) == 55);
 static_assert(std::size(data::kAmpCabinets) == kCabinetRecordCount);
 static_assert(std::size(data::kAmpFirBank) == 70);
 
@@ -46,9 +56,27 @@ WaveshaperTable ampCurve(AmpCurve curve)
         return { data::kAmpCurveT2, 257, 128 };
     case AmpCurve::kT3:
         return { data::kAmpCurveT3, 257, 128 };
+    case AmpCurve::kC1:
+        return { data::kAmpCurveC1, 257, 128 };
+    case AmpCurve::kC3:
+        return { data::kAmpCurveC3, 257, 128 };
+    case AmpCurve::kD2:
+        return { data::kAmpCurveD2, 257, 128 };
     default:
         return { data::kAmpCurveT1, 257, 128 };
     }
+}
+
+WaveshaperTable cleanGainCurve()
+{
+    return { data::kAmpCleanGainCurve, 1025, 512 };
+}
+
+double treblePresence(TreblePresenceTable table, int32_t plane, int32_t row, int32_t column)
+{
+    const auto& t = table == TreblePresenceTable::kB ? data::kAmpTreblePresenceB : data::kAmpTreblePresenceA;
+    const size_t at = size_t(std::clamp(plane, 0, 4) * 11 + std::clamp(row, 0, 10));
+    return t[at][size_t(std::clamp(column, 0, 4))];
 }
 
 const CabinetRecord* cabinetRecords()

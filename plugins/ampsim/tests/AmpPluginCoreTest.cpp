@@ -1,6 +1,6 @@
 // The amp plug-in core between the framework and a model engine: what reaches the engine,
 // the process record's paths and refusals, the meters and the tail, with a recording fake
-// engine for every model and with the LEAD engine itself.
+// engine for every model and with each model's own engine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "ampsim/AmpParameters.h"
 #include "ampsim/AmpPluginCore.h"
+#include "ampsim/TKHeritageClean.h"
+#include "ampsim/TKHeritageCrunch.h"
+#include "ampsim/TKHeritageDrive.h"
 #include "ampsim/TKHeritageLead.h"
 #include "chstrip/ChStripMeters.h"
-#include "framework/FrameworkGlobals.h"
-#include "framework/OEffectWrapper.h"
-#include "framework/OOldEffect.h"
-#include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
 #include "support/AmpSignals.h"
+#include "support/AmpTestEffect.h"
 
 namespace qb::test {
 namespace {
@@ -59,38 +60,15 @@ template <AmpModel M> struct FakeModel {
     static constexpr AmpModel kModel = M;
 };
 
-class TestLink : public OEffectWrapper {
-public:
-    int32_t notify(int32_t, void*) override { return 0; }
-    int32_t query(int32_t, void*) override { return 0; }
-    void parameterChanged(int32_t) override { }
-    void getTimeInfo(TimeInfo*) override { }
-    void getHostName(char* buffer) override { buffer[0] = 0; }
-    bool queryFlag() override { return false; }
-};
-
-// An effect with the four meters; host values land in the call log.
-class TestEffect : public OOldEffect {
+// An effect whose host values land in the call log.
+class TestEffect : public AmpTestEffect {
 public:
     TestEffect()
-        : OOldEffect(&link_)
     {
-        FrameworkGlobals::acquireOk();
-        createVuBuffer(4);
+        onHostValue = [](int32_t index, float value) {
+            callLog().push_back("host " + std::to_string(index) + " " + std::to_string(value));
+        };
     }
-    ~TestEffect() override { releaseAll(); }
-    void setParameterFromHost(int32_t index, float value) override
-    {
-        callLog().push_back("host " + std::to_string(index) + " " + std::to_string(value));
-    }
-    float meter(int32_t i)
-    {
-        getVuBuffer()->consumeDue();
-        return getVuBuffer()->getValue(i);
-    }
-
-private:
-    TestLink link_;
 };
 
 // A record over stereo buffers of frames samples.
@@ -277,16 +255,25 @@ TEST_F(AmpCoreTest, RateIsKeptForResumeAndTheTail)
     EXPECT_EQ(core.outputCount(), 2);
 }
 
-TEST_F(AmpCoreTest, LeadCoreRunsTheModelAndMonoDoublesTheInput)
+// Each model's core with its engine: the factory program, the mono layout and BYPASS.
+template <class Core> class ModelCoreTest : public ::testing::Test {
+protected:
+    AmpTestEffect effect;
+};
+
+using ModelCores = ::testing::Types<TKHeritageLead, TKHeritageCrunch, TKHeritageClean, TKHeritageDrive>;
+TYPED_TEST_SUITE(ModelCoreTest, ModelCores);
+
+TYPED_TEST(ModelCoreTest, RunsTheModelMonoDoublesTheInputAndBypassReachesTheCrossfade)
 {
-    TKHeritageLead stereo(&effect), mono(&effect);
-    for (TKHeritageLead* core : { &stereo, &mono }) {
+    const AmpParameterSet& set = ampParameters(TypeParam::kModel);
+    TypeParam stereo(&this->effect), mono(&this->effect);
+    for (TypeParam* core : { &stereo, &mono }) {
         core->onSampleRate(48000.0);
-        const float program[] = { 0, 100, 49, 30, 80, 66, 29, 42, 0 };
-        for (int32_t i = 0; i < 9; ++i)
-            core->onParameter(i, program[i]);
+        for (size_t i = 0; i < set.parameters.size(); ++i)
+            core->onParameter(int32_t(i), set.programs[0].values[i]);
     }
-    const auto through = [](TKHeritageLead& core, int32_t channels) {
+    const auto through = [](TypeParam& core, int32_t channels) {
         return [&core, channels](float** i, float** o, int32_t n) {
             OProcessRecord r;
             r.inputs = i;
@@ -300,11 +287,12 @@ TEST_F(AmpCoreTest, LeadCoreRunsTheModelAndMonoDoublesTheInput)
     const StereoSignal a = runBlocks(StereoSignal { in.left, in.left }, 256, through(stereo, 2));
     const StereoSignal b = runBlocks(in, 256, through(mono, 1));
     EXPECT_EQ(a.left, b.left);
+    EXPECT_NE(a.left, in.left) << "the model changes the sound";
     EXPECT_EQ(b.right, in.right) << "the mono core leaves channel 1 alone";
-    EXPECT_GT(effect.meter(2), 0.0f);
+    EXPECT_GT(this->effect.meter(2), 0.0f);
 
     // BYPASS reaches the crossfade: within 0.35 s the output is the dry signal.
-    stereo.onParameter(8, 1.0f);
+    stereo.onParameter(TypeParam::kConstants.bypassIndex, 1.0f);
     StereoSignal out;
     for (int pass = 0; pass < 8; ++pass)
         out = runBlocks(in, 256, through(stereo, 2));

@@ -93,6 +93,14 @@ int32_t findMeterStepIndex(int32_t deviceValue)
     return boundsReached(kLevelBounds, deviceValue);
 }
 
+int32_t levelTextBound(int32_t index)
+{
+    if (index < 0 || index >= int32_t(std::size(kLevelBounds))) {
+        return -1;
+    }
+    return kLevelBounds[index];
+}
+
 void formatTextIndex36(float deviceValue, char* text)
 {
     copyText(kGainReductionTexts[findTextIndex36(deviceValueOf(deviceValue))], text);

@@ -2,52 +2,12 @@
 // while parameters change, not while bypassing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/Channel_Strip.h"
 #include "support/MeterRecorder.h"
-
-namespace {
-std::atomic<long> gAllocations { 0 };
-
-void* countedAlloc(std::size_t size)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAlloc(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAlloc(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "testsupport/CountingNew.h"
 
 namespace qb::test {
 namespace {
@@ -70,7 +30,7 @@ TEST(ChStripAllocationTest, ProcessingAllocatesNothing)
         record.outputChannels = record.inputChannels;
         record.frames = 512;
 
-        const long before = gAllocations.load();
+        AllocationScope scope;
         for (int b = 0; b < 50; ++b) {
             core.processReplacing(in, out, 512);
             core.process(record);
@@ -82,7 +42,7 @@ TEST(ChStripAllocationTest, ProcessingAllocatesNothing)
             core.setParameter(kBypass, float(b % 2));
         }
         core.suspend();
-        EXPECT_EQ(gAllocations.load(), before) << (mono ? "mono" : "stereo");
+        EXPECT_EQ(scope.count(), 0) << (mono ? "mono" : "stereo");
     }
 }
 

@@ -49,7 +49,7 @@ void OEffect::attachCore(OPluginCore* core)
     core->setChannelCount(inputChannels_, outputChannels_);
     core->onSampleRate(sampleRate_);
     core->onBlockSize(blockSize_);
-    core->setBypass(bypass_);
+    core->setBypass(bypass_.load());
     if (storage_ == nullptr)
         return;
     core->setProgram(storage_->getCurrentProgram());
@@ -123,7 +123,7 @@ bool OEffect::getProperty(int32_t kind, void* out)
         *static_cast<int32_t*>(out) = blockSize_;
         return true;
     case 9:
-        *static_cast<bool*>(out) = bypass_;
+        *static_cast<bool*>(out) = bypass_.load();
         return true;
     case 10:
         *static_cast<int32_t*>(out) = meterOffset_;
@@ -296,7 +296,9 @@ void OEffect::setBypass(bool state)
     if (core_ != nullptr)
         core_->setBypass(state);
     bypass_ = state;
-    notify(9, &bypass_);
+    // The notification carries a copy: the flag itself may change on another thread.
+    bool notified = state;
+    notify(9, &notified);
 }
 
 void OEffect::setMeterOffset(int32_t offset)

@@ -1,6 +1,7 @@
 #include "framework/OParameterStorageBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,26 @@ void setText(OText256& dst, const char* src)
     const size_t n = strnlen(src, dst.size() - 1);
     std::memcpy(dst.data(), src, n);
     std::memset(dst.data() + n, 0, dst.size() - n);
+}
+
+// Values and ranges are read and written from several threads at once: each is one atomic
+// slot (relaxed: a slot carries no other data).
+float loadSlot(const float& slot)
+{
+    return std::atomic_ref<const float>(slot).load(std::memory_order_relaxed);
+}
+void storeSlot(float& slot, float v)
+{
+    std::atomic_ref<float>(slot).store(v, std::memory_order_relaxed);
+}
+void loadSlots(const std::vector<float>* slots, std::vector<float>& out)
+{
+    out.clear();
+    if (slots == nullptr)
+        return;
+    out.reserve(slots->size());
+    for (const float& slot : *slots)
+        out.push_back(loadSlot(slot));
 }
 
 float clamp01(float v)
@@ -61,13 +82,13 @@ void OParameterStorageBase::allocate(int32_t programCount, int32_t parameterCoun
         p.defaults.resize(params, 0.0f);
     }
     parameters_.resize(params);
-    if (currentProgram_ >= int32_t(programs_.size()))
-        currentProgram_ = 0;
+    if (currentProgram_.load() >= int32_t(programs_.size()))
+        currentProgram_.store(0);
 }
 
 void OParameterStorageBase::clear()
 {
-    currentProgram_ = 0;
+    currentProgram_.store(0);
     parameters_.clear();
     programs_.clear();
 }
@@ -125,25 +146,27 @@ void OParameterStorageBase::copyPrograms(std::vector<ProgramRecord>& out) const
 void OParameterStorageBase::copyProgramValues(std::vector<float>& out) const
 {
     const ProgramRecord* p = currentProgram();
-    out = p ? p->values : std::vector<float>();
+    loadSlots(p ? &p->values : nullptr, out);
 }
 
 void OParameterStorageBase::copyProgramDefaults(std::vector<float>& out) const
 {
     const ProgramRecord* p = currentProgram();
-    out = p ? p->defaults : std::vector<float>();
+    loadSlots(p ? &p->defaults : nullptr, out);
 }
 
 bool OParameterStorageBase::programValuesEqual(const std::vector<float>& values) const
 {
-    const ProgramRecord* p = currentProgram();
-    return p ? p->values == values : values.empty();
+    std::vector<float> current;
+    copyProgramValues(current);
+    return current == values;
 }
 
 bool OParameterStorageBase::programDefaultsEqual(const std::vector<float>& defaults) const
 {
-    const ProgramRecord* p = currentProgram();
-    return p ? p->defaults == defaults : defaults.empty();
+    std::vector<float> current;
+    copyProgramDefaults(current);
+    return current == defaults;
 }
 
 std::vector<ParameterRecord>& OParameterStorageBase::getParameterRecords()
@@ -198,22 +221,24 @@ void OParameterStorageBase::getUnitDefinition(int32_t i, UnitDefinition& out) co
 void OParameterStorageBase::selectProgram(int32_t i)
 {
     if (i >= 0 && i < getProgramCount())
-        currentProgram_ = i;
+        currentProgram_.store(i);
 }
 
 int32_t OParameterStorageBase::getCurrentProgram() const
 {
-    return currentProgram_;
+    return currentProgram_.load();
 }
 
 ProgramRecord* OParameterStorageBase::currentProgram()
 {
-    return size_t(currentProgram_) < programs_.size() ? &programs_[size_t(currentProgram_)] : nullptr;
+    const size_t current = size_t(currentProgram_.load());
+    return current < programs_.size() ? &programs_[current] : nullptr;
 }
 
 const ProgramRecord* OParameterStorageBase::currentProgram() const
 {
-    return size_t(currentProgram_) < programs_.size() ? &programs_[size_t(currentProgram_)] : nullptr;
+    const size_t current = size_t(currentProgram_.load());
+    return current < programs_.size() ? &programs_[current] : nullptr;
 }
 
 // ---- values ---------------------------------------------------------------------------
@@ -233,26 +258,26 @@ void OParameterStorageBase::setNormalized(int32_t i, float v)
 {
     ProgramRecord* p = currentProgram();
     if (validIndex(i) && p != nullptr)
-        p->values[size_t(i)] = v;
+        storeSlot(p->values[size_t(i)], v);
 }
 
 void OParameterStorageBase::setDefaultNormalized(int32_t i, float v)
 {
     ProgramRecord* p = currentProgram();
     if (validIndex(i) && p != nullptr)
-        p->defaults[size_t(i)] = v;
+        storeSlot(p->defaults[size_t(i)], v);
 }
 
 float OParameterStorageBase::getNormalized(int32_t i) const
 {
     const ProgramRecord* p = currentProgram();
-    return validIndex(i) && p != nullptr ? p->values[size_t(i)] : 0.0f;
+    return validIndex(i) && p != nullptr ? loadSlot(p->values[size_t(i)]) : 0.0f;
 }
 
 float OParameterStorageBase::getDefaultNormalized(int32_t i) const
 {
     const ProgramRecord* p = currentProgram();
-    return validIndex(i) && p != nullptr ? p->defaults[size_t(i)] : 0.0f;
+    return validIndex(i) && p != nullptr ? loadSlot(p->defaults[size_t(i)]) : 0.0f;
 }
 
 void OParameterStorageBase::setPlain(int32_t i, float plain)
@@ -338,36 +363,36 @@ int32_t OParameterStorageBase::quantizedIndex(float normalized, float step)
 void OParameterStorageBase::setMin(int32_t i, float min)
 {
     if (validIndex(i))
-        parameters_[size_t(i)].min = min;
+        storeSlot(parameters_[size_t(i)].min, min);
 }
 
 void OParameterStorageBase::setMax(int32_t i, float max)
 {
     if (validIndex(i))
-        parameters_[size_t(i)].max = max;
+        storeSlot(parameters_[size_t(i)].max, max);
 }
 
 float OParameterStorageBase::getMin(int32_t i) const
 {
-    return validIndex(i) ? parameters_[size_t(i)].min : 0.0f;
+    return validIndex(i) ? loadSlot(parameters_[size_t(i)].min) : 0.0f;
 }
 
 float OParameterStorageBase::getMax(int32_t i) const
 {
-    return validIndex(i) ? parameters_[size_t(i)].max : 1.0f;
+    return validIndex(i) ? loadSlot(parameters_[size_t(i)].max) : 1.0f;
 }
 
 void OParameterStorageBase::setStepSize(int32_t i, float step)
 {
     if (validIndex(i))
-        parameters_[size_t(i)].step = step;
+        storeSlot(parameters_[size_t(i)].step, step);
 }
 
 float OParameterStorageBase::getStepSize(int32_t i) const
 {
     if (!validIndex(i))
         return 0.0f;
-    const float s = parameters_[size_t(i)].step;
+    const float s = loadSlot(parameters_[size_t(i)].step);
     return s == 0.0f ? 0.01f : s;
 }
 
@@ -509,10 +534,10 @@ void OParameterStorageBase::setListStrings(int32_t i, const char* const* strings
         r.listStrings.push_back(entry);
     }
     const size_t count = r.listStrings.size();
-    r.min = 0.0f;
-    r.max = float(count) - 1.0f;
+    storeSlot(r.min, 0.0f);
+    storeSlot(r.max, float(count) - 1.0f);
     // An empty list has an infinite step, so its conversions treat it as stepless.
-    r.step = count > 0 ? 1.0f / float(count) : std::numeric_limits<float>::infinity();
+    storeSlot(r.step, count > 0 ? 1.0f / float(count) : std::numeric_limits<float>::infinity());
 }
 
 void OParameterStorageBase::getListString(int32_t i, int32_t entry, char* buffer, int32_t length) const
@@ -594,7 +619,7 @@ float OParameterStorageBase::toPlain(int32_t i, float v) const
     case kParameterOnOff:
         return v >= 0.5f ? 1.0f : 0.0f;
     default:
-        return r.toPlainFormatter ? r.toPlainFormatter(v, r.min, r.max) : v;
+        return r.toPlainFormatter ? r.toPlainFormatter(v, loadSlot(r.min), loadSlot(r.max)) : v;
     }
 }
 
@@ -611,7 +636,8 @@ float OParameterStorageBase::toNormalized(int32_t i, float plain) const
     case kParameterOnOff:
         return truncToInt32(plain) != 0 ? 1.0f : 0.0f;
     default:
-        return r.toNormalizedFormatter ? r.toNormalizedFormatter(plain, r.min, r.max) : plain;
+        return r.toNormalizedFormatter ? r.toNormalizedFormatter(plain, loadSlot(r.min), loadSlot(r.max))
+                                       : plain;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "framework/OMidiEvent.h"
 #include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
-#include "support/ToyEffect.h"
+#include "framework/testsupport/ToyEffect.h"
 
 namespace {
 

@@ -2,10 +2,6 @@
 // global operator new of this binary counts while a scope is armed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "framework/FrameworkGlobals.h"
 #include "framework/OOldEffect.h"
 #include "framework/OOldMidiEvent.h"
@@ -13,63 +9,9 @@
 #include "framework/OParameterStorageBase.h"
 #include "framework/OVuBuffer.h"
 #include "framework/ParamChangeList.h"
+#include "testsupport/CountingNew.h"
 
-namespace {
-
-std::atomic<bool> gArmed { false };
-std::atomic<long> gAllocations { 0 };
-
-void* countedAlloc(std::size_t size)
-{
-    if (gArmed.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-class AllocationScope {
-public:
-    AllocationScope()
-    {
-        gAllocations = 0;
-        gArmed = true;
-    }
-    ~AllocationScope() { gArmed = false; }
-    long count() const { return gAllocations.load(); }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAlloc(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return countedAlloc(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using qb::test::AllocationScope;
 
 namespace {
 

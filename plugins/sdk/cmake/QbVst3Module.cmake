@@ -1,7 +1,8 @@
 # qb_add_vst3_module(NAME n SOURCES ... [LIBS ...] [DEFINITIONS ...] [OUTPUT_DIR dir] [NO_INSTALL])
 # Builds a plug-in module as a bundle dir/n.vst3/Contents/x86_64-linux/n.so (dir defaults to
 # build/vst3) with the SDK's entry points, exporting only those and hiding everything else,
-# so that two modules in one host never share a module-wide static.
+# so that two modules in one host never share a module-wide static. A bundle carries no
+# run-time search path: it must load from wherever a user copies it.
 function(qb_add_vst3_module)
   cmake_parse_arguments(M "NO_INSTALL" "NAME;OUTPUT_DIR" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   if(NOT M_OUTPUT_DIR)
@@ -15,6 +16,7 @@ function(qb_add_vst3_module)
     PREFIX "" SUFFIX ".so" OUTPUT_NAME ${M_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-linux
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    SKIP_BUILD_RPATH ON INSTALL_RPATH ""
     QB_VST3_BUNDLE ${bundle})
   qb_module_exports(${M_NAME} SYMBOLS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll)
   if(NOT M_NO_INSTALL)

@@ -12,6 +12,7 @@
 #include "TestObjects.h"
 #include "sdk/base/ConstWideStringTable.h"
 #include "sdk/base/UpdateHandler.h"
+#include "sdk/vst/EditControllerEx1.h"
 
 namespace {
 
@@ -182,6 +183,29 @@ TEST(Threaded, WideStringTableFromManyThreads)
         t.join();
     for (int t = 1; t < 4; ++t)
         EXPECT_EQ(seen[t], seen[0]) << "one entry per literal";
+}
+
+// The first controllers of a module, built at once on two threads, share one update handler
+// (a second one would be leaked and race the first for the module's pointer).
+TEST(Threaded, TwoControllersBuiltAtOnceMakeOneUpdateHandler)
+{
+    ASSERT_EQ(FObject::getUpdateHandler(), nullptr) << "runs in a process of its own";
+    Gate start;
+    Vst::EditControllerEx1* built[2] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            start.wait();
+            built[t] = new Vst::EditControllerEx1;
+        });
+    start.open();
+    for (auto& t : threads)
+        t.join();
+    IUpdateHandler* handler = FObject::getUpdateHandler();
+    ASSERT_NE(handler, nullptr);
+    for (Vst::EditControllerEx1* controller : built)
+        controller->release();
+    EXPECT_EQ(FObject::getUpdateHandler(), handler);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// Amp tables: the valve transfer curves, the 21 cabinet records and the decimator's
-// coefficient bank. The curves are known at some rows and are filled by monotone cubic
-// interpolation between them (no overshoot, so a known extreme stays the extreme); the
-// cabinets and coefficient sets that no model names are derived from the known ones.
+// Amp tables: the valve transfer curves, the CLEAN distortion's gain curve, the DRIVE
+// treble/presence tables, the 21 cabinet records and the decimator's coefficient bank. The
+// curves are known at some rows and are filled by monotone cubic interpolation between them
+// (no overshoot, so a known extreme stays the extreme); the cabinets and coefficient sets
+// that no model names are derived from the known ones.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <iterator>
@@ -113,6 +115,136 @@ Table curveT3()
         "minimum)\n64 96 128 160 192 224 252 (the maximum) 256, monotone cubic between them.",
         { { 0, -32766 }, { 16, -32768 }, { 20, -32768 }, { 64, -30022 }, { 96, -24014 }, { 128, -15920 },
             { 160, -7485 }, { 192, -2145 }, { 224, -504 }, { 252, 0 }, { 256, -8 } });
+}
+
+Table curveC1()
+{
+    return curveTable("amp_curve_c1", "kAmpCurveC1",
+        "Valve transfer curve C1 (CRUNCH first valve): 257 int16, centre 128. Known rows 0 5 (the minimum) "
+        "32 64\n96 128 157 158 (the maximum) 160, and -5 from 176 to 256; monotone cubic between them.",
+        { { 0, -32749 }, { 5, -32768 }, { 32, -30609 }, { 64, -24297 }, { 96, -16206 }, { 128, -6021 },
+            { 157, 0 }, { 158, 0 }, { 160, -2 }, { 176, -5 }, { 256, -5 } });
+}
+
+Table curveC3()
+{
+    return curveTable("amp_curve_c3", "kAmpCurveC3",
+        "Valve transfer curve C3 (CRUNCH output valves): 257 int16, centre 128. Known rows -32768 at 0..4 "
+        "and 16,\n32 64 96 128 160 192, and 0 from 222 to 256; monotone cubic between them.",
+        { { 0, -32768 }, { 4, -32768 }, { 16, -32768 }, { 32, -32767 }, { 64, -32473 }, { 96, -30798 },
+            { 128, -26459 }, { 160, -18527 }, { 192, -7159 }, { 222, 0 }, { 256, 0 } });
+}
+
+Table curveD2()
+{
+    return curveTable("amp_curve_d2", "kAmpCurveD2",
+        "Valve transfer curve D2 (DRIVE output valves): 257 int16, centre 128. Known rows -32768 at 0..4 "
+        "and 16,\n32 64 96 128 160 192 224 227 (the maximum) 240 256; monotone cubic between them.",
+        { { 0, -32768 }, { 4, -32768 }, { 16, -32768 }, { 32, -32758 }, { 64, -32353 }, { 96, -30564 },
+            { 128, -26337 }, { 160, -18954 }, { 192, -8508 }, { 224, -89 }, { 227, 0 }, { 240, -15 },
+            { 256, -17 } });
+}
+
+// The CLEAN distortion's gain curve over |u| = i/1024: 32767 / (1 + 99 i/1024), the gain
+// 1 / (1 + 99 |u|) that meets the three known rows (32767, 649 at 512, 328 at 1024).
+Table cleanGainCurve()
+{
+    Table t = emptyTable("amp_clean_gain_curve", "kAmpCleanGainCurve", ElementType::kInt16, 1,
+        "CLEAN distortion gain curve: 1025 int16, centre 512. Known rows 0 (32767) 512 (649) 1024 (328); "
+        "between\nthem round(32767 / (1 + 99 i / 1024)), the decreasing gain 1 / (1 + 99 x) through them.");
+    for (int i = 0; i <= 1024; ++i) {
+        t.rows.push_back({ std::to_string(std::lround(32767.0 / (1.0 + 99.0 * i / 1024.0))) });
+    }
+    return t;
+}
+
+// The DRIVE treble/presence tables: 5 planes x 11 TREBLE rows x 5 PRESENCE columns. Known
+// rows 0, 5 and 10 of some planes (a row known only at its ends runs linearly between
+// them); the rows between known rows run linearly too.
+using PlaneRow = std::array<double, 5>;
+
+PlaneRow ends(double first, double last)
+{
+    PlaneRow r {};
+    for (int c = 0; c < 5; ++c) {
+        r[std::size_t(c)] = first + (last - first) * c / 4.0;
+    }
+    return r;
+}
+
+PlaneRow flat(double v)
+{
+    return ends(v, v);
+}
+
+using Plane = std::array<PlaneRow, 11>;
+
+Plane planeThrough(const PlaneRow& row0, const PlaneRow& row5, const PlaneRow& row10)
+{
+    Plane p {};
+    for (int r = 0; r <= 10; ++r) {
+        const PlaneRow& a = r <= 5 ? row0 : row5;
+        const PlaneRow& b = r <= 5 ? row5 : row10;
+        const double f = (r <= 5 ? r : r - 5) / 5.0;
+        for (std::size_t c = 0; c < 5; ++c) {
+            p[std::size_t(r)][c] = a[c] + (b[c] - a[c]) * f;
+        }
+    }
+    return p;
+}
+
+std::array<Plane, 5> treblePresenceA()
+{
+    return {
+        planeThrough(ends(2.255, 2.26), { 2.462, 2.477, 2.428, 2.373, 2.258 }, ends(2.34, 2.182)),
+        planeThrough(ends(-0.85, -1.65), { -5.9, -8.8, -7.7, -6.5, -4.45 }, ends(-13.7, -7.5)),
+        planeThrough(flat(3.3), flat(3.35), flat(3.4)),
+        planeThrough(ends(-1.15, 2.13), ends(-4.2, 2.55), { 13.9, 14.7, 14.2, 12.6, 10.25 }),
+        planeThrough(flat(-1.16), flat(-2.13), flat(-2.97)),
+    };
+}
+
+Table treblePresenceTable(
+    const char* file, const char* arrayName, const char* description, const std::array<Plane, 5>& planes)
+{
+    Table t = emptyTable(file, arrayName, ElementType::kFloat, 5, description);
+    for (const Plane& plane : planes) {
+        for (const PlaneRow& row : plane) {
+            std::vector<std::string> cells;
+            for (const double v : row) {
+                cells.push_back(formatRounded(v, 4));
+            }
+            t.rows.push_back(cells);
+        }
+    }
+    return t;
+}
+
+Table treblePresenceTableA()
+{
+    return treblePresenceTable("amp_treble_presence_a", "kAmpTreblePresenceA",
+        "DRIVE treble/presence table A: planes 0..4 (log10 corner 1, shelf 1 dB, log10 corner 2, shelf 2 "
+        "dB,\noutput dB) of 11 TREBLE rows each (row = plane * 11 + treble step), 5 PRESENCE columns. "
+        "Known: rows 0 5\n10 of planes 0 1 3 4, some only at their ends; linear between. Plane 2 is "
+        "invented: 3.3 to 3.4.",
+        treblePresenceA());
+}
+
+// Table B is table A with plane 1 moved toward its known last row in proportion to the row.
+Table treblePresenceTableB()
+{
+    std::array<Plane, 5> planes = treblePresenceA();
+    const PlaneRow lastB = { -11.9, -11.8, -10.9, -9.8, -7.4 };
+    const PlaneRow lastA = planes[1][10];
+    for (int r = 0; r <= 10; ++r) {
+        for (std::size_t c = 0; c < 5; ++c) {
+            planes[1][std::size_t(r)][c] += (lastB[c] - lastA[c]) * r / 10.0;
+        }
+    }
+    return treblePresenceTable("amp_treble_presence_b", "kAmpTreblePresenceB",
+        "DRIVE treble/presence table B (the Modern2 voicing), laid out as table A. Known: plane 1 row 10; "
+        "the\nrest is table A with plane 1 moved toward that row in proportion to the TREBLE row.",
+        planes);
 }
 
 // A cabinet record as 32 cells: low-pass frequency, Q, factor; resonance frequency, Q;
@@ -363,7 +495,9 @@ Table firBankTable()
     return t;
 }
 
-const FamilyRegistration kAmp("amp", { curveT1, curveT2, curveT3, cabinetTable, firBankTable });
+const FamilyRegistration kAmp("amp",
+    { curveT1, curveT2, curveT3, curveC1, curveC3, curveD2, cleanGainCurve, treblePresenceTableA,
+        treblePresenceTableB, cabinetTable, firBankTable });
 
 } // namespace
 } // namespace qb::tablegen

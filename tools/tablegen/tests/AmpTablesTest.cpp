@@ -9,10 +9,16 @@
 #include <vector>
 
 #include "data/amp_cabinets.h"
+#include "data/amp_clean_gain_curve.h"
+#include "data/amp_curve_c1.h"
+#include "data/amp_curve_c3.h"
+#include "data/amp_curve_d2.h"
 #include "data/amp_curve_t1.h"
 #include "data/amp_curve_t2.h"
 #include "data/amp_curve_t3.h"
 #include "data/amp_fir_bank.h"
+#include "data/amp_treble_presence_a.h"
+#include "data/amp_treble_presence_b.h"
 
 namespace qb::test {
 namespace {
@@ -54,6 +60,82 @@ TEST(AmpTablesTest, ValveCurvesHoldTheirKnownRows)
             - std::begin(data::kAmpCurveT3),
         252)
         << "T3 has its maximum at 252";
+}
+
+TEST(AmpTablesTest, CrunchAndDriveCurvesHoldTheirKnownRows)
+{
+    Rows c1 = { { 0, -32749 }, { 5, -32768 }, { 32, -30609 }, { 64, -24297 }, { 96, -16206 }, { 128, -6021 },
+        { 157, 0 }, { 158, 0 }, { 160, -2 } };
+    for (int i = 176; i <= 256; ++i) {
+        c1.push_back({ i, -5 });
+    }
+    expectCurveRows(data::kAmpCurveC1, c1, "C1");
+    const auto c1Min = std::min_element(std::begin(data::kAmpCurveC1), std::end(data::kAmpCurveC1));
+    EXPECT_EQ(c1Min - std::begin(data::kAmpCurveC1), 5) << "C1 has its minimum at 5";
+    EXPECT_EQ(*std::max_element(std::begin(data::kAmpCurveC1), std::end(data::kAmpCurveC1)), 0);
+
+    Rows c3 = { { 16, -32768 }, { 32, -32767 }, { 64, -32473 }, { 96, -30798 }, { 128, -26459 },
+        { 160, -18527 }, { 192, -7159 } };
+    for (int i = 0; i <= 4; ++i) {
+        c3.push_back({ i, -32768 });
+    }
+    for (int i = 222; i <= 256; ++i) {
+        c3.push_back({ i, 0 });
+    }
+    expectCurveRows(data::kAmpCurveC3, c3, "C3");
+    EXPECT_TRUE(std::is_sorted(std::begin(data::kAmpCurveC3), std::end(data::kAmpCurveC3)))
+        << "C3 never falls";
+
+    Rows d2 = { { 16, -32768 }, { 32, -32758 }, { 64, -32353 }, { 96, -30564 }, { 128, -26337 },
+        { 160, -18954 }, { 192, -8508 }, { 224, -89 }, { 227, 0 }, { 240, -15 }, { 256, -17 } };
+    for (int i = 0; i <= 4; ++i) {
+        d2.push_back({ i, -32768 });
+    }
+    expectCurveRows(data::kAmpCurveD2, d2, "D2");
+    EXPECT_EQ(*std::max_element(std::begin(data::kAmpCurveD2), std::end(data::kAmpCurveD2)), 0)
+        << "D2 has its maximum at 227";
+}
+
+TEST(AmpTablesTest, CleanGainCurveFallsThroughItsKnownRows)
+{
+    ASSERT_EQ(std::size(data::kAmpCleanGainCurve), 1025u);
+    EXPECT_EQ(data::kAmpCleanGainCurve[0], 32767);
+    EXPECT_EQ(data::kAmpCleanGainCurve[512], 649);
+    EXPECT_EQ(data::kAmpCleanGainCurve[1024], 328);
+    EXPECT_TRUE(std::is_sorted(std::rbegin(data::kAmpCleanGainCurve), std::rend(data::kAmpCleanGainCurve)))
+        << "a decreasing gain";
+}
+
+TEST(AmpTablesTest, TreblePresenceTablesHoldTheirKnownEntries)
+{
+    // Row = plane * 11 + TREBLE step; the five cells are the PRESENCE columns.
+    using Row = std::array<float, 5>;
+    const auto& a = data::kAmpTreblePresenceA;
+    const auto& b = data::kAmpTreblePresenceB;
+    ASSERT_EQ(std::size(a), 55u);
+    ASSERT_EQ(std::size(b), 55u);
+    EXPECT_EQ(a[0][0], 2.255f);
+    EXPECT_EQ(a[0][4], 2.26f);
+    EXPECT_EQ(a[5], (Row { 2.462f, 2.477f, 2.428f, 2.373f, 2.258f }));
+    EXPECT_EQ(a[10][0], 2.34f);
+    EXPECT_EQ(a[10][4], 2.182f);
+    EXPECT_EQ(a[11][0], -0.85f);
+    EXPECT_EQ(a[11][4], -1.65f);
+    EXPECT_EQ(a[16], (Row { -5.9f, -8.8f, -7.7f, -6.5f, -4.45f }));
+    EXPECT_EQ(a[21][0], -13.7f);
+    EXPECT_EQ(a[21][4], -7.5f);
+    EXPECT_EQ(a[33][0], -1.15f);
+    EXPECT_EQ(a[33][4], 2.13f);
+    EXPECT_EQ(a[38][0], -4.2f);
+    EXPECT_EQ(a[38][4], 2.55f);
+    EXPECT_EQ(a[43], (Row { 13.9f, 14.7f, 14.2f, 12.6f, 10.25f }));
+    for (std::size_t c = 0; c < 5; ++c) {
+        EXPECT_EQ(a[44][c], -1.16f) << c;
+        EXPECT_EQ(a[49][c], -2.13f) << c;
+        EXPECT_EQ(a[54][c], -2.97f) << c;
+    }
+    EXPECT_EQ(b[21], (Row { -11.9f, -11.8f, -10.9f, -9.8f, -7.4f }));
+    EXPECT_NE(b[21], a[21]);
 }
 
 TEST(AmpTablesTest, CabinetRecordsTheModelsUse)

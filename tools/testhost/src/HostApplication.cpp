@@ -52,6 +52,12 @@ tresult HostApplication::queryInterface(const TUID iid, void** obj)
             return kNoInterface;
         return runLoop_->queryInterface(iid, obj);
     }
+    if (obj && iidEqual(iid, IZRPXHostAccess::iid)) {
+        *obj = nullptr;
+        if (!objectManager_)
+            return kNoInterface;
+        return objectManager_->queryInterface(iid, obj);
+    }
     return HostObject::queryInterface(iid, obj);
 }
 

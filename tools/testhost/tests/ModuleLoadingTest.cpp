@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -149,6 +150,30 @@ TEST(ModuleLoading, FactoryBuildsOnceWhenFirstCalledFromManyThreads)
     EXPECT_EQ(listFactory(got[0]).classes.size(), 2u);
     for (int i = kThreads; i > 0; --i)
         EXPECT_EQ(got[i - 1]->release(), uint32(i - 1));
+}
+
+// A host asking for the factory on one thread while another drops the last reference must
+// get a factory that lives: the dying one is never handed out again.
+TEST(ModuleLoading, FactoryRequestsRacingTheLastReleaseGetALiveFactory)
+{
+    auto m = loadOrFail("qb_probe_a");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->releaseFactory(), 0u);
+    constexpr int kRounds = 2000;
+    std::atomic<int> broken { 0 };
+    auto churn = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            IPluginFactory* f = m->getFactoryAgain();
+            if (f == nullptr || f->countClasses() != 2)
+                ++broken;
+            if (f != nullptr)
+                f->release();
+        }
+    };
+    std::thread a(churn), b(churn);
+    a.join();
+    b.join();
+    EXPECT_EQ(broken.load(), 0);
 }
 
 struct BadBundle {

@@ -1,10 +1,11 @@
 #pragma once
 // Runs the test peer in its own process and talks to it line by line.
 
-#include <sys/types.h>
-
+#include <csignal>
 #include <optional>
 #include <string>
+
+#include "testsupport/ChildProcess.h"
 
 class PeerProcess {
 public:
@@ -15,18 +16,15 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    bool running() const { return pid_ > 0; }
-    void send(const std::string& line);
+    bool running() const { return child_.running(); }
+    void send(const std::string& line) { child_.writeLine(line); }
     // The next reply line; nothing when none arrives within timeoutMs.
     std::optional<std::string> reply(int timeoutMs);
     // send + reply; "timeout" when no answer came.
     std::string call(const std::string& line, int timeoutMs = 5000);
     // SIGKILL and reap.
-    void kill();
+    void kill() { child_.stop(SIGKILL, 5000); }
 
 private:
-    pid_t pid_ = -1;
-    int toPeer_ = -1;
-    int fromPeer_ = -1;
-    std::string buffer_;
+    qb::test::ChildProcess child_;
 };

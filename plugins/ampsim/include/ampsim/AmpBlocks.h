@@ -26,6 +26,13 @@ inline double clamp01(double v)
     return std::min(std::max(v, 0.0), 1.0);
 }
 
+// Adds the dither d to each filter state after its block ran, so that no state decays
+// into subnormals.
+template <class... States> inline void addDither(double d, States&... states)
+{
+    ((states += d), ...);
+}
+
 // One-pole low-pass y = clip(s + k (x - s)).
 inline double clippedOnePole(double x, double k, double& s)
 {
@@ -57,6 +64,20 @@ inline double dcBlock(double x, double k, double& s)
     const double b = clip(s + k * (x - s));
     const double y = clip(x - (b + s) / 2.0);
     s = b;
+    return y;
+}
+
+// The input high-pass of CRUNCH and CLEAN: an integrator q of the output fed back.
+struct HighPassIntegratorCoefficients {
+    double k0 = 0.0; // input factor (1 - k1/2) * scale
+    double k1 = 0.0; // trapezoidal one-pole of the corner
+};
+HighPassIntegratorCoefficients designHighPassIntegrator(double fs, double f, double scale);
+
+inline double highPassIntegrator(double x, const HighPassIntegratorCoefficients& c, double& q)
+{
+    const double y = clip(x * c.k0 - q);
+    q = clip(y * c.k1 + q);
     return y;
 }
 

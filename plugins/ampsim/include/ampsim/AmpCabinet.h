@@ -49,22 +49,31 @@ struct DelayLine {
     void allocate(double fs, double maxSeconds);
     // Zero-fills the ring and rewinds it.
     void clear();
+    // Zero-fills a ring of size entries (a power of two). [main-thread]
+    void allocateSize(int32_t size);
     int32_t size() const { return int32_t(data.size()); }
 };
 
-// The biquad of the cabinet: the sum times 4, clipped; the history holds that output.
+// A biquad whose coefficients were scaled down by the design's shift: the sum times scale,
+// clipped; the history holds that output.
 struct BiquadState {
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
-inline double cabinetBiquad(double x, const BiquadCoefficients& c, BiquadState& s)
+inline double scaledBiquad(double x, const BiquadCoefficients& c, BiquadState& s, double scale)
 {
-    const double y = clip((c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 + c.a1 * s.y1 + c.a2 * s.y2) * 4.0);
+    const double y = clip((c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 + c.a1 * s.y1 + c.a2 * s.y2) * scale);
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
     return y;
+}
+
+// The cabinet's biquads are designed with a shift of 2.
+inline double cabinetBiquad(double x, const BiquadCoefficients& c, BiquadState& s)
+{
+    return scaledBiquad(x, c, s, 4.0);
 }
 
 struct CabinetCoefficients {
@@ -121,6 +130,25 @@ inline double cabinetStage(double x, const CabinetCoefficients& c, CabinetState&
 inline void advanceDelayLine(DelayLine& line)
 {
     line.position = (line.position - 1) & line.mask;
+}
+
+// The cabinet stage as an engine runs it: one sample through it, the line moved on and the
+// dither d added to the stage's states. [audio-thread, no-alloc]
+inline double runCabinet(double x, const CabinetCoefficients& c, CabinetState& s, DelayLine& line, double d)
+{
+    const double y = cabinetStage(x, c, s, line);
+    advanceDelayLine(line);
+    addDither(d, s.reflection, s.allpass, s.lowPass.y1, s.lowPass.y2, s.first.y1, s.first.y2, s.second.y1,
+        s.second.y2, s.res1, s.res2);
+    return y;
+}
+
+// The power stage of the engines: clip(x drive) through the cabinet, then the model's
+// output gain and the device's 16. [audio-thread, no-alloc]
+inline double cabinetOutput(double x, double drive, double outputGain, const CabinetCoefficients& c,
+    CabinetState& s, DelayLine& line, double d)
+{
+    return clip(runCabinet(clip(x * drive), c, s, line, d) * outputGain * 16.0);
 }
 
 } // namespace qb::ampsim

@@ -53,6 +53,7 @@ public:
 template <class Model> class AmpPluginCore : public OOldPluginCore {
 public:
     using Engine = typename Model::Engine;
+    static constexpr AmpModel kModel = Model::kModel;
     static constexpr AmpModelConstants kConstants = ampModel(Model::kModel);
 
     // The engine starts at 44100 Hz; an allocation failure leaves nothing behind.

@@ -44,4 +44,33 @@ inline double firDecimate32(double a, double b, FirDecimator& fir)
     return clip((s[0] + s[1]) + (s[2] + s[3]));
 }
 
+// The tone stage of LEAD and DRIVE at twice the sample rate (at 48 kHz and below): the tone
+// stage runs at the half-sample point (linear between two preamp outputs) and at the sample,
+// and the decimator (coefficient set 55) makes one output of the pair.
+struct ToneOversampler {
+    FirDecimator fir;
+    double previous = 0.0; // the last preamp output
+    double factor = 1.0; // 2 when oversampling
+
+    // Clears the history and chooses the factor for rate. [main-thread]
+    void reset(double rate)
+    {
+        *this = ToneOversampler();
+        factor = rate <= 48000.0 ? 2.0 : 1.0;
+        loadFirCoefficients(fir, 1, 5, 2);
+    }
+
+    // One sample: preamp() at the base rate, tone(x) once or twice. [audio-thread, no-alloc]
+    template <class Preamp, class Tone> double run(double x, Preamp&& preamp, Tone&& tone)
+    {
+        if (factor != 2.0)
+            return tone(preamp(x));
+        const double p = preamp(x);
+        const double mid = tone((p + previous) / 2.0);
+        const double now = tone(p);
+        previous = p;
+        return firDecimate32(now, mid, fir);
+    }
+};
+
 } // namespace qb::ampsim

@@ -9,17 +9,15 @@
 
 #include "ampsim/AmpBlocks.h"
 #include "ampsim/AmpCabinet.h"
+#include "ampsim/AmpEngineFrame.h"
 #include "ampsim/FirDecimator.h"
-#include "ampsim/Rand15.h"
 #include "ampsim/Smoother.h"
-#include "framework/OLevelDetector.h"
 
 namespace qb::ampsim {
 
-// No lock: setParameter and setSampleRate come from the thread that changes parameters or
-// activates the plug-in and write what process reads, as in the framework's other cores.
-// setSampleRate allocates (the cabinet line); process and processBypass do not.
-class VstTKHeritageLead {
+// The controls, the rate change, the block operations, the bypass and the meters are the
+// frame's (AmpEngineFrame.h), with its threads.
+class VstTKHeritageLead : public AmpEngineFrame<VstTKHeritageLead> {
 public:
     enum Control : int32_t {
         kType, // 0 High, else Low
@@ -42,47 +40,20 @@ public:
     // 64, cabinet 1, level 2, variant 0, 64, 64). Throws std::bad_alloc like any allocation.
     VstTKHeritageLead();
     virtual ~VstTKHeritageLead();
-    VstTKHeritageLead(const VstTKHeritageLead&) = delete;
-    VstTKHeritageLead& operator=(const VstTKHeritageLead&) = delete;
 
-    // Full re-initialisation at rate: clears every state and the cabinet line (sized anew),
-    // redesigns all coefficients from the controls and settles every smoother. Rates that
-    // are not positive and finite are ignored. [main-thread]
-    void setSampleRate(double rate);
-    // [main-thread] Stores value (as 16 bits) and redesigns that control's coefficients; an
-    // index outside 0..12 is ignored. Moved coefficients glide once smoothing is started.
-    void setParameter(int32_t index, int32_t value);
-    // [main-thread] 0 processed, 1 bypassed; reached through the bypass smoother.
-    void setBypassTarget(double value);
-    // [main-thread] Lets the smoothers glide until every one has reached its target.
-    void startSmoothing(bool flag) { smoothing_ = flag; }
-
-    // [audio-thread, no-alloc] frames samples of channels 0 (left) and lastChannel (right);
-    // both outputs receive the model of left + right, crossfaded with each side's dry
-    // signal by the bypass. Inputs and outputs may be the same buffers.
-    void process(float** inputs, float** outputs, int32_t frames, int32_t lastChannel);
-    // [audio-thread, no-alloc] The path for silent input: both outputs left + right, the
-    // meters decaying toward 0; the output meters show the input detectors.
-    void processBypass(float** inputs, float** outputs, int32_t frames, int32_t lastChannel);
-    // [main-thread] Clears the four level detectors and the meter levels.
-    void resetMeters();
-
-    // Linear peak levels of the last block: input L, input R, output L, output R.
-    const float* meterLevels() const { return meterLevels_.data(); }
-    double sampleRate() const { return sampleRate_; }
     // 2 when the tone stage runs at twice the sample rate, else 1.
-    double oversampling() const { return oversampling_; }
-    int16_t control(int32_t index) const { return controls_[size_t(index)]; }
+    double oversampling() const { return oversampler_.factor; }
+    const CabinetCoefficients& cabinet() const { return coefficients_.cabinet; }
     // Tone-stage passes since construction (two per sample when oversampled).
     uint64_t toneStagePasses() const { return tonePasses_; }
-    // Whether the smoothers still glide.
-    bool smoothing() const { return smoothing_; }
 
 private:
+    friend class AmpEngineFrame<VstTKHeritageLead>;
+
     // The gliding coefficients: bypass, the output gains, the three TYPE mixes, the two gain
     // sections {x, x + y, z - 1}, the tone stack's k0..k7 and k9, and the presence gains.
     enum Smoothed : int32_t {
-        kBypass,
+        kBypass = kBypassSmoother,
         kMasterGain,
         kOutputGain,
         kDirectMix,
@@ -90,9 +61,8 @@ private:
         kTrackerMix,
         kSection1, // three values
         kSection2 = kSection1 + 3, // three values
-        kTone0 = kSection2 + 3, // k0..k7
-        kTone9 = kTone0 + 8,
-        kPresenceGain,
+        kTone = kSection2 + 3, // k0..k7, k9
+        kPresenceGain = kTone + 9,
         kFeedbackGain,
         kSmoothedCount
     };
@@ -114,7 +84,6 @@ private:
     struct State {
         double inputFilter = 0.0, firstValve = 0.0, tracker = 0.0, section1 = 0.0, section2 = 0.0;
         double preampOut = 0.0; // the preamp's one sample of delay
-        double previousPre = 0.0; // for the half-sample point
         double shaperA = 0.0, shelf = 0.0, shelfOut = 0.0, shaperB = 0.0;
         ToneStackState tone;
         double highPass = 0.0, lowPass = 0.0, lowPassOut = 0.0, feedback = 0.0;
@@ -122,30 +91,20 @@ private:
         CabinetState cabinet;
     };
 
-    void initialiseModel();
+    void restart();
     void updateParameter(int32_t index);
-    void settleSmoothers();
-    double current(int32_t s) const { return smoothers_[size_t(s)].current; }
-    void setSection(int32_t first, const SectionCoefficients& c);
-    double dither() { return ditherFromDraw(random_.next()); }
     double preamp(double x);
     double toneStage(double x);
     double powerStage(double y);
     double model(double x);
 
-    double sampleRate_ = 44100.0;
-    double oversampling_ = 1.0;
     Coefficients coefficients_;
     std::array<Smoother, kSmoothedCount> smoothers_ {};
     std::array<int16_t, kControlCount> controls_;
     State state_;
-    FirDecimator decimator_;
+    ToneOversampler oversampler_;
     DelayLine line_;
     double longestDelay_; // seconds, of every cabinet record
-    OLevelDetector detectors_[4];
-    std::array<float, 4> meterLevels_ {};
-    Rand15 random_;
-    bool smoothing_ = false;
     uint64_t tonePasses_ = 0;
 };
 

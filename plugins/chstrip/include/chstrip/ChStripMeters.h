@@ -16,6 +16,9 @@ double gainReductionToMeterPosition(double gain);
 int32_t findTextIndex36(int32_t deviceValue);
 // Text index 0..34 of a device level value (taken as 16-bit): 0 "-oo" .. 34 "OVER".
 int32_t findMeterStepIndex(int32_t deviceValue);
+// The lower bound of level text index + 1 (index 0..33: 1733 for "-63" .. 8191 for "OVER");
+// -1 for any other index.
+int32_t levelTextBound(int32_t index);
 // The texts, as value formatters of the meter parameters (plain = device value, truncated);
 // text receives at most 8 bytes.
 void formatTextIndex36(float deviceValue, char* text);

@@ -2,6 +2,7 @@
 // The framework's effect object: owns the core, the parameter storage and the meter and
 // MIDI buffers, forwards settings to them and reports changes to its host link.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -131,7 +132,7 @@ private:
     int32_t outputChannels_ = 1;
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 1024;
-    bool bypass_ = false;
+    std::atomic<bool> bypass_ { false }; // set from the main and the audio thread
     int32_t meterOffset_ = 0;
     bool restoring_ = false;
 };

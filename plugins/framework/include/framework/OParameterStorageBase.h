@@ -2,6 +2,7 @@
 // The store of an effect's parameters and programs: converts between normalized values
 // (0..1, host, controls, programs), plain values (model, device) and display texts.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,13 @@
 // is none. No lock: the owner orders calls from the host, editor and device threads.
 // Text copies into caller buffers copy at most length characters and terminate; the
 // buffer holds length + 1 bytes. A null buffer or length < 1 writes nothing.
+//
+// Threads: values, defaults, ranges, step sizes and the current program are atomic slots,
+// so the controller (main thread), the component (audio thread) and device callbacks may
+// read and write them at once [any-thread]. Everything else (set-up, kinds, flags, texts,
+// formatters, list strings, sizes) is written on the main thread before the storage is
+// shared and only read afterwards; the references the record getters hand out are for
+// reading (or for set-up before sharing).
 class OParameterStorageBase {
 public:
     OParameterStorageBase() = default;
@@ -137,7 +145,7 @@ protected:
     static void copyText(const char* text, char* buffer, int32_t length);
 
 private:
-    int32_t currentProgram_ = 0;
+    std::atomic<int32_t> currentProgram_ { 0 };
     std::vector<ParameterRecord> parameters_;
     std::vector<ProgramRecord> programs_;
     std::vector<UnitDefinition> units_;

@@ -1,5 +1,6 @@
 #include "sdk/base/FStreamer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kolvarden {
@@ -12,20 +13,24 @@ int32 FStreamer::writeNarrowText(const char8* text, bool withTerminator)
     return writeBytes(text, n + (withTerminator ? 1 : 0));
 }
 
+// A stream that stops short reports the bytes it did move along with its failure; they were
+// moved all the same, so the count is kept (bounded by what was asked).
 int32 IBStreamer::readBytes(void* buffer, int32 size)
 {
     int32 done = 0;
-    if (!stream_ || stream_->read(buffer, size, &done) != kResultOk)
+    if (!stream_ || size <= 0)
         return 0;
-    return done;
+    stream_->read(buffer, size, &done);
+    return std::clamp(done, 0, size);
 }
 
 int32 IBStreamer::writeBytes(const void* buffer, int32 size)
 {
     int32 done = 0;
-    if (!stream_ || stream_->write(const_cast<void*>(buffer), size, &done) != kResultOk)
+    if (!stream_ || size <= 0)
         return 0;
-    return done;
+    stream_->write(const_cast<void*>(buffer), size, &done);
+    return std::clamp(done, 0, size);
 }
 
 int64 IBStreamer::seekTo(int64 position, int32 mode)

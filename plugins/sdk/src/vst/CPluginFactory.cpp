@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "sdk/vst/RunLoopRegistry.h"
@@ -11,6 +12,9 @@ namespace Kolvarden {
 
 namespace {
 std::atomic<CPluginFactory*> gCurrentFactory { nullptr };
+// Orders the hand-out of the current factory against its last release: a factory leaves
+// the current pointer under this lock before it is deleted.
+std::mutex gCurrentMutex;
 }
 
 struct CPluginFactory::ClassEntry {
@@ -24,6 +28,21 @@ CPluginFactory* CPluginFactory::current()
 {
     return gCurrentFactory.load();
 }
+CPluginFactory* CPluginFactory::retainCurrent()
+{
+    std::lock_guard guard(gCurrentMutex);
+    CPluginFactory* factory = gCurrentFactory.load();
+    if (!factory)
+        return nullptr;
+    // A count that already reached zero belongs to a factory on its way out: never revive it.
+    std::atomic_ref<int32> count(factory->refCount_);
+    int32 n = count.load();
+    while (n > 0)
+        if (count.compare_exchange_weak(n, n + 1))
+            return factory;
+    return nullptr;
+}
+
 void CPluginFactory::setCurrent(CPluginFactory* factory)
 {
     gCurrentFactory.store(factory);
@@ -119,6 +138,11 @@ uint32 CPluginFactory::release()
     int32 left = interlockedAdd(refCount_, -1);
     if (left != 0)
         return uint32(left);
+    {
+        std::lock_guard guard(gCurrentMutex);
+        CPluginFactory* self = this;
+        gCurrentFactory.compare_exchange_strong(self, nullptr);
+    }
     delete this;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "sdk/vst/EditControllerEx1.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "sdk/base/ModuleSingletons.h"
 #include "sdk/base/UpdateHandler.h"
@@ -31,8 +32,10 @@ tresult ProgramList::getPitchName(int32, int16, String128)
 
 namespace {
 
-// The module's update handler, made by the first controller and released at unload.
+// The module's update handler, made by the first controller and released at unload. Hosts
+// may build two controllers at once on two threads: only one may make it.
 FObject* gModuleUpdateHandler = nullptr;
+std::mutex gUpdateHandlerMutex;
 
 IUnitHandler* unitHandlerOf(IComponentHandler* handler)
 {
@@ -47,6 +50,7 @@ IUnitHandler* unitHandlerOf(IComponentHandler* handler)
 
 EditControllerEx1::EditControllerEx1()
 {
+    std::lock_guard guard(gUpdateHandlerMutex);
     if (!FObject::getUpdateHandler() && !moduleSingletonsReleased()) {
         gModuleUpdateHandler = new UpdateHandler;
         registerModuleSingleton(&gModuleUpdateHandler);

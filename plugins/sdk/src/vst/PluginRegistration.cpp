@@ -64,10 +64,8 @@ void writeClassTexts(PClassInfo2& info, const std::string& name)
 QB_MODULE_EXPORT IPluginFactory* GetPluginFactory()
 {
     std::lock_guard guard(gBuildMutex);
-    if (CPluginFactory* factory = CPluginFactory::current()) {
-        factory->addRef();
+    if (CPluginFactory* factory = CPluginFactory::retainCurrent())
         return factory;
-    }
     if (!(gOnceFlags & kFactoryDefaults)) {
         gOnceFlags |= kFactoryDefaults;
         std::memset(&gFactoryInfo, 0, sizeof gFactoryInfo);

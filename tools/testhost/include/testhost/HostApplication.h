@@ -7,6 +7,7 @@
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/IHostApplication.h"
 #include "testhost/HostMessage.h"
+#include "testhost/ObjectManager.h"
 #include "testhost/RunLoop.h"
 
 namespace qb::testhost {
@@ -22,15 +23,24 @@ public:
     // The loop the context answers for IRunLoop (null: none). [main-thread]
     void setRunLoop(RunLoop* loop);
     RunLoop* runLoop() const { return runLoop_.get(); }
+    // The object manager the context answers for IZRPXHostAccess (null: none, as a host
+    // without one). [main-thread]
+    void setObjectManager(ObjectManager* manager) { objectManager_ = manager; }
+    ObjectManager* objectManager() const { return objectManager_.get(); }
     int messagesCreated() const { return messages_.load(); }
 
     Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
 
 protected:
-    ~HostApplication() override { setRunLoop(nullptr); }
+    ~HostApplication() override
+    {
+        setRunLoop(nullptr);
+        setObjectManager(nullptr);
+    }
 
 private:
     Kolvarden::IPtr<RunLoop> runLoop_;
+    Kolvarden::IPtr<ObjectManager> objectManager_;
     std::atomic<int> messages_ { 0 };
 };
 

@@ -35,7 +35,8 @@ public:
         , stream_(stream)
     {
     }
-    // The count the stream reports, 0 when it reports none.
+    // The count the stream reports, also when it reports a failure with it (a cut read);
+    // 0 when it reports none.
     int32 readBytes(void* buffer, int32 size) override;
     int32 writeBytes(const void* buffer, int32 size) override;
     // -1 when the stream reports no position.

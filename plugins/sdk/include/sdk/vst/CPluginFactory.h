@@ -36,8 +36,11 @@ public:
 
     int32 capacity() const { return classCapacity_; }
 
-    // The module's one factory, null until built. [any-thread]
+    // The module's one factory, null until built; it may be on its way out. [any-thread]
     static CPluginFactory* current();
+    // The current factory with one reference added for the caller, or null when there is
+    // none or its last reference is being released (then a new one must be built). [any-thread]
+    static CPluginFactory* retainCurrent();
     static void setCurrent(CPluginFactory* factory);
 
 private:

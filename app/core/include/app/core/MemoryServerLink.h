@@ -1,0 +1,18 @@
+// Creating the memory server in process through COM.
+#pragma once
+
+#include "com/com.h"
+#include "memapi/IQBMemAPI.h"
+
+namespace qb::app {
+
+// An in-process object (server or handler, no outer object) of class clsid, asked for iid; null
+// when creation fails. The caller releases it.
+void* createComObject(REFIID iid, REFCLSID clsid);
+
+// The memory server's two interfaces: creates the object, asks it for IQBMemAPI, initializes
+// it (its result is not examined) and asks it for IModelService. True when both were obtained;
+// whatever was obtained is stored (the caller releases each). [main-thread]
+bool createMemoryServer(IQBMemAPI*& api, IModelService*& model);
+
+} // namespace qb::app

@@ -1,0 +1,73 @@
+#include "updater/Version.h"
+
+#include "registry/Registry.h"
+
+#include <QRegularExpression>
+
+namespace qb::updater {
+
+namespace {
+
+// Registry keys below HKEY_LOCAL_MACHINE, written by the driver and applications installers.
+const char16_t kDriverKey[] = u"SOFTWARE\\Orvane\\Orvane Kolvarden USB Driver\\env";
+const char16_t kApplicationsKey[] = u"SOFTWARE\\Orvane\\Kolvarden QB318 Applications";
+
+QString machineString(const char16_t* key, const char16_t* value)
+{
+    std::u16string text;
+    if (RegGetString(HKEY_LOCAL_MACHINE, key, value, text) != ERROR_SUCCESS)
+        return {};
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+std::uint32_t packVersion(const QString& text, int components)
+{
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    std::uint32_t packed = 0;
+    int shift = 24;
+    QString rest = text;
+    for (int i = 0; i < components && shift >= 0; ++i, shift -= 8) {
+        const qsizetype dot = rest.indexOf(u'.');
+        QString component = dot < 0 ? rest : rest.left(dot);
+        const QRegularExpressionMatch m = letter.match(component);
+        if (m.hasMatch())
+            component.truncate(m.capturedStart());
+        bool ok = false;
+        const int value = component.toInt(&ok, 10);
+        packed |= static_cast<std::uint32_t>(ok ? value : 0) << shift;
+        if (dot >= 0)
+            rest = rest.mid(dot + 1);
+    }
+    return packed;
+}
+
+std::uint32_t packFirmwareText(const QString& text)
+{
+    static const QRegularExpression version(QStringLiteral("V[0-9].[0-9]"));
+    const QRegularExpressionMatch m = version.match(text);
+    return packVersion(m.hasMatch() ? text.mid(m.capturedStart() + 1) : text, 2);
+}
+
+QString installedDriverVersionText()
+{
+    return machineString(kDriverKey, u"version");
+}
+
+QString installedApplicationsVersionText()
+{
+    return machineString(kApplicationsKey, u"version");
+}
+
+InstalledVersions collectInstalledVersions(const QStringList& firmwareTexts)
+{
+    InstalledVersions versions {};
+    for (qsizetype i = 0; i < firmwareTexts.size() && i <= kSubFirmware; ++i)
+        versions[static_cast<std::size_t>(i)] = packFirmwareText(firmwareTexts[i]);
+    versions[kApplications] = packVersion(installedApplicationsVersionText(), 3);
+    versions[kUsbDriver] = packVersion(installedDriverVersionText(), 3);
+    return versions;
+}
+
+} // namespace qb::updater

@@ -1,0 +1,66 @@
+#include "support/SigningKeys.h"
+
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace qb::test {
+
+namespace {
+
+QString openssl()
+{
+    return toolFromEnvironment("QB318_OPENSSL");
+}
+
+void makePair(const QStringList& generate, const QString& privateKey, const QString& publicKey)
+{
+    QByteArray output;
+    ASSERT_EQ(
+        runProgram(openssl(), generate + QStringList { QStringLiteral("-out"), privateKey }, &output), 0)
+        << output.toStdString();
+    ASSERT_EQ(runProgram(openssl(),
+                  { QStringLiteral("pkey"), QStringLiteral("-in"), privateKey, QStringLiteral("-pubout"),
+                      QStringLiteral("-out"), publicKey },
+                  &output),
+        0)
+        << output.toStdString();
+}
+
+} // namespace
+
+SigningKeys::SigningKeys(const QString& folder)
+    : folder_(folder)
+{
+    makePair({ QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048") },
+        rsaPrivate(), rsaPublic());
+    makePair({ QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256") },
+        ecPrivate(), ecPublic());
+}
+
+bool SigningKeys::sign(const QString& path, const QString& privateKey)
+{
+    return runProgram(openssl(),
+               { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), privateKey,
+                   QStringLiteral("-out"), path + QStringLiteral(".sig"), path })
+        == 0;
+}
+
+bool SigningKeys::opensslVerifies(const QString& path, const QString& publicKey)
+{
+    return runProgram(openssl(),
+               { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-verify"), publicKey,
+                   QStringLiteral("-signature"), path + QStringLiteral(".sig"), path })
+        == 0;
+}
+
+const SigningKeys& testKeys()
+{
+    static const TempFolder folder;
+    static const SigningKeys keys(folder.path());
+    return keys;
+}
+
+} // namespace qb::test

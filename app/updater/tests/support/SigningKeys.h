@@ -1,0 +1,31 @@
+// Key pairs made for a test run with the openssl program, and signatures made with them the way
+// a package maker would: `openssl dgst -sha256 -sign`.
+#pragma once
+
+#include <QString>
+
+namespace qb::test {
+
+class SigningKeys {
+public:
+    // Makes an RSA and an EC P-256 key pair in folder.
+    explicit SigningKeys(const QString& folder);
+
+    QString rsaPrivate() const { return folder_ + QStringLiteral("/rsa.pem"); }
+    QString rsaPublic() const { return folder_ + QStringLiteral("/rsa.pub.pem"); }
+    QString ecPrivate() const { return folder_ + QStringLiteral("/ec.pem"); }
+    QString ecPublic() const { return folder_ + QStringLiteral("/ec.pub.pem"); }
+
+    // Writes "<path>.sig".
+    static bool sign(const QString& path, const QString& privateKey);
+    // What `openssl dgst -sha256 -verify` says of path and "<path>.sig".
+    static bool opensslVerifies(const QString& path, const QString& publicKey);
+
+private:
+    QString folder_;
+};
+
+// One set of keys per test process, made on first use.
+const SigningKeys& testKeys();
+
+} // namespace qb::test

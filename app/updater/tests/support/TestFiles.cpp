@@ -1,0 +1,139 @@
+#include "support/TestFiles.h"
+
+#include "registry/Registry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace qb::test {
+
+namespace {
+
+// The link's own text (QFileInfo resolves it to an absolute path).
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, static_cast<qsizetype>(n));
+}
+
+} // namespace
+
+TempFolder::TempFolder()
+{
+    const QByteArray base = qgetenv("QB318_TEST_TMP");
+    const QString root = base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base);
+    QDir().mkpath(root);
+    dir_ = std::make_unique<QTemporaryDir>(root + QStringLiteral("/updater-XXXXXX"));
+    if (!dir_->isValid())
+        ADD_FAILURE() << "cannot create a temporary folder in " << root.toStdString();
+}
+
+TempRegistry::TempRegistry()
+{
+    ::setenv("QB318_REGISTRY_DIR", QFile::encodeName(folder_.path()).constData(), 1);
+}
+
+TempRegistry::~TempRegistry()
+{
+    ::unsetenv("QB318_REGISTRY_DIR");
+}
+
+void TempRegistry::setMachineString(const char16_t* key, const char16_t* value, const QString& text)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+        ERROR_SUCCESS);
+    const std::u16string data = text.toStdU16String();
+    EXPECT_EQ(RegSetValueEx(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                  static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
+        ERROR_SUCCESS);
+    RegCloseKey(handle);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    if (executable)
+        file.setPermissions(
+            file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList listTree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString entry = base.relativeFilePath(path);
+        if (info.isSymLink())
+            entry += QStringLiteral(" -> ") + QString::fromLocal8Bit(linkText(path));
+        else if (info.isDir())
+            entry += u'/';
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+int runProgram(
+    const QString& program, const QStringList& arguments, QByteArray* output, const QString& workingDirectory)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (output)
+        *output = process.readAll();
+    return process.exitCode();
+}
+
+bool waitFor(const std::function<bool()>& condition, int deadlineMs)
+{
+    QDeadlineTimer deadline(deadlineMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString toolFromEnvironment(const char* variable)
+{
+    const QByteArray value = qgetenv(variable);
+    if (value.isEmpty())
+        ADD_FAILURE() << variable << " is not set";
+    return QString::fromLocal8Bit(value);
+}
+
+} // namespace qb::test

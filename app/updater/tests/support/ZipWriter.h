@@ -1,0 +1,35 @@
+// Writes zip archives entry by entry with chosen names, attributes and compression, so that
+// tests can make the archives that packing tools never make.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+struct ZipEntry {
+    std::string name; // raw bytes as stored
+    QByteArray data;
+    bool deflate = false;
+    unsigned long versionMadeBy = 0; // host in the high byte: 0 DOS/Windows, 3 Unix
+    unsigned long externalAttributes = 0;
+    bool utf8Name = false;
+};
+
+// A Unix-made file with the given mode, a folder, and a symbolic link.
+ZipEntry unixFile(
+    const std::string& name, const QByteArray& data, unsigned mode = 0644, bool deflate = false);
+ZipEntry unixFolder(const std::string& name);
+ZipEntry unixLink(const std::string& name, const std::string& target);
+// A Windows-made entry with the given attribute bits.
+ZipEntry windowsFile(const std::string& name, const QByteArray& data, unsigned long attributes = 0x20);
+
+bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
+
+// Offset of the first entry's data in an archive written by writeZip (local header + name).
+qsizetype firstEntryDataOffset(const QByteArray& archive);
+
+} // namespace qb::test

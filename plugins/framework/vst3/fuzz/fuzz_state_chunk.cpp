@@ -1,0 +1,32 @@
+// The generic state-chunk reader of the component adapter, over the toy effect, against
+// arbitrary bytes: a refused chunk must leave the values as they were.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "ChunkStream.h"
+#include "framework/OParameterStorageBase.h"
+#include "framework/testsupport/ToyEffect.h"
+#include "framework/vst3/OVst3EffectWrapper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    toyLog().clear(); // the toy logs every call; keep one input's worth
+    auto* component = new Kolvarden::Vst::OVst3EffectWrapper;
+    if (component->initialize(nullptr) == Kolvarden::kResultOk) {
+        OParameterStorageBase* storage = component->getStorage();
+        const float before = storage->getNormalized(0);
+        ChunkStream stream(data, size);
+        const Kolvarden::tresult r = component->setState(&stream);
+        for (int32_t i = 0; i < storage->getParameterCount(); ++i) {
+            const float v = storage->getNormalized(i);
+            if (!(v >= 0.0f && v <= 1.0f))
+                std::abort();
+        }
+        if (r != Kolvarden::kResultOk && storage->getNormalized(0) != before)
+            std::abort();
+    }
+    component->terminate();
+    component->release();
+    return 0;
+}

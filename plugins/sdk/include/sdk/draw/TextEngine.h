@@ -1,0 +1,57 @@
+#pragma once
+// Text measuring and drawing with pango. Family names go through fontconfig, so "Arial" is
+// drawn with its metric-compatible substitute (Liberation Sans). Glyphs are grey
+// anti-aliased with unhinted metrics, so positions do not depend on the pixel grid.
+// One engine per thread that draws (the GUI thread). [main-thread]
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qb::draw {
+
+struct FontSpec {
+    std::string family = "Arial";
+    float sizePx = 12.0f; // em size in pixels
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+struct FontMetrics {
+    float ascent = 0; // baseline to the top of the cell, pixels, unrounded
+    float descent = 0; // baseline to the bottom of the cell, pixels, unrounded
+};
+
+struct TextExtent {
+    float width = 0; // advance width of the text, pixels
+    float height = 0; // height of one line, pixels
+};
+
+class TextEngine {
+public:
+    // The calling thread's engine, made on first use.
+    static TextEngine& forThisThread();
+    ~TextEngine();
+
+    FontMetrics metrics(const FontSpec& font);
+    // Zero for an empty text.
+    TextExtent measure(const FontSpec& font, std::string_view utf8);
+    // Draws one line whose baseline starts at (x, baseline) in the user space of `cr` with its
+    // current source.
+    void draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, double x, double baseline);
+
+    // Number of times a font description was built (tests check the cache).
+    int fontBuilds() const { return fontBuilds_; }
+
+private:
+    TextEngine();
+    struct Impl;
+    void select(const FontSpec& font, std::string_view utf8);
+    std::unique_ptr<Impl> impl_;
+    int fontBuilds_ = 0;
+};
+
+} // namespace qb::draw

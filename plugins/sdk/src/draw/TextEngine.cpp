@@ -1,0 +1,133 @@
+#include "sdk/draw/TextEngine.h"
+
+#include <pango/pangocairo.h>
+
+#include <utility>
+#include <vector>
+
+namespace qb::draw {
+
+struct TextEngine::Impl {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    PangoLayout* layout = nullptr;
+    PangoFontDescription* desc = nullptr;
+    FontSpec current;
+    bool haveCurrent = false;
+    // Metrics per font: computing them shapes a sample text, far dearer than a lookup.
+    std::vector<std::pair<FontSpec, FontMetrics>> metrics;
+};
+
+namespace {
+bool sameFont(const FontSpec& a, const FontSpec& b)
+{
+    return a.family == b.family && a.sizePx == b.sizePx && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline;
+}
+} // namespace
+
+TextEngine& TextEngine::forThisThread()
+{
+    thread_local TextEngine engine;
+    return engine;
+}
+
+TextEngine::TextEngine()
+    : impl_(std::make_unique<Impl>())
+{
+    // A font map of our own (not the process default), so our settings do not leak into a
+    // host that also uses pango.
+    impl_->fontMap = pango_cairo_font_map_new();
+    impl_->context = pango_font_map_create_context(impl_->fontMap);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(impl_->context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(impl_->context, FALSE);
+    impl_->layout = pango_layout_new(impl_->context);
+    pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+}
+
+TextEngine::~TextEngine()
+{
+    if (impl_->desc)
+        pango_font_description_free(impl_->desc);
+    g_object_unref(impl_->layout);
+    g_object_unref(impl_->context);
+    g_object_unref(impl_->fontMap);
+}
+
+void TextEngine::select(const FontSpec& font, std::string_view utf8)
+{
+    Impl& d = *impl_;
+    const bool same = d.haveCurrent && d.current.family == font.family && d.current.sizePx == font.sizePx
+        && d.current.bold == font.bold && d.current.italic == font.italic
+        && d.current.underline == font.underline;
+    if (!same) {
+        if (d.desc)
+            pango_font_description_free(d.desc);
+        d.desc = pango_font_description_new();
+        pango_font_description_set_family(d.desc, font.family.c_str());
+        pango_font_description_set_absolute_size(d.desc, static_cast<double>(font.sizePx) * PANGO_SCALE);
+        pango_font_description_set_weight(d.desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d.desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(d.layout, d.desc);
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (font.underline)
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(d.layout, attrs);
+        pango_attr_list_unref(attrs);
+        d.current = font;
+        d.haveCurrent = true;
+        ++fontBuilds_;
+    }
+    pango_layout_set_text(d.layout, utf8.data(), static_cast<int>(utf8.size()));
+}
+
+FontMetrics TextEngine::metrics(const FontSpec& font)
+{
+    for (const auto& [spec, m] : impl_->metrics)
+        if (sameFont(spec, font))
+            return m;
+    select(font, {});
+    PangoFontMetrics* m = pango_context_get_metrics(impl_->context, impl_->desc, nullptr);
+    FontMetrics out;
+    if (m) {
+        out.ascent = static_cast<float>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+        out.descent = static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+        pango_font_metrics_unref(m);
+    }
+    if (impl_->metrics.size() >= 64)
+        impl_->metrics.erase(impl_->metrics.begin());
+    impl_->metrics.emplace_back(font, out);
+    return out;
+}
+
+TextExtent TextEngine::measure(const FontSpec& font, std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    select(font, utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(impl_->layout, nullptr, &logical);
+    return { static_cast<float>(logical.width) / PANGO_SCALE,
+        static_cast<float>(logical.height) / PANGO_SCALE };
+}
+
+void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, double x, double baseline)
+{
+    if (utf8.empty())
+        return;
+    select(font, utf8);
+    // A change of the target's transformation or options reaches the layout through the
+    // context's serial.
+    pango_cairo_update_context(cr, impl_->context);
+    const double top = baseline - static_cast<double>(pango_layout_get_baseline(impl_->layout)) / PANGO_SCALE;
+    cairo_move_to(cr, x, top);
+    pango_cairo_show_layout(cr, impl_->layout);
+    cairo_new_path(cr);
+}
+
+} // namespace qb::draw

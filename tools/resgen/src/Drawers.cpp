@@ -1,0 +1,699 @@
+#include "Drawers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "sdk/draw/FrameCode.h"
+#include "sdk/draw/TextEngine.h"
+
+namespace qb::resgen {
+
+namespace {
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 1;
+    Rgba scaled(double f) const
+    {
+        return { std::clamp(r * f, 0.0, 1.0), std::clamp(g * f, 0.0, 1.0), std::clamp(b * f, 0.0, 1.0), a };
+    }
+    Rgba mixed(const Rgba& o, double t) const
+    {
+        return { r + (o.r - r) * t, g + (o.g - g) * t, b + (o.b - b) * t, a + (o.a - a) * t };
+    }
+    Rgba withAlpha(double alpha) const { return { r, g, b, alpha }; }
+};
+
+struct Failure {
+    std::string why;
+};
+
+// Reads and checks the options of one entry; every key must be used.
+class Options {
+public:
+    explicit Options(const ManifestEntry& e)
+        : entry_(e)
+    {
+    }
+
+    std::pair<int, int> size()
+    {
+        const std::string v = take("size");
+        if (v.empty())
+            throw Failure { "size=WxH is required" };
+        const size_t x = v.find('x');
+        if (x == std::string::npos)
+            throw Failure { "size must be WxH" };
+        const int w = number(v.substr(0, x), "size", 1, 4096);
+        const int h = number(v.substr(x + 1), "size", 1, 4096);
+        return { w, h };
+    }
+    int integer(const char* key, int fallback, int lo, int hi)
+    {
+        const std::string v = take(key);
+        return v.empty() ? fallback : number(v, key, lo, hi);
+    }
+    double real(const char* key, double fallback, double lo, double hi)
+    {
+        const std::string v = take(key);
+        if (v.empty())
+            return fallback;
+        double d = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(d >= lo && d <= hi))
+            throw Failure { std::string(key) + " must be a number in [" + std::to_string(lo) + ", "
+                + std::to_string(hi) + "]" };
+        return d;
+    }
+    std::string text(const char* key, const std::string& fallback)
+    {
+        const std::string v = take(key);
+        return v.empty() ? fallback : v;
+    }
+    std::optional<Rgba> colorOrNone(const char* key, const char* fallback)
+    {
+        std::string v = take(key);
+        if (v.empty())
+            v = fallback;
+        if (v == "none" || v == "transparent")
+            return std::nullopt;
+        return parseColor(v, key);
+    }
+    Rgba color(const char* key, const char* fallback)
+    {
+        std::string v = take(key);
+        return parseColor(v.empty() ? fallback : v, key);
+    }
+    void finish() const
+    {
+        for (const auto& [k, v] : entry_.options)
+            if (!used_.count(k))
+                throw Failure { "unknown option \"" + k + "\" for " + entry_.kind };
+    }
+
+private:
+    std::string take(const char* key)
+    {
+        used_.insert(key);
+        const auto it = entry_.options.find(key);
+        return it == entry_.options.end() ? std::string() : it->second;
+    }
+    static int number(const std::string& v, const char* key, int lo, int hi)
+    {
+        int n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < lo || n > hi)
+            throw Failure { std::string(key) + " must be a whole number in [" + std::to_string(lo) + ", "
+                + std::to_string(hi) + "]" };
+        return n;
+    }
+    static Rgba parseColor(const std::string& v, const char* key)
+    {
+        if (v == "magenta")
+            return { 1, 0, 1, 1 };
+        if (v == "black")
+            return { 0, 0, 0, 1 };
+        if (v == "white")
+            return { 1, 1, 1, 1 };
+        if ((v.size() == 7 || v.size() == 9) && v[0] == '#') {
+            uint32_t x = 0;
+            const auto r = std::from_chars(v.data() + 1, v.data() + v.size(), x, 16);
+            if (r.ec == std::errc() && r.ptr == v.data() + v.size()) {
+                if (v.size() == 7)
+                    x = x << 8 | 0xFF;
+                return { ((x >> 24) & 0xFF) / 255.0, ((x >> 16) & 0xFF) / 255.0, ((x >> 8) & 0xFF) / 255.0,
+                    (x & 0xFF) / 255.0 };
+            }
+        }
+        throw Failure { std::string(key) + " must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" };
+    }
+
+    const ManifestEntry& entry_;
+    std::set<std::string> used_;
+};
+
+void source(cairo_t* cr, const Rgba& c)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::min({ r, w / 2, h / 2 });
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void verticalGradient(cairo_t* cr, double y0, double y1, const Rgba& top, const Rgba& bottom)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, bottom.a);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+}
+
+// Degrees, 0 up, clockwise.
+void polar(double cx, double cy, double r, double deg, double& x, double& y)
+{
+    const double a = deg * M_PI / 180.0;
+    x = cx + r * std::sin(a);
+    y = cy - r * std::cos(a);
+}
+
+void centredText(cairo_t* cr, const std::string& text, const std::string& family, double size, bool bold,
+    double cx, double cy, const Rgba& color)
+{
+    if (text.empty())
+        return;
+    qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+    qb::draw::FontSpec font;
+    font.family = family;
+    font.sizePx = static_cast<float>(size);
+    font.bold = bold;
+    const qb::draw::TextExtent extent = engine.measure(font, text);
+    const qb::draw::FontMetrics m = engine.metrics(font);
+    source(cr, color);
+    engine.draw(cr, font, text, cx - extent.width / 2, cy + (m.ascent - m.descent) / 2);
+}
+
+struct Frame {
+    cairo_t* cr;
+    double w, h;
+    int index, count;
+    double t() const { return count > 1 ? static_cast<double>(index) / (count - 1) : 0.0; }
+};
+
+using FrameDrawer = std::function<void(const Frame&)>;
+
+qb::draw::Image drawStrip(
+    int w, int h, int frames, const std::optional<Rgba>& background, const FrameDrawer& draw)
+{
+    if (static_cast<int64_t>(w) * h * frames > 64LL * 1024 * 1024)
+        throw Failure { "image too large (more than 64 Mpixel)" };
+    if (static_cast<int64_t>(h) * frames > 32767)
+        throw Failure { "strip too tall (more than 32767 pixels)" };
+    qb::draw::Image image(w, h * frames);
+    if (image.isNull())
+        throw Failure { "cannot allocate the image" };
+    // On the key colour the art gets hard edges: a soft edge would leave a fringe of mixed
+    // colours that the key cannot remove.
+    const bool keyed
+        = background && background->r == 1 && background->g == 0 && background->b == 1 && background->a == 1;
+    cairo_t* cr = cairo_create(image.surface());
+    for (int k = 0; k < frames; ++k) {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, static_cast<double>(k) * h, w, h);
+        cairo_clip(cr);
+        cairo_translate(cr, 0, static_cast<double>(k) * h);
+        if (background && !keyed) {
+            source(cr, *background);
+            cairo_paint(cr);
+        }
+        draw({ cr, static_cast<double>(w), static_cast<double>(h), k, frames });
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    image.flush();
+    if (keyed) {
+        for (int y = 0; y < image.height(); ++y) {
+            uint32_t* row = image.row(y);
+            for (int x = 0; x < image.width(); ++x) {
+                const uint32_t a = row[x] >> 24;
+                if (a < 128) {
+                    row[x] = 0xFFFF00FFu;
+                } else if (a < 255) {
+                    const auto un = [&](int shift) {
+                        return std::min<uint32_t>(255, (((row[x] >> shift) & 0xFF) * 255 + a / 2) / a);
+                    };
+                    row[x] = 0xFF000000u | un(16) << 16 | un(8) << 8 | un(0);
+                }
+            }
+        }
+    }
+    image.markDirty();
+    return image;
+}
+
+qb::draw::Image knob(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 1024);
+    const double start = o.real("start", -135, -360, 360);
+    const double end = o.real("end", 135, -360, 360);
+    const int ticks = o.integer("ticks", 11, 0, 64);
+    const Rgba cap = o.color("cap", "#3a3e45");
+    const Rgba pointer = o.color("pointer", "#f2f2f2");
+    const Rgba scale = o.color("scale", "#9aa0a8");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(w, h, frames, background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const double cx = f.w / 2, cy = f.h / 2;
+        const double r = std::min(f.w, f.h) / 2 - 0.5;
+        const double body = ticks > 0 ? r * 0.80 : r * 0.96;
+        // Scale marks around the knob.
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_width(cr, std::max(1.0, r / 18));
+        source(cr, scale);
+        for (int t = 0; t < ticks; ++t) {
+            const double a = ticks > 1 ? start + t * (end - start) / (ticks - 1) : start;
+            double x0, y0, x1, y1;
+            polar(cx, cy, r * 0.87, a, x0, y0);
+            polar(cx, cy, r * 0.98, a, x1, y1);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+        }
+        cairo_stroke(cr);
+        // Drop shadow below the body.
+        cairo_pattern_t* shadow = cairo_pattern_create_radial(
+            cx, cy + body * 0.08, body * 0.7, cx, cy + body * 0.08, body * 1.08);
+        cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0.55);
+        cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0);
+        cairo_set_source(cr, shadow);
+        cairo_arc(cr, cx, cy + body * 0.08, body * 1.08, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(shadow);
+        // Knurled outer ring: light from the top left.
+        cairo_pattern_t* ring = cairo_pattern_create_linear(cx - body, cy - body, cx + body, cy + body);
+        const Rgba light = cap.scaled(1.9), dark = cap.scaled(0.45);
+        cairo_pattern_add_color_stop_rgba(ring, 0, light.r, light.g, light.b, 1);
+        cairo_pattern_add_color_stop_rgba(ring, 1, dark.r, dark.g, dark.b, 1);
+        cairo_set_source(cr, ring);
+        cairo_arc(cr, cx, cy, body, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(ring);
+        // Cap with a soft top highlight.
+        const double capR = body * 0.80;
+        verticalGradient(cr, cy - capR, cy + capR, cap.scaled(1.35), cap.scaled(0.8));
+        cairo_arc(cr, cx, cy, capR, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_t* shine = cairo_pattern_create_radial(
+            cx - capR * 0.35, cy - capR * 0.45, 0, cx - capR * 0.35, cy - capR * 0.45, capR * 0.9);
+        cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, 0.28);
+        cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0);
+        cairo_set_source(cr, shine);
+        cairo_arc(cr, cx, cy, capR, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(shine);
+        // Pointer.
+        const double a = start + f.t() * (end - start);
+        double x0, y0, x1, y1;
+        polar(cx, cy, capR * 0.30, a, x0, y0);
+        polar(cx, cy, body * 0.93, a, x1, y1);
+        cairo_set_line_width(cr, std::max(1.5, body * 0.12));
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        source(cr, { 0, 0, 0, 0.35 });
+        cairo_move_to(cr, x0 + 0.6, y0 + 0.8);
+        cairo_line_to(cr, x1 + 0.6, y1 + 0.8);
+        cairo_stroke(cr);
+        source(cr, pointer);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        cairo_stroke(cr);
+    });
+}
+
+void drawFaderCap(cairo_t* cr, double x, double y, double w, double h, const Rgba& body, const Rgba& line)
+{
+    roundedRect(cr, x + 1, y + 2, w - 2, h - 2, std::min(w, h) * 0.15);
+    source(cr, { 0, 0, 0, 0.45 });
+    cairo_fill(cr);
+    roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 2, std::min(w, h) * 0.15);
+    verticalGradient(cr, y, y + h, body.scaled(1.25), body.scaled(0.55));
+    cairo_fill_preserve(cr);
+    source(cr, body.scaled(0.35));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    // Grip grooves above and below the centre line.
+    const double cy = y + (h - 1) / 2;
+    const int grooves = std::max(1, static_cast<int>(h / 10));
+    const double step = std::max(2.0, (h / 2 - 3) / (grooves + 1));
+    cairo_set_line_width(cr, 1);
+    for (int g = 1; g <= grooves; ++g) {
+        for (int side : { -1, 1 }) {
+            const double gy = std::floor(cy + side * g * step) + 0.5;
+            source(cr, body.scaled(0.4));
+            cairo_move_to(cr, x + 3, gy);
+            cairo_line_to(cr, x + w - 3, gy);
+            cairo_stroke(cr);
+            source(cr, { 1, 1, 1, 0.25 });
+            cairo_move_to(cr, x + 3, gy + 1);
+            cairo_line_to(cr, x + w - 3, gy + 1);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_set_line_width(cr, std::max(1.0, h / 14));
+    source(cr, line);
+    cairo_move_to(cr, x + 2, std::floor(cy) + 0.5);
+    cairo_line_to(cr, x + w - 2, std::floor(cy) + 0.5);
+    cairo_stroke(cr);
+}
+
+void drawTrack(cairo_t* cr, double w, double h, double margin, const Rgba& slot, const Rgba& scale, int ticks)
+{
+    const double sw = std::max(4.0, std::round(w / 7));
+    const double sx = std::round((w - sw) / 2);
+    cairo_set_line_width(cr, 1);
+    source(cr, scale);
+    for (int t = 0; t < ticks; ++t) {
+        const double ty
+            = std::floor(margin + (h - 2 * margin) * (ticks > 1 ? static_cast<double>(t) / (ticks - 1) : 0.5))
+            + 0.5;
+        const double len = (t == 0 || t == ticks - 1 || t * 2 == ticks - 1) ? w * 0.22 : w * 0.14;
+        cairo_move_to(cr, sx - 3 - len, ty);
+        cairo_line_to(cr, sx - 3, ty);
+        cairo_move_to(cr, sx + sw + 3, ty);
+        cairo_line_to(cr, sx + sw + 3 + len, ty);
+    }
+    cairo_stroke(cr);
+    roundedRect(cr, sx, margin - 2, sw, h - 2 * margin + 4, sw / 2);
+    source(cr, slot);
+    cairo_fill_preserve(cr);
+    verticalGradient(cr, 0, h, { 0, 0, 0, 0.5 }, { 1, 1, 1, 0.12 });
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+
+qb::draw::Image faderCap(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 1024);
+    const Rgba body = o.color("color", "#b9bec6");
+    const Rgba line = o.color("line", "#f4f4f4");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(
+        w, h, frames, background, [&](const Frame& f) { drawFaderCap(f.cr, 0, 0, f.w, f.h, body, line); });
+}
+
+qb::draw::Image faderTrack(Options& o)
+{
+    const auto [w, h] = o.size();
+    const Rgba slot = o.color("color", "#101214");
+    const Rgba scale = o.color("scale", "#8d939b");
+    const int ticks = o.integer("ticks", 11, 0, 101);
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(
+        w, h, 1, background, [&](const Frame& f) { drawTrack(f.cr, f.w, f.h, 8, slot, scale, ticks); });
+}
+
+qb::draw::Image slider(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 2, 2, 1024);
+    const Rgba slot = o.color("track", "#101214");
+    const Rgba body = o.color("color", "#b9bec6");
+    const Rgba line = o.color("line", "#f4f4f4");
+    const Rgba scale = o.color("scale", "#8d939b");
+    const int ticks = o.integer("ticks", 11, 0, 101);
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(w, h, frames, background, [&](const Frame& f) {
+        const double capH = std::max(8.0, std::min(f.h / 5, f.w * 0.7));
+        const double capW = std::max(6.0, f.w * 0.8);
+        drawTrack(f.cr, f.w, f.h, capH / 2, slot, scale, ticks);
+        const double y = std::round((1 - f.t()) * (f.h - capH));
+        drawFaderCap(f.cr, std::round((f.w - capW) / 2), y, capW, capH, body, line);
+    });
+}
+
+qb::draw::Image button(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 2, 1, 4);
+    const Rgba lit = o.color("color", "#ff9a2a");
+    const Rgba bodyColor = o.color("body", "#3b3f46");
+    const std::string label = o.text("label", "");
+    const std::string font = o.text("font", "DejaVu Sans");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(w, h, frames, background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const bool on = frames >= 2 && f.index >= frames / 2;
+        const bool pressed = (frames == 4 && f.index % 2 == 1) || (frames == 3 && f.index == 1);
+        const double r = std::min(f.w, f.h) * 0.18;
+        const double dy = pressed ? 1 : 0;
+        roundedRect(cr, 1, 2, f.w - 2, f.h - 2, r);
+        source(cr, { 0, 0, 0, pressed ? 0.25 : 0.5 });
+        cairo_fill(cr);
+        roundedRect(cr, 0.5, 0.5 + dy, f.w - 1, f.h - 2, r);
+        const Rgba face = pressed ? bodyColor.scaled(0.8) : bodyColor;
+        verticalGradient(cr, 0, f.h, face.scaled(1.5), face.scaled(0.75));
+        cairo_fill_preserve(cr);
+        source(cr, bodyColor.scaled(0.4));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        // The lamp: a bar across the top, glowing when lit.
+        const double lw = f.w * 0.55, lh = std::max(2.0, f.h * 0.12);
+        const double lx = (f.w - lw) / 2, ly = f.h * 0.16 + dy;
+        if (on) {
+            cairo_pattern_t* glow
+                = cairo_pattern_create_radial(f.w / 2, ly + lh / 2, 0, f.w / 2, ly + lh / 2, lw * 0.7);
+            cairo_pattern_add_color_stop_rgba(glow, 0, lit.r, lit.g, lit.b, 0.55);
+            cairo_pattern_add_color_stop_rgba(glow, 1, lit.r, lit.g, lit.b, 0);
+            cairo_set_source(cr, glow);
+            roundedRect(cr, 0.5, 0.5 + dy, f.w - 1, f.h - 2, r);
+            cairo_fill(cr);
+            cairo_pattern_destroy(glow);
+        }
+        roundedRect(cr, lx, ly, lw, lh, lh / 2);
+        source(cr, on ? lit.mixed({ 1, 1, 1, 1 }, 0.35) : lit.scaled(0.22));
+        cairo_fill(cr);
+        const Rgba textColor = on ? Rgba { 1, 1, 1, 1 } : Rgba { 0.72, 0.74, 0.78, 1 };
+        centredText(cr, label, font, std::max(6.0, std::min(f.h * 0.32, f.w / (label.size() * 0.62 + 1))),
+            true, f.w / 2, (ly + lh + f.h) / 2 + dy - 1, textColor);
+    });
+}
+
+qb::draw::Image led(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 2, 1, 256);
+    const Rgba color = o.color("color", "#ff3b2f");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    return drawStrip(w, h, frames, background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const double cx = f.w / 2, cy = f.h / 2, r = std::min(f.w, f.h) / 2 - 0.5;
+        const double level = frames > 1 ? f.t() : 1.0;
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        source(cr, { 0.08, 0.08, 0.09, 1 });
+        cairo_fill(cr);
+        const Rgba lamp = color.scaled(0.2 + 0.8 * level);
+        cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.3, 0, cx, cy, r * 0.8);
+        const Rgba hot = lamp.mixed({ 1, 1, 1, 1 }, 0.5 * level);
+        cairo_pattern_add_color_stop_rgba(p, 0, hot.r, hot.g, hot.b, 1);
+        cairo_pattern_add_color_stop_rgba(p, 1, lamp.r, lamp.g, lamp.b, 1);
+        cairo_set_source(cr, p);
+        cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    });
+}
+
+qb::draw::Image meter(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 16, 2, 4096);
+    const int segments = o.integer("segments", 12, 1, 200);
+    const std::string orientation = o.text("orientation", "vertical");
+    const Rgba low = o.color("low", "#35d04a");
+    const Rgba mid = o.color("mid", "#f2d230");
+    const Rgba high = o.color("high", "#ff3a2e");
+    const auto background = o.colorOrNone("background", "#0c0d0f");
+    o.finish();
+    if (orientation != "vertical" && orientation != "horizontal")
+        throw Failure { "orientation must be vertical or horizontal" };
+    const bool vertical = orientation == "vertical";
+    return drawStrip(w, h, frames, background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const int lit = static_cast<int>(std::lround(f.t() * segments));
+        const double length = vertical ? f.h : f.w;
+        const double seg = length / segments;
+        for (int s = 0; s < segments; ++s) {
+            const double pos = static_cast<double>(s) / segments;
+            const Rgba c = pos < 0.7 ? low : (pos < 0.9 ? mid : high);
+            const Rgba shown = s < lit ? c : c.scaled(0.18);
+            const double a = std::floor(s * seg) + 1, b = std::floor((s + 1) * seg);
+            if (vertical)
+                cairo_rectangle(cr, 1, f.h - b, f.w - 2, std::max(1.0, b - a));
+            else
+                cairo_rectangle(cr, a, 1, std::max(1.0, b - a), f.h - 2);
+            source(cr, shown);
+            cairo_fill(cr);
+        }
+    });
+}
+
+qb::draw::Image panel(Options& o, const std::string& name)
+{
+    const auto [w, h] = o.size();
+    const Rgba color = o.color("color", "#2c3036");
+    const Rgba accent = o.color("accent", "#e08a2c");
+    const std::string title = o.text("title", "");
+    const std::string subtitle = o.text("subtitle", "");
+    const int screws = o.integer("screws", 1, 0, 1);
+    o.finish();
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        verticalGradient(cr, 0, f.h, color.scaled(1.25), color.scaled(0.7));
+        cairo_paint(cr);
+        // Brushed finish: faint horizontal lines from a fixed sequence seeded by the name.
+        uint32_t seed = 2166136261u;
+        for (char c : name)
+            seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
+        cairo_set_line_width(cr, 1);
+        for (int y = 0; y < static_cast<int>(f.h); ++y) {
+            seed = seed * 1664525u + 1013904223u;
+            const double a = ((seed >> 24) & 0xFF) / 255.0 * 0.05;
+            cairo_set_source_rgba(cr, 1, 1, 1, a);
+            cairo_move_to(cr, 0, y + 0.5);
+            cairo_line_to(cr, f.w, y + 0.5);
+            cairo_stroke(cr);
+        }
+        // Bevel.
+        cairo_rectangle(cr, 0.5, 0.5, f.w - 1, f.h - 1);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 1.5, 1.5, f.w - 3, f.h - 3);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+        cairo_stroke(cr);
+        if (!title.empty()) {
+            const double size = std::clamp(f.h / 18, 11.0, 28.0);
+            source(cr, accent);
+            cairo_rectangle(cr, 14, 10, 3, size * 1.1);
+            cairo_fill(cr);
+            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+            qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), true, false, false };
+            source(cr, { 0.93, 0.94, 0.95, 1 });
+            engine.draw(cr, font, title, 22, 10 + engine.metrics(font).ascent);
+            if (!subtitle.empty()) {
+                qb::draw::FontSpec small { "DejaVu Sans", static_cast<float>(size * 0.6), false, false,
+                    false };
+                const double x = 22 + engine.measure(font, title).width + size * 0.6;
+                source(cr, { 0.65, 0.67, 0.7, 1 });
+                engine.draw(cr, small, subtitle, x, 10 + engine.metrics(font).ascent);
+            }
+        }
+        if (screws) {
+            const double r = std::clamp(std::min(f.w, f.h) / 60, 3.0, 6.0);
+            for (const auto& [sx, sy] : { std::pair { r + 5, r + 5 }, std::pair { f.w - r - 5, r + 5 },
+                     std::pair { r + 5, f.h - r - 5 }, std::pair { f.w - r - 5, f.h - r - 5 } }) {
+                cairo_arc(cr, sx, sy, r, 0, 2 * M_PI);
+                verticalGradient(cr, sy - r, sy + r, { 0.8, 0.81, 0.83, 1 }, { 0.35, 0.36, 0.38, 1 });
+                cairo_fill(cr);
+                cairo_set_line_width(cr, std::max(1.0, r / 3));
+                cairo_set_source_rgba(cr, 0.15, 0.15, 0.16, 1);
+                cairo_move_to(cr, sx - r * 0.6, sy - r * 0.6);
+                cairo_line_to(cr, sx + r * 0.6, sy + r * 0.6);
+                cairo_stroke(cr);
+            }
+        }
+    });
+}
+
+qb::draw::Image glyphs(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string chars = o.text("chars", "0123456789");
+    const std::string font = o.text("font", "DejaVu Sans Mono");
+    const Rgba color = o.color("color", "#f0f0f0");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    // One glyph per row; the characters are single bytes (ASCII).
+    for (char c : chars)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            throw Failure { "chars must be printable ASCII" };
+    if (chars.empty() || chars.size() > 256)
+        throw Failure { "chars must hold 1 to 256 characters" };
+    return drawStrip(w, h, static_cast<int>(chars.size()), background, [&](const Frame& f) {
+        centredText(f.cr, std::string(1, chars[static_cast<size_t>(f.index)]), font, f.h * 0.8, false,
+            f.w / 2, f.h / 2, color);
+    });
+}
+
+// A 16 x 16 grid of glyph cells: the byte c in column c / 16 and row c % 16; printable ASCII
+// only, the other cells empty.
+qb::draw::Image asciiFont(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string font = o.text("font", "DejaVu Sans Mono");
+    const Rgba color = o.color("color", "#f0f0f0");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    qb::draw::Image image = drawStrip(w * 16, h * 16, 1, background, [&](const Frame& f) {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            const double cx = (c / 16) * w + w / 2.0, cy = (c % 16) * h + h / 2.0;
+            centredText(f.cr, std::string(1, static_cast<char>(c)), font, h * 0.8, false, cx, cy, color);
+        }
+    });
+    return image;
+}
+
+qb::draw::Image frameCode(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 65536);
+    const int keyhole = o.integer("keyhole", 0, 0, 1);
+    o.finish();
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        const uint32_t rgb = qb::draw::frameCodeRgb(f.index);
+        cairo_set_source_rgb(
+            f.cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+        cairo_paint(f.cr);
+        if (keyhole) {
+            // Exact magenta, the editors' key colour, in the middle third.
+            cairo_set_source_rgb(f.cr, 1, 0, 1);
+            cairo_rectangle(
+                f.cr, std::floor(f.w / 3), std::floor(f.h / 3), std::ceil(f.w / 3), std::ceil(f.h / 3));
+            cairo_fill(f.cr);
+        }
+    });
+}
+
+} // namespace
+
+std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
+{
+    Options o(entry);
+    try {
+        o.text("type", "PNG");
+        if (entry.kind == "knob")
+            return knob(o);
+        if (entry.kind == "fader-cap")
+            return faderCap(o);
+        if (entry.kind == "fader-track")
+            return faderTrack(o);
+        if (entry.kind == "slider")
+            return slider(o);
+        if (entry.kind == "button")
+            return button(o);
+        if (entry.kind == "led")
+            return led(o);
+        if (entry.kind == "meter")
+            return meter(o);
+        if (entry.kind == "panel")
+            return panel(o, entry.name);
+        if (entry.kind == "glyphs")
+            return glyphs(o);
+        if (entry.kind == "asciifont")
+            return asciiFont(o);
+        if (entry.kind == "framecode")
+            return frameCode(o);
+        throw Failure { "unknown kind \"" + entry.kind + "\"" };
+    } catch (const Failure& f) {
+        error = "line " + std::to_string(entry.line) + " (" + entry.name + "): " + f.why;
+        return std::nullopt;
+    }
+}
+
+} // namespace qb::resgen

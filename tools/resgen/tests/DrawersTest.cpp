@@ -1,0 +1,151 @@
+// The generator's image kinds: sizes and frame layout, what changes from frame to frame,
+// frame codes, option errors, and that drawing is repeatable.
+#include <gtest/gtest.h>
+
+#include "Drawers.h"
+#include "sdk/draw/FrameCode.h"
+
+namespace qb::resgen {
+namespace {
+
+qb::draw::Image draw(const std::string& line)
+{
+    std::string error;
+    const auto m = parseManifest(line, error);
+    EXPECT_TRUE(m) << error;
+    auto image = drawEntry(m->entries.at(0), error);
+    EXPECT_TRUE(image) << error;
+    return image ? std::move(*image) : qb::draw::Image();
+}
+
+std::string drawError(const std::string& line)
+{
+    std::string error;
+    const auto m = parseManifest(line, error);
+    EXPECT_TRUE(m) << error;
+    EXPECT_FALSE(drawEntry(m->entries.at(0), error));
+    return error;
+}
+
+bool framesEqual(const qb::draw::Image& img, int h, int a, int b)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, a * h + y) != img.pixel(x, b * h + y))
+                return false;
+    return true;
+}
+
+struct SizeCase {
+    const char* line;
+    int width, height;
+};
+
+class DrawerSizeTest : public testing::TestWithParam<SizeCase> { };
+
+TEST_P(DrawerSizeTest, StacksFramesVertically)
+{
+    const qb::draw::Image img = draw(GetParam().line);
+    EXPECT_EQ(img.width(), GetParam().width);
+    EXPECT_EQ(img.height(), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
+    testing::Values(SizeCase { "knob K.png size=40x36 frames=31", 40, 36 * 31 },
+        SizeCase { "fader-cap C.png size=24x40", 24, 40 },
+        SizeCase { "fader-track T.png size=30x200", 30, 200 },
+        SizeCase { "slider S.png size=30x120 frames=5", 30, 600 },
+        SizeCase { "button B.png size=50x22 frames=4 label=MUTE", 50, 88 },
+        SizeCase { "led L.png size=9x9 frames=2", 9, 18 },
+        SizeCase { "meter M.png size=10x120 frames=20", 10, 2400 },
+        SizeCase { "panel P.png size=300x120 title=\"QB318 TEST\"", 300, 120 },
+        SizeCase { "glyphs G.png size=8x12 chars=0123456789", 8, 120 },
+        SizeCase { "asciifont A.png size=7x11", 7 * 16, 11 * 16 },
+        SizeCase { "framecode F.png size=6x4 frames=3", 6, 12 }));
+
+TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
+{
+    const qb::draw::Image img = draw("knob K.png size=32x32 frames=3 start=-90 end=90 ticks=0");
+    EXPECT_FALSE(framesEqual(img, 32, 0, 1));
+    EXPECT_FALSE(framesEqual(img, 32, 1, 2));
+    // At -90 degrees the pointer points left: the left of the centre is lit, the right not.
+    const qb::draw::Color left = img.color(7, 16), right = img.color(25, 16);
+    EXPECT_GT(left.r + left.g + left.b, right.r + right.g + right.b + 200);
+}
+
+TEST(DrawerTest, MeterLightsMoreSegmentsFrameByFrame)
+{
+    const qb::draw::Image img = draw("meter M.png size=8x40 frames=5 segments=4");
+    // The top segment is lit only in the last frame, the bottom one from the second on.
+    const auto lit = [&](int frame, int y) { return img.color(4, frame * 40 + y).g > 150; };
+    EXPECT_FALSE(lit(0, 35));
+    EXPECT_TRUE(lit(1, 35));
+    EXPECT_FALSE(lit(3, 4));
+    EXPECT_TRUE(lit(4, 4));
+}
+
+TEST(DrawerTest, ButtonFramesUnlitThenLit)
+{
+    const qb::draw::Image img = draw("button B.png size=40x20 frames=2 color=#ff0000");
+    EXPECT_FALSE(framesEqual(img, 20, 0, 1));
+    // The lamp bar sits in the upper part of each frame and is red only when lit.
+    const qb::draw::Color off = img.color(20, 4), on = img.color(20, 24);
+    EXPECT_GT(on.r, off.r + 100);
+}
+
+TEST(DrawerTest, FrameCodesEncodeTheFrameIndexAndKeyholesAreExactMagenta)
+{
+    const qb::draw::Image img = draw("framecode F.png size=9x6 frames=300 keyhole=1");
+    for (int frame : { 0, 1, 255, 256, 299 }) {
+        EXPECT_EQ(qb::draw::frameCodeIndex(img.pixel(0, frame * 6) & 0xFFFFFF), frame);
+        EXPECT_EQ(img.pixel(4, frame * 6 + 3), 0xFFFF00FFu);
+    }
+}
+
+TEST(DrawerTest, ArtOnTheKeyColourHasHardEdges)
+{
+    const qb::draw::Image img = draw("knob K.png size=24x24 frames=4 background=magenta");
+    int magenta = 0, art = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const uint32_t p = img.pixel(x, y);
+            ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+            (p == 0xFFFF00FFu ? magenta : art)++;
+        }
+    }
+    EXPECT_GT(magenta, 100);
+    EXPECT_GT(art, 1000);
+}
+
+TEST(DrawerTest, DrawingIsRepeatable)
+{
+    const std::string line = "panel P.png size=200x80 title=\"Repeat\" subtitle=\"twice\"";
+    EXPECT_EQ(draw(line).encodePng(), draw(line).encodePng());
+}
+
+struct ErrorCase {
+    const char* line;
+    const char* error;
+};
+
+class DrawerErrorTest : public testing::TestWithParam<ErrorCase> { };
+
+TEST_P(DrawerErrorTest, NamesTheProblem)
+{
+    EXPECT_EQ(drawError(GetParam().line), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
+    testing::Values(ErrorCase { "dial D.png size=4x4", "line 1 (D.png): unknown kind \"dial\"" },
+        ErrorCase { "knob K.png frames=2", "line 1 (K.png): size=WxH is required" },
+        ErrorCase { "knob K.png size=0x4", "line 1 (K.png): size must be a whole number in [1, 4096]" },
+        ErrorCase { "knob K.png size=4x4 colour=#fff", "line 1 (K.png): unknown option \"colour\" for knob" },
+        ErrorCase { "led L.png size=4x4 color=red",
+            "line 1 (L.png): color must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" },
+        ErrorCase { "framecode F.png size=4096x4096 frames=8",
+            "line 1 (F.png): image too large (more than 64 Mpixel)" },
+        ErrorCase {
+            "glyphs G.png size=8x8 chars=\"a\x01\"", "line 1 (G.png): chars must be printable ASCII" }));
+
+} // namespace
+} // namespace qb::resgen

@@ -1,0 +1,256 @@
+// What the device link relies on of a memory server, as one table run against the test
+// host's fake and against the real server object (over a recording device side): the fake
+// is only as good as its agreement with the real one.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "com/ComTestHooks.h"
+#include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+#include "testhost/FakeMemoryServer.h"
+
+namespace {
+
+using qb::testhost::FakeMemoryServer;
+using qb::testhost::FakeParameter;
+using qb::testhost::fakeParameterTable;
+
+enum class Server { Fake, Real };
+
+IQBMemAPI* makeServer(Server kind)
+{
+    if (kind == Server::Fake)
+        return new FakeMemoryServer;
+    auto* server = new qb::mem::MemAPI(qb::test::FakeModelService::create);
+    EXPECT_EQ(server->initialize(), S_OK);
+    return server;
+}
+
+// A memory observer that records its calls and can run an action inside them.
+class Observer final : public IMemObserver, public IMeterObserver {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t* text) override
+    {
+        calls.push_back(
+            std::to_string(address) + "/" + std::to_string(channel) + "=" + std::to_string(value));
+        sawText = sawText || (text != nullptr && text[0] != 0);
+        sameThread = sameThread && std::this_thread::get_id() == writer;
+        if (inside)
+            inside();
+        return S_OK;
+    }
+    HRESULT onMeterValues(const int32_t*, uint32_t) override { return S_OK; }
+    int refs = 1;
+    std::vector<std::string> calls;
+    bool sawText = false;
+    bool sameThread = true;
+    std::thread::id writer = std::this_thread::get_id();
+    std::function<void()> inside;
+};
+
+std::u16string takeText(char16_t* text)
+{
+    std::u16string s = text ? text : u"";
+    CoTaskMemFree(text);
+    return s;
+}
+
+struct Row {
+    const char* name;
+    std::function<void(IQBMemAPI*)> check;
+};
+
+const Row kRows[] = {
+    { "RangesDefaultsAndChannelsOfTheTable",
+        [](IQBMemAPI* s) {
+            for (const FakeParameter& p : fakeParameterTable()) {
+                SCOPED_TRACE(p.address);
+                int32_t min = -1, max = -1, isSigned = -1, def = -1, value = -1;
+                ASSERT_EQ(s->getRange(p.address, &min, &max, &isSigned), S_OK);
+                EXPECT_EQ(min, p.min);
+                EXPECT_EQ(max, p.max);
+                EXPECT_EQ(isSigned, p.isSigned);
+                ASSERT_EQ(s->getDefaultValue(p.address, &def, &isSigned, 0), S_OK);
+                EXPECT_EQ(def, p.defaultValue);
+                EXPECT_EQ(s->getValue(p.address, 0, &value, 0), S_OK);
+                EXPECT_EQ(value, p.defaultValue) << "a new object holds the defaults";
+                EXPECT_EQ(s->getValue(p.address, uint16_t(p.channels - 1), &value, 0), S_OK);
+                EXPECT_EQ(s->getValue(p.address, p.channels, &value, 0), E_FAIL);
+            }
+        } },
+    { "AddressesFrom163AreRefused",
+        [](IQBMemAPI* s) {
+            int32_t v = 0, min = 0, max = 0, sg = 0;
+            char16_t* text = nullptr;
+            EXPECT_EQ(s->getValue(163, 0, &v, 0), E_FAIL);
+            EXPECT_EQ(s->setValue(163, 0, 1, 0, 0, true), E_FAIL);
+            EXPECT_EQ(s->setValue(164, 0, 1, 0, 0, true), E_FAIL);
+            EXPECT_EQ(s->getRange(163, &min, &max, &sg), E_FAIL);
+            EXPECT_EQ(s->getDefaultValue(163, &v, &sg, 0), E_FAIL);
+            EXPECT_EQ(s->getValueText(163, 0, 0, &text), E_FAIL);
+            EXPECT_EQ(text, nullptr);
+        } },
+    { "NullOutputsAreRefused",
+        [](IQBMemAPI* s) {
+            int32_t v = 0, sg = 0;
+            EXPECT_EQ(s->getValue(29, 0, nullptr, 0), E_FAIL);
+            EXPECT_EQ(s->getRange(29, nullptr, &v, &sg), E_POINTER);
+            EXPECT_EQ(s->getDefaultValue(29, nullptr, &sg, 0), E_POINTER);
+            EXPECT_EQ(s->getValueText(29, 0, 100, nullptr), E_POINTER);
+            EXPECT_EQ(s->getValueFromText(29, 0, u"1", nullptr), E_POINTER);
+            EXPECT_EQ(s->getValueFromText(29, 0, nullptr, &v), E_POINTER);
+        } },
+    { "WritesAreReadBackClampedToTheRange",
+        [](IQBMemAPI* s) {
+            int32_t v = 0;
+            EXPECT_EQ(s->setValue(29, 1, 150, 0, 0, false), S_OK);
+            EXPECT_EQ(s->getValue(29, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 150);
+            EXPECT_EQ(s->getValue(29, 0, &v, 0), S_OK);
+            EXPECT_EQ(v, 100) << "another channel keeps its value";
+            EXPECT_EQ(s->setValue(29, 1, 500, 0, 0, false), S_OK);
+            EXPECT_EQ(s->getValue(29, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 200);
+            EXPECT_EQ(s->setValue(30, 3, 0, 0, 0, false), S_OK);
+            EXPECT_EQ(s->getValue(30, 3, &v, 0), S_OK);
+            EXPECT_EQ(v, 57);
+        } },
+    { "ObserversAreCalledInsideTheWriteOnTheWritersThread",
+        [](IQBMemAPI* s) {
+            Observer o;
+            EXPECT_EQ(s->addObserver(29, 2, &o), S_OK);
+            EXPECT_EQ(o.refs, 2) << "a registration holds a reference";
+            // Inside the callback the same object may be read again (re-entrant lock).
+            int32_t inner = -1;
+            o.inside = [&] { s->getValue(29, 2, &inner, 0); };
+            s->setValue(29, 2, 120, 0, 0, false);
+            EXPECT_EQ(o.calls, std::vector<std::string> { "29/2=120" });
+            EXPECT_EQ(inner, 120);
+            EXPECT_TRUE(o.sawText);
+            EXPECT_TRUE(o.sameThread);
+            s->setValue(29, 1, 10, 0, 0, false);
+            s->setValue(28, 2, 1, 0, 0, false);
+            EXPECT_EQ(o.calls.size(), 1u) << "other keys are not reported";
+            o.inside = nullptr;
+            EXPECT_EQ(s->addObserver(29, 2, &o), S_OK);
+            s->setValue(29, 2, 121, 0, 0, false);
+            EXPECT_EQ(o.calls.size(), 3u) << "registered twice, called twice";
+            EXPECT_EQ(s->removeObserver(29, 2, &o), S_OK);
+            EXPECT_EQ(s->removeObserver(29, 2, &o), S_OK);
+            EXPECT_EQ(o.refs, 1);
+            s->setValue(29, 2, 122, 0, 0, false);
+            EXPECT_EQ(o.calls.size(), 3u);
+            EXPECT_EQ(s->removeObserver(41, 3, &o), E_FAIL) << "a key never registered";
+        } },
+    { "TextsAreTaskAllocatedAndParseBack",
+        [](IQBMemAPI* s) {
+            for (const FakeParameter& p : fakeParameterTable()) {
+                for (int32_t value : { p.min, p.defaultValue, p.max }) {
+                    SCOPED_TRACE(std::to_string(p.address) + " " + std::to_string(value));
+                    const int64_t before = CoTaskMemLiveBlocks();
+                    char16_t* text = nullptr;
+                    ASSERT_EQ(s->getValueText(p.address, 0, value, &text), S_OK);
+                    ASSERT_NE(text, nullptr);
+                    EXPECT_EQ(CoTaskMemLiveBlocks(), before + 1);
+                    const std::u16string shown = takeText(text);
+                    EXPECT_EQ(CoTaskMemLiveBlocks(), before);
+                    EXPECT_FALSE(shown.empty());
+                    int32_t back = -999;
+                    EXPECT_EQ(s->getValueFromText(p.address, 0, shown.c_str(), &back), S_OK);
+                    EXPECT_EQ(back, value);
+                }
+            }
+            char16_t* text = reinterpret_cast<char16_t*>(1);
+            EXPECT_EQ(s->getValueText(29, 0, 201, &text), E_FAIL) << "outside the range";
+            EXPECT_EQ(text, nullptr);
+            int32_t v = 0;
+            EXPECT_EQ(s->getValueFromText(29, 0, u"zz", &v), E_FAIL);
+        } },
+    { "ModelServiceIsTheSameObject",
+        [](IQBMemAPI* s) {
+            IModelService* service = nullptr;
+            ASSERT_EQ(s->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&service)), S_OK);
+            IQBMemAPI* back = nullptr;
+            ASSERT_EQ(service->QueryInterface(IID_IQBMemAPI, reinterpret_cast<void**>(&back)), S_OK);
+            EXPECT_EQ(back, s);
+            back->Release();
+            Observer meters;
+            EXPECT_EQ(service->addMeterObserver(&meters), S_OK);
+            EXPECT_EQ(meters.refs, 1) << "meter observers are not counted";
+            EXPECT_EQ(service->removeMeterObserver(&meters), S_OK);
+            service->Release();
+        } },
+    { "DeviceIsOpenOnlyAfterOpening",
+        [](IQBMemAPI* s) {
+            EXPECT_EQ(s->isDeviceOpen(), 1);
+            EXPECT_EQ(s->openDevice(), S_OK);
+            EXPECT_EQ(s->isDeviceOpen(), 0);
+            s->closeDevice();
+            EXPECT_EQ(s->isDeviceOpen(), 1);
+        } },
+};
+
+class MemoryServerConformance : public testing::TestWithParam<std::tuple<Server, Row>> { };
+
+TEST_P(MemoryServerConformance, Holds)
+{
+    IQBMemAPI* server = makeServer(std::get<0>(GetParam()));
+    std::get<1>(GetParam()).check(server);
+    server->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryServerConformance,
+    testing::Combine(testing::Values(Server::Fake, Server::Real), testing::ValuesIn(kRows)),
+    [](const testing::TestParamInfo<std::tuple<Server, Row>>& info) {
+        return std::string(std::get<0>(info.param) == Server::Fake ? "Fake_" : "Real_")
+            + std::get<1>(info.param).name;
+    });
+
+// What only the fake offers: device changes and meters from a thread of its own.
+TEST(FakeMemoryServerTest, InjectedChangesAndMetersArriveOnTheServersThread)
+{
+    auto* server = new FakeMemoryServer;
+    Observer o;
+    o.writer = std::thread::id();
+    bool onServer = false;
+    o.inside = [&] { onServer = server->onServerThread(); };
+    server->addObserver(29, 0, &o);
+    server->injectDeviceChange(29, 0, 300);
+    ASSERT_TRUE(server->waitIdle());
+    EXPECT_EQ(o.calls, std::vector<std::string> { "29/0=200" });
+    EXPECT_TRUE(onServer);
+    server->removeObserver(29, 0, &o);
+
+    class Meters final : public IMeterObserver {
+    public:
+        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT onMeterValues(const int32_t* values, uint32_t count) override
+        {
+            seen.assign(values, values + count);
+            return S_OK;
+        }
+        std::vector<int32_t> seen;
+    } meters;
+    server->addMeterObserver(&meters);
+    server->injectMeters({ 5, 6, 7 });
+    ASSERT_TRUE(server->waitIdle());
+    EXPECT_EQ(meters.seen, (std::vector<int32_t> { 5, 6, 7 }));
+    EXPECT_EQ(server->startMeters(), E_FAIL) << "before the device was opened";
+    server->removeMeterObserver(&meters);
+    server->Release();
+}
+
+} // namespace
