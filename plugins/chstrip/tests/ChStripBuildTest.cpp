@@ -7,7 +7,6 @@
 
 #include "chstrip/ChStripClassData.h"
 #include "chstrip/Channel_Strip.h"
-#include "memapi/server/testsupport/RecordingMemApi.h"
 #include "support/ChStripFixtures.h"
 
 namespace qb::test {
@@ -86,9 +85,9 @@ TEST_P(ChStripBuildTest, WhatTheMonoBuildDoesDifferently)
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->isMono(), b.mono);
 
-    RecordingMemApi server;
+    FakeMemApi server;
     storage.registerWith(&server);
-    EXPECT_EQ(server.value(27, 0), b.stereoLink);
+    EXPECT_EQ(server.storedValue(27, 0), b.stereoLink);
     storage.attachDevice(&server, 3);
     EXPECT_EQ(storage.meterToDeviceMeter(0), 22);
     EXPECT_EQ(storage.meterToDeviceMeter(1), b.levelMeterOnUnit3);

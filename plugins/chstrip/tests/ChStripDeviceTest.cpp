@@ -1,8 +1,9 @@
-// The channel strip's device side against a recording memory server: the parameter map, the
+// The channel strip's device side against the shared fake memory server: the parameter map, the
 // meter positions, the copy between two servers, the observers, the device's numbers and
 // the morph name, identifier and block.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,13 @@
 #include "chstrip/ChStripMeters.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/MorphBlock.h"
-#include "memapi/server/testsupport/RecordingMemApi.h"
 #include "support/ChStripFixtures.h"
 
 namespace qb::test {
 namespace {
 
 using namespace qb::chstrip;
-using Call = RecordingMemApi::Call;
+using Call = ServerCall;
 
 TEST(ChStripDeviceTest, AddressMapInTableOrder)
 {
@@ -141,40 +141,48 @@ TEST(ChStripDeviceTest, CopyProgramReadsAndWritesInOrder)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingMemApi source;
-        RecordingMemApi target;
-        source.deviceOpen = row.sourceOpen;
-        source.values[{ 65, 1, 0 }] = 'W';
-        source.initialValues[{ 65, 1, 0 }] = 'I';
-        source.values[{ 70, 1 * 9 + 8, 0 }] = 55;
-        source.initialValues[{ 70, 1 * 9 + 8, 0 }] = 44;
+        FakeMemApi source;
+        FakeMemApi target;
+        openRanges(target);
+        if (row.sourceOpen) {
+            source.openDevice();
+        }
+        source.setStoredValue(65, 1, 'W');
+        source.setDefault(65, 'I');
+        source.setStoredValue(70, 1 * 9 + 8, 55);
+        source.setDefault(70, 44);
+        source.clearCalls();
         EXPECT_EQ(copyProgram(&source, 1, &target, 3, row.useInitial), row.useInitial);
 
         const Copy expected = expectedCopy(row.read, 1, 3);
         ASSERT_EQ(expected.reads.size(), 430u);
-        EXPECT_EQ(withoutValues(source.calls, "isDeviceOpen"), expected.reads);
-        EXPECT_EQ(withoutValues(target.calls), expected.writes) << "the target is only written";
+        EXPECT_EQ(withoutValues(serverCalls(source), "isDeviceOpen"), expected.reads);
+        EXPECT_EQ(withoutValues(serverCalls(target)), expected.writes) << "the target is only written";
         const bool initial = row.useInitial && row.sourceOpen;
-        EXPECT_EQ(target.value(65, 3, 0), initial ? 'I' : 'W');
-        EXPECT_EQ(target.value(70, 3 * 9 + 8, 0), initial ? 44 : 55);
+        EXPECT_EQ(target.storedValue(65, 3, 0), initial ? 'I' : 'W');
+        EXPECT_EQ(target.storedValue(70, 3 * 9 + 8, 0), initial ? 44 : 55);
     }
 }
 
 TEST(ChStripDeviceTest, CopyProgramNeedsTwoServersAndWritesOnlyWhatItRead)
 {
-    RecordingMemApi a;
-    RecordingMemApi b;
+    FakeMemApi a;
+    FakeMemApi b;
     EXPECT_TRUE(copyProgram(&a, 0, &a, 1, true));
     EXPECT_FALSE(copyProgram(nullptr, 0, &b, 1, false));
     EXPECT_FALSE(copyProgram(&a, 0, nullptr, 1, false));
-    EXPECT_TRUE(a.calls.empty());
-    EXPECT_TRUE(b.calls.empty());
+    EXPECT_TRUE(a.calls().empty());
+    EXPECT_TRUE(b.calls().empty());
 
-    a.strictReads = true;
-    a.values[{ 39, 0, 0 }] = 60;
+    // A value that could not be read is not made up on the target.
+    a.setStoredValue(39, 0, 60);
+    a.fail("getValue");
     copyProgram(&a, 0, &b, 2, false);
-    ASSERT_EQ(b.calls.size(), 1u);
-    EXPECT_EQ(b.calls[0], (Call { "setValue", 39, 2, 0, 60, true }));
+    EXPECT_EQ(serverCalls(a, "getValue").size(), 430u);
+    EXPECT_TRUE(b.calls().empty());
+    a.clearFailures();
+    copyProgram(&a, 0, &b, 2, false);
+    EXPECT_EQ(serverCalls(b, "setValue").at(256 + 153), (Call { "setValue", 39, 2, 0, 60, true }));
 }
 
 class CountingObserver : public IMemObserver {
@@ -192,11 +200,11 @@ public:
 
 TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
 {
-    RecordingMemApi server;
+    FakeMemApi server;
     CountingObserver observer;
     registerMemObservers(&server, 2, &observer);
     std::vector<uint16_t> added;
-    for (const Call& c : server.callsOf("addObserver")) {
+    for (const Call& c : serverCalls(server, "addObserver")) {
         EXPECT_EQ(c.channel, 2);
         added.push_back(c.address);
     }
@@ -207,7 +215,7 @@ TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
 
     unregisterMemObservers(&server, 2, &observer);
     std::vector<uint16_t> removed;
-    for (const Call& c : server.callsOf("removeObserver")) {
+    for (const Call& c : serverCalls(server, "removeObserver")) {
         removed.push_back(c.address);
     }
     std::vector<uint16_t> expectedRemoval = { 65 };
@@ -220,22 +228,23 @@ TEST(ChStripDeviceTest, RegisterWithWritesTheStereoLinkFirst)
 {
     for (const bool mono : { false, true }) {
         ChStripInstance strip(mono);
-        RecordingMemApi server;
+        FakeMemApi server;
         CountingObserver observer;
         strip.storage().registerWith(&server);
         strip.storage().registerMemObserversOnDevice(
             strip.storage().getDevice(), strip.storage().getUnit(), &observer);
-        ASSERT_GE(server.calls.size(), 2u);
-        EXPECT_EQ(server.calls[0], (Call { "setValue", 27, 0, 0, mono ? 0 : 1, true }));
-        EXPECT_EQ(server.callsOf("setValue").size(), 1u) << "written once";
-        EXPECT_EQ(server.calls[1].op, "addObserver");
+        const std::vector<Call> calls = serverCalls(server);
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[0], (Call { "setValue", 27, 0, 0, mono ? 0 : 1, true }));
+        EXPECT_EQ(serverCalls(server, "setValue").size(), 1u) << "written once";
+        EXPECT_EQ(calls[1].op, "addObserver");
         EXPECT_EQ(strip.storage().getDevice(), &server);
         EXPECT_EQ(strip.storage().getUnit(), 0);
-        EXPECT_EQ(server.references, 1u);
+        EXPECT_EQ(server.references(), 1u);
         EXPECT_EQ(strip.storage().getEffectTypeId(), mono ? 0 : 1);
         strip.storage().unregisterMemObserversOnDevice(&server, 0, &observer);
         strip.storage().attachDevice(nullptr, 0);
-        EXPECT_EQ(server.references, 0u);
+        EXPECT_EQ(server.references(), 0u);
     }
     ChStripInstance strip;
     strip.storage().registerWith(nullptr);
@@ -271,10 +280,13 @@ class DeviceNumberTest : public ::testing::TestWithParam<NumberCase> { };
 TEST_P(DeviceNumberTest, Number)
 {
     const NumberCase& c = GetParam();
-    RecordingMemApi server;
-    if (c.text) {
-        server.texts[{ uint16_t(deviceAddress(c.parameter)), c.raw }] = c.text;
-    }
+    FakeMemApi server;
+    server.setTextFormatter([&](uint16_t address, int32_t value) -> std::optional<std::u16string> {
+        if (c.text && address == deviceAddress(c.parameter) && value == c.raw) {
+            return c.text;
+        }
+        return std::nullopt;
+    });
     EXPECT_DOUBLE_EQ(deviceValueNumber(&server, 1, c.parameter, c.raw), c.expected);
     EXPECT_DOUBLE_EQ(deviceValueNumber(nullptr, 1, c.parameter, c.raw), double(c.raw));
 }
@@ -285,38 +297,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceNumberTest, ::testing::ValuesIn(kNumberCas
 TEST(ChStripDeviceTest, StorageAnswersTheNumberOfItsCurrentValue)
 {
     ChStripInstance strip;
-    RecordingMemApi server;
+    FakeMemApi server;
     strip.storage().attachDevice(&server, 3);
     strip.setPlain(kMidF, 84);
-    server.texts[{ 43, 84 }] = u"2.00k";
+    server.setTextFormatter([](uint16_t address, int32_t value) -> std::optional<std::u16string> {
+        if (address == 43 && value == 84) {
+            return u"2.00k";
+        }
+        return std::nullopt;
+    });
     EXPECT_DOUBLE_EQ(strip.storage().currentDeviceValueNumber(kMidF), 2000.0);
-    EXPECT_EQ(server.callsOf("getValueText").at(0), (Call { "getValueText", 43, 3, 0, 84, false }));
+    EXPECT_EQ(serverCalls(server, "getValueText").at(0), (Call { "getValueText", 43, 3, 0, 84, false }));
     strip.storage().attachDevice(nullptr, 0);
 }
 
-void storeName(RecordingMemApi& server, uint16_t unit, const std::string& name)
+void storeName(FakeMemApi& server, uint16_t unit, const std::string& name)
 {
     for (std::size_t i = 0; i < name.size(); ++i) {
-        server.values[{ 65, unit, uint16_t(i) }] = int32_t(uint8_t(name[i]));
+        server.setStoredValue(65, unit, int32_t(uint8_t(name[i])), uint16_t(i));
     }
 }
 
 TEST(ChStripDeviceTest, MorphNameIsReadUpToItsEnd)
 {
-    RecordingMemApi server;
+    FakeMemApi server;
     storeName(server, 2, "Warm Vocal");
     MorphName name;
     name.fill('x');
     readMorphName(&server, 2, name);
-    EXPECT_EQ(server.callsOf("getValue").size(), 11u) << "ten characters and the end";
+    EXPECT_EQ(serverCalls(server, "getValue").size(), 11u) << "ten characters and the end";
     EXPECT_STREQ(name.data(), "Warm Vocal");
     EXPECT_TRUE(std::all_of(name.begin() + 10, name.end(), [](char c) { return c == 0; }));
 
     // 256 characters: cut to 255, and never inside a character.
-    RecordingMemApi full;
+    FakeMemApi full;
     storeName(full, 0, std::string(254, 'a') + "\xC3\xA9");
     readMorphName(&full, 0, name);
-    EXPECT_EQ(full.callsOf("getValue").size(), 256u);
+    EXPECT_EQ(serverCalls(full, "getValue").size(), 256u);
     EXPECT_EQ(std::string(name.data()), std::string(254, 'a'));
 
     readMorphName(nullptr, 0, name);
@@ -325,10 +342,10 @@ TEST(ChStripDeviceTest, MorphNameIsReadUpToItsEnd)
 
 TEST(ChStripDeviceTest, MorphIdentifierBytes)
 {
-    RecordingMemApi server;
+    FakeMemApi server;
     const int32_t id[] = { '0', '0', 200, '1' };
     for (uint16_t i = 0; i < 4; ++i) {
-        server.values[{ 64, 1, i }] = id[i];
+        server.setStoredValue(64, 1, id[i], i);
     }
     std::array<uint8_t, 4> bytes {};
     readMorphId(&server, 1, bytes);
@@ -344,33 +361,34 @@ TEST(ChStripDeviceTest, SendMorphBlockResults)
     const auto badTag = makeMorphBlock(initialMorphTable(), {}, "pzbx");
 
     EXPECT_EQ(sendMorphBlock(nullptr, 0, "A", good.data(), 512), kMorphBlockNoDevice);
-    RecordingMemApi server;
+    FakeMemApi server;
     EXPECT_EQ(sendMorphBlock(&server, 0, "A", shortBlock.data(), 511), kMorphBlockBadSize);
     EXPECT_EQ(sendMorphBlock(&server, 0, "A", badTag.data(), 512), kMorphBlockBadTag);
-    EXPECT_TRUE(server.calls.empty()) << "a refused block writes nothing";
+    EXPECT_TRUE(server.calls().empty()) << "a refused block writes nothing";
 
     EXPECT_EQ(sendMorphBlock(&server, 2, "01 Basic", good.data(), 512), kMorphBlockOk);
-    ASSERT_EQ(server.morphTables.size(), 1u);
-    const auto& records = server.morphTables[0];
+    const auto tables = morphTables(server);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& records = tables[0];
     ASSERT_EQ(records.size(), 414u);
     EXPECT_EQ(records[0].address, 65);
     EXPECT_EQ(records[0].value, '0');
     EXPECT_EQ(records[0].channel, 2);
     EXPECT_EQ(records[260].channel, 18);
 
-    server.morphTableResult = E_FAIL;
+    server.fail("setMorphingTable");
     EXPECT_EQ(sendMorphBlock(&server, 2, "01 Basic", good.data(), 512), kMorphBlockSendFailed);
 }
 
 TEST(ChStripDeviceTest, MorphEditedAsTheServerSays)
 {
-    RecordingMemApi server;
+    FakeMemApi server;
     EXPECT_FALSE(isMorphEdited(nullptr, 1));
     EXPECT_FALSE(isMorphEdited(&server, 1));
-    server.morphEditedResult = S_OK;
+    server.fail("isMorphEdited", S_OK);
     EXPECT_TRUE(isMorphEdited(&server, 1));
-    EXPECT_EQ(server.callsOf("isMorphEdited").back().channel, 1);
-    server.morphEditedResult = E_FAIL;
+    EXPECT_EQ(serverCalls(server, "isMorphEdited").back().channel, 1);
+    server.fail("isMorphEdited", E_FAIL);
     EXPECT_FALSE(isMorphEdited(&server, 1)) << "a failed comparison is no edit";
 }
 

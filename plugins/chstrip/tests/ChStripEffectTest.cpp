@@ -18,7 +18,6 @@
 #include "chstrip/PZBX_Manager.h"
 #include "framework/OMemoryStream.h"
 #include "memapi/model/ParamMemoryModel.h"
-#include "memapi/server/testsupport/RecordingMemApi.h"
 #include "support/ChStripFixtures.h"
 #include "testsupport/TempDir.h"
 
@@ -287,7 +286,8 @@ TEST(ChStripEffectTest, DamagedStateAppliesNothing)
     const auto state = saved(source);
 
     ChStripInstance target;
-    RecordingMemApi server;
+    FakeMemApi server;
+    openRanges(server);
     target.storage().attachDevice(&server, 1);
     target.setPlain(kRelease, 250);
     const Snapshot before = snapshot(target);
@@ -324,8 +324,8 @@ TEST(ChStripEffectTest, DamagedStateAppliesNothing)
         ASSERT_EQ(target.link().notifications, (std::vector<int32_t> { kNotifyLoadBegin }));
     }
     EXPECT_EQ(damaged, 300);
-    EXPECT_TRUE(server.callsOf("setValue").empty());
-    EXPECT_TRUE(server.morphTables.empty());
+    EXPECT_TRUE(serverCalls(server, "setValue").empty());
+    EXPECT_TRUE(morphTables(server).empty());
     target.storage().attachDevice(nullptr, 0);
 }
 
@@ -342,7 +342,8 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     const auto state = saved(source);
 
     ChStripInstance target(false, root);
-    RecordingMemApi server;
+    FakeMemApi server;
+    openRanges(server);
     target.storage().attachDevice(&server, 2);
     load(target, state);
 
@@ -351,10 +352,12 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     EXPECT_STREQ(selected->getName(), "Warm Vocal");
 
     // The morph block first, with the state's name and slots, on unit 2.
-    ASSERT_FALSE(server.calls.empty());
-    EXPECT_EQ(server.calls[0].op, "setMorphingTable");
-    ASSERT_EQ(server.morphTables.size(), 1u);
-    const auto& records = server.morphTables[0];
+    const std::vector<ServerCall> all = serverCalls(server);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].op, "setMorphingTable");
+    const auto tables = morphTables(server);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& records = tables[0];
     ASSERT_EQ(records.size(), 414u);
     EXPECT_EQ(records[0].value, 'W');
     EXPECT_EQ(records[10].value, 0);
@@ -362,7 +365,7 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     EXPECT_EQ(records[260 + 17 * 5 + 2].channel, 2 * 9 + 5);
 
     // Then Morph and parameters 0..19, each with its plain value.
-    std::vector<RecordingMemApi::Call> expected;
+    std::vector<ServerCall> expected;
     const auto write = [&](int32_t index) {
         expected.push_back({ "setValue", uint16_t(deviceAddress(index)), 2, 0, target.plain(index), true });
     };
@@ -370,11 +373,11 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     for (int32_t i = 0; i < kMorph; ++i) {
         write(i);
     }
-    const std::vector<RecordingMemApi::Call> calls(server.calls.begin() + 1, server.calls.end());
+    const std::vector<ServerCall> calls(all.begin() + 1, all.end());
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(server.value(29, 2), 150);
-    EXPECT_EQ(server.value(43, 2), 90);
-    EXPECT_EQ(server.value(39, 2), 50);
+    EXPECT_EQ(server.storedValue(29, 2), 150);
+    EXPECT_EQ(server.storedValue(43, 2), 90);
+    EXPECT_EQ(server.storedValue(39, 2), 50);
     EXPECT_EQ(target.link().notifications.back(), kNotifyLoadEnd);
     target.storage().attachDevice(nullptr, 0);
 }

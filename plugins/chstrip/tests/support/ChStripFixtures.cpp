@@ -68,4 +68,50 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+std::vector<ServerCall> serverCalls(const FakeMemApi& server, const std::string& op)
+{
+    std::vector<ServerCall> out;
+    for (const FakeMemCall& c : server.calls()) {
+        if (!op.empty() && c.op != op) {
+            continue;
+        }
+        const auto arg = [&](std::size_t i) { return i < c.args.size() ? c.args[i] : 0; };
+        ServerCall call { c.op };
+        if (c.op == "getValue" || c.op == "getInitialValue") {
+            call = { c.op, uint16_t(arg(0)), uint16_t(arg(1)), uint16_t(arg(2)) };
+        } else if (c.op == "setValue") {
+            call = { c.op, uint16_t(arg(0)), uint16_t(arg(1)), uint16_t(arg(3)), int32_t(arg(2)),
+                arg(5) != 0 };
+        } else if (c.op == "getValueText") {
+            call = { c.op, uint16_t(arg(0)), uint16_t(arg(1)), 0, int32_t(arg(2)) };
+        } else if (c.op == "addObserver" || c.op == "removeObserver") {
+            call = { c.op, uint16_t(arg(0)), uint16_t(arg(1)) };
+        } else if (c.op == "isMorphEdited") {
+            call.channel = uint16_t(arg(0));
+        }
+        out.push_back(call);
+    }
+    return out;
+}
+
+std::vector<std::vector<MorphTableRecord>> morphTables(const FakeMemApi& server)
+{
+    std::vector<std::vector<MorphTableRecord>> out;
+    for (const FakeMemCall& c : server.calls()) {
+        if (c.op == "setMorphingTable") {
+            std::vector<MorphTableRecord> records(c.bytes.size() / sizeof(MorphTableRecord));
+            std::memcpy(records.data(), c.bytes.data(), records.size() * sizeof(MorphTableRecord));
+            out.push_back(std::move(records));
+        }
+    }
+    return out;
+}
+
+void openRanges(FakeMemApi& server)
+{
+    for (uint16_t address = 0; address < 163; ++address) {
+        server.setRange(address, -32768, 65535, true);
+    }
+}
+
 } // namespace qb::test

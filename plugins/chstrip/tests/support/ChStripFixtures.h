@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testsupport/FakeMemApi.h"
 #include "chstrip/ChStripMorphTable.h"
 #include "chstrip/MorphBlock.h"
 #include "chstrip/OChannel_StripEffect.h"
@@ -64,5 +65,25 @@ std::vector<uint8_t> makeMorphBlock(const chstrip::MorphTable& table, const std:
     const char* tag = "PZBX", std::size_t size = chstrip::kMorphBlockSize);
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// One call into the shared fake memory server, in the fields these tests compare; fields a
+// call does not have stay 0.
+struct ServerCall {
+    std::string op;
+    uint16_t address = 0;
+    uint16_t channel = 0;
+    uint16_t index = 0;
+    int32_t value = 0;
+    bool send = false;
+    bool operator==(const ServerCall&) const = default;
+};
+
+// The server's calls in order; only those of op when op is given.
+std::vector<ServerCall> serverCalls(const FakeMemApi& server, const std::string& op = {});
+// Every record list setMorphingTable received, end record included.
+std::vector<std::vector<MorphTableRecord>> morphTables(const FakeMemApi& server);
+// Opens every kind's range to what the strip's steps, names and slots hold (the fake's
+// default, 0..127, would clip them).
+void openRanges(FakeMemApi& server);
 
 } // namespace qb::test
