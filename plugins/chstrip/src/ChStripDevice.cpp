@@ -170,32 +170,6 @@ bool copyProgram(
     return useInitial;
 }
 
-void registerMemObservers(IQBMemAPI* server, uint16_t unit, IMemObserver* observer)
-{
-    if (!server || !observer) {
-        return;
-    }
-    for (const ChStripAddressEntry* e = kAddressMap; e->index != kAddressMapEnd; ++e) {
-        if (e->address < kDeviceKindCount) {
-            server->addObserver(uint16_t(e->address), unit, observer);
-        }
-    }
-    server->addObserver(kMorphSystemName, unit, observer);
-}
-
-void unregisterMemObservers(IQBMemAPI* server, uint16_t unit, IMemObserver* observer)
-{
-    if (!server || !observer) {
-        return;
-    }
-    server->removeObserver(kMorphSystemName, unit, observer);
-    for (const ChStripAddressEntry* e = kAddressMap; e->index != kAddressMapEnd; ++e) {
-        if (e->address < kDeviceKindCount) {
-            server->removeObserver(uint16_t(e->address), unit, observer);
-        }
-    }
-}
-
 std::string wideToDisplayText(const char16_t* text)
 {
     std::string out;

@@ -7,33 +7,29 @@ OChannel_StripStorage::OChannel_StripStorage(bool mono, std::string morphRoot)
     , manager_(std::make_unique<PZBX_Manager>(this, std::move(morphRoot)))
 {
     manager_->rebuild();
+    setAddressMap(chStripAddressMap());
+    setMeterParameters(meterDescriptors(mono), meterCount(mono));
 }
 
 OChannel_StripStorage::~OChannel_StripStorage()
 {
+    // While this class still exists, so that the morph-name observer goes too.
+    disconnectObservers();
     manager_.reset();
-    attachDevice(nullptr, 0);
 }
 
-void OChannel_StripStorage::attachDevice(IQBMemAPI* device, uint16_t unit)
+void OChannel_StripStorage::attachHostDevice(IQBMemAPI* server)
 {
-    if (device) {
-        device->AddRef();
+    if (server) {
+        writeStereoLink(server, mono_);
     }
-    if (device_) {
-        device_->Release();
-    }
-    device_ = device;
-    unit_ = device ? unit : 0;
+    OJ7QParameterStorage::attachHostDevice(server);
 }
 
-void OChannel_StripStorage::registerWith(IQBMemAPI* server)
+void OChannel_StripStorage::onDeviceChanged(
+    IQBMemAPI* oldDevice, uint16_t oldUnit, IQBMemAPI* newDevice, uint16_t newUnit, bool flag)
 {
-    if (!server) {
-        return;
-    }
-    writeStereoLink(server, mono_);
-    attachDevice(server, 0);
+    copyProgram(oldDevice, oldUnit, newDevice, newUnit, flag);
 }
 
 bool OChannel_StripStorage::copyProgram(
@@ -45,18 +41,24 @@ bool OChannel_StripStorage::copyProgram(
 void OChannel_StripStorage::registerMemObserversOnDevice(
     IQBMemAPI* device, uint16_t unit, IMemObserver* observer)
 {
-    registerMemObservers(device, unit, observer);
+    OJ7QParameterStorage::registerMemObserversOnDevice(device, unit, observer);
+    if (device && observer) {
+        device->addObserver(kMorphSystemName, unit, observer);
+    }
 }
 
 void OChannel_StripStorage::unregisterMemObserversOnDevice(
     IQBMemAPI* device, uint16_t unit, IMemObserver* observer)
 {
-    unregisterMemObservers(device, unit, observer);
+    if (device && observer) {
+        device->removeObserver(kMorphSystemName, unit, observer);
+    }
+    OJ7QParameterStorage::unregisterMemObserversOnDevice(device, unit, observer);
 }
 
 double OChannel_StripStorage::deviceValueNumber(int32_t parameter, int32_t raw) const
 {
-    return chstrip::deviceValueNumber(device_, unit_, parameter, raw);
+    return chstrip::deviceValueNumber(getDevice(), getUnit(), parameter, raw);
 }
 
 double OChannel_StripStorage::currentDeviceValueNumber(int32_t parameter) const
@@ -68,17 +70,17 @@ double OChannel_StripStorage::currentDeviceValueNumber(int32_t parameter) const
 
 int32_t OChannel_StripStorage::sendMorphBlock(const char* name, const uint8_t* block, int64_t size)
 {
-    return chstrip::sendMorphBlock(device_, unit_, name, block, size);
+    return chstrip::sendMorphBlock(getDevice(), getUnit(), name, block, size);
 }
 
 void OChannel_StripStorage::readMorphName(MorphName& name)
 {
-    chstrip::readMorphName(device_, unit_, name);
+    chstrip::readMorphName(getDevice(), getUnit(), name);
 }
 
 void OChannel_StripStorage::readMorphId(std::array<uint8_t, 4>& id)
 {
-    chstrip::readMorphId(device_, unit_, id);
+    chstrip::readMorphId(getDevice(), getUnit(), id);
 }
 
 } // namespace qb::chstrip

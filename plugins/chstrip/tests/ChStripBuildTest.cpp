@@ -85,13 +85,19 @@ TEST_P(ChStripBuildTest, WhatTheMonoBuildDoesDifferently)
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->isMono(), b.mono);
 
-    FakeMemApi server;
-    storage.registerWith(&server);
-    EXPECT_EQ(server.storedValue(27, 0), b.stereoLink);
-    storage.attachDevice(&server, 3);
+    FakeMemApi host;
+    useStripRanges(host);
+    storage.registerWith(&host);
+    EXPECT_EQ(host.storedValue(27, 0), b.stereoLink);
+    FakeMemApi unit3;
+    useStripRanges(unit3);
+    storage.attachDevice(&unit3, 3, false);
     EXPECT_EQ(storage.meterToDeviceMeter(0), 22);
     EXPECT_EQ(storage.meterToDeviceMeter(1), b.levelMeterOnUnit3);
-    storage.attachDevice(nullptr, 0);
+    storage.attachHostDevice(nullptr);
+    storage.attachDevice(nullptr, 0, false);
+    EXPECT_EQ(host.references(), 0u);
+    EXPECT_EQ(unit3.references(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripBuildTest, ::testing::ValuesIn(kBuilds),

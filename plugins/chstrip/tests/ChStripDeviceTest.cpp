@@ -143,7 +143,7 @@ TEST(ChStripDeviceTest, CopyProgramReadsAndWritesInOrder)
         SCOPED_TRACE(row.name);
         FakeMemApi source;
         FakeMemApi target;
-        openRanges(target);
+        useStripRanges(target);
         if (row.sourceOpen) {
             source.openDevice();
         }
@@ -200,9 +200,10 @@ public:
 
 TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
 {
+    ChStripInstance strip;
     FakeMemApi server;
     CountingObserver observer;
-    registerMemObservers(&server, 2, &observer);
+    strip.storage().registerMemObserversOnDevice(&server, 2, &observer);
     std::vector<uint16_t> added;
     for (const Call& c : serverCalls(server, "addObserver")) {
         EXPECT_EQ(c.channel, 2);
@@ -213,7 +214,7 @@ TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
     EXPECT_EQ(added, expected);
     EXPECT_EQ(observer.references, 22u);
 
-    unregisterMemObservers(&server, 2, &observer);
+    strip.storage().unregisterMemObserversOnDevice(&server, 2, &observer);
     std::vector<uint16_t> removed;
     for (const Call& c : serverCalls(server, "removeObserver")) {
         removed.push_back(c.address);
@@ -227,28 +228,58 @@ TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
 TEST(ChStripDeviceTest, RegisterWithWritesTheStereoLinkFirst)
 {
     for (const bool mono : { false, true }) {
+        SCOPED_TRACE(mono ? "mono" : "stereo");
         ChStripInstance strip(mono);
         FakeMemApi server;
+        useStripRanges(server);
         CountingObserver observer;
+        strip.storage().addMemObserver(&observer);
         strip.storage().registerWith(&server);
-        strip.storage().registerMemObserversOnDevice(
-            strip.storage().getDevice(), strip.storage().getUnit(), &observer);
         const std::vector<Call> calls = serverCalls(server);
-        ASSERT_GE(calls.size(), 2u);
+        ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0], (Call { "setValue", 27, 0, 0, mono ? 0 : 1, true }));
         EXPECT_EQ(serverCalls(server, "setValue").size(), 1u) << "written once";
-        EXPECT_EQ(calls[1].op, "addObserver");
+        EXPECT_EQ(server.observerCount(65, 0), 1) << "the morph name is observed too";
+        EXPECT_EQ(server.observerCount(28, 0), 1);
         EXPECT_EQ(strip.storage().getDevice(), &server);
+        EXPECT_EQ(strip.storage().getHostDevice(), &server);
         EXPECT_EQ(strip.storage().getUnit(), 0);
-        EXPECT_EQ(server.references(), 1u);
         EXPECT_EQ(strip.storage().getEffectTypeId(), mono ? 0 : 1);
-        strip.storage().unregisterMemObserversOnDevice(&server, 0, &observer);
-        strip.storage().attachDevice(nullptr, 0);
+
+        strip.storage().removeMemObserver(&observer);
+        strip.storage().attachHostDevice(nullptr);
+        EXPECT_EQ(strip.storage().getDevice(), nullptr);
         EXPECT_EQ(server.references(), 0u);
+        EXPECT_EQ(server.observerCount(), 0);
+        EXPECT_EQ(observer.references, 0u);
     }
     ChStripInstance strip;
     strip.storage().registerWith(nullptr);
     EXPECT_EQ(strip.storage().getDevice(), nullptr);
+}
+
+TEST(ChStripDeviceTest, MovingToAnotherServerTakesTheStripAlong)
+{
+    // The effect moves from the host's server to another one at unit 2: the strip's memory
+    // of unit 0 goes with it, as copyProgram writes it.
+    ChStripInstance strip;
+    FakeMemApi host;
+    FakeMemApi other;
+    useStripRanges(host);
+    useStripRanges(other);
+    host.setStoredValue(65, 0, 'B');
+    host.setStoredValue(29, 0, 150);
+    strip.storage().registerWith(&host);
+    other.clearCalls();
+    strip.storage().attachDevice(&other, 2, false);
+    EXPECT_EQ(serverCalls(other, "setValue").size(), 430u);
+    EXPECT_EQ(other.storedValue(65, 2), 'B');
+    EXPECT_EQ(other.storedValue(29, 2), 150);
+    EXPECT_EQ(strip.plain(kDrive), 150) << "read back from the new server";
+    strip.storage().attachHostDevice(nullptr);
+    strip.storage().attachDevice(nullptr, 0, false);
+    EXPECT_EQ(host.references(), 0u);
+    EXPECT_EQ(other.references(), 0u);
 }
 
 struct NumberCase {
@@ -298,7 +329,8 @@ TEST(ChStripDeviceTest, StorageAnswersTheNumberOfItsCurrentValue)
 {
     ChStripInstance strip;
     FakeMemApi server;
-    strip.storage().attachDevice(&server, 3);
+    useStripRanges(server);
+    strip.storage().attachDevice(&server, 3, false);
     strip.setPlain(kMidF, 84);
     server.setTextFormatter([](uint16_t address, int32_t value) -> std::optional<std::u16string> {
         if (address == 43 && value == 84) {
@@ -308,7 +340,7 @@ TEST(ChStripDeviceTest, StorageAnswersTheNumberOfItsCurrentValue)
     });
     EXPECT_DOUBLE_EQ(strip.storage().currentDeviceValueNumber(kMidF), 2000.0);
     EXPECT_EQ(serverCalls(server, "getValueText").at(0), (Call { "getValueText", 43, 3, 0, 84, false }));
-    strip.storage().attachDevice(nullptr, 0);
+    strip.storage().attachDevice(nullptr, 0, false);
 }
 
 void storeName(FakeMemApi& server, uint16_t unit, const std::string& name)

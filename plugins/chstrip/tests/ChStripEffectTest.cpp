@@ -287,8 +287,9 @@ TEST(ChStripEffectTest, DamagedStateAppliesNothing)
 
     ChStripInstance target;
     FakeMemApi server;
-    openRanges(server);
-    target.storage().attachDevice(&server, 1);
+    useStripRanges(server);
+    target.storage().attachDevice(&server, 1, false);
+    server.clearCalls();
     target.setPlain(kRelease, 250);
     const Snapshot before = snapshot(target);
 
@@ -326,7 +327,7 @@ TEST(ChStripEffectTest, DamagedStateAppliesNothing)
     EXPECT_EQ(damaged, 300);
     EXPECT_TRUE(serverCalls(server, "setValue").empty());
     EXPECT_TRUE(morphTables(server).empty());
-    target.storage().attachDevice(nullptr, 0);
+    target.storage().attachDevice(nullptr, 0, false);
 }
 
 TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
@@ -343,8 +344,9 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
 
     ChStripInstance target(false, root);
     FakeMemApi server;
-    openRanges(server);
-    target.storage().attachDevice(&server, 2);
+    useStripRanges(server);
+    target.storage().attachDevice(&server, 2, false);
+    server.clearCalls();
     load(target, state);
 
     PZBX_Data* selected = target.storage().getMorphDataManager()->getSelection();
@@ -379,7 +381,7 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     EXPECT_EQ(server.storedValue(43, 2), 90);
     EXPECT_EQ(server.storedValue(39, 2), 50);
     EXPECT_EQ(target.link().notifications.back(), kNotifyLoadEnd);
-    target.storage().attachDevice(nullptr, 0);
+    target.storage().attachDevice(nullptr, 0, false);
 }
 
 TEST(ChStripEffectTest, PropertyAnswersTheMorphDataManager)

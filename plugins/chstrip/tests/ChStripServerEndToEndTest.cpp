@@ -110,9 +110,12 @@ MorphTable sentTable()
 
 TEST_F(ChStripServerEndToEnd, SentMorphBlockComesBackThroughTheMorphingTable)
 {
+    // One strip takes the server as its host's (stereo link first); another is attached to
+    // unit 2 of it, as the host extension attaches the effects it hosts.
+    ChStripInstance hostStrip;
+    hostStrip.storage().registerWith(server);
     ChStripInstance strip;
-    strip.storage().registerWith(server);
-    strip.storage().attachDevice(server, 2);
+    strip.storage().attachDevice(server, 2, false);
     const auto block = makeMorphBlock(sentTable(), { '0', '0', '4', '2' });
     ASSERT_EQ(strip.storage().sendMorphBlock("Round Trip", block.data(), 512), kMorphBlockOk);
 
@@ -155,7 +158,8 @@ TEST_F(ChStripServerEndToEnd, SentMorphBlockComesBackThroughTheMorphingTable)
     EXPECT_TRUE(deviceHolds("MorphEqPeqGain", 2 * 9 + 0, 170));
     EXPECT_TRUE(deviceHolds("MorphSystemName", 2, 'R', 0));
     EXPECT_TRUE(deviceHolds("FxStereoLinkOnf", 0, 1));
-    strip.storage().attachDevice(nullptr, 0);
+    strip.storage().attachDevice(nullptr, 0, false);
+    hostStrip.storage().attachHostDevice(nullptr);
 }
 
 TEST_F(ChStripServerEndToEnd, LoadedStateEndsOnTheDevice)
@@ -171,7 +175,7 @@ TEST_F(ChStripServerEndToEnd, LoadedStateEndsOnTheDevice)
     state.resize(std::size_t(out.tell()));
 
     ChStripInstance target;
-    target.storage().attachDevice(server, 1);
+    target.storage().attachDevice(server, 1, false);
     OMemoryStream in(state.data(), 0, int32_t(state.size()));
     target.effect().readExtraState(&in);
 
@@ -179,7 +183,7 @@ TEST_F(ChStripServerEndToEnd, LoadedStateEndsOnTheDevice)
     EXPECT_TRUE(deviceHolds("FxEqMidFreq", 1, 90));
     EXPECT_TRUE(deviceHolds("FxMorphValue", 1, 45));
     EXPECT_TRUE(deviceHolds("MorphSystemName", 1, 'L', 0));
-    target.storage().attachDevice(nullptr, 0);
+    target.storage().attachDevice(nullptr, 0, false);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "chstrip/ChStripMorphTable.h"
+#include "framework/OJ7QParameterStorage.h"
 #include "framework/ParameterRecord.h"
 #include "memapi/IQBMemAPI.h"
 
@@ -27,12 +28,9 @@ enum ChStripDeviceKind : uint16_t {
     kDeviceKindCount = 163, // kinds at or above this are never sent
 };
 
-// One entry of the parameter-to-device map; the map ends with an entry of index -2.
-struct ChStripAddressEntry {
-    int32_t index;
-    int32_t address;
-};
-inline constexpr int32_t kAddressMapEnd = -2;
+// One entry of the parameter-to-device map; the map ends with an entry of index
+// kAddressMapEnd (-2).
+using ChStripAddressEntry = AddressMapEntry;
 
 // The map in its table order: Compressor Bypass first, Bypass (164, plug-in only) last.
 const ChStripAddressEntry* chStripAddressMap();
@@ -56,11 +54,6 @@ void writeStereoLink(IQBMemAPI* server, bool mono);
 // Nothing when source and target are the same object or either is null. Answers useInitial.
 bool copyProgram(
     IQBMemAPI* source, uint16_t sourceUnit, IQBMemAPI* target, uint16_t targetUnit, bool useInitial);
-
-// (Un)registers observer for every mapped kind below 163 on unit, in map order, then for
-// MorphSystemName (removal: MorphSystemName first, then the map).
-void registerMemObservers(IQBMemAPI* server, uint16_t unit, IMemObserver* observer);
-void unregisterMemObservers(IQBMemAPI* server, uint16_t unit, IMemObserver* observer);
 
 // A device text as the editor shows it: the infinity sign becomes "INF", every other code
 // unit its low 8 bits; at most 255 characters.

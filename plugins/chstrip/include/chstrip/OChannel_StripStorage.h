@@ -1,12 +1,9 @@
 #pragma once
-// The channel strip's parameter storage: its 22 parameters in one program, its meters, the
-// map onto the device's channel-strip memory, the device operations only the channel strip
-// makes, and the morph-data manager it owns.
-//
-// The device-linked storage of the framework is not its base yet: until it is, this class
-// keeps the attached memory server itself (one counted reference) and its unit, under the
-// framework's names (attachDevice, getDevice, getUnit, the device flag, the observer
-// registration), so that moving onto that base changes no caller.
+// The channel strip's parameter storage: the framework's device-linked storage holding the
+// strip's 22 parameters in one program, its meters and its map onto the device's
+// channel-strip memory, plus the device operations only the channel strip makes (stereo
+// link, the copy of a whole strip between two memory servers, the morph name, identifier and
+// block, the device's number for a value) and the morph-data manager it owns.
 
 #include <array>
 #include <cstdint>
@@ -15,13 +12,13 @@
 
 #include "chstrip/ChStripDevice.h"
 #include "chstrip/PZBX_Manager.h"
-#include "framework/OParameterStorageBase.h"
+#include "framework/OJ7QParameterStorage.h"
 
 namespace qb::chstrip {
 
 // Used on the host's main thread; the memory server serialises its own calls and calls
 // observers on its threads. No lock of its own.
-class OChannel_StripStorage : public OParameterStorageBase, public PZBX_Owner {
+class OChannel_StripStorage : public OJ7QParameterStorage, public PZBX_Owner {
 public:
     // mono: the mono build. morphRoot: the PZBX folder to scan at once (empty = the
     // machine's, under the common documents folder).
@@ -29,40 +26,44 @@ public:
     ~OChannel_StripStorage() override;
 
     bool isMono() const { return mono_; }
-    // 1 stereo, 0 mono: the effect type reported to the host extension.
-    int32_t getEffectTypeId() const { return mono_ ? 0 : 1; }
-
-    // ---- the device link (the framework's, until it is the base) ----
-    // Holds one reference to device (null detaches) and the unit of its effect memory.
-    void attachDevice(IQBMemAPI* device, uint16_t unit);
-    IQBMemAPI* getDevice() const { return device_; }
-    uint16_t getUnit() const { return unit_; }
-    void setDeviceFlag(bool flag) { deviceFlag_ = flag; }
-    bool getDeviceFlag() const { return deviceFlag_; }
+    // 1 stereo, 0 mono: the effect type reported to the device and the host extension.
+    int32_t getEffectTypeId() override { return mono_ ? 0 : 1; }
 
     // The host's memory server: FxStereoLinkOnf on channel 0 first (1 stereo, 0 mono, sent),
-    // then attached at unit 0. Null does nothing.
-    void registerWith(IQBMemAPI* server);
-    // copyProgram of ChStripDevice.h.
+    // then the framework's attachHostDevice. Null only detaches.
+    void attachHostDevice(IQBMemAPI* server) override;
+    void registerWith(IQBMemAPI* server) { attachHostDevice(server); }
+    // When the effect moves to another memory server or unit, the strip's memory goes with
+    // it (copyProgram of ChStripDevice.h, flag as use-initial).
+    void onDeviceChanged(
+        IQBMemAPI* oldDevice, uint16_t oldUnit, IQBMemAPI* newDevice, uint16_t newUnit, bool flag) override;
     bool copyProgram(
         IQBMemAPI* source, uint16_t sourceUnit, IQBMemAPI* target, uint16_t targetUnit, bool useInitial);
-    // Every mapped kind, then MorphSystemName, on unit (removal in the reverse order).
-    void registerMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer);
-    void unregisterMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer);
+    // The framework's registration on every mapped kind, then MorphSystemName on unit (removal
+    // in the reverse order).
+    void registerMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer) override;
+    void unregisterMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer) override;
 
     // The device's number for a raw value of parameter, and for its current plain value
     // (truncated); raw without a device.
     double deviceValueNumber(int32_t parameter, int32_t raw) const;
     double currentDeviceValueNumber(int32_t parameter) const;
-    int32_t meterToDeviceMeter(int32_t meter) const
+    double deviceValueToNumber(int32_t index, int32_t raw) const override
     {
-        return chstrip::meterToDeviceMeter(meter, unit_, mono_);
+        return deviceValueNumber(index, raw);
+    }
+    double currentDeviceNumber(int32_t index) const override { return currentDeviceValueNumber(index); }
+    // Position of meter in the device's meter array; kNoAddress for unit 4 and above.
+    uint16_t meterToDeviceMeter(int32_t meter) const override
+    {
+        const int32_t position = chstrip::meterToDeviceMeter(meter, getUnit(), mono_);
+        return position < 0 ? kNoAddress : uint16_t(position);
     }
     const ChStripAddressEntry* addressMap() const { return chStripAddressMap(); }
     const ParameterDescriptor* getMeterDescriptors() const { return meterDescriptors(mono_); }
     int32_t getMeterCount() const { return meterCount(mono_); }
 
-    bool isMorphEdited() const { return chstrip::isMorphEdited(device_, unit_); }
+    bool isMorphEdited() const { return chstrip::isMorphEdited(getDevice(), getUnit()); }
 
     // PZBX_Owner: through the attached device and unit.
     int32_t sendMorphBlock(const char* name, const uint8_t* block, int64_t size) override;
@@ -73,9 +74,6 @@ public:
 
 private:
     const bool mono_;
-    IQBMemAPI* device_ = nullptr;
-    uint16_t unit_ = 0;
-    bool deviceFlag_ = false;
     std::unique_ptr<PZBX_Manager> manager_;
 };
 

@@ -107,10 +107,19 @@ std::vector<std::vector<MorphTableRecord>> morphTables(const FakeMemApi& server)
     return out;
 }
 
-void openRanges(FakeMemApi& server)
+void useStripRanges(FakeMemApi& server)
 {
     for (uint16_t address = 0; address < 163; ++address) {
         server.setRange(address, -32768, 65535, true);
+    }
+    for (const chstrip::ChStripAddressEntry* e = chstrip::chStripAddressMap(); e->index != kAddressMapEnd;
+         ++e) {
+        if (e->address < 163) {
+            const ParameterDescriptor& d = chstrip::parameterDescriptors()[e->index];
+            server.setRange(uint16_t(e->address), int32_t(d.min), int32_t(d.max));
+            server.setDefault(
+                uint16_t(e->address), int32_t(chstrip::programDescriptors()[0].values[e->index]));
+        }
     }
 }
 

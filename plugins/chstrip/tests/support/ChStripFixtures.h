@@ -82,8 +82,9 @@ struct ServerCall {
 std::vector<ServerCall> serverCalls(const FakeMemApi& server, const std::string& op = {});
 // Every record list setMorphingTable received, end record included.
 std::vector<std::vector<MorphTableRecord>> morphTables(const FakeMemApi& server);
-// Opens every kind's range to what the strip's steps, names and slots hold (the fake's
-// default, 0..127, would clip them).
-void openRanges(FakeMemApi& server);
+// Gives the fake the device's ranges as the strip knows them: each mapped kind the range and
+// default of its parameter, every other kind the 16-bit range its names and slots need (the
+// fake's default, 0..127, would clip them). An attached storage reads them back.
+void useStripRanges(FakeMemApi& server);
 
 } // namespace qb::test
