@@ -4,3 +4,9 @@ if(TARGET qb::chstrip_dsp)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_chstrip.cpp
     LIBS qb::chstrip_dsp)
 endif()
+# Channel-strip effect: the morph-data scan of every new storage, a morph step, state data.
+if(TARGET qb::chstrip)
+  qb_add_bench(NAME bench_chstrip_effect
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_chstrip_effect.cpp
+    LIBS qb::chstrip)
+endif()

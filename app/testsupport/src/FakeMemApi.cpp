@@ -272,8 +272,16 @@ HRESULT FakeMemApi::getMorphingTable(uint8_t** blob, uint32_t* size)
 
 HRESULT FakeMemApi::setMorphingTable(const MorphTableRecord* records)
 {
+    // The call's bytes are the list up to and with its end record (at most 4096 records).
+    int64_t count = 0;
+    if (records) {
+        while (count < 4096 && records[count].address != kMorphTableEnd)
+            ++count;
+        count = std::min<int64_t>(count + 1, 4096);
+    }
     HRESULT failure;
-    if (enter("setMorphingTable", {}, &failure))
+    if (enter("setMorphingTable", { count }, &failure,
+            bytesOf(records, count * int64_t(sizeof(MorphTableRecord)))))
         return failure;
     return records ? S_OK : E_POINTER;
 }

@@ -64,6 +64,8 @@ public:
     HRESULT getCurrentScene(uint8_t** blob, uint32_t* size, bool omitMaster) override;
     HRESULT setCurrentScene(const uint8_t* blob, uint32_t size, uint32_t sendMode) override;
     HRESULT getMorphingTable(uint8_t** blob, uint32_t* size) override;
+    // Recorded with the record count as its argument and the records, end record included,
+    // as its bytes; the image is not changed.
     HRESULT setMorphingTable(const MorphTableRecord* records) override;
     HRESULT reserved() override;
     HRESULT addObserver(uint16_t address, uint16_t channel, IMemObserver* observer) override;

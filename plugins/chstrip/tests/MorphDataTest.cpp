@@ -1,0 +1,247 @@
+// The morph-data tree over a folder made by the test: what the scan lists and leaves out,
+// the sorted rows with expansion and collapse, the lookups by name and by the device's name,
+// and the send of the selection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "chstrip/MorphBlock.h"
+#include "chstrip/PZBX_Collection.h"
+#include "chstrip/PZBX_Manager.h"
+#include "support/ChStripFixtures.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+namespace qb::test {
+namespace {
+
+using namespace qb::chstrip;
+namespace fs = std::filesystem;
+
+// The device side of the manager, scripted.
+class FakeOwner : public PZBX_Owner {
+public:
+    std::string deviceName;
+    std::vector<std::string> sent;
+    int32_t result = kMorphBlockOk;
+
+    void readMorphName(MorphName& name) override { name = morphName(deviceName.c_str()); }
+    void readMorphId(std::array<uint8_t, 4>& id) override { id = { '0', '0', '0', '1' }; }
+    int32_t sendMorphBlock(const char* name, const uint8_t* block, int64_t size) override
+    {
+        sent.push_back(name);
+        return result != kMorphBlockOk ? result : checkMorphBlock(block, size);
+    }
+};
+
+std::vector<uint8_t> block(uint8_t marker)
+{
+    MorphTable t = initialMorphTable();
+    t[0][0] = marker;
+    return makeMorphBlock(t, { '0', '0', '0', marker });
+}
+
+// The tree every test starts from:
+//   PZBX/01 Basic.pzqx, Warm.PZQX, Warm.pzqx.bak, alpha.pzqx, Beta.pzqx, Empty.pzqx (0 bytes),
+//        Big.pzqx (600 bytes), Link.pzqx -> Beta.pzqx, Dangling.pzqx -> nowhere, Fifo.pzqx,
+//        Bad<FF>.pzqx (not UTF-8), notes.txt
+//   PZBX/Vocals/01 Basic 2.pzqx, Lead.pzqx, Deep/Hidden.pzqx
+//   PZBX/drums/Kick.pzqx
+//   PZBX/x.pzqx/ (a folder) with In.pzqx
+class MorphDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        fs::create_directories(root + "/Vocals/Deep");
+        fs::create_directories(root + "/drums");
+        fs::create_directories(root + "/x.pzqx");
+        writeFile(root + "/01 Basic.pzqx", block(1));
+        writeFile(root + "/Warm.PZQX", block(2));
+        writeFile(root + "/Warm.pzqx.bak", block(3));
+        writeFile(root + "/alpha.pzqx", block(4));
+        writeFile(root + "/Beta.pzqx", block(5));
+        writeFile(root + "/Empty.pzqx", {});
+        writeFile(root + "/Big.pzqx", std::vector<uint8_t>(600, 7));
+        writeFile(root + "/notes.txt", block(6));
+        writeFile(root + "/Bad\xFF.pzqx", block(6));
+        fs::create_symlink(root + "/Beta.pzqx", root + "/Link.pzqx");
+        fs::create_symlink(root + "/missing.pzqx", root + "/Dangling.pzqx");
+        ASSERT_EQ(::mkfifo((root + "/Fifo.pzqx").c_str(), 0600), 0);
+        writeFile(root + "/Vocals/01 Basic 2.pzqx", block(8));
+        writeFile(root + "/Vocals/Lead.pzqx", block(9));
+        writeFile(root + "/Vocals/Deep/Hidden.pzqx", block(10));
+        writeFile(root + "/drums/Kick.pzqx", block(11));
+        writeFile(root + "/x.pzqx/In.pzqx", block(12));
+    }
+
+    // The visible rows as "depth:name".
+    std::vector<std::string> rows(const PZBX_Manager& m)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : m.getRows()) {
+            out.push_back(std::to_string(row->depth()) + ":" + row->item()->getName());
+        }
+        return out;
+    }
+
+    PZBX_Data* top(PZBX_Manager& m, const std::string& name)
+    {
+        for (PZBX_Data* node : m.topLevel()) {
+            if (node->getName() == name) {
+                return node;
+            }
+        }
+        return nullptr;
+    }
+
+    TempDir dir { "pzbx" };
+    std::string root = dir.path() + "/Orvane/PZBX";
+    FakeOwner owner;
+};
+
+TEST_F(MorphDataTest, ListsCollectionsFirstThenDataSetsByName)
+{
+    PZBX_Manager manager(&owner, root);
+    manager.rebuild();
+    // Empty.pzqx holds no data, so it counts as a collection; alpha sorts before Beta.
+    const std::vector<std::string> expected = { "0:drums", "0:Empty", "0:Vocals", "0:x.pzqx", "0:01 Basic",
+        "0:alpha", "0:Beta", "0:Big", "0:Link", "0:Warm" };
+    EXPECT_EQ(rows(manager), expected);
+
+    PZBX_Data* warm = top(manager, "Warm");
+    ASSERT_NE(warm, nullptr);
+    EXPECT_FALSE(warm->isCollection());
+    EXPECT_EQ(warm->getSize(), 512);
+    uint8_t id[4];
+    ASSERT_TRUE(warm->getId(id));
+    EXPECT_EQ(id[3], 2);
+    EXPECT_EQ(warm->getHandle()[32 + 1], 2) << "the whole file is held";
+
+    // A longer file is read only as far as tells that it is not a morph block.
+    PZBX_Data* big = top(manager, "Big");
+    EXPECT_EQ(big->getSize(), 513);
+    EXPECT_EQ(big->getFileSize(), 600u);
+    EXPECT_EQ(manager.sendMorphBlock(big->getName(), big->getHandle(), big->getSize()), kMorphBlockBadSize);
+
+    PZBX_Data* empty = top(manager, "Empty");
+    EXPECT_TRUE(empty->isCollection());
+    EXPECT_TRUE(empty->children().empty());
+    EXPECT_EQ(empty->getHandle(), nullptr);
+}
+
+TEST_F(MorphDataTest, ExpandingShowsOneLevelAndCollapseAllHidesIt)
+{
+    PZBX_Manager manager(&owner, root);
+    manager.rebuild();
+    top(manager, "Vocals")->setExpanded(true);
+    top(manager, "x.pzqx")->setExpanded(true);
+    manager.refreshRows();
+    const std::vector<std::string> expanded = { "0:drums", "0:Empty", "0:Vocals", "1:01 Basic 2", "1:Lead",
+        "0:x.pzqx", "1:In", "0:01 Basic", "0:alpha", "0:Beta", "0:Big", "0:Link", "0:Warm" };
+    EXPECT_EQ(rows(manager), expanded) << "the folder inside a collection is left out";
+
+    manager.collapseAll();
+    manager.refreshRows();
+    EXPECT_EQ(rows(manager).size(), 10u);
+    EXPECT_FALSE(top(manager, "Vocals")->isExpanded());
+}
+
+TEST_F(MorphDataTest, LookupsByName)
+{
+    PZBX_Manager manager(&owner, root);
+    manager.rebuild();
+    EXPECT_EQ(manager.findByExactName("Lead"), top(manager, "Vocals")->children()[1].get());
+    EXPECT_EQ(manager.findByExactName("01 Basic"), top(manager, "01 Basic"));
+    EXPECT_EQ(manager.findByExactName("warm"), nullptr) << "exact means exact";
+    EXPECT_EQ(manager.findByExactName("Vocals"), nullptr) << "a collection is no data set";
+    EXPECT_EQ(manager.findByExactName("Hidden"), nullptr);
+
+    // The prefix search goes into the collections first, as they come first.
+    const auto list = manager.topLevel();
+    EXPECT_STREQ(manager.findByName("01 Basic", 8, nullptr, list)->getName(), "01 Basic 2");
+    EXPECT_STREQ(manager.findByName("Wa", 2, nullptr, list)->getName(), "Warm");
+    EXPECT_EQ(manager.findByName("wa", 2, nullptr, list), nullptr) << "case-sensitive";
+    EXPECT_STREQ(manager.findByName("", 0, nullptr, list)->getName(), "Kick");
+
+    EXPECT_TRUE(isSameMorphData(top(manager, "Warm"), manager.findByExactName("Warm")));
+    EXPECT_FALSE(isSameMorphData(top(manager, "Warm"), nullptr));
+}
+
+TEST_F(MorphDataTest, DeviceNameSelectsItsDataSet)
+{
+    PZBX_Manager manager(&owner, root);
+    manager.rebuild();
+    struct Row {
+        const char* device;
+        const char* found; // null: none
+    };
+    const Row rows[] = {
+        { "01 Basic", "01 Basic" }, // the exact name wins over the prefix found first
+        { "01 Bas", "01 Basic 2" }, // no exact name: the first that begins with it
+        { "Lead", "Lead" }, { "Nothing", nullptr },
+        { "", nullptr }, // no device, or a device without a name, names nothing
+    };
+    for (const Row& row : rows) {
+        owner.deviceName = row.device;
+        PZBX_Data* found = manager.findDeviceSelection();
+        if (row.found) {
+            ASSERT_NE(found, nullptr) << row.device;
+            EXPECT_STREQ(found->getName(), row.found);
+        } else {
+            EXPECT_EQ(found, nullptr) << row.device;
+        }
+    }
+    PZBX_Manager orphan(nullptr, root);
+    orphan.rebuild();
+    EXPECT_EQ(orphan.findDeviceSelection(), nullptr);
+}
+
+TEST_F(MorphDataTest, RefusedSendKeepsThePreviousSelection)
+{
+    PZBX_Manager manager(&owner, root);
+    manager.rebuild();
+    PZBX_Data* basic = top(manager, "01 Basic");
+    PZBX_Data* warm = top(manager, "Warm");
+    manager.setSelection(basic);
+    ASSERT_EQ(manager.sendSelection(), kMorphBlockOk);
+    EXPECT_EQ(manager.getSelection(), basic);
+
+    owner.result = kMorphBlockNoDevice;
+    manager.setSelection(warm);
+    EXPECT_EQ(manager.sendSelection(), kMorphBlockNoDevice);
+    EXPECT_EQ(manager.getSelection(), basic);
+    EXPECT_EQ(owner.sent, (std::vector<std::string> { "01 Basic", "Warm" }));
+
+    owner.result = kMorphBlockOk;
+    manager.setSelection(top(manager, "Big"));
+    EXPECT_EQ(manager.sendSelection(), kMorphBlockBadSize);
+    EXPECT_EQ(manager.getSelection(), basic);
+}
+
+TEST_F(MorphDataTest, NoFolderGivesAnEmptyTree)
+{
+    PZBX_Manager manager(&owner, dir.file("nowhere"));
+    manager.rebuild();
+    EXPECT_TRUE(manager.getRows().empty());
+    owner.deviceName = "01 Basic";
+    EXPECT_EQ(manager.findDeviceSelection(), nullptr);
+    EXPECT_EQ(manager.sendSelection(), kMorphBlockBadSize);
+}
+
+TEST_F(MorphDataTest, StorageScansTheCommonDocumentsFolder)
+{
+    ScopedEnv env("QB318_COMMON_DOCUMENTS", dir.path());
+    EXPECT_EQ(commonDocumentsFolder(), dir.path());
+    EXPECT_EQ(PZBX_PosixCollectionImp().getRootFolder(), root);
+    OChannel_StripStorage storage(false);
+    EXPECT_EQ(storage.getMorphDataManager()->getRows().size(), 10u);
+    ScopedEnv unset("QB318_COMMON_DOCUMENTS", "");
+    EXPECT_EQ(commonDocumentsFolder(), "/var/lib/qb318/documents");
+}
+
+} // namespace
+} // namespace qb::test
