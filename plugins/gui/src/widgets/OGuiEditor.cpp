@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/OVuBuffer.h"
@@ -156,6 +157,7 @@ void OGuiEditor::close()
     if (!isOpen())
         return;
     isOpen_ = false;
+    releaseCapture();
     tooltipExit();
     onClose();
     rootView_ = nullptr;
@@ -242,6 +244,23 @@ bool OGuiEditor::editorRequest(int32_t kind, void* data)
 bool OGuiEditor::getProperty(int32_t kind, void* out)
 {
     return hostLink_ != nullptr && hostLink_->getProperty(kind, out);
+}
+
+void OGuiEditor::releaseCapture()
+{
+    // A drag cut short by closing ends as a release, so a pane that hid or pinned the pointer
+    // gives it back before it is deleted.
+    OPane* pane = capturePane_;
+    capturePane_ = nullptr;
+    if (pane == nullptr || hostLink_ == nullptr)
+        return;
+    std::unique_ptr<OEventImp> imp(hostLink_->createEventImp());
+    if (!imp)
+        return;
+    OEvent event(imp.get());
+    OPoint point;
+    imp->getMousePosition(point);
+    pane->dispatchMouseUp(event, point, 0, 0, imp->getTicks());
 }
 
 void OGuiEditor::endTracking(bool accept)

@@ -64,7 +64,8 @@ public:
     // Takes storage and meters from the host link, builds the root view and, through onOpen,
     // the panes; sizes itself to them and shows every parameter's value. Nothing when open.
     virtual void open(const OPoint& position);
-    // Forgets every pane pointer, deletes every pane and bitmap. Nothing when closed.
+    // Ends a drag in progress as a release, forgets every pane pointer, deletes every pane
+    // and bitmap. Nothing when closed.
     virtual void close();
     virtual bool isOpen() const;
     // Effect notifications (kONotify*); false for other kinds and for a missing value.
@@ -208,6 +209,7 @@ public:
 private:
     class BusyGuard;
     void endTracking(bool accept);
+    void releaseCapture();
     void changeHover(OPane* pane, OEvent& event, const OPoint& point, OMouseButtons buttons,
         OModifierKeys modifiers, uint32_t ticks);
     void forgetPane(OPane* pane);
