@@ -222,27 +222,31 @@ void OTextFieldImp::drawActive(OCanvas& canvas, uint32_t)
 {
     if (!open_)
         return;
-    ORect r = rect_;
-    canvas.toLocalRect(r);
-    canvas.setColor(kOWhite);
-    canvas.fillRect(r);
-    canvas.setColor(kOGrey);
-    canvas.setLineWidth(1);
-    canvas.drawRect({ r.left, r.top, r.right - 1, r.bottom - 1 });
-    canvas.setStockFont(kOStockFontSmall, kOFontPlain);
+    // Composed offscreen and copied as an image: only images reach an on-screen window.
+    const ORect r = rect_;
+    OOffscreenCanvas box(&canvas, r);
+    box.setColor(kOWhite);
+    box.fillRect(r);
+    box.setColor(kOGrey);
+    box.setLineWidth(1);
+    box.drawRect({ r.left, r.top, r.right - 1, r.bottom - 1 });
+    box.setStockFont(kOStockFontSmall, kOFontPlain);
     const ORect inner { r.left + 2, r.top, r.right - 2, r.bottom };
-    const int32_t w = std::min(canvas.getTextWidth(typed_.c_str()), inner.width());
+    const int32_t w = std::min(box.getTextWidth(typed_.c_str()), inner.width());
     if (allSelected_ && !typed_.empty()) {
-        canvas.setColor({ 51, 102, 204 });
-        canvas.fillRect({ inner.left, r.top + 2, inner.left + w, r.bottom - 2 });
-        canvas.setColor(kOWhite);
+        box.setColor({ 51, 102, 204 });
+        box.fillRect({ inner.left, r.top + 2, inner.left + w, r.bottom - 2 });
+        box.setColor(kOWhite);
     } else {
-        canvas.setColor(kOBlack);
+        box.setColor(kOBlack);
         const int32_t x = std::min(inner.left + w, inner.right - 1);
-        canvas.moveTo(x, r.top + 2);
-        canvas.lineTo(x, r.bottom - 3);
+        box.moveTo(x, r.top + 2);
+        box.lineTo(x, r.bottom - 3);
     }
-    canvas.drawText(typed_.c_str(), inner, kOAlignLeft | kOAlignMiddle);
+    box.drawText(typed_.c_str(), inner, kOAlignLeft | kOAlignMiddle);
+    ORect target = r;
+    canvas.toLocalRect(target);
+    canvas.drawCanvas(&box, target, { r.left, r.top });
 }
 
 void OTextFieldImp::drawInactive(OCanvas& canvas, uint32_t ticks)
