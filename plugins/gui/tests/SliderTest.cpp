@@ -11,6 +11,7 @@
 #include "gui/platform/OCairoBitmapImp.h"
 #include "gui/platform/OCairoCanvasImp.h"
 #include "gui/platform/OCanvas.h"
+#include "gui/widgets/ODial.h"
 #include "gui/widgets/OSlider.h"
 #include "gui/widgets/OView.h"
 #include "sdk/draw/FrameCode.h"
@@ -113,10 +114,13 @@ public:
         slider = new OSlider(this, { 20, 20, 120, 40 }, kHarnessGain);
         slider->setMode(OSlider::kEndless);
         addControl(slider);
+        dial = new ODial(this, { 140, 20, 180, 60 }, kHarnessMix);
+        addControl(dial);
         OView* root = getRootView();
         root->setRect({ 0, 0, 200, 100 });
     }
     OSlider* slider = nullptr;
+    ODial* dial = nullptr;
 };
 
 struct SliderEditorFixture : ::testing::Test {
@@ -154,6 +158,29 @@ TEST_F(SliderEditorFixture, ClosingTheEditorMidDragShowsThePointerAgain)
     harness.close();
     EXPECT_EQ(harness.input.cursorDisplayCount, 0);
     EXPECT_EQ(harness.input.pointer(), (OPoint { 70, 30 }));
+}
+
+TEST_F(SliderEditorFixture, RemovingTheSliderMidDragShowsThePointerAgain)
+{
+    harness.press({ 70, 30 });
+    ASSERT_EQ(harness.input.cursorDisplayCount, -1);
+    editor.removeControl(editor.slider, true);
+    editor.slider = nullptr;
+    EXPECT_EQ(harness.input.cursorDisplayCount, 0);
+    EXPECT_EQ(editor.getCapturePane(), nullptr);
+    harness.move({ 90, 30 });
+    harness.release({ 90, 30 });
+    EXPECT_EQ(harness.input.cursorDisplayCount, 0);
+}
+
+TEST_F(SliderEditorFixture, EditorSetsTheModeOfEveryDialOrSlider)
+{
+    editor.setSliderMode(OSlider::kPage);
+    EXPECT_EQ(editor.slider->getMode(), OSlider::kPage);
+    EXPECT_EQ(editor.dial->getMode(), ODial::kLinear);
+    editor.setDialMode(ODial::kCircular);
+    EXPECT_EQ(editor.dial->getMode(), ODial::kCircular);
+    EXPECT_EQ(editor.slider->getMode(), OSlider::kPage);
 }
 
 struct SwitchCase {

@@ -9,7 +9,9 @@
 #include "gui/platform/OBitmap.h"
 #include "gui/platform/OCanvas.h"
 #include "gui/widgets/OControl.h"
+#include "gui/widgets/ODial.h"
 #include "gui/widgets/OEditorWrapper.h"
+#include "gui/widgets/OSlider.h"
 #include "gui/widgets/OTooltip.h"
 #include "gui/widgets/OView.h"
 
@@ -485,6 +487,22 @@ void OGuiEditor::onFocusOut()
     onFocusOutHook();
 }
 
+void OGuiEditor::setDialMode(int32_t mode)
+{
+    forEachControl([&](OControl* c) {
+        if (auto* dial = dynamic_cast<ODial*>(c))
+            dial->setMode(mode);
+    });
+}
+
+void OGuiEditor::setSliderMode(int32_t mode)
+{
+    forEachControl([&](OControl* c) {
+        if (auto* slider = dynamic_cast<OSlider*>(c))
+            slider->setMode(mode);
+    });
+}
+
 void OGuiEditor::setParameter(int32_t index, float value)
 {
     forEachControl([&](OControl* c) { c->setValueByTag(index, value); });
@@ -722,6 +740,8 @@ void OGuiEditor::detachPane(OPane* pane, bool deleteIt)
 {
     if (pane == nullptr)
         return;
+    if (isWithin(capturePane_, pane))
+        releaseCapture();
     forgetPane(pane);
     if (pane == rootView_ && deleteIt)
         rootView_ = nullptr;

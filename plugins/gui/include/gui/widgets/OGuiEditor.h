@@ -125,6 +125,9 @@ public:
     virtual void setControlsDirty(int32_t tag, bool dirty);
     virtual void setControlsActive(int32_t tag, bool active);
     virtual void setControlsEnabled(int32_t tag, bool enabled);
+    // setMode on every dial (rotary switches included) or every slider (slide switches too).
+    virtual void setDialMode(int32_t mode);
+    virtual void setSliderMode(int32_t mode);
     virtual void setBusy(bool busy) { busy_ = busy; }
     virtual bool isBusy() const { return busy_; }
     // 0 (the count is written to out).
@@ -173,8 +176,9 @@ public:
     virtual void addMeter(OControl* meter);
     virtual void removeMeter(OControl* meter, bool deleteIt);
     virtual void attachPane(OView* parent, OPane* pane);
-    // Leaves the pane collection (deleted with deleteIt). The editor forgets the pane (and,
-    // for a view, everything in it) as tracking, capture, hover and focus pane first.
+    // Leaves the pane collection (deleted with deleteIt). A drag the pane (or, for a view,
+    // anything in it) holds ends as a release first; then the editor forgets it as tracking,
+    // capture, hover and focus pane.
     virtual void detachPane(OPane* pane, bool deleteIt);
     // The bitmap of that resource name: cached, else loaded through the host link; owned by
     // the editor until close. Null without host link.

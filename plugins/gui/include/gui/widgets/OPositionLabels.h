@@ -3,6 +3,7 @@
 // top-left corner, each standing for a position index. A label may lie outside the pane.
 // [main-thread]
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
