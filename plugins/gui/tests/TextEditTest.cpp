@@ -297,6 +297,22 @@ TEST_F(TextEditFixture, DoubleClickInDragModeDoesNotOpenButDrags)
     EXPECT_EQ(sent.values.size(), 1u);
 }
 
+TEST_F(TextEditFixture, BackErasesTheSelectionThenOneCharacterAtATime)
+{
+    doubleClick(TextEditor::kEditRect);
+    harness.keyDown(kOKeyBack);
+    EXPECT_EQ(field().typedText(), "");
+    type("2\xc3\xa9k");
+    harness.keyDown(kOKeyBack);
+    EXPECT_EQ(field().typedText(), "2\xc3\xa9");
+    harness.keyDown(kOKeyBack); // a two-byte character goes whole
+    EXPECT_EQ(field().typedText(), "2");
+    harness.keyRepeat(kOKeyReturn); // a held Return ends nothing
+    EXPECT_TRUE(editor.edit->isFieldOpen());
+    harness.keyDown(kOKeyReturn);
+    EXPECT_FLOAT_EQ(sent.values.at(0), 2.0f / 10000.0f);
+}
+
 TEST_F(TextEditFixture, EveryTypedByteUpToTheFieldsLimitIsCommitted)
 {
     doubleClick(TextEditor::kEditRect);
