@@ -54,7 +54,7 @@ protected:
     {
         const char* locale = std::get<1>(GetParam());
         if (std::setlocale(LC_ALL, locale) == nullptr)
-            GTEST_SKIP() << locale << " is not installed (scripts/setup-deps generates it)";
+            GTEST_FAIL() << locale << " is not installed (scripts/setup-deps generates it)";
     }
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
@@ -189,7 +189,7 @@ TEST_F(TextEditFixture, DoubleClickOpensAndReturnBroadcastsTheTypedValue)
 TEST_F(TextEditFixture, ReturnWorksInACommaLocaleToo)
 {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup-deps generates it)";
+        GTEST_FAIL() << "de_DE.UTF-8 is not installed (scripts/setup-deps generates it)";
     doubleClick(TextEditor::kEditRect);
     type("1.5k");
     harness.keyDown(kOKeyEnter);
