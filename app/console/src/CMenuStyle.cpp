@@ -43,6 +43,13 @@ void CMenuStyle::drawPrimitive(
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+int CMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (metric == PM_MenuPanelWidth)
+        return 1;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 QSize CMenuStyle::sizeFromContents(
     ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const
 {

@@ -81,31 +81,41 @@ void ComboBoxBase::setCurrentIndex(int index, bool write)
 
 void ComboBoxBase::appendItem(const QString& text, bool italic, const QVariant& data)
 {
-    auto* entry = new ComboBoxItem;
     const int k = count();
     if (popupSize.width() >= 0 && popupSize.height() >= 0 && !itemImagePath_.isEmpty()) {
+        // Image rows: no text is measured.
         const int dy = k * (itemImageHalfHeight_ + spacing_);
+        auto* entry = new ComboBoxItem;
         entry->itemRect = QRect(itemOrigin_.x(), itemOrigin_.y() + dy, itemImageWidth_, itemImageHalfHeight_);
         entry->numberRect = numberRect_.translated(0, dy);
         entry->textRect = itemTextRect_.translated(0, dy).adjusted(
             textMargin_.x(), textMargin_.y(), -textMargin_.x(), -textMargin_.y());
-    } else {
-        const QFontMetrics metrics(font());
-        if (autoWidth)
-            maxTextWidth_ = std::max(maxTextWidth_, metrics.horizontalAdvance(text));
-        int top = 0;
-        int height = 0;
-        if (itemHeight_ >= 1) {
-            height = itemHeight_;
-            top = itemMargin_.y() + k * (itemHeight_ + spacing_);
-        } else {
-            height = metrics.height() + 2;
-            top = itemMargin_.y() + k * height;
-        }
-        entry->itemRect = QRect(itemMargin_.x(), top, width() - 2 * itemMargin_.x(), height);
-        entry->textRect
-            = entry->itemRect.adjusted(textMargin_.x(), textMargin_.y(), -textMargin_.x(), -textMargin_.y());
+        entry->text = text;
+        entry->italic = italic;
+        entry->data = data;
+        items_.append(entry);
+        return;
     }
+    const int height = measureItem(text);
+    // Rows of the font's height are not spaced.
+    const int top
+        = itemHeight_ >= 1 ? itemMargin_.y() + k * (itemHeight_ + spacing_) : itemMargin_.y() + k * height;
+    appendPlainItem(text, italic, data, QRect(itemMargin_.x(), top, width() - 2 * itemMargin_.x(), height));
+}
+
+int ComboBoxBase::measureItem(const QString& text)
+{
+    const QFontMetrics metrics(font());
+    if (autoWidth)
+        maxTextWidth_ = std::max(maxTextWidth_, metrics.horizontalAdvance(text));
+    return itemHeight_ >= 1 ? itemHeight_ : metrics.height() + 2;
+}
+
+void ComboBoxBase::appendPlainItem(const QString& text, bool italic, const QVariant& data, const QRect& row)
+{
+    auto* entry = new ComboBoxItem;
+    entry->itemRect = row;
+    entry->textRect = row.adjusted(textMargin_.x(), textMargin_.y(), -textMargin_.x(), -textMargin_.y());
     entry->text = text;
     entry->italic = italic;
     entry->data = data;

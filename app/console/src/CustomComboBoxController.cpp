@@ -4,8 +4,6 @@
 #include "app/console/ComboBoxListFrame.h"
 #include "app/console/MenuBox.h"
 
-#include <QFontMetrics>
-
 namespace qb::app {
 
 CustomComboBoxController::CustomComboBoxController(QWidget* parent, const QRect& geometry, QPoint buttonPos,
@@ -42,18 +40,9 @@ void CustomComboBoxController::setPopupStyle(QSize size, const QRect& listRect, 
 
 void CustomComboBoxController::addItem(const QString& text, bool italic, const QVariant& data)
 {
-    const QFontMetrics metrics(font());
-    if (autoWidth)
-        maxTextWidth_ = std::max(maxTextWidth_, metrics.horizontalAdvance(text));
-    auto* entry = new ComboBoxItem;
-    const int height = itemHeight_ >= 1 ? itemHeight_ : metrics.height() + 2;
-    entry->itemRect = QRect(0, count() * (itemHeight_ + spacing_), listRect_.width(), height);
-    entry->textRect
-        = entry->itemRect.adjusted(textMargin_.x(), textMargin_.y(), -textMargin_.x(), -textMargin_.y());
-    entry->text = text;
-    entry->italic = italic;
-    entry->data = data;
-    items_.append(entry);
+    const int height = measureItem(text);
+    appendPlainItem(
+        text, italic, data, QRect(0, count() * (itemHeight_ + spacing_), listRect_.width(), height));
 }
 
 void CustomComboBoxController::showPopupList()

@@ -78,25 +78,9 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Up:
-        highlightPrevious();
-        break;
-    case Qt::Key_Down:
-        highlightNext();
-        break;
-    case Qt::Key_PageUp:
-        pageUp();
-        break;
-    case Qt::Key_PageDown:
-        pageDown();
-        break;
-    default:
-        // Return, Enter and Escape included: the list never chooses or closes on a key.
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    repaint();
+    // Return, Enter and Escape only go on to QWidget: the list never chooses or closes on a key.
+    if (moveByKey(event->key()))
+        repaint();
     QWidget::keyPressEvent(event);
 }
 
@@ -166,15 +150,9 @@ void ListBox::drawItems(QPainter* painter)
     painter->setFont(font());
     for (int i = 0; i < rows_.size(); ++i) {
         const ListItemLayout& r = *rows_[i];
-        QFont font = painter->font();
-        if (font.italic() != r.italic) {
-            font.setItalic(r.italic);
-            painter->setFont(font);
-        }
+        setRowFont(painter, r);
         if (rowImage_.isNull()) {
-            const QColor& fill = r.highlighted ? highlightBackground : rowBackground;
-            if (fill.isValid())
-                painter->fillRect(r.rect, fill);
+            fillRow(painter, r);
         } else if (isEnabled()) {
             int band = r.highlighted ? 1 : 0;
             int bandHeight = rowImage_.height() / 2;

@@ -215,35 +215,36 @@ void MenuBox::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void MenuBox::keyPressEvent(QKeyEvent* event)
+bool MenuBox::moveByKey(int key)
 {
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Up:
         highlightPrevious();
-        break;
+        return true;
     case Qt::Key_Down:
         highlightNext();
-        break;
+        return true;
     case Qt::Key_PageUp:
         pageUp();
-        break;
+        return true;
     case Qt::Key_PageDown:
         pageDown();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        selectCurrent();
-        QWidget::keyPressEvent(event);
-        return;
-    case Qt::Key_Escape:
-        emitEscapePressed();
-        QWidget::keyPressEvent(event);
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
-        return;
+        return false;
     }
-    repaint();
+}
+
+void MenuBox::keyPressEvent(QKeyEvent* event)
+{
+    if (moveByKey(event->key())) {
+        repaint();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        selectCurrent();
+    } else if (event->key() == Qt::Key_Escape) {
+        // QWidget's handler then closes a stand-alone popup.
+        emitEscapePressed();
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -273,19 +274,29 @@ void MenuBox::drawRowText(QPainter* painter, const ListItemLayout& r, int index)
         painter->drawText(r.numberRect, Qt::AlignCenter, QStringLiteral("%1").arg(firstNumber + index));
 }
 
+void MenuBox::setRowFont(QPainter* painter, const ListItemLayout& r)
+{
+    QFont font = painter->font();
+    if (font.italic() != r.italic) {
+        font.setItalic(r.italic);
+        painter->setFont(font);
+    }
+}
+
+void MenuBox::fillRow(QPainter* painter, const ListItemLayout& r)
+{
+    const QColor& fill = r.highlighted ? highlightBackground : rowBackground;
+    if (fill.isValid())
+        painter->fillRect(r.rect, fill);
+}
+
 void MenuBox::drawItems(QPainter* painter)
 {
     for (int k = 0; k < rows_.size(); ++k) {
         const ListItemLayout& r = *rows_[k];
-        QFont font = painter->font();
-        if (font.italic() != r.italic) {
-            font.setItalic(r.italic);
-            painter->setFont(font);
-        }
+        setRowFont(painter, r);
         if (rowImage_.isNull()) {
-            const QColor& fill = r.highlighted ? highlightBackground : rowBackground;
-            if (fill.isValid())
-                painter->fillRect(r.rect, fill);
+            fillRow(painter, r);
         } else if (isEnabled()) {
             const int band = rowImage_.height() / 2;
             painter->drawImage(

@@ -93,6 +93,10 @@ protected:
     // Lays out and appends an entry: image rows when popupSize is not negative and a row image
     // is set, else plain rows below each other.
     void appendItem(const QString& text, bool italic, const QVariant& data);
+    // Raises maxTextWidth to the text's width (with autoWidth); returns the row height.
+    int measureItem(const QString& text);
+    // Appends an entry on row, its text rectangle shrunk by the text margins.
+    void appendPlainItem(const QString& text, bool italic, const QVariant& data, const QRect& row);
     // Opens the list popup below the box; nothing while disabled or without entries.
     virtual void showPopupList();
     // Keeps the popup on the screen that holds its top-left corner.

@@ -89,6 +89,11 @@ protected:
     // The text of a row elided to its text rectangle and drawn with the alignment; the row's
     // number when it has a number rectangle. The pen is the caller's.
     void drawRowText(QPainter* painter, const ListItemLayout& row, int index);
+    // The italic state of the row, and its fill colour without an image.
+    static void setRowFont(QPainter* painter, const ListItemLayout& row);
+    void fillRow(QPainter* painter, const ListItemLayout& row);
+    // Up, Down, Page Up and Page Down move the highlight; false for every other key.
+    bool moveByKey(int key);
     // The press filter no longer sees this list's presses (lists that stay on screen).
     void removePressFilter();
 
