@@ -206,7 +206,8 @@ void ComboBoxBase::showPopupList()
 {
     if (!isEnabled() || items_.isEmpty())
         return;
-    auto* list = new MenuBox(this, Qt::Popup);
+    // A popup has no frame; saying so keeps every platform from placing one around it.
+    auto* list = new MenuBox(this, Qt::Popup | Qt::FramelessWindowHint);
     list->setAttribute(Qt::WA_DeleteOnClose);
     popup_ = list;
     int extraWidth = 0;

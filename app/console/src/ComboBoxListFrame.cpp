@@ -42,7 +42,7 @@ private:
 ComboBoxListFrame::ComboBoxListFrame(QWidget* parent, QSize popupSize, const QRect& listRect, int rowPitch,
     const QRect& scrollBarRect, const QStringList& imagePaths, int maxScroll, bool drawScrollBarBorder,
     const QColor& scrollBarBorderColour)
-    : QWidget(parent, Qt::Popup)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , rowPitch_(rowPitch)
     , listRect_(listRect)
     , scrollBarRect_(scrollBarRect)
