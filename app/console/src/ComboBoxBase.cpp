@@ -127,11 +127,15 @@ bool ComboBoxBase::mayOpen() const
     return isEnabled() && !items_.isEmpty() && !popup_;
 }
 
-void ComboBoxBase::drawBoxText(QPainter* painter)
+void ComboBoxBase::drawBoxBackground(QPainter* painter)
 {
     const QColor& fill = isEnabled() ? background : disabledBackground;
     if (fill.isValid())
         painter->fillRect(rect(), fill);
+}
+
+void ComboBoxBase::drawBoxText(QPainter* painter)
+{
     QFont font = this->font();
     QString text = emptyText();
     if (const ComboBoxItem* entry = item(currentIndex_)) {

@@ -61,9 +61,7 @@ QRect ComboBoxController::hitArea() const
 
 void ComboBoxController::drawControl(QPainter* painter)
 {
-    const QColor& fill = isEnabled() ? background : disabledBackground;
-    if (fill.isValid())
-        painter->fillRect(rect(), fill);
+    drawBoxBackground(painter);
     if (!buttonImage_.isNull()) {
         // Frame 1 is not used; a three-frame strip has no disabled frame, and nothing is drawn.
         const int frame = buttonRect_.height();

@@ -23,6 +23,7 @@ bool PopupMenuBoxController2::mayOpen() const
 
 void PopupMenuBoxController2::drawControl(QPainter* painter)
 {
+    drawBoxBackground(painter);
     drawBoxText(painter);
 }
 

@@ -107,6 +107,9 @@ TEST_P(ComboButtonFrame, DrawsTheRowOfItsState)
     ComboBoxController box(
         &parent, kBox, QPoint(101, 0), test::savedFrameStrip(19, 20, c.frames), 14, 2, c.frames == 4);
     box.addItem(QStringLiteral("Only"));
+    // The box's fill lies under the button.
+    box.background = Qt::black;
+    box.disabledBackground = Qt::darkGray;
     if (c.pressed)
         test::press(&box, kButton);
     box.setEnabled(c.enabled);

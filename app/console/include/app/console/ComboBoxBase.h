@@ -110,7 +110,9 @@ protected:
     // The alignment of the rows' texts in the list.
     virtual Qt::Alignment listAlignment() const { return alignment; }
 
-    // The box's background, then its text in textRect.
+    // The box's fill for its enabled state, when set.
+    void drawBoxBackground(QPainter* painter);
+    // The current entry's text (or the empty text) in textRect.
     void drawBoxText(QPainter* painter);
     // The list's palette, font and colours, and a row for every entry, widened by extraWidth;
     // returns the summed row heights (with spacing between rows).
