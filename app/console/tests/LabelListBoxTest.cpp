@@ -293,11 +293,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ListBoxKeys,
 
 TEST_F(ListBoxTest, TabNeverTakesTheFocusOut)
 {
-    QTest::keyClick(list, Qt::Key_Tab);
-    QTest::keyClick(list, Qt::Key_Backtab);
-    QApplication::processEvents();
-    EXPECT_TRUE(focused(list));
-    EXPECT_FALSE(other->hasFocus());
+    for (const Qt::Key key : { Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab }) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+        EXPECT_TRUE(list->hasFocus()) << "key " << key;
+        EXPECT_FALSE(other->hasFocus());
+    }
     // Other reasons move it.
     other->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(focused(other));
