@@ -236,6 +236,8 @@ void ComboBoxBase::placePopup(QWidget* popup)
 
 void ComboBoxBase::slotOpenPopup()
 {
+    if (!isEnabled())
+        return;
     pressed_ = true;
     update();
     if (!popup_ && mayOpen())
@@ -263,8 +265,6 @@ void ComboBoxBase::paramChangeEvent(ParamChangeEvent* event)
 
 void ComboBoxBase::mousePressEvent(QMouseEvent* event)
 {
-    if (!isEnabled())
-        return;
     if (event->button() == Qt::LeftButton && hitArea().contains(event->position().toPoint()))
         slotOpenPopup();
 }

@@ -146,6 +146,8 @@ TEST_P(ComboMouse, PressOpensOrEdits)
     test::press(box, c.at, c.button);
     EXPECT_EQ(box->popup() != nullptr, c.opens);
     EXPECT_EQ(box->editor() != nullptr, c.edits);
+    // The button is drawn pressed while the list is open or the button is down in the box.
+    EXPECT_EQ(box->isPressed(), c.opens || (c.enabled && c.entries == 0 && c.button == Qt::LeftButton));
     if (box->popup())
         box->popup()->close();
     EXPECT_TRUE(closed(*box));
