@@ -270,6 +270,28 @@ TEST_F(ComboBoxTest, UnboundBoxShowsTheChoiceAndEmits)
     EXPECT_TRUE(closed(*box));
 }
 
+TEST_F(ComboBoxTest, ClickOnTheButtonOfAnOpenBoxClosesItsListForGood)
+{
+    ComboBoxController* box = makeBox(4);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QTest::mouseClick(box, Qt::LeftButton, {}, kButton);
+    ASSERT_NE(box->popup(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activePopupWidget() == box->popup(); }));
+    // The press lands outside the open list, on the window below: it closes the list and is
+    // not passed on to the box, which would open a new one. Sent as the window system does.
+    QPointer<MenuBox> first = box->popup();
+    QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {}, box->mapTo(&parent, kButton));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+    }));
+    EXPECT_TRUE(closed(*box));
+    QApplication::processEvents();
+    EXPECT_EQ(box->popup(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(ComboBoxTest, PopupOpensBelowTheBoxAndWidensForLongTexts)
 {
     ComboBoxController* box = makeBox(4);
