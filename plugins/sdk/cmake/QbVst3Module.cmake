@@ -24,19 +24,22 @@ function(qb_add_vst3_module)
   endif()
 endfunction()
 
-# qb_add_plain_vst3_module(NAME n FROM module LIBS lib ... [LINK external ...] [OUTPUT_DIR dir]):
-# a copy of a module built without the sanitizers, from the same sources, for a general host's
-# process: that process is not built with them, and one preloaded into it does not get through
-# its exit cleanly. LIBS are the project's static libraries the module links (its closure); the
-# copy compiles their sources with their include directories, definitions and options, and
-# links only LINK beside the C++ runtime. Never installed.
-function(qb_add_plain_vst3_module)
-  cmake_parse_arguments(P "" "NAME;FROM;OUTPUT_DIR" "LIBS;LINK" ${ARGN})
+# qb_add_plain_vst3_modules(MODULES m ... LIBS lib ... [LINK external ...] OUTPUT_DIR dir): copies
+# of modules built without the sanitizers, from the same sources, for a general host's process:
+# that process is not built with them, and one preloaded into it does not get through its exit
+# cleanly. Each copy is named <module>_plain. LIBS are the project's static libraries the
+# modules link (their closure); they are compiled once for all copies, with their include
+# directories, definitions and options. The copies link only LINK beside the C++ runtime and
+# are never installed.
+function(qb_add_plain_vst3_modules)
+  cmake_parse_arguments(P "" "OUTPUT_DIR" "MODULES;LIBS;LINK" ${ARGN})
+  list(GET P_MODULES 0 first)
+  set(objects ${first}_plain_objects)
   set(sources)
-  foreach(tgt IN ITEMS ${P_FROM} ${P_LIBS})
-    get_target_property(dir ${tgt} SOURCE_DIR)
-    get_target_property(tgt_sources ${tgt} SOURCES)
-    foreach(src IN LISTS tgt_sources)
+  foreach(lib IN LISTS P_LIBS)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(lib_sources ${lib} SOURCES)
+    foreach(src IN LISTS lib_sources)
       if(IS_ABSOLUTE ${src})
         list(APPEND sources ${src})
       else()
@@ -44,16 +47,40 @@ function(qb_add_plain_vst3_module)
       endif()
     endforeach()
   endforeach()
-  qb_add_vst3_module(NAME ${P_NAME} SOURCES ${sources} OUTPUT_DIR ${P_OUTPUT_DIR} NO_INSTALL)
-  set_target_properties(${P_NAME} PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
-    LINK_LIBRARIES "qb::config;${P_LINK};${CMAKE_DL_LIBS}")
-  target_sources(${P_NAME} PRIVATE $<TARGET_PROPERTY:qb_vstsdk_module,INTERFACE_SOURCES>)
-  # Usage requirements evaluate over each library's own link closure.
-  foreach(tgt IN ITEMS ${P_FROM} ${P_LIBS})
-    target_include_directories(${P_NAME} PRIVATE $<TARGET_PROPERTY:${tgt},INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${P_NAME} PRIVATE $<TARGET_PROPERTY:${tgt},COMPILE_DEFINITIONS>)
-    target_compile_options(${P_NAME} PRIVATE
+  add_library(${objects} OBJECT ${sources})
+  set_target_properties(${objects} PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${objects} PRIVATE qb::config)
+  foreach(module IN LISTS P_MODULES)
+    get_target_property(dir ${module} SOURCE_DIR)
+    get_target_property(module_sources ${module} SOURCES)
+    set(sources)
+    foreach(src IN LISTS module_sources)
+      if(IS_ABSOLUTE ${src})
+        list(APPEND sources ${src})
+      else()
+        list(APPEND sources ${dir}/${src})
+      endif()
+    endforeach()
+    set(plain ${module}_plain)
+    qb_add_vst3_module(NAME ${plain} SOURCES ${sources} $<TARGET_OBJECTS:${objects}>
+      OUTPUT_DIR ${P_OUTPUT_DIR} NO_INSTALL)
+    set_target_properties(${plain} PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
+      LINK_LIBRARIES "qb::config;${P_LINK};${CMAKE_DL_LIBS}")
+    target_sources(${plain} PRIVATE $<TARGET_PROPERTY:qb_vstsdk_module,INTERFACE_SOURCES>)
+    qb_module_exports(${plain} SYMBOLS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll)
+  endforeach()
+  # Usage requirements evaluate over each target's own link closure: the libraries' for their
+  # objects, each module's for its own sources.
+  foreach(tgt IN LISTS P_LIBS P_MODULES)
+    if(tgt IN_LIST P_LIBS)
+      set(plain ${objects})
+    else()
+      set(plain ${tgt}_plain)
+    endif()
+    target_include_directories(${plain} PRIVATE $<TARGET_PROPERTY:${tgt},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${plain} PRIVATE $<TARGET_PROPERTY:${tgt},COMPILE_DEFINITIONS>)
+    target_compile_options(${plain} PRIVATE
       $<FILTER:$<TARGET_PROPERTY:${tgt},COMPILE_OPTIONS>,EXCLUDE,sanitize|omit-frame-pointer>)
   endforeach()
-  qb_module_exports(${P_NAME} SYMBOLS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll)
 endfunction()
