@@ -1,5 +1,6 @@
 #include "ConsoleDevice.h"
 
+#include "app/mixer/EffectManager.h"
 #include "app/mixer/MuteSolo.h"
 #include "testsupport/Wait.h"
 
@@ -15,15 +16,22 @@ void ConsoleDeviceTest::TearDown()
     stopDevice();
 }
 
-void ConsoleDeviceTest::connect(SetupDataParts parts)
+void ConsoleDeviceTest::connect(SetupDataParts parts, QObject* parent)
 {
     if (!parts.muteSolo)
         parts.muteSolo = [](SetupData& data) { return std::make_unique<MuteSolo>(&data); };
-    setup = std::make_unique<SetupData>(nullptr, std::move(parts));
+    if (!parts.effectManager)
+        parts.effectManager = [](SetupData& data) { return std::make_unique<EffectManager>(&data); };
+    setup = std::make_unique<SetupData>(parent, std::move(parts));
     ASSERT_TRUE(setup->hasServer());
     IModelService* model = setup->modelService();
     ASSERT_TRUE(waitUntil([&] { return model->isDeviceConnected() == S_OK; }, kSlowMs));
     ASSERT_EQ(setup->memApi()->openDevice(), S_OK);
+}
+
+EffectManager& ConsoleDeviceTest::effects()
+{
+    return *static_cast<EffectManager*>(setup->effectManager());
 }
 
 int ConsoleDeviceTest::value(std::uint16_t address, std::uint16_t channel)

@@ -5,6 +5,10 @@
 #include "app/core/SetupData.h"
 #include "app/testsupport/SimulatedDevice.h"
 
+namespace qb::app {
+class EffectManager;
+}
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +26,11 @@ protected:
     // Closes the device, deletes the setup data and stops the simulator.
     void TearDown() override;
 
-    // The setup data with the real mute-and-solo model (and whatever parts adds), the
-    // device attached; the server starts from the device defaults (no dump is asked for).
-    void connect(qb::app::SetupDataParts parts = {});
+    // The setup data (a child of parent) with the real mute-and-solo model and effect
+    // manager (unless parts has its own), the device attached; the server starts from the
+    // device defaults (no dump is asked for).
+    void connect(qb::app::SetupDataParts parts = {}, QObject* parent = nullptr);
+    qb::app::EffectManager& effects();
 
     int value(std::uint16_t address, std::uint16_t channel);
     void write(std::uint16_t address, std::uint16_t channel, int value);
