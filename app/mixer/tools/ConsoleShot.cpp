@@ -7,15 +7,12 @@
 #include "app/mixer/ChUnit.h"
 #include "app/mixer/DawMasterArea.h"
 #include "app/mixer/DawUnit.h"
-#include "app/mixer/EffectManager.h"
 #include "app/mixer/MasterUnit.h"
 #include "app/mixer/MeterController.h"
 #include "app/mixer/MixerArea.h"
-#include "app/mixer/MuteSolo.h"
+#include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/resources/AppResources.h"
 #include "memapi/model/ParamAddress.h"
-#include "memapi/server/MemAPI.h"
-#include "memapi/server/testsupport/FakeModelService.h"
 
 #include <QApplication>
 #include <QImage>
@@ -37,24 +34,6 @@ int usage(FILE* out, int status)
     return status;
 }
 
-SetupDataParts serverWithoutDevice()
-{
-    SetupDataParts parts;
-    parts.createServer = [](IQBMemAPI*& api, IModelService*& model) {
-        auto* server = new mem::MemAPI(qb::test::FakeModelService::create);
-        server->initialize();
-        api = server;
-        void* service = nullptr;
-        if (FAILED(server->QueryInterface(IID_IModelService, &service)))
-            return false;
-        model = static_cast<IModelService*>(service);
-        return true;
-    };
-    parts.muteSolo = [](SetupData& data) { return std::make_unique<MuteSolo>(&data); };
-    parts.effectManager = [](SetupData& data) { return std::make_unique<EffectManager>(&data); };
-    return parts;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,22 +48,14 @@ int main(int argc, char** argv)
     resources::initResources();
     resources::installFontSubstitutions();
 
-    // The inner widget of the main window: the console's background with the two areas.
-    QWidget inner;
-    inner.resize(481, 501);
-    QPalette palette = inner.palette();
-    palette.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/qb_318_back.png"))));
-    inner.setPalette(palette);
-    inner.setAutoFillBackground(true);
-    SetupData setup(&inner, serverWithoutDevice());
-    if (!setup.hasServer()) {
+    qb::test::OfflineConsole console;
+    if (!console.hasServer()) {
         std::fprintf(stderr, "qb318-console-shot: the memory server could not be created\n");
         return 1;
     }
-    auto* mixer = new MixerArea(&inner, &setup);
-    mixer->setGeometry(0, 29, 306, 448);
-    auto* dawMaster = new DawMasterArea(&inner, &setup);
-    dawMaster->setGeometry(306, 29, 175, 472);
+    SetupData& setup = console.setup();
+    MixerArea* mixer = &console.mixer();
+    DawMasterArea* dawMaster = &console.dawMaster();
 
     // Inputs 3 and 4 linked, a channel strip on input 1 and an amp on input 2, a few levels,
     // a mute and phantom power.
@@ -106,7 +77,6 @@ int main(int argc, char** argv)
     api->setValue(mem::HaP48VOnf, 0, 1, 0, 0, true);
     api->setValue(mem::FxRevTime, 0, 40, 0, 0, true);
     api->setValue(mem::FxRevBus1Level, 0, 64, 0, 0, true);
-    inner.show();
     QApplication::processEvents();
 
     // Meters at moving levels: level and peak per meter.
@@ -122,7 +92,7 @@ int main(int argc, char** argv)
     dawMaster->masterUnit()->findChildren<MeterController*>().at(1)->setLevels(meters[7][0], meters[7][1]);
     QApplication::processEvents();
 
-    const QImage shot = inner.grab().toImage();
+    const QImage shot = console.inner().grab().toImage();
     if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "qb318-console-shot: cannot write %s\n", argv[1]);
         return 1;
