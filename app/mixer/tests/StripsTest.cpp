@@ -5,6 +5,7 @@
 // fake, since the server shows a repeated write as no change.
 #include "ConsoleDevice.h"
 
+#include "app/console/CDial.h"
 #include "app/console/FaderController.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
@@ -23,9 +24,11 @@
 #include "app/mixer/P48VModule.h"
 #include "app/mixer/SendModule.h"
 #include "app/testsupport/FakeMemApi.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/model/ParamAddress.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -384,6 +387,50 @@ TEST_F(FakeConsole, OnlyTheDevicesMixRebindsAndRoutesMeters)
     console->master()->slotOutputChannelChanged(0);
     EXPECT_EQ(writes(), (std::vector<std::string> { "setValue 83 0 0", "setValue 84 0 0" }));
     EXPECT_EQ(console->master()->fader()->address(), MasterMixBus1Level);
+}
+
+TEST_F(FakeConsole, DraggingTheMixTabShowsTheClosedHandUntilTheRelease)
+{
+    ScriptedMessageBoxes boxes;
+    OutputUnit* output = console->dawMaster.outputUnit();
+    ToggleButtonController* tab = output->tabs()->buttons().at(0);
+    const QPoint start = tab->mapToGlobal(QPoint(tab->width() / 2, tab->height() / 2));
+    QCursor::setPos(start);
+    ASSERT_EQ(QCursor::pos(), start) << "the platform keeps no pointer position";
+    press(tab);
+    ASSERT_NE(output->outlinePage(), nullptr);
+
+    const QPoint away(QApplication::startDragDistance() + 4, 0);
+    QCursor::setPos(start + away);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(tab->mapFromGlobal(start + away)), QPointF(start + away),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &drag);
+    EXPECT_TRUE(output->isDragging());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
+
+    release(tab);
+    EXPECT_EQ(output->outlinePage(), nullptr);
+    EXPECT_FALSE(output->isDragging());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(boxes.shown().empty()) << "one tab: nothing to copy to";
+}
+
+TEST_F(FakeConsole, MouseSettingsReachEveryKnobAndFader)
+{
+    setup->setKnobMouseControl(1);
+    setup->setSliderMouseControl(FaderController::kJump);
+    for (CDial* dial : console->mixer.findChildren<CDial*>())
+        EXPECT_EQ(dial->dragMode(), CDial::kLinear);
+    for (CDial* dial : console->dawMaster.findChildren<CDial*>())
+        EXPECT_EQ(dial->dragMode(), CDial::kLinear);
+    for (FaderController* fader : console->mixer.findChildren<FaderController*>())
+        EXPECT_EQ(fader->sliderMode(), FaderController::kJump);
+    for (FaderController* fader : console->dawMaster.findChildren<FaderController*>())
+        EXPECT_EQ(fader->sliderMode(), FaderController::kJump);
+    setup->setKnobMouseControl(0);
+    for (CDial* dial : console->mixer.findChildren<CDial*>())
+        EXPECT_EQ(dial->dragMode(), CDial::kCircular);
 }
 
 } // namespace
