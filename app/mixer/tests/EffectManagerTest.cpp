@@ -279,4 +279,23 @@ TEST_F(EffectDevice, LinkingClosesTheOddStripsAmpEditorAndUnlinkingGivesItsModul
     EXPECT_TRUE(pumpUntil([&] { return module(2)->typeMenu()->count() == 5; }));
 }
 
+TEST_F(EffectDevice, ANewAmpModelFromTheDeviceMovesTheOpenEditorToItsWindow)
+{
+    start();
+    buildMixer();
+    module(0)->typeMenu()->choose(1); // "Clean"
+    click(module(0)->onOffButton());
+    click(module(0)->editButton());
+    ASSERT_EQ(effects().windowChannel(1), 0);
+
+    // The device reports another amp model: the strip's type follows, and its editor with it.
+    write(GtrFxType, 0, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(module(0)->typeMenu()->currentIndex(), 2);
+    EXPECT_TRUE(deleted(windows.made[0])) << "the Clean window closed";
+    EXPECT_TRUE(pumpUntil([&] { return effects().windowChannel(2) == 0; }))
+        << "the Crunch window shows strip 0";
+    EXPECT_EQ(editStatus(0), 2);
+}
+
 } // namespace

@@ -208,6 +208,17 @@ TEST_F(StripDevice, MonFxOnALinkedStripWithoutEffectGoesToItsPartnerToo)
     EXPECT_EQ(console->strip(1)->insertSelector()->currentIndex(), 1);
 }
 
+TEST_F(StripDevice, APickedInsertPointMovesTheInsertedEffect)
+{
+    build();
+    ASSERT_EQ(setup->memApi()->insertEffect(0, 0, 0), S_OK);
+    QApplication::processEvents();
+    console->strip(0)->insertSelector()->choose(1);
+    EXPECT_EQ(setup->fxInsPoint(0), 1);
+    EXPECT_EQ(value(ChFxInsPrePatch, 0), 0);
+    EXPECT_NE(value(ChFxInsPostPatch, 0), 0);
+}
+
 TEST_F(StripDevice, TheDevicesLinkChecksTheButtonAndHidesTheSecondModule)
 {
     build();
