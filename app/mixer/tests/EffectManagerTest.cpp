@@ -298,4 +298,24 @@ TEST_F(EffectDevice, ANewAmpModelFromTheDeviceMovesTheOpenEditorToItsWindow)
     EXPECT_EQ(editStatus(0), 2);
 }
 
+TEST_F(EffectDevice, WindowsHideWithTheConsoleAndCloseWhenTheDeviceGoes)
+{
+    start();
+    ASSERT_TRUE(effects().setChannelEffectOn(2, true));
+    effects().setWindowState(2, 2);
+    ASSERT_EQ(windows.made.size(), 1u);
+    windows.made[0]->show();
+    effects().hideWindows();
+    EXPECT_TRUE(windows.made[0]->isHidden());
+    effects().showWindows();
+    EXPECT_FALSE(windows.made[0]->isHidden());
+
+    QSignalSpy edits(&effects(), &EffectManager::effectEditValueChanged);
+    effects().closeWindows();
+    EXPECT_TRUE(pumpUntil([&] { return effects().windowChannel(0) == -1; }));
+    EXPECT_TRUE(deleted(windows.made[0]));
+    ASSERT_FALSE(edits.isEmpty());
+    EXPECT_EQ(edits.last(), (QList<QVariant> { 2, 1 })) << "the strip's effect stays on, its editor closed";
+}
+
 } // namespace
