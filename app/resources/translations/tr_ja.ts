@@ -52,4 +52,18 @@ Follow the on-screen instructions to install.
         <translation>&quot;%1&quot; を起動できませんでした。</translation>
     </message>
 </context>
+<context>
+    <name>qb::app::EffectManager</name>
+    <message>
+        <source>Not enough FX resources.</source>
+        <translation>エフェクトのリソースが足りません。</translation>
+    </message>
+</context>
+<context>
+    <name>qb::app::OutputUnit</name>
+    <message>
+        <source>Copy Mix %1 settings to Mix %2 settings?</source>
+        <translation>Mix %1 の設定を Mix %2 にコピーしますか？</translation>
+    </message>
+</context>
 </TS>
