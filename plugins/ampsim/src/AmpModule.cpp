@@ -13,7 +13,7 @@ using Builds = framework::vst3::DescribedBuilds<size_t(AmpModel::kCount)>;
 // the plug-in name.
 Builds& builds()
 {
-    static Builds table(
+    static Builds table(size_t(AmpModel::kLead),
         [](size_t m, framework::vst3::ModuleDescription& d, std::string& processor, std::string& controller) {
             const AmpBuild& b = ampBuild(AmpModel(m));
             d = { b.pluginName, b.version, b.vendor, b.category, b.vendorUrl, b.vendorEmail, b.uniqueId,
@@ -42,11 +42,6 @@ std::string ampClassIdText(AmpModel model, bool controller)
 }
 
 } // namespace qb::ampsim
-
-const qb::framework::vst3::ModuleDescription& qb::framework::vst3::moduleDescription()
-{
-    return qb::ampsim::builds().description();
-}
 
 OWqzFactory* newPluginFactory()
 {

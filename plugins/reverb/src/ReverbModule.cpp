@@ -13,7 +13,7 @@ using Builds = framework::vst3::DescribedBuilds<kReverbTypeCount>;
 // input.
 Builds& builds()
 {
-    static Builds table(
+    static Builds table(size_t(ReverbType::kHall),
         [](size_t i, framework::vst3::ModuleDescription& d, std::string& processor, std::string& controller) {
             const ReverbBuild& b = reverbBuild(ReverbType(i));
             d = { b.pluginName, b.version, b.vendor, b.category, b.vendorUrl, b.vendorEmail, b.uniqueId,
@@ -42,11 +42,6 @@ std::string reverbClassIdText(ReverbType type, bool controller)
 }
 
 } // namespace qb::reverb
-
-const qb::framework::vst3::ModuleDescription& qb::framework::vst3::moduleDescription()
-{
-    return qb::reverb::builds().description();
-}
 
 OWqzFactory* newPluginFactory()
 {

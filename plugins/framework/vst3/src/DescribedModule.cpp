@@ -1,8 +1,30 @@
 // The description functions of a module, answered from its description record.
 
+#include <atomic>
+
 #include "framework/vst3/ModuleDescription.h"
 #include "framework/vst3/PluginDescription.h"
 #include "sdk/vst/PluginModule.h"
+
+namespace qb::framework::vst3 {
+namespace {
+
+constexpr ModuleDescription kNone { "", "", "", "", "", "", 0, nullptr, 0, 0, false, nullptr, nullptr };
+std::atomic<const ModuleDescription*> gDescription { &kNone };
+
+} // namespace
+
+void describeModule(const ModuleDescription& description)
+{
+    gDescription.store(&description);
+}
+
+const ModuleDescription& moduleDescription()
+{
+    return *gDescription.load();
+}
+
+} // namespace qb::framework::vst3
 
 using qb::framework::vst3::moduleDescription;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The descriptions of a module source's builds, made once with their class-id texts, and the
-// build the module is set to. A module sets its build while it loads; a test or tool may
-// switch it between instances, but only while no component and no framework factory of
-// another build is alive. [any-thread]
+// build the module is set to (its description is the module's, describeModule). A module
+// sets its build while it loads; a test or tool may switch it between instances, but only
+// while no component and no framework factory of another build is alive. [any-thread]
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,8 @@ template <std::size_t N> class DescribedBuilds {
 public:
     // describe(i, description, processorId, controllerId) fills build i: its description
     // (its class-id fields are replaced) and the texts of its two ids (textOf).
-    template <class Describe> explicit DescribedBuilds(Describe describe)
+    // The build first selected is first.
+    template <class Describe> DescribedBuilds(std::size_t first, Describe describe)
     {
         for (std::size_t i = 0; i < N; ++i) {
             Entry& e = entries_[i];
@@ -26,14 +27,18 @@ public:
             e.description.componentClassId = e.ids[0].c_str();
             e.description.controllerClassId = e.ids[1].c_str();
         }
+        select(first);
     }
     DescribedBuilds(const DescribedBuilds&) = delete;
     DescribedBuilds& operator=(const DescribedBuilds&) = delete;
 
     // Out-of-range indices select build 0.
-    void select(std::size_t i) { selected_.store(i < N ? i : 0); }
+    void select(std::size_t i)
+    {
+        selected_.store(i < N ? i : 0);
+        describeModule(entries_[selected_.load()].description);
+    }
     std::size_t selected() const { return selected_.load(); }
-    const ModuleDescription& description() const { return entries_[selected()].description; }
     const std::string& classIdText(std::size_t i, bool controller) const
     {
         return entries_[i < N ? i : 0].ids[controller ? 1 : 0];

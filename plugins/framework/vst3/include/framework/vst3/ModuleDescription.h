@@ -1,8 +1,8 @@
 #pragma once
 // A module's description as one record: a module that links qb_framework_vst3_described
-// defines moduleDescription(), and that library answers every description function of
-// sdk/vst/PluginModule.h and framework/vst3/PluginDescription.h from it. The texts must stay
-// valid for the module's lifetime. [any-thread]
+// gives its record to describeModule(), and that library answers every description function
+// of sdk/vst/PluginModule.h and framework/vst3/PluginDescription.h from it. The record and its
+// texts must stay valid for the module's lifetime. [any-thread]
 
 #include <cstdint>
 
@@ -25,7 +25,11 @@ struct ModuleDescription {
     const char* controllerClassId;
 };
 
-// The module's description now; defined by the module.
+// The description answered from now on. A module gives it while it loads, before the host
+// asks for its factory; a test or tool may change it only while no component and no
+// framework factory of the module is alive.
+void describeModule(const ModuleDescription& description);
+// The description given last; before any, empty texts, no meters, mono and no ids.
 const ModuleDescription& moduleDescription();
 
 } // namespace qb::framework::vst3
