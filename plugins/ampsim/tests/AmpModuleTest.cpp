@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ampsim/AmpModule.h"
+#include "ampsim/AmpParameters.h"
 #include "extension/IOrvanePlugin.h"
 #include "framework/vst3/PluginDescription.h"
 #include "sdk/base/String.h"
@@ -169,6 +170,22 @@ TEST_P(AmpModules, StereoWithoutEventInputAndItsStateRoundTrips)
     ASSERT_NE(host.server(0), nullptr);
     EXPECT_EQ(host.server(0)->peek(87, 0), 1);
     EXPECT_EQ(stateOf(component), bypassed);
+
+    // A restore writes every parameter (here all at their top) to the address of the model's map.
+    std::vector<uint8> top = saved;
+    for (int32 i = 0; i < row.parameters; ++i)
+        std::copy(one, one + 4, top.begin() + std::ptrdiff_t(4 + 4 * i));
+    host.server(0)->takeJournal();
+    auto raised = make<MemoryStream>(top);
+    ASSERT_EQ(component->setState(raised.get()), kResultOk);
+    std::set<std::string> written;
+    for (const std::string& line : host.server(0)->journalOf("setValue "))
+        written.insert(line.substr(0, line.find(' ', 9)));
+    std::set<std::string> expected;
+    for (int32 i = 0; i < row.parameters; ++i)
+        expected.insert("setValue " + std::to_string(qb::ampsim::deviceAddressOf(row.model, i)));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(stateOf(component), top);
     plug->shutdown();
 }
 
