@@ -14,6 +14,13 @@ const char* generalHostScanner()
     return "/usr/lib/ardour7/ardour-vst3-scanner";
 }
 
+std::vector<std::string> sanitizerPreloadEnv(const std::string& preload)
+{
+    if (preload.empty())
+        return {};
+    return { "LD_PRELOAD=" + preload, "ASAN_OPTIONS=detect_leaks=0" };
+}
+
 GeneralHostScan scanWithGeneralHost(
     const std::string& bundle, const std::string& home, const std::vector<std::string>& extraEnv, bool copy)
 {

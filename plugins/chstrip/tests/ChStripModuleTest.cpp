@@ -15,6 +15,7 @@
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
+#include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
 #include "testhost/FakeMemoryServer.h"
@@ -69,24 +70,10 @@ std::string bundlePath(const std::string& name)
 
 std::vector<std::string> busesOf(IComponent* component)
 {
-    std::vector<std::string> out;
-    for (BusDirection direction : { kInput, kOutput }) {
-        for (int32 i = 0; i < component->getBusCount(kAudio, direction); ++i) {
-            BusInfo info {};
-            component->getBusInfo(kAudio, direction, i, info);
-            String name(info.name);
-            name.toMultiByte();
-            out.push_back(std::string(name.narrowText()) + "/" + std::to_string(info.channelCount));
-        }
-    }
+    std::vector<std::string> out = busNames(component, kAudio, kInput);
+    for (std::string& name : busNames(component, kAudio, kOutput))
+        out.push_back(std::move(name));
     return out;
-}
-
-std::vector<uint8> stateOf(IComponent* component)
-{
-    auto stream = make<MemoryStream>();
-    EXPECT_EQ(component->getState(stream.get()), kResultOk);
-    return stream->bytes();
 }
 
 // A module's component and controller, started as a host with the extension starts them. The
@@ -184,12 +171,12 @@ TEST_P(ChStripModuleTest, FreshStateIs812BytesAndComesBackByteForByte)
 {
     PlugInstance* plug = start();
     ASSERT_NE(plug, nullptr);
-    const std::vector<uint8> first = stateOf(plug->component());
+    const std::vector<uint8> first = componentState(plug->component());
     ASSERT_EQ(first.size(), 812u);
     EXPECT_EQ(std::string(first.begin() + 92, first.begin() + 96), "CHST");
     auto stream = make<MemoryStream>(first);
     ASSERT_EQ(plug->component()->setState(stream.get()), kResultOk);
-    EXPECT_EQ(stateOf(plug->component()), first) << "getState, setState, getState";
+    EXPECT_EQ(componentState(plug->component()), first) << "getState, setState, getState";
 }
 
 TEST_P(ChStripModuleTest, NeedsNoLibraryOfTheProject)

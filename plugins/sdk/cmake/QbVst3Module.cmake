@@ -81,3 +81,18 @@ function(qb_add_plain_vst3_modules)
       $<FILTER:$<TARGET_PROPERTY:${tgt},COMPILE_OPTIONS>,EXCLUDE,sanitize|omit-frame-pointer>)
   endforeach()
 endfunction()
+
+# qb_vst3_scanner_preload(<var>)
+# Sets var to what a general host's scanner (not built with the sanitizers) must preload to
+# load a module of this build: the sanitizer runtimes of an address-sanitizer build, else "".
+function(qb_vst3_scanner_preload var)
+  set(preload "")
+  if(QB_SANITIZE STREQUAL "address")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+      OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload "${asan_runtime} ${ubsan_runtime}")
+  endif()
+  set(${var} "${preload}" PARENT_SCOPE)
+endfunction()

@@ -22,4 +22,8 @@ GeneralHostScan scanWithGeneralHost(const std::string& bundle, const std::string
 // Where the scanner is expected.
 const char* generalHostScanner();
 
+// extraEnv for a module built with the address sanitizer: its runtimes (space-separated,
+// empty for none) preloaded into the scanner, which is not ours, and leak detection off.
+std::vector<std::string> sanitizerPreloadEnv(const std::string& preload);
+
 } // namespace qb::test

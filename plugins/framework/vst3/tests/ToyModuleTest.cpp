@@ -228,10 +228,7 @@ TEST(ToyModuleTest, AGeneralHostsScannerIndexesEveryToyModule)
 {
     qb::test::TempDir home("toy-scan");
     // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
-    std::vector<std::string> env;
-    const std::string preload = QB_TOY_PRELOAD;
-    if (!preload.empty())
-        env = { "LD_PRELOAD=" + preload, "ASAN_OPTIONS=detect_leaks=0" };
+    const std::vector<std::string> env = qb::test::sanitizerPreloadEnv(QB_TOY_PRELOAD);
     for (const char* name : { "qb_toy_mono", "qb_toy_stereo", "qb_toy_either", "qb_toy_quiet",
              "qb_toy_linked", "qb_toy_linked_either" }) {
         const qb::test::GeneralHostScan scan
