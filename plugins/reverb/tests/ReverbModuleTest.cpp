@@ -100,18 +100,9 @@ TEST_P(ReverbModules, FactoryNamesTheBuildsOwnClasses)
     ASSERT_TRUE(m);
     const FactoryListing listing = listFactory(m->factory());
     EXPECT_EQ(fieldText(listing.info.vendor, sizeof listing.info.vendor), "Kolvarden Media Technologies");
-    ASSERT_EQ(listing.classes.size(), 2u);
-    const ClassListing& processor = listing.classes[0];
-    const ClassListing& controller = listing.classes[1];
-    EXPECT_EQ(idText(processor.info.cid), row.processorId);
-    EXPECT_EQ(idText(controller.info.cid), row.controllerId);
-    EXPECT_EQ(fieldText(processor.info.name, sizeof processor.info.name), row.name);
     EXPECT_EQ(
-        fieldText(controller.info.name, sizeof controller.info.name), std::string(row.name) + " Controller");
-    for (const ClassListing* c : { &processor, &controller }) {
-        EXPECT_EQ(fieldText(c->info2.subCategories, sizeof c->info2.subCategories), "Fx|Reverb");
-        EXPECT_EQ(fieldText(c->info2.version, sizeof c->info2.version), "1.0.0");
-    }
+        effectClassesMismatch(listing, { row.processorId, row.controllerId, row.name, "Fx|Reverb", "1.0.0" }),
+        "");
 }
 
 // Without a device the values are the storage's own: the build's initial preset.
