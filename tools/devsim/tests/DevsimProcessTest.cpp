@@ -124,6 +124,7 @@ TEST_F(DevsimProcessTest, KilledDeviceFailsCallsAndANewOneTakesOverItsSocket)
 TEST_F(DevsimProcessTest, DeviceThatStopsAnsweringIsDroppedAndComesBackWhenItAnswers)
 {
     ChildProcess sim;
+    sim.useOwnProcessGroup();
     std::string error, line;
     ASSERT_TRUE(sim.start(std::getenv("QB318_DEVSIM"), { "--socket", socketPath }, {}, error)) << error;
     ASSERT_TRUE(sim.waitForLine("ready", line, 10000));

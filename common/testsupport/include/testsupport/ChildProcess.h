@@ -20,6 +20,10 @@ public:
     // ("NAME=value" entries, replacing variables of the same name). false with `error` on failure.
     bool start(const std::string& program, const std::vector<std::string>& args,
         const std::vector<std::string>& env, std::string& error);
+    // Before start: the child gets a process group of its own. A test that stops its child
+    // (SIGSTOP) needs this: the kernel hangs up on a stopped process whose group is orphaned,
+    // as the test runner's group may be.
+    void useOwnProcessGroup() { ownGroup_ = true; }
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
@@ -42,6 +46,7 @@ private:
     int in_ = -1; // child's standard input
     int out_ = -1; // child's standard output
     std::string pending_;
+    bool ownGroup_ = false;
 };
 
 } // namespace qb::test
