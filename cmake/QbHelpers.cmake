@@ -243,3 +243,17 @@ function(qb_check_headers)
   # Only whether each header compiles alone matters here.
   target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
 endfunction()
+
+# qb_sanitizer_preload(VAR): what a program of another build (a general host's scanner) must
+# preload to load a module of this sanitizer build; empty without sanitizers.
+function(qb_sanitizer_preload var)
+  set(preload "")
+  if(QB_SANITIZE STREQUAL "address")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+      OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload "${asan_runtime} ${ubsan_runtime}")
+  endif()
+  set(${var} "${preload}" PARENT_SCOPE)
+endfunction()

@@ -17,8 +17,10 @@
 #include "framework/vst3/OVst3ControllerWrapper.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "framework/vst3/testsupport/PluginPair.h"
+#include "gui/platform/OEvent.h"
 #include "gui/testsupport/HarnessEditor.h"
 #include "gui/testsupport/HarnessWidgets.h"
+#include "gui/vst3/FrameEventImp.h"
 #include "gui/vst3/OVst3ControlWrapper.h"
 #include "gui/vst3/OVst3EditorViewWrapper.h"
 #include "gui/vst3/OWQZFrame.h"
@@ -262,6 +264,38 @@ TEST_F(EditorViewTest, AHeldPaneGetsOneMovePerEditorTick)
     EXPECT_TRUE(pair_->controller->editorEdits().empty());
 }
 
+TEST_F(EditorViewTest, ADragOnAKnobIsOneCompleteEditAtTheHost)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    session_->drag(knob.x, knob.y, knob.x, knob.y - 30);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        const auto events = handler_->events();
+        return !events.empty() && events.back().call == qb::testhost::HandlerCall::EndEdit
+            && handler_->openEdits() == 0;
+    })) << handler_->describe();
+    const auto events = handler_->events();
+    EXPECT_EQ(events.front().call, qb::testhost::HandlerCall::BeginEdit);
+    EXPECT_EQ(events.front().id, kToyGain);
+    int performs = 0;
+    for (const qb::testhost::HandlerEvent& e : events)
+        performs += e.call == qb::testhost::HandlerCall::PerformEdit ? 1 : 0;
+    EXPECT_GE(performs, 1);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+}
+
+TEST_F(EditorViewTest, RemovedAndAttachedAgainTheViewOpensAFreshFrame)
+{
+    ASSERT_EQ(session_->remove(), kResultOk);
+    EXPECT_EQ(view_->getWQZFrame(), nullptr);
+    EXPECT_FALSE(editor_->isOpen());
+    EXPECT_EQ(pair_->controller->editorViewCount(), 0);
+    ASSERT_EQ(session_->attach(), kResultOk);
+    ASSERT_NE(view_->getWQZFrame(), nullptr);
+    EXPECT_TRUE(editor_->isOpen());
+    EXPECT_EQ(pair_->controller->editorViewCount(), 1);
+    EXPECT_TRUE(session_->pumpUntil([&] { return shown(); }));
+}
+
 TEST_F(EditorViewTest, TheParameterFinderAnswersThePaneTag)
 {
     const OPoint knob = centre(HarnessEditor::kKnobRects[1]);
@@ -292,6 +326,22 @@ TEST_F(EditorViewTest, ARightClickAsksTheHostForItsMenuAtThePointer)
     EXPECT_EQ(menu.parameter, ParamID(kHarnessMix));
     EXPECT_EQ(menu.x, knob.x);
     EXPECT_EQ(menu.y, knob.y);
+}
+
+TEST_F(EditorViewTest, AnEventWarpsAndHidesTheServersPointer)
+{
+    FrameEventImp imp(view_->getWQZFrame());
+    OEvent event(&imp);
+    event.setMousePosition({ 100, 50 });
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        OPoint p;
+        return event.getMousePosition(p) == OPoint { 100, 50 };
+    }));
+    EXPECT_TRUE(event.isMouseInside());
+    event.hideCursor();
+    EXPECT_TRUE(view_->getWQZFrame()->getPlatformWindow()->isPointerHidden());
+    event.showCursor();
+    EXPECT_FALSE(view_->getWQZFrame()->getPlatformWindow()->isPointerHidden());
 }
 
 // The override-redirect windows on the root that are mapped and named "tooltip".
