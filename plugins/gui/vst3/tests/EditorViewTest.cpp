@@ -241,7 +241,7 @@ TEST_F(EditorViewTest, AMouseDownNoPaneTakesAnswersThreeAndEndsGestures)
 {
     view_->editParameter(kHarnessGain, 0.5f);
     ASSERT_EQ(pair_->controller->editorEdits().size(), 1u);
-    CPoint nowhere(HarnessEditor::kWidth - 3, HarnessEditor::kHeight - 3);
+    CPoint nowhere { HarnessEditor::kWidth - 3, HarnessEditor::kHeight - 3 };
     EXPECT_EQ(view_->getControl()->handleMouseDown(nowhere, kLButton), kMouseDownHandledNoTracking);
     EXPECT_TRUE(pair_->controller->editorEdits().empty());
 }
@@ -249,7 +249,7 @@ TEST_F(EditorViewTest, AMouseDownNoPaneTakesAnswersThreeAndEndsGestures)
 TEST_F(EditorViewTest, AHeldPaneGetsOneMovePerEditorTick)
 {
     const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
-    CPoint at(knob.x, knob.y);
+    CPoint at { knob.x, knob.y };
     ASSERT_EQ(view_->getControl()->handleMouseDown(at, kLButton), kMouseEventHandled);
     ASSERT_NE(editor_->getCapturePane(), nullptr);
     const int movesBefore = editor_->moves;

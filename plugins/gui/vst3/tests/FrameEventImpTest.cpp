@@ -100,9 +100,9 @@ TEST_F(FrameEventImpTest, TheCursorHidesAndMovesToALocalPoint)
     EXPECT_TRUE(window_->isPointerHidden());
     event.setOffset({ 20, 10 });
     event.setMousePosition({ 5, 5 });
-    EXPECT_EQ(window_->pointerPosition(), CPoint(25, 15));
+    EXPECT_EQ(window_->pointerPosition(), (CPoint { 25, 15 }));
     event.setMousePosition({ 100000, -100000 });
-    EXPECT_EQ(window_->pointerPosition(), CPoint(65535, -65536));
+    EXPECT_EQ(window_->pointerPosition(), (CPoint { 65535, -65536 }));
     event.showCursor();
     EXPECT_FALSE(window_->isPointerHidden());
 }

@@ -327,7 +327,6 @@ public:
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
-        text_ = text;
         if (!connection_->dispatching())
             connection_->flush();
     }
@@ -353,7 +352,6 @@ private:
     X11FrameWindow& owner_;
     X11Connection* connection_;
     xcb_window_t window_ = 0;
-    std::string text_;
 };
 
 std::unique_ptr<TipWindow> X11FrameWindow::createTipWindow()
