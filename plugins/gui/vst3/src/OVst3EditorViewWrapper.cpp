@@ -76,11 +76,13 @@ void OVst3EditorViewWrapper::setEditor(OGuiEditor* editor)
     if (editor_ != nullptr) {
         if (controller != nullptr)
             controller->sendBinaryMessage("DisconnectEditorPointer", "Ptr4", &editor_, sizeof editor_);
+        liveEditor_.reset(qb::framework::vst3::LiveKind::Editor, nullptr);
         delete editor_;
     }
     editor_ = editor;
     if (editor_ == nullptr)
         return;
+    liveEditor_.reset(qb::framework::vst3::LiveKind::Editor, editor_);
     int32_t width = 0;
     int32_t height = 0;
     editor_->getSize(width, height);

@@ -188,6 +188,15 @@ TEST_F(EditorViewTest, TheFrameMatchesTheEditorAndFollowsItsResizes)
     EXPECT_EQ(session_->size(), (ViewRect { 0, 0, 400, 300 }));
 }
 
+TEST_F(EditorViewTest, TheComponentKnowsTheEditorWhileTheViewHoldsIt)
+{
+    EXPECT_EQ(pair_->component->getEditor(), static_cast<OGuiEditor*>(editor_));
+    pair_->controller->setActiveState(false);
+    EXPECT_FALSE(view_->isActive());
+    session_.reset();
+    EXPECT_EQ(pair_->component->getEditor(), nullptr);
+}
+
 struct HeldKeyCase {
     const char* name;
     char16 character;

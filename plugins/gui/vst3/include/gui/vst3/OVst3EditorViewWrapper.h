@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/vst3/ControllerView.h"
+#include "framework/vst3/LivePointers.h"
 #include "gui/widgets/OEditorWrapper.h"
 #include "sdk/gui/CControl.h"
 #include "sdk/vst/VSTGUIEditor.h"
@@ -110,6 +111,8 @@ protected:
 
 private:
     OGuiEditor* editor_ = nullptr;
+    // The component takes the editor's pointer from a message only while it is registered.
+    qb::framework::vst3::LiveRegistration liveEditor_;
     OVst3ControlWrapper* control_ = nullptr;
     OWQZFrame* wqzFrame_ = nullptr;
     bool active_ = true;
