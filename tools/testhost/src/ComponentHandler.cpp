@@ -1,5 +1,6 @@
 #include "testhost/ComponentHandler.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 
@@ -91,6 +92,71 @@ tresult ComponentHandler::notifyUnitSelection(UnitID unitId)
 tresult ComponentHandler::notifyProgramListChange(ProgramListID listId, int32 index)
 {
     return record(HandlerCall::ProgramListChange, listId, 0.0, index);
+}
+
+namespace {
+
+// Reference counted by itself; writes where it popped up into the handler's record.
+class RecordingMenu final : public Kolvarden::Vst::IContextMenu {
+public:
+    RecordingMenu(std::mutex& mutex, std::vector<ContextMenuRequest>& menus, size_t index)
+        : mutex_(mutex)
+        , menus_(menus)
+        , index_(index)
+    {
+    }
+    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override
+    {
+        if (!obj)
+            return Kolvarden::kInvalidArgument;
+        *obj = nullptr;
+        if (!Kolvarden::iidEqual(iid, Kolvarden::FUnknown::iid))
+            return Kolvarden::kNoInterface;
+        addRef();
+        *obj = static_cast<Kolvarden::FUnknown*>(this);
+        return Kolvarden::kResultOk;
+    }
+    Kolvarden::uint32 addRef() override { return ++count_; }
+    Kolvarden::uint32 release() override
+    {
+        const Kolvarden::uint32 left = --count_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    Kolvarden::tresult popup(Kolvarden::int32 x, Kolvarden::int32 y) override
+    {
+        std::lock_guard guard(mutex_);
+        menus_[index_].x = x;
+        menus_[index_].y = y;
+        return Kolvarden::kResultOk;
+    }
+
+private:
+    std::mutex& mutex_;
+    std::vector<ContextMenuRequest>& menus_;
+    size_t index_;
+    std::atomic<Kolvarden::uint32> count_ { 1 };
+};
+
+} // namespace
+
+Kolvarden::Vst::IContextMenu* ComponentHandler::createContextMenu(
+    Kolvarden::IPlugView* view, const Kolvarden::Vst::ParamID* paramId)
+{
+    std::lock_guard guard(mutex_);
+    ContextMenuRequest request;
+    request.view = view;
+    request.hasParameter = paramId != nullptr;
+    request.parameter = paramId != nullptr ? *paramId : 0;
+    menus_.push_back(request);
+    return new RecordingMenu(mutex_, menus_, menus_.size() - 1);
+}
+
+std::vector<ContextMenuRequest> ComponentHandler::contextMenus() const
+{
+    std::lock_guard guard(mutex_);
+    return menus_;
 }
 
 std::vector<HandlerEvent> ComponentHandler::events() const

@@ -323,9 +323,11 @@ OParameterStorageBase* ToyPluginFactory::createParameterStorage(OEffect* effect,
     return storage;
 }
 
-OGuiEditor* ToyPluginFactory::createEditor(OEditorWrapper*)
+OGuiEditor* ToyPluginFactory::createEditor(OEditorWrapper* link)
 {
     log("factory.createEditor");
+    if (toyConfig().makeEditor != nullptr)
+        return toyConfig().makeEditor(link);
     return toyConfig().editor;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/vst/IContextMenu.h"
 #include "sdk/vst/IEditController.h"
 #include "sdk/vst/IUnitInfo.h"
 #include "testhost/HostObject.h"
@@ -46,8 +47,19 @@ struct HandlerEvent {
     bool operator==(const HandlerEvent&) const = default;
 };
 
-class ComponentHandler : public HostObject<Kolvarden::Vst::IComponentHandler,
-                             Kolvarden::Vst::IComponentHandler2, Kolvarden::Vst::IUnitHandler> {
+// A context menu the plug-in asked for: the view, the parameter (or none) and where it popped
+// up (x -1 until it did).
+struct ContextMenuRequest {
+    Kolvarden::IPlugView* view = nullptr;
+    bool hasParameter = false;
+    Kolvarden::Vst::ParamID parameter = 0;
+    Kolvarden::int32 x = -1;
+    Kolvarden::int32 y = -1;
+};
+
+class ComponentHandler
+    : public HostObject<Kolvarden::Vst::IComponentHandler, Kolvarden::Vst::IComponentHandler2,
+          Kolvarden::Vst::IUnitHandler, Kolvarden::Vst::IComponentHandler3> {
 public:
     // A handler without the second interface or without the unit handler, when asked.
     explicit ComponentHandler(bool withHandler2 = true, bool withUnitHandler = true)
@@ -67,6 +79,11 @@ public:
     Kolvarden::tresult notifyUnitSelection(Kolvarden::Vst::UnitID unitId) override;
     Kolvarden::tresult notifyProgramListChange(
         Kolvarden::Vst::ProgramListID listId, Kolvarden::int32 index) override;
+
+    // An empty menu that records where it pops up.
+    Kolvarden::Vst::IContextMenu* createContextMenu(
+        Kolvarden::IPlugView* view, const Kolvarden::Vst::ParamID* paramId) override;
+    std::vector<ContextMenuRequest> contextMenus() const;
 
     std::vector<HandlerEvent> events() const;
     void clear();
@@ -88,6 +105,7 @@ private:
     const bool withUnitHandler_;
     mutable std::mutex mutex_;
     std::vector<HandlerEvent> events_;
+    std::vector<ContextMenuRequest> menus_;
     Kolvarden::int32 restartFlags_ = 0;
     bool dirty_ = false;
     int openEdits_ = 0;

@@ -1,13 +1,11 @@
 // The toy effect as a plug-in module: its component is the framework's component adapter,
-// registered under the compatibility ids. The controller is a plain edit controller that
-// takes the component's messages and does nothing with them. QB_TOY_LAYOUT (0, 1, 2),
+// registered under the compatibility ids (ToyClasses in the test support). The controller is a plain edit
+// controller that takes the component's messages and does nothing with them. QB_TOY_LAYOUT (0, 1, 2),
 // QB_TOY_METERS and QB_TOY_MIDI choose the variant. With QB_TOY_LINKED the toy is built as a
 // shipped effect module is: device-linked, and its two classes (the hardware-linked component
 // and controller) come from the framework's module library.
 
 #include "framework/testsupport/ToyEffect.h"
-#include "framework/vst3/OVst3EffectWrapper.h"
-#include "framework/vst3/PluginDescription.h"
 #include "sdk/vst/EditControllerEx1.h"
 #include "sdk/vst/PluginModule.h"
 
@@ -52,33 +50,10 @@ public:
     }
 };
 
-Kolvarden::FUID compatibilityId(bool forController)
-{
-    Kolvarden::FUID id;
-    Kolvarden::Vst::OVst3EffectWrapper::buildClassIdString(
-        id, getPluginUniqueId(), getPluginName(), forController);
-    return id;
-}
-
 } // namespace
 
 namespace Kolvarden {
 
-const FUID& getPluginComponentClassId()
-{
-    static const FUID id = compatibilityId(false);
-    return id;
-}
-const FUID& getPluginControllerClassId()
-{
-    static const FUID id = compatibilityId(true);
-    return id;
-}
-FUnknown* createPluginComponent(void*)
-{
-    auto* component = new Vst::OVst3EffectWrapper;
-    return static_cast<Vst::IAudioProcessor*>(component);
-}
 FUnknown* createPluginController(void*)
 {
     auto* controller = new ToyController;

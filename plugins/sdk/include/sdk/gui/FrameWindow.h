@@ -4,6 +4,9 @@
 // (CFrame) is its portable half; window events reach the frame through FrameInput.
 // [main-thread]: the thread that runs the host's loop.
 
+#include <memory>
+#include <string>
+
 #include "sdk/draw/PlatformWindow.h"
 #include "sdk/gui/CGraphicsTypes.h"
 
@@ -22,6 +25,16 @@ enum class CursorShape : int32 {
     kSizeNWSE,
     kNo,
     kHand
+};
+
+// A small window of text beside the pointer over a frame window (a tooltip). [main-thread]
+class TipWindow {
+public:
+    virtual ~TipWindow() = default;
+    // Shows text (UTF-8) near `at` (frame window coordinates); an empty text hides the tip.
+    virtual void show(const CPoint& at, const std::string& text) = 0;
+    virtual void hide() = 0;
+    virtual bool shown() const = 0;
 };
 
 class FrameWindow : public qb::draw::PlatformWindow {
@@ -55,6 +68,14 @@ public:
     virtual bool setDropTarget(CDropTarget* target) = 0;
     // Handles what the window system has delivered so far (input, exposure, paints).
     virtual void processEvents() = 0;
+    // Puts the pointer at p (window coordinates).
+    virtual void warpPointer(const CPoint& p) { (void)p; }
+    // Hides the pointer over the window, or shows it again.
+    virtual void setPointerHidden(bool hidden) { (void)hidden; }
+    virtual bool isPointerHidden() const { return false; }
+    // A tip window for this window; null where the platform has none. It must not outlive
+    // this window.
+    virtual std::unique_ptr<TipWindow> createTipWindow() { return nullptr; }
 
     // A window's pixels as a fresh window has them: opaque black.
     static qb::draw::Image blackImage(int32 width, int32 height);

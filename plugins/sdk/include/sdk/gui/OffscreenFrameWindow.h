@@ -38,6 +38,9 @@ public:
     bool setDropTarget(CDropTarget* target) override;
     // Paints the damage collected so far.
     void processEvents() override;
+    void warpPointer(const CPoint& p) override { pointer_ = p; }
+    void setPointerHidden(bool hidden) override { pointerHidden_ = hidden; }
+    bool isPointerHidden() const override { return pointerHidden_; }
 
     // Injected input, as the window system reports it; each ends with processEvents.
     void inject(const PointerEvent& event);
@@ -61,6 +64,7 @@ private:
     CPoint pointer_;
     uint32 state_ = 0;
     bool captured_ = false;
+    bool pointerHidden_ = false;
     int leaveRequests_ = 0;
     int paints_ = 0;
     CRect damage_; // a new window needs a full paint

@@ -47,4 +47,17 @@ public:
     virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
 };
 
+namespace Vst {
+
+// Asked by the host for the parameter under a point of the editor (a view's extra face).
+class IParameterFinder : public FUnknown {
+public:
+    QB_TABLE_IID(IParameterFinder);
+    // kResultTrue with the parameter's id at (x, y) (view coordinates), kResultFalse when
+    // there is none.
+    virtual tresult findParameter(int32 x, int32 y, uint32& id) = 0;
+};
+
+} // namespace Vst
+
 } // namespace Kolvarden

@@ -182,6 +182,8 @@ X11Connection::~X11Connection()
         if (!xcb_connection_has_error(connection_)) {
             for (auto& [shape, cursor] : cursors_)
                 xcb_free_cursor(connection_, cursor);
+            if (blank_)
+                xcb_free_cursor(connection_, blank_);
             if (cursorFont_)
                 xcb_close_font(connection_, cursorFont_);
         }
@@ -208,6 +210,26 @@ X11FrameWindow* X11Connection::windowFor(xcb_window_t id) const
 {
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : it->second;
+}
+
+xcb_cursor_t X11Connection::blankCursor()
+{
+    if (blank_)
+        return blank_;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, 1, pixmap, root(), 1, 1);
+    blank_ = xcb_generate_id(connection_);
+    // A depth-1 pixmap as source and mask: the mask's unset pixel shows nothing.
+    xcb_create_cursor(connection_, blank_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(connection_, pixmap);
+    return blank_;
+}
+
+xcb_window_t X11Connection::root() const
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem > 0 ? it.data->root : 0;
 }
 
 xcb_cursor_t X11Connection::cursor(CursorShape shape)

@@ -40,6 +40,9 @@ public:
     void removeWindow(xcb_window_t id);
     // A glyph cursor of the X cursor font for the shape (made once).
     xcb_cursor_t cursor(CursorShape shape);
+    // A cursor without visible pixels (made once).
+    xcb_cursor_t blankCursor();
+    xcb_window_t root() const;
     // The visual with this id on any screen, or null.
     xcb_visualtype_t* visual(xcb_visualid_t id) const;
 
@@ -72,6 +75,7 @@ private:
     Watch* watch_ = nullptr;
     xcb_font_t cursorFont_ = 0;
     std::map<CursorShape, xcb_cursor_t> cursors_;
+    xcb_cursor_t blank_ = 0;
     std::map<xcb_window_t, X11FrameWindow*> windows_;
     std::deque<xcb_generic_event_t*> held_;
     int dispatchDepth_ = 0;

@@ -249,11 +249,123 @@ void X11FrameWindow::setCursor(CursorShape shape)
         applyCursor();
 }
 
+void X11FrameWindow::warpPointer(const CPoint& p)
+{
+    if (!exists_)
+        return;
+    // X coordinates are 16 bits wide.
+    const auto clamp16 = [](int32 v) { return int16_t(std::clamp<int32>(v, INT16_MIN, INT16_MAX)); };
+    xcb_warp_pointer(connection_->connection(), XCB_NONE, window_, 0, 0, 0, 0, clamp16(p.x), clamp16(p.y));
+    if (!connection_->dispatching())
+        connection_->flush();
+}
+
+void X11FrameWindow::setPointerHidden(bool hidden)
+{
+    if (hidden == pointerHidden_)
+        return;
+    pointerHidden_ = hidden;
+    applied_.reset();
+    applyCursor();
+}
+
+// An override-redirect window on the root with the text on a pale ground, placed below and
+// right of the point; remade on every show so its size follows the text.
+class X11TipWindow final : public TipWindow {
+public:
+    X11TipWindow(X11FrameWindow& owner, X11Connection* connection)
+        : owner_(owner)
+        , connection_(connection)
+    {
+    }
+    ~X11TipWindow() override { hide(); }
+
+    void show(const CPoint& at, const std::string& text) override
+    {
+        hide();
+        if (text.empty() || !owner_.exists())
+            return;
+        xcb_connection_t* c = connection_->connection();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        xcb_visualtype_t* visual = connection_->visual(screen->root_visual);
+        if (!visual)
+            return;
+        // The text's extent, measured on a scratch surface.
+        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* m = cairo_create(scratch);
+        setFont(m);
+        cairo_text_extents_t extents;
+        cairo_text_extents(m, text.c_str(), &extents);
+        cairo_destroy(m);
+        cairo_surface_destroy(scratch);
+        const int32 width = int32(extents.x_advance) + 2 * kPad;
+        const int32 height = kFontPx + 2 * kPad + 2;
+        const qb::draw::Point origin = owner_.screenOrigin();
+        window_ = xcb_generate_id(c);
+        const uint32_t values[] = { screen->white_pixel, 1 };
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(origin.x + at.x + 12),
+            int16_t(origin.y + at.y + 20), uint16_t(width), uint16_t(height), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+            values);
+        static const char kName[] = "tooltip";
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
+        xcb_map_window(c, window_);
+        cairo_surface_t* surface = cairo_xcb_surface_create(c, window_, visual, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 0.88);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        cairo_set_line_width(cr, 1.0);
+        cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        setFont(cr);
+        cairo_move_to(cr, kPad, kPad + kFontPx - 2);
+        cairo_show_text(cr, text.c_str());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        if (!connection_->dispatching())
+            connection_->flush();
+    }
+    void hide() override
+    {
+        if (!window_)
+            return;
+        xcb_destroy_window(connection_->connection(), window_);
+        window_ = 0;
+        if (!connection_->dispatching())
+            connection_->flush();
+    }
+    bool shown() const override { return window_ != 0; }
+
+private:
+    static constexpr int32 kPad = 4;
+    static constexpr int32 kFontPx = 12;
+    static void setFont(cairo_t* cr)
+    {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, kFontPx);
+    }
+    X11FrameWindow& owner_;
+    X11Connection* connection_;
+    xcb_window_t window_ = 0;
+};
+
+std::unique_ptr<TipWindow> X11FrameWindow::createTipWindow()
+{
+    if (!exists_)
+        return nullptr;
+    return std::make_unique<X11TipWindow>(*this, connection_);
+}
+
 void X11FrameWindow::applyCursor()
 {
     if (!exists_ || applied_ == cursor_)
         return;
-    const uint32_t value = connection_->cursor(cursor_);
+    const uint32_t value = pointerHidden_ ? connection_->blankCursor() : connection_->cursor(cursor_);
     xcb_change_window_attributes(connection_->connection(), window_, XCB_CW_CURSOR, &value);
     if (!connection_->dispatching())
         connection_->flush();

@@ -45,6 +45,10 @@ public:
     bool outerPosition(CPoint& position) const override;
     bool setDropTarget(CDropTarget* target) override;
     void processEvents() override;
+    void warpPointer(const CPoint& p) override;
+    void setPointerHidden(bool hidden) override;
+    bool isPointerHidden() const override { return pointerHidden_; }
+    std::unique_ptr<TipWindow> createTipWindow() override;
 
     // From the connection.
     void handleEvent(const xcb_generic_event_t* event);
@@ -73,6 +77,7 @@ private:
     CursorShape cursor_ = CursorShape::kArrow;
     std::optional<CursorShape> applied_;
     bool captured_ = false;
+    bool pointerHidden_ = false;
     CDropTarget* dropTarget_ = nullptr;
     std::unique_ptr<Drag> drag_;
 };

@@ -24,6 +24,8 @@ struct ToyConfig {
     bool dependents = false; // setting parameter 0 also sets parameters 1 and 2 (see ToyEffect)
     bool xml = false; // the effect has an XML representation
     OGuiEditor* editor = nullptr; // what the factory's createEditor answers (not owned)
+    // When set, createEditor answers a new editor of it for the view's link (the view owns it).
+    OGuiEditor* (*makeEditor)(OEditorWrapper* link) = nullptr;
 };
 
 // The module-wide configuration the toy factory builds from, and the shared call log.

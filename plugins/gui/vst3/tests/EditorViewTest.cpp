@@ -1,0 +1,419 @@
+// The toy effect's controllers with the harness editor in the editor view adapter, embedded
+// by the test host in an X11 window under a private X server: the frame matches the editor
+// and follows its resizes, keys reach the editor by the key tables with repeats, unhandled
+// input ends the open gestures, a held pane gets one move per editor tick, the parameter
+// finder answers tags (only mapped ones in the hardware view), a right click asks the host
+// for its context menu, and a tooltip window appears over a pane with text.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/testsupport/ToyEffect.h"
+#include "framework/testsupport/ToyLinkedStorage.h"
+#include "framework/vst3/OVst3ControllerWrapper.h"
+#include "framework/vst3/OVst3EffectWrapper.h"
+#include "framework/vst3/testsupport/PluginPair.h"
+#include "gui/platform/OEvent.h"
+#include "gui/testsupport/HarnessEditor.h"
+#include "gui/testsupport/HarnessWidgets.h"
+#include "gui/vst3/FrameEventImp.h"
+#include "gui/vst3/OVst3ControlWrapper.h"
+#include "gui/vst3/OVst3EditorViewWrapper.h"
+#include "gui/vst3/OWQZFrame.h"
+#include "sdk/draw/Image.h"
+#include "sdk/draw/ResourceTable.h"
+#include "testhost/ComponentHandler.h"
+#include "testhost/EditorSession.h"
+#include "testhost/HostApplication.h"
+#include "testhost/RunLoop.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/XvfbServer.h"
+
+namespace qb::test {
+namespace {
+
+using namespace Kolvarden;
+using namespace Kolvarden::Vst;
+using qb::testhost::ComponentHandler;
+using qb::testhost::EditorSession;
+using qb::testhost::HostApplication;
+using qb::testhost::RunLoop;
+
+// What the editor heard of keys and moves.
+struct KeyCall {
+    std::string kind;
+    char character;
+    int32_t key;
+    bool operator==(const KeyCall&) const = default;
+};
+
+// The harness editor that records keys and moves and takes keys while acceptKeys is set.
+class RecordingEditor : public HarnessEditor {
+public:
+    explicit RecordingEditor(OEditorWrapper* link)
+        : HarnessEditor(link)
+    {
+    }
+    bool onKeyDown(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    {
+        keys.push_back({ "down", c, key });
+        return acceptKeys;
+    }
+    bool onKeyRepeat(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    {
+        keys.push_back({ "repeat", c, key });
+        return acceptKeys;
+    }
+    bool onKeyUp(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    {
+        keys.push_back({ "up", c, key });
+        return acceptKeys;
+    }
+    bool onMouseMoved(OEvent& event, const OPoint& point, OMouseButtons buttons, OModifierKeys modifiers,
+        uint32_t ticks) override
+    {
+        ++moves;
+        return HarnessEditor::onMouseMoved(event, point, buttons, modifiers, ticks);
+    }
+    void onOpen() override
+    {
+        HarnessEditor::onOpen();
+        knobs[0]->setTooltipText("Gain of the toy");
+        // A parameter the device does not know.
+        knobs[2]->setTag(kUnmappedIndex);
+        enableTooltip();
+    }
+
+    static constexpr int32_t kUnmappedIndex = 8;
+    std::vector<KeyCall> keys;
+    bool acceptKeys = true;
+    int moves = 0;
+};
+
+OGuiEditor* makeRecordingEditor(OEditorWrapper* link)
+{
+    return new RecordingEditor(link);
+}
+
+OPoint centre(const ORect& r)
+{
+    return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+class EditorViewTest : public testing::Test {
+protected:
+    void SetUp() override { open(); }
+    void open(ControllerViewMaker maker = nullptr, bool linked = false)
+    {
+        ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+        display_.set("DISPLAY", xvfb_.display());
+        qb::draw::setModuleResources(&harnessResources());
+        installEditorViews();
+        if (maker != nullptr)
+            setControllerViewMaker(maker);
+        toyConfig() = ToyConfig {};
+        toyConfig().linked = linked;
+        toyConfig().makeEditor = &makeRecordingEditor;
+        host_->setRunLoop(loop_.get());
+        pair_ = std::make_unique<PluginPair<OVst3EffectWrapper, OVst3ControllerWrapper>>(
+            static_cast<IHostApplication*>(host_.get()));
+        ASSERT_EQ(pair_->componentInit, kResultOk);
+        pair_->controller->setComponentHandler(handler_.get());
+        std::string error;
+        session_ = EditorSession::open(pair_->controller, *loop_, error);
+        ASSERT_TRUE(session_) << error;
+        view_ = static_cast<OVst3EditorViewWrapper*>(session_->view());
+        editor_ = static_cast<RecordingEditor*>(view_->getEditor());
+        ASSERT_NE(editor_, nullptr);
+        ASSERT_TRUE(editor_->isOpen());
+        // The window shows the editor: the server has it mapped and takes input for it.
+        ASSERT_TRUE(session_->pumpUntil([&] { return shown(); }));
+    }
+    bool shown() const
+    {
+        const qb::draw::Image shot = session_->screenshot();
+        return !shot.isNull() && (shot.pixel(5, 5) & 0xFFFFFFu) != 0;
+    }
+    void TearDown() override
+    {
+        session_.reset();
+        pair_.reset();
+        host_->setRunLoop(nullptr);
+        installEditorViews();
+        qb::draw::setModuleResources(nullptr);
+    }
+    // Pumps until the editor timer has ticked count more times.
+    bool pumpTicks(uint32 count)
+    {
+        const uint32 until = view_->editorTicks() + count;
+        return session_->pumpUntil([&] { return view_->editorTicks() >= until; });
+    }
+
+    XvfbServer xvfb_;
+    ScopedEnv display_;
+    qb::testhost::SteadyClock clock_;
+    IPtr<RunLoop> loop_ = qb::testhost::make<RunLoop>(clock_);
+    IPtr<HostApplication> host_ = qb::testhost::make<HostApplication>();
+    IPtr<ComponentHandler> handler_ = qb::testhost::make<ComponentHandler>();
+    std::unique_ptr<PluginPair<OVst3EffectWrapper, OVst3ControllerWrapper>> pair_;
+    std::unique_ptr<EditorSession> session_;
+    OVst3EditorViewWrapper* view_ = nullptr;
+    RecordingEditor* editor_ = nullptr;
+};
+
+TEST_F(EditorViewTest, TheFrameMatchesTheEditorAndFollowsItsResizes)
+{
+    const ViewRect size = session_->size();
+    EXPECT_EQ(size.getWidth(), HarnessEditor::kWidth);
+    EXPECT_EQ(size.getHeight(), HarnessEditor::kHeight);
+    OWQZFrame* frame = view_->getWQZFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->bounds(), CRect(0, 0, HarnessEditor::kWidth, HarnessEditor::kHeight));
+    EXPECT_EQ(frame->childCount(), 1);
+    ASSERT_NE(frame->control, nullptr);
+    EXPECT_EQ(frame->control->bounds(), frame->bounds());
+    ASSERT_NE(frame->getPlatformWindow(), nullptr);
+    EXPECT_TRUE(frame->getPlatformWindow()->exists());
+
+    editor_->setSize(400, 300);
+    ASSERT_FALSE(session_->plugFrame().resizes().empty());
+    EXPECT_EQ(session_->plugFrame().resizes().back(), (ViewRect { 0, 0, 400, 300 }));
+    EXPECT_EQ(frame->bounds(), CRect(0, 0, 400, 300));
+    EXPECT_EQ(frame->control->bounds(), CRect(0, 0, 400, 300));
+    EXPECT_EQ(frame->getPlatformWindow()->image().width(), 400);
+    EXPECT_EQ(session_->size(), (ViewRect { 0, 0, 400, 300 }));
+}
+
+TEST_F(EditorViewTest, TheComponentKnowsTheEditorWhileTheViewHoldsIt)
+{
+    EXPECT_EQ(pair_->component->getEditor(), static_cast<OGuiEditor*>(editor_));
+    pair_->controller->setActiveState(false);
+    EXPECT_FALSE(view_->isActive());
+    session_.reset();
+    EXPECT_EQ(pair_->component->getEditor(), nullptr);
+}
+
+struct HeldKeyCase {
+    const char* name;
+    char16 character;
+    int16 virtualKey;
+    char expectedCharacter;
+    int32_t expectedKey;
+};
+
+class HeldKeyTest : public EditorViewTest, public testing::WithParamInterface<HeldKeyCase> { };
+
+TEST_P(HeldKeyTest, APressRepeatsUntilReleasedAndTheReleaseEndsGestures)
+{
+    const HeldKeyCase& c = GetParam();
+    view_->editParameter(kHarnessGain, 0.5f);
+    ASSERT_EQ(pair_->controller->editorEdits().size(), 1u);
+    EXPECT_EQ(view_->onKeyDown(c.character, c.virtualKey, 0), kResultOk);
+    EXPECT_EQ(view_->onKeyDown(c.character, c.virtualKey, 0), kResultOk);
+    EXPECT_EQ(view_->onKeyDown(c.character, c.virtualKey, 0), kResultOk);
+    EXPECT_EQ(pair_->controller->editorEdits().size(), 1u);
+    EXPECT_EQ(view_->onKeyUp(c.character, c.virtualKey, 0), kResultOk);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+    const KeyCall down { "down", c.expectedCharacter, c.expectedKey };
+    const KeyCall repeat { "repeat", c.expectedCharacter, c.expectedKey };
+    const KeyCall up { "up", c.expectedCharacter, c.expectedKey };
+    EXPECT_EQ(editor_->keys, (std::vector<KeyCall> { down, repeat, repeat, up }));
+    // Released: the next press is a new one.
+    editor_->keys.clear();
+    view_->onKeyDown(c.character, c.virtualKey, 0);
+    EXPECT_EQ(editor_->keys, (std::vector<KeyCall> { down }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
+    testing::Values(HeldKeyCase { "NumPad5", 0, 29, '5', 24 },
+        HeldKeyCase { "ReturnCharacter", 13, 0, 13, 12 }, HeldKeyCase { "Letter", 'a', 0, 'a', 0 },
+        HeldKeyCase { "Up", 0, 12, 0, 16 }),
+    [](const testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditorViewTest, AKeyTheEditorRefusesEndsGesturesAndIsNotHandled)
+{
+    editor_->acceptKeys = false;
+    view_->editParameter(kHarnessGain, 0.5f);
+    EXPECT_EQ(view_->onKeyDown('x', 0, 0), kResultFalse);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+    // Not taken, so not held: the next press is a press again.
+    view_->onKeyDown('x', 0, 0);
+    ASSERT_EQ(editor_->keys.size(), 2u);
+    EXPECT_EQ(editor_->keys[1].kind, "down");
+}
+
+TEST_F(EditorViewTest, AMouseDownNoPaneTakesAnswersThreeAndEndsGestures)
+{
+    view_->editParameter(kHarnessGain, 0.5f);
+    ASSERT_EQ(pair_->controller->editorEdits().size(), 1u);
+    CPoint nowhere { HarnessEditor::kWidth - 3, HarnessEditor::kHeight - 3 };
+    EXPECT_EQ(view_->getControl()->handleMouseDown(nowhere, kLButton), kMouseDownHandledNoTracking);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+}
+
+TEST_F(EditorViewTest, AHeldPaneGetsOneMovePerEditorTick)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    CPoint at { knob.x, knob.y };
+    ASSERT_EQ(view_->getControl()->handleMouseDown(at, kLButton), kMouseEventHandled);
+    ASSERT_NE(editor_->getCapturePane(), nullptr);
+    const int movesBefore = editor_->moves;
+    const uint32 ticksBefore = view_->editorTicks();
+    ASSERT_TRUE(pumpTicks(10));
+    EXPECT_EQ(uint32(editor_->moves - movesBefore), view_->editorTicks() - ticksBefore);
+    view_->getControl()->handleMouseUp(at, kLButton);
+    EXPECT_EQ(editor_->getCapturePane(), nullptr);
+    const int movesReleased = editor_->moves;
+    ASSERT_TRUE(pumpTicks(3));
+    EXPECT_EQ(editor_->moves, movesReleased);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+}
+
+TEST_F(EditorViewTest, ADragOnAKnobIsOneCompleteEditAtTheHost)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    session_->drag(knob.x, knob.y, knob.x, knob.y - 30);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        const auto events = handler_->events();
+        return !events.empty() && events.back().call == qb::testhost::HandlerCall::EndEdit
+            && handler_->openEdits() == 0;
+    })) << handler_->describe();
+    const auto events = handler_->events();
+    EXPECT_EQ(events.front().call, qb::testhost::HandlerCall::BeginEdit);
+    EXPECT_EQ(events.front().id, kToyGain);
+    int performs = 0;
+    for (const qb::testhost::HandlerEvent& e : events)
+        performs += e.call == qb::testhost::HandlerCall::PerformEdit ? 1 : 0;
+    EXPECT_GE(performs, 1);
+    EXPECT_TRUE(pair_->controller->editorEdits().empty());
+}
+
+TEST_F(EditorViewTest, RemovedAndAttachedAgainTheViewOpensAFreshFrame)
+{
+    ASSERT_EQ(session_->remove(), kResultOk);
+    EXPECT_EQ(view_->getWQZFrame(), nullptr);
+    EXPECT_FALSE(editor_->isOpen());
+    EXPECT_EQ(pair_->controller->editorViewCount(), 0);
+    ASSERT_EQ(session_->attach(), kResultOk);
+    ASSERT_NE(view_->getWQZFrame(), nullptr);
+    EXPECT_TRUE(editor_->isOpen());
+    EXPECT_EQ(pair_->controller->editorViewCount(), 1);
+    EXPECT_TRUE(session_->pumpUntil([&] { return shown(); }));
+}
+
+TEST_F(EditorViewTest, TheParameterFinderAnswersThePaneTag)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[1]);
+    ParamID id = 99;
+    EXPECT_EQ(view_->findParameter(knob.x, knob.y, id), kResultOk);
+    EXPECT_EQ(id, ParamID(kHarnessMix));
+    const OPoint unmapped = centre(HarnessEditor::kKnobRects[2]);
+    EXPECT_EQ(view_->findParameter(unmapped.x, unmapped.y, id), kResultOk);
+    EXPECT_EQ(id, ParamID(RecordingEditor::kUnmappedIndex));
+    // The background picture has no tag.
+    EXPECT_EQ(view_->findParameter(5, 5, id), kResultFalse);
+    IParameterFinder* finder = nullptr;
+    ASSERT_EQ(session_->view()->queryInterface(IParameterFinder::iid, reinterpret_cast<void**>(&finder)),
+        kResultOk);
+    finder->release();
+}
+
+TEST_F(EditorViewTest, ARightClickAsksTheHostForItsMenuAtThePointer)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[1]);
+    session_->window().movePointer(knob.x, knob.y);
+    session_->window().pressButton(3);
+    session_->window().releaseButton(3);
+    ASSERT_TRUE(session_->pumpUntil([&] { return !handler_->contextMenus().empty(); }));
+    const qb::testhost::ContextMenuRequest menu = handler_->contextMenus().front();
+    EXPECT_EQ(menu.view, session_->view());
+    EXPECT_TRUE(menu.hasParameter);
+    EXPECT_EQ(menu.parameter, ParamID(kHarnessMix));
+    EXPECT_EQ(menu.x, knob.x);
+    EXPECT_EQ(menu.y, knob.y);
+}
+
+TEST_F(EditorViewTest, AnEventWarpsAndHidesTheServersPointer)
+{
+    FrameEventImp imp(view_->getWQZFrame());
+    OEvent event(&imp);
+    event.setMousePosition({ 100, 50 });
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        OPoint p;
+        return event.getMousePosition(p) == OPoint { 100, 50 };
+    }));
+    EXPECT_TRUE(event.isMouseInside());
+    event.hideCursor();
+    EXPECT_TRUE(view_->getWQZFrame()->getPlatformWindow()->isPointerHidden());
+    event.showCursor();
+    EXPECT_FALSE(view_->getWQZFrame()->getPlatformWindow()->isPointerHidden());
+}
+
+// The override-redirect windows on the root that are mapped and named "tooltip".
+int shownTooltipWindows(const std::string& display)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    int found = 0;
+    if (xcb_connection_has_error(c) == 0) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+        for (int i = 0; tree != nullptr && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree)[i];
+            xcb_get_window_attributes_reply_t* a
+                = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 32), nullptr);
+            const std::string text = name != nullptr
+                ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                    size_t(xcb_get_property_value_length(name)))
+                : std::string();
+            if (a != nullptr && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE
+                && text == "tooltip")
+                ++found;
+            std::free(a);
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+TEST_F(EditorViewTest, ATooltipWindowAppearsOverAPaneWithText)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    session_->window().movePointer(knob.x, knob.y);
+    ASSERT_TRUE(session_->pumpUntil([&] { return shownTooltipWindows(xvfb_.display()) == 1; }));
+    // Over a pane without text the tip goes and none comes.
+    const OPoint other = centre(HarnessEditor::kKnobRects[1]);
+    session_->window().movePointer(other.x, other.y);
+    ASSERT_TRUE(session_->pumpUntil([&] { return shownTooltipWindows(xvfb_.display()) == 0; }));
+}
+
+// The hardware-linked view over the toy's device-linked storage.
+ControllerView* makeDeviceView(OVst3ControllerWrapper& controller, bool)
+{
+    return new ODQVst3EditorViewWrapper(&controller);
+}
+
+class DeviceEditorViewTest : public EditorViewTest {
+protected:
+    void SetUp() override { open(&makeDeviceView, true); }
+};
+
+TEST_F(DeviceEditorViewTest, TheFinderAcceptsOnlyParametersWithADeviceAddress)
+{
+    ParamID id = 99;
+    const OPoint mapped = centre(HarnessEditor::kKnobRects[0]);
+    EXPECT_EQ(view_->findParameter(mapped.x, mapped.y, id), kResultOk);
+    EXPECT_EQ(id, ParamID(0));
+    const OPoint unmapped = centre(HarnessEditor::kKnobRects[2]);
+    EXPECT_EQ(view_->findParameter(unmapped.x, unmapped.y, id), kResultFalse);
+}
+
+} // namespace
+} // namespace qb::test

@@ -1,0 +1,62 @@
+// The toy effect's module with its editor: a general host's scanner indexes it, and the test
+// host's editor command opens the editor in a window of the editor's size and saves it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sdk/draw/Image.h"
+#include "testsupport/GeneralHostScan.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XvfbServer.h"
+
+namespace qb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBundle = std::string(QB_TOY_EDITOR_DIR) + "/qb_toy_editor.vst3";
+
+TEST(ToyEditorModuleTest, AGeneralHostsScannerIndexesIt)
+{
+    TempDir home("toy-editor-scan");
+    // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
+    const GeneralHostScan scan
+        = scanWithGeneralHost(kBundle, home.path(), sanitizerPreloadEnv(QB_TOY_PRELOAD));
+    if (!scan.available)
+        GTEST_SKIP() << generalHostScanner()
+                     << " is missing: install Debian's ardour package (scripts/setup-deps)";
+    EXPECT_EQ(scan.status, 0) << scan.output;
+    EXPECT_NE(scan.output.find("Class count: 2"), std::string::npos) << scan.output;
+    EXPECT_EQ(scan.output.find("ERROR"), std::string::npos) << scan.output;
+}
+
+TEST(ToyEditorModuleTest, TheTestHostSavesTheEditorAsAPng)
+{
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    TempDir dir("toy-editor-png");
+    const std::string png = dir.file("editor.png");
+    int status = -1;
+    const std::string out = runProgram(
+        { "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor", kBundle, "--png", png }, status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("resizeView 360x240\n"), std::string::npos) << out;
+    std::ifstream file(png, std::ios::binary);
+    const std::vector<uint8_t> bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const qb::draw::Image shot = qb::draw::Image::decodePng(bytes);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 360);
+    EXPECT_EQ(shot.height(), 240);
+    // The editor's background, not the black of a window nobody drew.
+    EXPECT_NE(shot.pixel(5, 120) & 0xFFFFFFu, 0u);
+    EXPECT_NE(shot.pixel(354, 230) & 0xFFFFFFu, 0u);
+}
+
+} // namespace
+} // namespace qb::test
