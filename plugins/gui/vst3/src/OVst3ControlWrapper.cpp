@@ -75,6 +75,9 @@ void OVst3ControlWrapper::drawEditor(CDrawContext* context)
 CMouseEventResult OVst3ControlWrapper::handleMouseDown(CPoint& where, const CButtonState& buttons)
 {
     editor_->setPosition({});
+    // The host's knob mode: 0 circular, 1 relative circular, 2 linear; anything else is 0.
+    const int32 knobMode = getFrame() != nullptr ? getFrame()->getKnobMode() : 0;
+    editor_->setDialMode(knobMode == 1 || knobMode == 2 ? knobMode : 0);
     FrameEventImp imp(getFrame());
     OEvent event(&imp);
     if (editor_->onMouseDown(

@@ -79,6 +79,11 @@ public:
         ++moves;
         return HarnessEditor::onMouseMoved(event, point, buttons, modifiers, ticks);
     }
+    void setDialMode(int32_t mode) override
+    {
+        dialModes.push_back(mode);
+        HarnessEditor::setDialMode(mode);
+    }
     void onOpen() override
     {
         HarnessEditor::onOpen();
@@ -90,6 +95,7 @@ public:
 
     static constexpr int32_t kUnmappedIndex = 8;
     std::vector<KeyCall> keys;
+    std::vector<int32_t> dialModes;
     bool acceptKeys = true;
     int moves = 0;
 };
@@ -253,6 +259,22 @@ TEST_F(EditorViewTest, AMouseDownNoPaneTakesAnswersThreeAndEndsGestures)
     CPoint nowhere { HarnessEditor::kWidth - 3, HarnessEditor::kHeight - 3 };
     EXPECT_EQ(view_->getControl()->handleMouseDown(nowhere, kLButton), kMouseDownHandledNoTracking);
     EXPECT_TRUE(pair_->controller->editorEdits().empty());
+}
+
+// Each press hands the host's knob mode to the editor's dials; modes it does not know are 0.
+TEST_F(EditorViewTest, APressHandsTheHostsKnobModeToTheDials)
+{
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    CPoint at { knob.x, knob.y };
+    std::vector<int32_t> expected;
+    for (const auto& [hostMode, dialMode] : { std::pair { 2, 2 }, { 1, 1 }, { 0, 0 }, { 5, 0 }, { -1, 0 } }) {
+        ASSERT_EQ(pair_->controller->setKnobMode(hostMode), kResultOk);
+        view_->getControl()->handleMouseDown(at, kLButton);
+        view_->getControl()->handleMouseUp(at, kLButton);
+        expected.push_back(dialMode);
+    }
+    EXPECT_EQ(editor_->dialModes, expected);
+    pair_->controller->setKnobMode(0);
 }
 
 TEST_F(EditorViewTest, AHeldPaneGetsOneMovePerEditorTick)
