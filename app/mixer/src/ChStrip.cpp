@@ -1,16 +1,16 @@
 #include "app/mixer/ChStrip.h"
 
+#include "app/console/LabelController.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MixLayout.h"
 #include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
-#include "app/mixer/ChoiceBox.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/EffectModule.h"
 #include "app/mixer/MeterController.h"
 #include "app/mixer/P48VModule.h"
 #include "app/mixer/SendModule.h"
-#include "app/mixer/StripLabel.h"
 #include "app/mixer/StripStyle.h"
 #include "memapi/model/ParamAddress.h"
 
@@ -18,15 +18,14 @@ namespace qb::app {
 
 namespace {
 
-// The input-type icons by strip group; one copy for all strips.
-const QImage& groupIcon(int group)
+// The input-type icons by strip group; one copy for all strips (labels keep a pointer).
+QImage* groupIcon(int group)
 {
-    static const QImage icons[] = { QImage(QStringLiteral(":/images/qb_icon_analog.png")),
+    static QImage icons[] = { QImage(QStringLiteral(":/images/qb_icon_analog.png")),
         QImage(QStringLiteral(":/images/qb_icon_line.png")),
         QImage(QStringLiteral(":/images/qb_icon_adat.png")),
         QImage(QStringLiteral(":/images/qb_icon_spdif.png")) };
-    static const QImage none;
-    return group >= 0 && group < 4 ? icons[group] : none;
+    return group >= 0 && group < 4 && !icons[group].isNull() ? &icons[group] : nullptr;
 }
 
 } // namespace
@@ -37,8 +36,8 @@ ChStrip::ChStrip(QWidget* parent, int stripIndex, SetupData* setupData)
     IQBMemAPI* api = setupData_ ? setupData_->memApi() : nullptr;
     const auto device = std::uint16_t(deviceChannel_);
     const int group = SetupData::stripGroup(channel_);
-    if (channel_ >= 0 && !groupIcon(group).isNull())
-        icon_ = new StripLabel(this, QPoint(24, 18), groupIcon(group), false);
+    if (channel_ >= 0 && groupIcon(group))
+        icon_ = new LabelController(this, QPoint(24, 18), groupIcon(group), false);
     if (channel_ >= 0 && channel_ <= 3) {
         if (channel_ <= 1) {
             hpf_ = new ToggleButtonController(
@@ -51,13 +50,13 @@ ChStrip::ChStrip(QWidget* parent, int stripIndex, SetupData* setupData)
         phase_->setToolTip(QStringLiteral("Phase"));
         phase_->bindParameter(mem::ChPhaseOnf, device, api);
     }
-    insertSelector_ = createChoiceBox(this, QRect(3, 88, 43, 11));
-    insertSelector_->setLook(stripSelectorLook(stripFont(this)));
+    insertSelector_ = createStripSelector(this, QRect(3, 88, 43, 11), stripFont(this));
     insertSelector_->addItem(QStringLiteral("INS.FX"));
     insertSelector_->addItem(QStringLiteral("MON.FX"));
     insertSelector_->show();
     insertSelector_->setCurrentIndex(0, true);
-    connect(insertSelector_, &ChoiceBox::selected, this, &ChStrip::slotEffectInsertPointChanged);
+    connect(
+        insertSelector_, &PopupMenuBoxController2::selected, this, &ChStrip::slotEffectInsertPointChanged);
     if (setupData_)
         connect(setupData_, &SetupData::fxInsPointChanged, this, &ChStrip::slotUpdateEffectInsertPoint);
 

@@ -3,6 +3,7 @@
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/FaderController.h"
+#include "app/console/LabelController.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
 #include "app/console/ToggleButtonController.h"
@@ -11,7 +12,6 @@
 #include "app/mixer/IgnoreMouseWidget.h"
 #include "app/mixer/MuteSolo.h"
 #include "app/mixer/SendModule.h"
-#include "app/mixer/StripLabel.h"
 #include "app/mixer/StripStyle.h"
 #include "memapi/model/ParamAddress.h"
 
@@ -72,8 +72,8 @@ void ChStripBase::build()
     faderReadOut_ = new TextSliderController(this, QRect(1, 424, 48, 10));
     styleReadOut(faderReadOut_, QColor(38, 38, 38), 0, 127);
     faderReadOut_->bindParameter(levelKind_, device, api);
-    name_ = new StripLabel(this, QRect(1, 437, 48, 10), SetupData::channelName(channel_));
-    name_->setFont(stripFont(this));
+    name_ = new LabelController(this, QRect(1, 437, 48, 10));
+    styleNameLabel(name_, stripFont(this), SetupData::channelName(channel_));
 
     if (setupData_) {
         connect(

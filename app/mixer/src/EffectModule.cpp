@@ -1,9 +1,9 @@
 #include "app/mixer/EffectModule.h"
 
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/AppEvents.h"
 #include "app/core/SetupData.h"
-#include "app/mixer/ChoiceBox.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/StripStyle.h"
 
@@ -23,26 +23,24 @@ EffectModule::EffectModule(QWidget* parent, const QRect& geometry, int strip, Se
     , onOff_(new ToggleButtonController(this, origin, QStringLiteral(":/images/qb_btn_on.png"), false))
     , edit_(new ToggleButtonController(
           this, origin + QPoint(22, 0), QStringLiteral(":/images/qb_btn_e.png"), true))
-    , typeMenu_(createChoiceBox(this, QRect(origin + QPoint(0, 26), QSize(44, 11))))
 {
     setGeometry(geometry);
     setBackgroundImage(this, background);
     setFont(stripFont(this));
+    typeMenu_ = createStripSelector(this, QRect(origin + QPoint(0, 26), QSize(44, 11)), font());
     onOff_->setToolTip(QStringLiteral("Activate Effect"));
     edit_->setEnabled(false);
 
-    ChoiceLook look = stripSelectorLook(font());
-    look.popupOffset = QPoint(0, 1);
+    typeMenu_->popupOffset = QPoint(0, 1);
     // With "Ch.Strip" alone (a linked strip) there is nothing to choose.
-    look.openWithSingleItem = false;
-    typeMenu_->setLook(look);
+    typeMenu_->setOpenWithSingleItem(false);
     for (const char* name : kTypeNames)
         typeMenu_->addItem(QString::fromLatin1(name));
     typeMenu_->setCurrentIndex(0, false);
 
     connect(onOff_, &ToggleButtonController::toggled, this, &EffectModule::slotOnOffBtnClicked);
     connect(edit_, &ToggleButtonController::toggled, this, &EffectModule::slotEditBtnClicked);
-    connect(typeMenu_, &ChoiceBox::selected, this, &EffectModule::slotEffectTypeSelected);
+    connect(typeMenu_, &PopupMenuBoxController2::selected, this, &EffectModule::slotEffectTypeSelected);
     if (EffectManager* manager = effectManager()) {
         connect(manager, &EffectManager::effectOnOffValueChanged, this,
             &EffectModule::slotEffectOnOffValueChanged);
@@ -180,7 +178,7 @@ void EffectModule::updateChannel()
 void EffectModule::fillTypeMenu(bool paired)
 {
     const int current = typeMenu_->currentIndex();
-    typeMenu_->clearItems();
+    typeMenu_->clear();
     for (int type = 0; type < (paired ? 1 : 5); ++type)
         typeMenu_->addItem(QString::fromLatin1(kTypeNames[type]));
     typeMenu_->setCurrentIndex(current >= 0 && current < typeMenu_->count() ? current : 0, false);

@@ -1,6 +1,6 @@
 #include "app/mixer/HeadPhoneUnit.h"
 
-#include "app/mixer/StripLabel.h"
+#include "app/console/LabelController.h"
 
 namespace qb::app {
 
@@ -8,7 +8,7 @@ HeadPhoneUnit::HeadPhoneUnit(QWidget* parent, SetupData* setupData)
     : QWidget(parent)
     , setupData_(setupData)
 {
-    new StripLabel(this, QPoint(3, 295), QImage(QStringLiteral(":/images/qb_318_btn_hp.png")), true);
+    new LabelController(this, QPoint(3, 295), QStringLiteral(":/images/qb_318_btn_hp.png"), true);
 }
 
 } // namespace qb::app

@@ -3,16 +3,16 @@
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/FaderController.h"
+#include "app/console/LabelController.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MixLayout.h"
 #include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
-#include "app/mixer/ChoiceBox.h"
 #include "app/mixer/IgnoreMouseWidget.h"
 #include "app/mixer/MeterController.h"
-#include "app/mixer/StripLabel.h"
 #include "app/mixer/StripStyle.h"
 #include "memapi/model/ParamAddress.h"
 
@@ -42,8 +42,7 @@ MasterUnit::MasterUnit(QWidget* parent, SetupData* setupData)
     editor_
         = new ToggleButtonController(this, QPoint(34, 106), QStringLiteral(":/images/qb_btn_e.png"), true);
 
-    reverbType_ = createChoiceBox(this, QRect(12, 132, 43, 11));
-    reverbType_->setLook(stripSelectorLook(font));
+    reverbType_ = createStripSelector(this, QRect(12, 132, 43, 11), font);
     for (const char* name : { "HALL", "ROOM", "PLATE" })
         reverbType_->addItem(QString::fromLatin1(name));
     reverbType_->bindParameter(mem::FxRevType, 0, api);
@@ -83,8 +82,8 @@ MasterUnit::MasterUnit(QWidget* parent, SetupData* setupData)
     faderReadOut_ = new TextSliderController(this, QRect(1, 424, 68, 10));
     styleReadOut(faderReadOut_, QColor(38, 38, 38), 0, 127);
     faderReadOut_->bindParameter(mem::MasterMixBus1Level, 0, api);
-    name_ = new StripLabel(this, QRect(1, 437, 68, 10), QStringLiteral("MASTER"));
-    name_->setFont(font);
+    name_ = new LabelController(this, QRect(1, 437, 68, 10));
+    styleNameLabel(name_, font, QStringLiteral("MASTER"));
 
     new NotificationController(
         api, this, mem::PatchFxSend, 0, SLOT(updateReverbSendButton()), Qt::AutoConnection);

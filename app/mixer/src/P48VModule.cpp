@@ -1,8 +1,8 @@
 #include "app/mixer/P48VModule.h"
 
+#include "app/console/LabelController.h"
 #include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
-#include "app/mixer/StripLabel.h"
 #include "memapi/model/ParamAddress.h"
 
 #include <QPainter>
@@ -12,7 +12,7 @@ namespace qb::app {
 P48VModule::P48VModule(QWidget* parent, QPoint position, int deviceChannel, SetupData* setupData)
     : QWidget(parent)
     , background_(QStringLiteral(":/images/qb_back_48v.png"))
-    , led_(new StripLabel(this, QPoint(3, 10), QImage(QStringLiteral(":/images/qb_led_48v_on.png")), false))
+    , led_(new LabelController(this, QPoint(3, 10), QStringLiteral(":/images/qb_led_48v_on.png"), false))
 {
     setGeometry(QRect(position, QSize(15, 21)));
     led_->hide();

@@ -2,6 +2,8 @@
 
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
+#include "app/console/LabelController.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
 #include "app/console/ToggleButtonController.h"
@@ -35,21 +37,27 @@ void styleKnob(DialController* knob, int minimum, int maximum, double sweep, con
     knob->setToolTip(toolTip);
 }
 
-ChoiceLook stripSelectorLook(const QFont& font)
+PopupMenuBoxController2* createStripSelector(QWidget* parent, const QRect& geometry, const QFont& font)
 {
-    ChoiceLook look;
-    look.font = font;
-    look.alignment = Qt::AlignCenter;
-    look.itemHeight = 15;
-    look.spacing = 1;
-    look.background = Qt::black;
-    look.textColour = Qt::white;
-    look.listItemBackground = Qt::black;
-    look.listHighlightBackground = QColor(16, 155, 190);
-    look.listTextColour = Qt::white;
-    look.listHighlightTextColour = Qt::white;
-    look.listBackground = QColor(204, 204, 204);
-    return look;
+    auto* box = new PopupMenuBoxController2(parent, geometry, 15, 1, false);
+    box->setFont(font);
+    box->alignment = Qt::AlignCenter;
+    box->background = Qt::black;
+    box->textColour = Qt::white;
+    box->listItemBackground = Qt::black;
+    box->listHighlightBackground = QColor(16, 155, 190);
+    box->listTextColour = Qt::white;
+    box->listHighlightTextColour = Qt::white;
+    box->listBackground = QColor(204, 204, 204);
+    return box;
+}
+
+void styleNameLabel(LabelController* label, const QFont& font, const QString& text)
+{
+    label->text = text;
+    label->textColour = QColor(167, 167, 167);
+    label->alignment = Qt::AlignCenter;
+    label->setFont(font);
 }
 
 void setBackgroundImage(QWidget* widget, const QString& path)

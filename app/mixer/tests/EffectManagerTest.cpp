@@ -5,10 +5,10 @@
 #include "ConsoleDevice.h"
 #include "FakeEffectWindow.h"
 
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/mixer/ChStrip.h"
 #include "app/mixer/ChUnit.h"
-#include "app/mixer/ChoiceBox.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/EffectModule.h"
 #include "app/mixer/MixerArea.h"
@@ -188,7 +188,7 @@ TEST_F(EffectDevice, ARefusedTypeChangeShowsTheBoxAndTheMenuKeepsItsType)
     click(module(0)->onOffButton());
     ASSERT_EQ(patches(0), (Patches { true, false, false, false }));
 
-    module(0)->typeMenu()->choose(2); // "Crunch"
+    ASSERT_TRUE(chooseEntry(module(0)->typeMenu(), 2)); // "Crunch"
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Not enough FX resources."));
     EXPECT_EQ(module(0)->typeMenu()->currentIndex(), 0);
@@ -253,7 +253,7 @@ TEST_F(EffectDevice, LinkingClosesTheOddStripsAmpEditorAndUnlinkingGivesItsModul
     start();
     buildMixer();
     click(module(2)->onOffButton()); // channel strip on input 3
-    module(3)->typeMenu()->choose(1); // "Clean" on input 4, then on
+    ASSERT_TRUE(chooseEntry(module(3)->typeMenu(), 1)); // "Clean" on input 4, then on
     click(module(3)->onOffButton());
     ASSERT_EQ(patches(3), (Patches { false, false, true, false }));
     click(module(3)->editButton());
@@ -283,7 +283,7 @@ TEST_F(EffectDevice, ANewAmpModelFromTheDeviceMovesTheOpenEditorToItsWindow)
 {
     start();
     buildMixer();
-    module(0)->typeMenu()->choose(1); // "Clean"
+    ASSERT_TRUE(chooseEntry(module(0)->typeMenu(), 1)); // "Clean"
     click(module(0)->onOffButton());
     click(module(0)->editButton());
     ASSERT_EQ(effects().windowChannel(1), 0);

@@ -7,13 +7,13 @@
 
 #include "app/console/CDial.h"
 #include "app/console/FaderController.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/ChStrip.h"
 #include "app/mixer/ChUnit.h"
-#include "app/mixer/ChoiceBox.h"
 #include "app/mixer/DawMasterArea.h"
 #include "app/mixer/DawUnit.h"
 #include "app/mixer/EffectModule.h"
@@ -34,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,67 @@ TEST_F(StripDevice, BuildingTheMasterWritesHallAsTheReverbType)
     EXPECT_TRUE(pumpUntil([&] { return deviceValue("FxRevType", 0) == 0; }));
 }
 
+// A selector of the console as the user meets it: the drop-down box at its place, its entries,
+// and what choosing one changes (through the box's binding when it has one).
+struct SelectorCase {
+    const char* name;
+    std::function<QWidget*(const Console&)> owner;
+    QRect geometry;
+    std::vector<const char*> entries;
+    int entry;
+    const char* boundParameter; // the device's name; null: a display-only box
+    std::uint16_t boundKind;
+    std::function<bool(const SetupData&)> chosen;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StripSelector : public StripDevice, public testing::WithParamInterface<SelectorCase> { };
+
+TEST_P(StripSelector, IsADropDownBoxWhoseChosenEntryReachesTheDevice)
+{
+    const SelectorCase& c = GetParam();
+    build();
+    QWidget* owner = c.owner(*console);
+    auto* box = qobject_cast<PopupMenuBoxController2*>(owner->childAt(c.geometry.center()));
+    ASSERT_NE(box, nullptr) << "no drop-down box at " << c.geometry.x() << "," << c.geometry.y();
+    EXPECT_EQ(box->geometry(), c.geometry);
+    ASSERT_EQ(box->count(), int(c.entries.size()));
+    for (int i = 0; i < box->count(); ++i)
+        EXPECT_EQ(box->itemText(i), QString::fromLatin1(c.entries[std::size_t(i)]));
+    EXPECT_EQ(box->background, QColor(Qt::black));
+    EXPECT_EQ(box->textColour, QColor(Qt::white));
+    EXPECT_EQ(box->listHighlightBackground, QColor(16, 155, 190));
+    EXPECT_EQ(box->listBackground, QColor(204, 204, 204));
+
+    ASSERT_TRUE(chooseEntry(box, c.entry));
+    EXPECT_EQ(box->currentIndex(), c.entry);
+    EXPECT_TRUE(pumpUntil([&] { return box->popup() == nullptr; })) << "the list closes on the choice";
+    if (c.boundParameter) {
+        EXPECT_EQ(value(c.boundKind, 0), c.entry);
+        // Through the server on to the device.
+        EXPECT_TRUE(pumpUntil([&] { return deviceValue(c.boundParameter, 0) == c.entry; }));
+    } else {
+        EXPECT_FALSE(box->isBound());
+    }
+    EXPECT_TRUE(c.chosen(*setup));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StripSelector,
+    testing::Values(SelectorCase { "ReverbType", [](const Console& c) -> QWidget* { return c.master(); },
+                        QRect(12, 132, 43, 11), { "HALL", "ROOM", "PLATE" }, 2, "FxRevType", FxRevType,
+                        [](const SetupData&) { return true; } },
+        SelectorCase { "InsertPoint", [](const Console& c) -> QWidget* { return c.strip(2); },
+            QRect(3, 88, 43, 11), { "INS.FX", "MON.FX" }, 1, nullptr, 0,
+            [](const SetupData& s) { return s.fxInsPoint(2) == 1 && s.fxInsPoint(3) == 0; } },
+        SelectorCase { "EffectType", [](const Console& c) -> QWidget* { return c.strip(2)->effectModule(); },
+            QRect(1, 28, 44, 11), { "Ch.Strip", "Clean", "Crunch", "Lead", "Drive" }, 3, nullptr, 0,
+            [](const SetupData& s) { return s.chFxKind(2) == 1 && s.chFxTypeIndex(2) == 2; } }),
+    [](const testing::TestParamInfo<SelectorCase>& info) { return std::string(info.param.name); });
+
 TEST_F(StripDevice, ControlsShowTheDevicesValues)
 {
     build();
@@ -202,7 +265,7 @@ TEST_F(StripDevice, MonFxOnALinkedStripWithoutEffectGoesToItsPartnerToo)
 {
     build();
     write(ChPairOnf, 0, 1);
-    console->strip(0)->insertSelector()->choose(1);
+    ASSERT_TRUE(chooseEntry(console->strip(0)->insertSelector(), 1));
     EXPECT_EQ(setup->fxInsPoint(0), 1);
     EXPECT_EQ(setup->fxInsPoint(1), 1);
     EXPECT_EQ(console->strip(1)->insertSelector()->currentIndex(), 1);
@@ -213,7 +276,7 @@ TEST_F(StripDevice, APickedInsertPointMovesTheInsertedEffect)
     build();
     ASSERT_EQ(setup->memApi()->insertEffect(0, 0, 0), S_OK);
     QApplication::processEvents();
-    console->strip(0)->insertSelector()->choose(1);
+    ASSERT_TRUE(chooseEntry(console->strip(0)->insertSelector(), 1));
     EXPECT_EQ(setup->fxInsPoint(0), 1);
     EXPECT_EQ(value(ChFxInsPrePatch, 0), 0);
     EXPECT_NE(value(ChFxInsPostPatch, 0), 0);

@@ -1,8 +1,13 @@
 #include "ConsoleDevice.h"
 
+#include "app/console/MenuBox.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/MuteSolo.h"
 #include "testsupport/Wait.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 namespace qb::test {
 
@@ -44,6 +49,32 @@ int ConsoleDeviceTest::value(std::uint16_t address, std::uint16_t channel)
 void ConsoleDeviceTest::write(std::uint16_t address, std::uint16_t channel, int v)
 {
     ASSERT_EQ(setup->memApi()->setValue(address, channel, v, 0, 0, true), S_OK);
+}
+
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(p), QPointF(widget->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+bool chooseEntry(PopupMenuBoxController2* box, int index)
+{
+    const QPoint inBox = box->rect().center();
+    sendMouse(box, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
+    MenuBox* list = box->popup();
+    if (!list || !box->item(index))
+        return false;
+    const QPoint row = box->item(index)->itemRect.center();
+    sendMouse(list, QEvent::MouseMove, row, Qt::NoButton);
+    sendMouse(list, QEvent::MouseButtonPress, row, Qt::LeftButton);
+    sendMouse(list, QEvent::MouseButtonRelease, row, Qt::NoButton);
+    return true;
 }
 
 } // namespace qb::test

@@ -7,6 +7,7 @@
 
 namespace qb::app {
 class EffectManager;
+class PopupMenuBoxController2;
 }
 
 #include <functional>
@@ -37,5 +38,9 @@ protected:
 
     std::unique_ptr<qb::app::SetupData> setup;
 };
+
+// Opens box's list with a click in the box and chooses the entry at index with a press and a
+// release on its row, as the user does; false when the list did not open.
+bool chooseEntry(qb::app::PopupMenuBoxController2* box, int index);
 
 } // namespace qb::test

@@ -10,11 +10,11 @@ using UINT32 = quint32;
 
 namespace qb::app {
 
-class ChoiceBox;
+class PopupMenuBoxController2;
 class EffectModule;
 class MeterController;
 class P48VModule;
-class StripLabel;
+class LabelController;
 class ToggleButtonController;
 
 class ChStrip : public ChStripBase {
@@ -28,7 +28,7 @@ public:
 
     ToggleButtonController* hpfButton() const { return hpf_; }
     ToggleButtonController* phaseButton() const { return phase_; }
-    ChoiceBox* insertSelector() const { return insertSelector_; }
+    PopupMenuBoxController2* insertSelector() const { return insertSelector_; }
     MeterController* meter() const { return meter_; }
     EffectModule* effectModule() const { return effectModule_; }
     P48VModule* p48v() const { return p48v_; }
@@ -49,10 +49,10 @@ private:
     void patchChanged(UINT32 value, int point, bool guitar);
     void showInsertPoint(int point);
 
-    StripLabel* icon_ = nullptr;
+    LabelController* icon_ = nullptr;
     ToggleButtonController* hpf_ = nullptr;
     ToggleButtonController* phase_ = nullptr;
-    ChoiceBox* insertSelector_ = nullptr;
+    PopupMenuBoxController2* insertSelector_ = nullptr;
     MeterController* meter_ = nullptr;
     EffectModule* effectModule_ = nullptr;
     P48VModule* p48v_ = nullptr;

@@ -14,7 +14,7 @@ class DialController;
 class FaderController;
 class SendModule;
 class SimpleToggleButtonController;
-class StripLabel;
+class LabelController;
 class TextSliderController;
 
 class ChStripBase : public BaseStrip {
@@ -32,7 +32,7 @@ public:
     FaderController* fader() const { return fader_; }
     TextSliderController* faderReadOut() const { return faderReadOut_; }
     SendModule* sendModule() const { return send_; }
-    StripLabel* nameLabel() const { return name_; }
+    LabelController* nameLabel() const { return name_; }
 
 public Q_SLOTS:
     void slotMuteButtonClicked(bool checked);
@@ -62,7 +62,7 @@ private:
     TextSliderController* panReadOut_ = nullptr;
     FaderController* fader_ = nullptr;
     TextSliderController* faderReadOut_ = nullptr;
-    StripLabel* name_ = nullptr;
+    LabelController* name_ = nullptr;
 };
 
 } // namespace qb::app

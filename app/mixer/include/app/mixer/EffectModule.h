@@ -14,7 +14,7 @@ using UINT32 = quint32;
 
 namespace qb::app {
 
-class ChoiceBox;
+class PopupMenuBoxController2;
 class ToggleButtonController;
 
 class EffectModule : public BaseStrip {
@@ -32,7 +32,7 @@ public:
 
     ToggleButtonController* onOffButton() const { return onOff_; }
     ToggleButtonController* editButton() const { return edit_; }
-    ChoiceBox* typeMenu() const { return typeMenu_; }
+    PopupMenuBoxController2* typeMenu() const { return typeMenu_; }
 
 public Q_SLOTS:
     void slotOnOffBtnClicked(bool toggle);
@@ -55,7 +55,7 @@ private:
 
     ToggleButtonController* onOff_;
     ToggleButtonController* edit_;
-    ChoiceBox* typeMenu_;
+    PopupMenuBoxController2* typeMenu_ = nullptr;
 };
 
 } // namespace qb::app

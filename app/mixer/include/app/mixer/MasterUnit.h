@@ -13,12 +13,12 @@ using UINT32 = quint32;
 
 namespace qb::app {
 
-class ChoiceBox;
+class PopupMenuBoxController2;
 class DialController;
 class FaderController;
 class MeterController;
 class SimpleToggleButtonController;
-class StripLabel;
+class LabelController;
 class TextSliderController;
 class ToggleButtonController;
 
@@ -30,7 +30,7 @@ public:
 
     ToggleButtonController* sendButton() const { return send_; }
     ToggleButtonController* editorButton() const { return editor_; }
-    ChoiceBox* reverbTypeSelector() const { return reverbType_; }
+    PopupMenuBoxController2* reverbTypeSelector() const { return reverbType_; }
     DialController* reverbTimeKnob() const { return time_; }
     DialController* reverbReturnKnob() const { return return_; }
     TextSliderController* reverbReturnReadOut() const { return returnReadOut_; }
@@ -64,7 +64,7 @@ private:
     MeterController* right_;
     ToggleButtonController* send_;
     ToggleButtonController* editor_;
-    ChoiceBox* reverbType_;
+    PopupMenuBoxController2* reverbType_;
     DialController* time_;
     TextSliderController* timeReadOut_;
     DialController* return_;
@@ -74,7 +74,7 @@ private:
     SimpleToggleButtonController* mute_;
     FaderController* fader_;
     TextSliderController* faderReadOut_;
-    StripLabel* name_;
+    LabelController* name_;
 };
 
 } // namespace qb::app

@@ -9,7 +9,7 @@ using UINT32 = quint32;
 namespace qb::app {
 
 class SetupData;
-class StripLabel;
+class LabelController;
 
 class P48VModule : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ protected:
 
 private:
     QImage background_;
-    StripLabel* led_;
+    LabelController* led_;
     bool lit_ = false;
 };
 

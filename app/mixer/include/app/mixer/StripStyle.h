@@ -2,10 +2,9 @@
 // images, and the buttons a strip sets from code without their toggled signal.
 #pragma once
 
-#include "app/mixer/ChoiceBox.h"
-
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -13,6 +12,8 @@ class QWidget;
 namespace qb::app {
 
 class DialController;
+class LabelController;
+class PopupMenuBoxController2;
 class TextSliderController;
 class ToggleButtonController;
 
@@ -22,8 +23,11 @@ QFont stripFont(const QWidget* widget);
 void styleReadOut(TextSliderController* readOut, const QColor& background, int minimum, int maximum);
 // A knob: 121 frames, the range, a sweep from -sweep to +sweep degrees, a tool tip.
 void styleKnob(DialController* knob, int minimum, int maximum, double sweep, const QString& toolTip);
-// The selectors' colours: white on black, the list light grey with a blue highlight.
-ChoiceLook stripSelectorLook(const QFont& font);
+// A selector of the strips: rows 15 high with a spacing of 1, white on black, centred text in
+// font, the list light grey with a blue highlight.
+PopupMenuBoxController2* createStripSelector(QWidget* parent, const QRect& geometry, const QFont& font);
+// A name label: text in grey, centred, in font.
+void styleNameLabel(LabelController* label, const QFont& font, const QString& text);
 // Fills widget with the image at path (nothing for an empty path).
 void setBackgroundImage(QWidget* widget, const QString& path);
 // Checks or unchecks button without toggled, and repaints it.
