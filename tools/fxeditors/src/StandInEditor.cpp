@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kRowHeight = 22;
 constexpr int kColumnWidth = 260;
-constexpr int kRowsPerColumn = 10;
 constexpr int kTitleHeight = 24;
 const QEvent::Type kValueEvent = QEvent::Type(QEvent::User + 301);
 
@@ -67,9 +66,10 @@ StandInEditor::StandInEditor(QWidget* parent, const StandInBuild& build)
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
+    const int perColumn = rowsPerColumn();
     for (size_t i = 0; i < build_.addresses.size(); ++i) {
-        int x = 8 + int(i / kRowsPerColumn) * kColumnWidth;
-        int y = kTitleHeight + int(i % kRowsPerColumn) * kRowHeight;
+        int x = 8 + int(i) / perColumn * kColumnWidth;
+        int y = kTitleHeight + int(i) % perColumn * kRowHeight;
         Row row { build_.addresses[i], new QLabel(QString::number(build_.addresses[i]), this),
             new QSlider(Qt::Horizontal, this), new QLabel(this) };
         row.name->setGeometry(x, y, 30, kRowHeight - 2);
@@ -92,11 +92,19 @@ StandInEditor::~StandInEditor()
     setMemoryApi(nullptr);
 }
 
+// One column for a short list, else two of equal length.
+int StandInEditor::rowsPerColumn() const
+{
+    int n = int(build_.addresses.size());
+    return n <= 12 ? std::max(n, 1) : (n + 1) / 2;
+}
+
 QSize StandInEditor::sizeHint() const
 {
-    int n = int(rows_.size());
-    int columns = (n + kRowsPerColumn - 1) / kRowsPerColumn;
-    return QSize(16 + columns * kColumnWidth, kTitleHeight + std::min(n, kRowsPerColumn) * kRowHeight + 6);
+    int n = int(build_.addresses.size());
+    int perColumn = rowsPerColumn();
+    int columns = (n + perColumn - 1) / perColumn;
+    return QSize(16 + columns * kColumnWidth, kTitleHeight + perColumn * kRowHeight + 6);
 }
 
 void StandInEditor::setMemoryApi(IQBMemAPI* api)

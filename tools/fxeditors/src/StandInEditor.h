@@ -46,6 +46,7 @@ private:
     void detach();
     void show(Row& row, int value);
     void updateTitle();
+    int rowsPerColumn() const;
 
     const StandInBuild& build_;
     IQBMemAPI* api_ = nullptr;
