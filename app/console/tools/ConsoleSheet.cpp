@@ -3,6 +3,7 @@
 // pressed and disabled, text sliders showing the memory server's value texts), saved as one
 // PNG for a person to look at. Runs on the offscreen platform when no display is set.
 
+#include "PictureTool.h"
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/FaderController.h"
@@ -99,28 +100,19 @@ struct Strip {
     const char* text;
 };
 
-int usage(FILE* out, int status)
-{
-    std::fprintf(out,
-        "usage: qb318-console-sheet OUT.png\n"
-        "Saves a sheet of the console's dials, faders, buttons and text sliders in several states,\n"
-        "drawn from the application's generated images, as a PNG.\n");
-    return status;
-}
+constexpr const char* kUsage
+    = "usage: qb318-console-sheet OUT.png\n"
+      "Saves a sheet of the console's dials, faders, buttons and text sliders in several states,\n"
+      "drawn from the application's generated images, as a PNG.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return usage(stdout, 0);
-    if (argc != 2)
-        return usage(stderr, 1);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
+    int status = 0;
+    auto app = tools::startPictureTool(argc, argv, kUsage, &status);
+    if (!app)
+        return status;
 
     // The memory server without a device: its value texts are the ones the console shows.
     auto* api = new qb::mem::MemAPI(qb::test::FakeModelService::create);
