@@ -297,6 +297,8 @@ TEST_F(EffectWindowTest, PresetsSaveListLoadAndDrop)
     // A second window of the same kind lists the working folder's presets of its class only.
     writePreset("QB318FxHall", mem_, folder + QStringLiteral("/Reverb.vstpreset"));
     EffectWindow* second = channelWindow(0, 1);
+    ASSERT_TRUE(second->currentEditor());
+    EXPECT_NE(second->currentEditor(), w->currentEditor()) << "one editor per window from the shared root";
     QStringList names;
     for (int i = 0; i < second->presetList()->count(); ++i)
         names << second->presetList()->itemText(i);
@@ -384,6 +386,20 @@ TEST_F(EffectWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheButton)
     ASSERT_TRUE(w);
     status.clear();
     w->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, kWait));
+    EXPECT_EQ(manager.reverbWindow(), nullptr);
+    ASSERT_GE(status.count(), 1);
+    EXPECT_EQ(status.last().at(1).toInt(), 1);
+
+    // Hidden and shown with the console; closed when the device goes.
+    manager.openWindow(6, 2);
+    w = manager.window();
+    manager.hideWindow();
+    EXPECT_TRUE(w->isHidden());
+    manager.showWindow();
+    EXPECT_FALSE(w->isHidden());
+    status.clear();
+    manager.closeWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, kWait));
     EXPECT_EQ(manager.reverbWindow(), nullptr);
     ASSERT_GE(status.count(), 1);
