@@ -5,3 +5,11 @@ if(TARGET qb::app_scenefile)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_scenefile.cpp
     LIBS qb::app_scenefile)
 endif()
+
+# Application: the console of the mixer page redrawn after a full scene recall (target under
+# 50 ms), and one meter batch through to the repainted meters.
+if(TARGET qb::app_mixer_testsupport)
+  qb_add_bench(NAME bench_console
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_console.cpp
+    LIBS qb::app_mixer_testsupport qb::app_resources qb::memmodel qb::app_qt)
+endif()

@@ -1,6 +1,6 @@
 #include "app/console/MasterEffectManager.h"
 
-#include "app/console/EffectWindow.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/core/SetupData.h"
 
 #include <QCloseEvent>
@@ -36,13 +36,13 @@ void MasterEffectManager::openWindow(int ch, int state)
             QWidget* w = parent->window();
             rect = QRect(QPoint(w->x(), w->y()), QPoint(w->x() + w->width() - 1, w->y() + w->height() - 1));
         }
-        window_ = new EffectWindow(setup_, api, true, 0, type, ch, 0, 0, rect);
-        connect(window_, qOverload<int, int>(&EffectWindow::closed), this,
+        window_ = new EffectEditorWindow(setup_, api, true, 0, type, ch, 0, 0, rect);
+        connect(window_, qOverload<int, int>(&EffectEditorWindow::closed), this,
             &MasterEffectManager::slotMasterEffectStateChanged);
         return;
     }
     Q_EMIT effectEditValueChanged(kMasterStrip, 1);
-    if (EffectWindow* w = window_) {
+    if (EffectEditorWindow* w = window_) {
         window_ = nullptr;
         w->close();
     }

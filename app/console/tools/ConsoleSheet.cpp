@@ -1,12 +1,23 @@
 // qb318-console-sheet OUT.png: the console's widgets on the application's own art, in several
 // states each (dials across their range, faders at typical levels, every button strip off, on,
-// pressed and disabled, text sliders showing the memory server's value texts), saved as one
-// PNG for a person to look at. Runs on the offscreen platform when no display is set.
+// pressed and disabled, text sliders showing the memory server's value texts, combo boxes
+// with their open lists, the scrolled preset list, popup boxes, labels, list boxes, scroll
+// bars and a styled menu), saved as one PNG for a person to look at. Runs on the offscreen platform when no
+// display is set.
 
 #include "PictureTool.h"
 #include "app/console/CDial.h"
+#include "app/console/CMenuStyle.h"
+#include "app/console/CScrollBar.h"
+#include "app/console/ComboBoxController.h"
+#include "app/console/ComboBoxListFrame.h"
+#include "app/console/CustomComboBoxController.h"
 #include "app/console/DialController.h"
 #include "app/console/FaderController.h"
+#include "app/console/LabelController.h"
+#include "app/console/ListBox.h"
+#include "app/console/MenuBox.h"
+#include "app/console/PopupMenuBoxController2.h"
 #include "app/console/PushButtonController.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
@@ -19,6 +30,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,7 +42,7 @@ namespace {
 using namespace qb::app;
 
 constexpr int kWidth = 760;
-constexpr int kHeight = 640;
+constexpr int kHeight = 1030;
 
 // The canvas: a dark console panel with fader slots painted where the faders stand (the
 // console's background carries them; the faders have no track of their own).
@@ -93,6 +105,203 @@ void pressOn(QWidget* widget)
     QApplication::sendEvent(widget, &press);
 }
 
+// The pointer over p without a button, as it highlights a list row.
+void hoverOver(QWidget* widget, QPoint p)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// A popup window as the user sees it, pasted onto the sheet (popups are windows of their own
+// and no grab of the sheet includes them).
+void pastePopup(QWidget* sheet, QWidget* popup, QPoint at)
+{
+    auto* shot = new QLabel(sheet);
+    shot->setPixmap(popup->grab());
+    shot->setGeometry(QRect(at, popup->size()));
+}
+
+// The effect windows' list colours on a drop-down box.
+void styleList(ComboBoxBase* box, QWidget* sheet)
+{
+    box->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM7 Bold"), 7));
+    box->textColour = QColor(204, 204, 204);
+    box->disabledTextColour = QColor(122, 122, 122);
+    box->listItemBackground = QColor(92, 92, 92);
+    box->listHighlightBackground = QColor(16, 155, 190);
+    box->listTextColour = QColor(153, 153, 153);
+    box->listHighlightTextColour = Qt::white;
+    box->listBackground = QColor(0, 0, 0, 127);
+}
+
+// The lists section: combo boxes in their states with one list open, the scrolled preset list
+// opened on an entry below its first page, popup boxes, labels, list boxes, scroll bars at
+// three positions and a styled menu.
+void addLists(QWidget* sheet, IQBMemAPI* api, int top)
+{
+    caption(sheet, QStringLiteral("Lists, combo boxes and menus"), 12, top, 300, true);
+    const QString pulldown = QStringLiteral(":/images/qb_btn_pulldown.png");
+    const char* const channels[] = { "Ch 1", "Ch 2", "Ch 3/4", "DAW 1/2", "Master" };
+    const struct {
+        const char* caption;
+        int current;
+        bool pressed;
+        bool enabled;
+    } combos[] = { { "selected", 0, false, true }, { "pressed", 2, true, true },
+        { "nothing", -1, false, true }, { "disabled", 1, false, false } };
+    ComboBoxController* open = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new ComboBoxController(
+            sheet, QRect(12 + i * 140, top + 28, 125, 20), QPoint(105, 0), pulldown, 15, 1, true);
+        styleList(box, sheet);
+        box->background = Qt::black;
+        box->setItemMargins(5, 5);
+        for (const char* text : channels)
+            box->addItem(QString::fromLatin1(text));
+        box->setCurrentIndex(combos[i].current, false);
+        if (combos[i].pressed)
+            open = box;
+        box->setEnabled(combos[i].enabled);
+        caption(sheet, QString::fromLatin1(combos[i].caption), 12 + i * 140, top + 50, 125);
+    }
+    if (open) {
+        open->popupOffset = QPoint(0, 1);
+        open->slotOpenPopup();
+        if (MenuBox* list = open->popup()) {
+            hoverOver(list, list->row(3)->rect.center());
+            pastePopup(sheet, list, open->geometry().bottomLeft() + QPoint(0, 2));
+        }
+    }
+
+    // The preset list: 30 presets, the current one below the first page.
+    auto* presets = new CustomComboBoxController(
+        sheet, QRect(QPoint(560, top + 28), QPoint(744, top + 47)), QPoint(165, 0), pulldown, 15, 1, true);
+    styleList(presets, sheet);
+    presets->setItemMargins(5, 5);
+    presets->setPopupStyle(QSize(185, 326), QRect(QPoint(5, 2), QPoint(160, 320)),
+        QRect(QPoint(167, 3), QPoint(179, 319)), QStringLiteral(":/images/iom_nsw_scr_up_1.png"),
+        QStringLiteral(":/images/iom_nsw_scr_dow_1.png"), QStringLiteral(":/images/iom_skb_up.png"),
+        QStringLiteral(":/images/iom_skb_dow.png"), QStringLiteral(":/images/iom_skb_mid.png"),
+        QStringLiteral(":/images/iom_skb_gap.png"), true);
+    for (int i = 1; i <= 30; ++i)
+        presets->addItem(QStringLiteral("Hall %1 %2")
+                             .arg(i, 2, 10, QLatin1Char('0'))
+                             .arg(i % 3 ? QStringLiteral("Bright") : QStringLiteral("Dark")));
+    presets->setCurrentIndex(24, false);
+    presets->slotOpenPopup();
+    if (ComboBoxListFrame* frame = presets->frame())
+        pastePopup(sheet, frame, presets->geometry().bottomLeft() + QPoint(0, 1));
+
+    // Popup boxes (effect type, insert point), one disabled and one without a choice.
+    const char* const types[] = { "COMP", "GATE", "EQ", "AMP" };
+    const int choices[] = { 0, 3, -1, 1 };
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new PopupMenuBoxController2(sheet, QRect(12 + i * 70, top + 200, 60, 14), 13, 0);
+        box->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM7 Bold"), 7));
+        box->background = QColor(20, 20, 22);
+        box->disabledBackground = QColor(20, 20, 22);
+        box->textColour = QColor(16, 155, 190);
+        box->disabledTextColour = QColor(80, 80, 80);
+        box->alignment = Qt::AlignCenter;
+        for (const char* text : types)
+            box->addItem(QString::fromLatin1(text));
+        box->setCurrentIndex(choices[i], false);
+        box->setEnabled(i != 3);
+    }
+    caption(sheet, QStringLiteral("popup boxes: COMP, AMP, none, disabled"), 12, top + 216, 280)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Labels: the server's value text, a plain text and a disabled one.
+    api->setValue(qb::mem::ChSendMixBus1Pan, 0, -7, 0, 0, false);
+    auto* bound = new LabelController(sheet, QRect(12, top + 240, 80, 14));
+    bound->bindParameter(qb::mem::ChSendMixBus1Pan, 0, api);
+    auto* plain = new LabelController(sheet, QRect(100, top + 240, 90, 14));
+    plain->text = QStringLiteral("Scene: Live A");
+    plain->background = QColor(0, 0, 0);
+    plain->textColour = QColor(204, 204, 204);
+    plain->alignment = Qt::AlignCenter;
+    auto* disabled = new LabelController(sheet, QRect(200, top + 240, 80, 14));
+    disabled->text = QStringLiteral("disabled");
+    disabled->disabledTextColour = QColor(90, 90, 90);
+    disabled->disabledBackground = QColor(0, 0, 0);
+    disabled->alignment = Qt::AlignCenter;
+    disabled->setEnabled(false);
+    for (LabelController* label : { bound, plain, disabled })
+        label->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM8 Regular"), 8));
+    caption(sheet, QStringLiteral("labels: server text (pan), text, disabled"), 12, top + 256, 280)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // List boxes of the scene dialogs: three-band rows, numbered.
+    const char* const scenes[] = { "Live A", "Live B", "Rehearsal", "", "Podcast", "Mixdown", "", "" };
+    for (int l = 0; l < 2; ++l) {
+        auto* list = new ListBox(sheet);
+        list->setGeometry(12 + l * 200, top + 280, 189, 8 * 15);
+        list->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM8 Regular"), 8));
+        list->setRowImage(l == 0 ? QStringLiteral(":/images/qb_back_textbox.png")
+                                 : QStringLiteral(":/images/iom_bak_textbox_store.png"));
+        list->textColour = QColor(153, 153, 153);
+        list->highlightTextColour = Qt::white;
+        list->alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        list->firstNumber = 1;
+        for (int k = 0; k < 8; ++k) {
+            auto* row = new ListItemLayout;
+            row->rect = QRect(0, k * 15, 189, 15);
+            row->numberRect = QRect(0, k * 15, 22, 15);
+            row->textRect = QRect(28, k * 15, 155, 15);
+            row->text = QString::fromLatin1(scenes[k]);
+            row->italic = row->text.isEmpty();
+            if (row->text.isEmpty())
+                row->text = QStringLiteral("(empty)");
+            list->addItem(row);
+        }
+        list->setCurrentIndex(2);
+    }
+    caption(sheet, QStringLiteral("list boxes: highlighted row without the focus"), 12, top + 402, 380)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Scroll bars of the preset list at the top, half way and the end.
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = new CScrollBar(sheet);
+        bar->upArrow = QPixmap(QStringLiteral(":/images/iom_nsw_scr_up_1.png"));
+        bar->downArrow = QPixmap(QStringLiteral(":/images/iom_nsw_scr_dow_1.png"));
+        bar->handleTop = QPixmap(QStringLiteral(":/images/iom_skb_up.png"));
+        bar->handleBottom = QPixmap(QStringLiteral(":/images/iom_skb_dow.png"));
+        bar->handleGrip = QPixmap(QStringLiteral(":/images/iom_skb_mid.png"));
+        bar->handleFill = QPixmap(QStringLiteral(":/images/iom_skb_gap.png"));
+        bar->setGeometry(500 + i * 22, top + 200, 13, 150);
+        bar->setRange(0, i == 1 ? 4 : 20);
+        bar->setPageStep(1);
+        bar->setValue(i == 0 ? 0 : i == 1 ? 2 : 20);
+    }
+    caption(sheet, QStringLiteral("scroll bars"), 484, top + 352, 80);
+
+    // A menu in the console's menu style.
+    static CMenuStyle style;
+    auto* menu = new QMenu(sheet);
+    menu->setStyle(&style);
+    menu->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM8 Regular"), 8));
+    menu->addAction(QStringLiteral("&Open Scene..."));
+    QAction* save = menu->addAction(QStringLiteral("&Save Scene"));
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    menu->addSeparator();
+    QAction* cut = menu->addAction(QStringLiteral("Cu&t"));
+    cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    QAction* paste = menu->addAction(QStringLiteral("&Paste"));
+    paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    paste->setEnabled(false);
+    QAction* link = menu->addAction(QStringLiteral("Link Channels"));
+    link->setCheckable(true);
+    link->setChecked(true);
+    QAction* meters = menu->addAction(QStringLiteral("Peak Hold"));
+    meters->setCheckable(true);
+    menu->addMenu(QStringLiteral("Recent Scenes"))->addAction(QStringLiteral("Live A"));
+    menu->popup(QPoint(0, 0));
+    menu->setActiveAction(save);
+    pastePopup(sheet, menu, QPoint(300, top + 75));
+    menu->hide();
+}
+
 struct Strip {
     const char* image;
     bool disabledFrame;
@@ -102,8 +311,9 @@ struct Strip {
 
 constexpr const char* kUsage
     = "usage: qb318-console-sheet OUT.png\n"
-      "Saves a sheet of the console's dials, faders, buttons and text sliders in several states,\n"
-      "drawn from the application's generated images, as a PNG.\n";
+      "Saves a sheet of the console's dials, faders, buttons, text sliders, combo boxes, lists,\n"
+      "labels, scroll bars and menus in several states, drawn from the application's generated\n"
+      "images, as a PNG.\n";
 
 } // namespace
 
@@ -248,6 +458,8 @@ int main(int argc, char** argv)
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         x += groupWidth + 16;
     }
+
+    addLists(&sheet, api, 600);
 
     // The controls get their first values through the event queue, as in the console.
     QCoreApplication::sendPostedEvents();

@@ -5,7 +5,7 @@
 // when no display is set.
 
 #include "PictureTool.h"
-#include "app/console/EffectWindow.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "memapi/server/MemAPI.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
             else
                 setup.setChFxType(0, shot.type);
             auto* window
-                = new EffectWindow(&setup, api, shot.reverb, shot.reverb ? 0 : (shot.type == 0 ? 0 : 1),
+                = new EffectEditorWindow(&setup, api, shot.reverb, shot.reverb ? 0 : (shot.type == 0 ? 0 : 1),
                     shot.reverb ? shot.type : 0, shot.reverb ? 6 : 0, 0, 0, QRect(0, 0, 800, 10), &channels);
             QCoreApplication::sendPostedEvents();
             const QString path

@@ -1,7 +1,7 @@
 // The device link against the real memory server and the simulated device: the server created
 // through COM as the application creates it, status reports and parameter changes from the
 // server's and the driver's threads arriving on the GUI thread as the application's events.
-#include "support/SimulatedDevice.h"
+#include "app/testsupport/SimulatedDevice.h"
 
 #include "app/core/AppEvents.h"
 #include "app/core/MemoryServerLink.h"
@@ -28,8 +28,6 @@ namespace {
 using namespace qb::app;
 using namespace qb::test;
 
-constexpr int kSlowMs = 20000; // several processes on a loaded machine
-
 class Receiver : public QWidget {
     Q_OBJECT
 public:
@@ -52,17 +50,6 @@ protected:
             presence.push_back(status->value());
     }
 };
-
-// Runs the GUI thread's queue until condition holds.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        kSlowMs);
-}
 
 class DeviceLinkEndToEnd : public SimulatedDeviceTest {
 protected:

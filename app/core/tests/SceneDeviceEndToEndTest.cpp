@@ -2,7 +2,7 @@
 // simulator in its own process: a stored scene recalled after changes gives the server the
 // stored blob back byte for byte, and the device's memory follows; a scene file's current
 // state read back reaches the device too.
-#include "support/SimulatedDevice.h"
+#include "app/testsupport/SimulatedDevice.h"
 
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
@@ -25,8 +25,6 @@ using namespace qb::app;
 using namespace qb::test;
 using qb::mem::ChSendMixBus1Level;
 using qb::mem::ChSendMixBus1Pan;
-
-constexpr int kSlowMs = 20000; // several processes on a loaded machine
 
 std::vector<std::uint8_t> currentScene(IQBMemAPI* api)
 {
@@ -52,17 +50,6 @@ protected:
             setup->memApi()->closeDevice();
         setup.reset();
         stopDevice();
-    }
-
-    // The simulator's value of a parameter; nothing when it cannot be read.
-    std::optional<int> deviceValue(const char* parameter, int channel)
-    {
-        std::string error;
-        const auto lines
-            = device->control(std::string("get ") + parameter + " " + std::to_string(channel), error);
-        if (!lines || lines->empty())
-            return std::nullopt;
-        return std::atoi(lines->back().c_str() + lines->back().find_last_of(' ') + 1);
     }
 
     // The simulator's whole memory as a scene blob, as it would send it; empty when it cannot

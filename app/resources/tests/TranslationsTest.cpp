@@ -93,9 +93,9 @@ TEST(TranslationsTest, EveryTextOfTheConsoleHasATranslation)
     const std::string app = QB_APP_SOURCE_DIR;
     const std::string extracted = dir.file("extracted_ja.ts");
     int status = -1;
-    test::runProgram(
-        { QB_LUPDATE, "-silent", "-no-obsolete", "-locations", "none", "-I", app + "/console/include", "-I",
-            app + "/core/include", app + "/console/src", app + "/resources/src", "-ts", extracted },
+    test::runProgram({ QB_LUPDATE, "-silent", "-no-obsolete", "-locations", "none", "-I",
+                         app + "/console/include", "-I", app + "/core/include", "-I", app + "/mixer/include",
+                         app + "/console/src", app + "/mixer/src", app + "/resources/src", "-ts", extracted },
         status);
     ASSERT_EQ(status, 0);
     const auto ours = readTs(QStringLiteral(QB_APP_TRANSLATIONS));

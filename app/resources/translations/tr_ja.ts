@@ -9,7 +9,7 @@
     </message>
 </context>
 <context>
-    <name>qb::app::EffectWindow</name>
+    <name>qb::app::EffectEditorWindow</name>
     <message>
         <source>&amp;Open</source>
         <translation>開く(&amp;O)</translation>
@@ -65,6 +65,20 @@ Follow the on-screen instructions to install.
     <message>
         <source>Failed to start &quot;%1&quot;.</source>
         <translation>&quot;%1&quot; を起動できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>qb::app::EffectManager</name>
+    <message>
+        <source>Not enough FX resources.</source>
+        <translation>エフェクトのリソースが足りません。</translation>
+    </message>
+</context>
+<context>
+    <name>qb::app::OutputUnit</name>
+    <message>
+        <source>Copy Mix %1 settings to Mix %2 settings?</source>
+        <translation>Mix %1 の設定を Mix %2 にコピーしますか？</translation>
     </message>
 </context>
 </TS>

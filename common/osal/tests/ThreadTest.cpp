@@ -3,6 +3,8 @@
 #include "osal/CDQEvent.h"
 #include "osal/CDQThread.h"
 
+#include "testsupport/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,18 +107,37 @@ TEST(CDQThread, RestartFollowsTheNewThread)
     EXPECT_EQ(first.finished.wait(10000), DQ_WAIT_OBJECT_0);
 }
 
-// A process that exits right after its last wait must not meet its thread still ending.
+// A process that exits right after its last wait must not meet its thread still ending:
+// the thread's own clean-up (its thread-local objects) has run when the wait returns. The
+// kernel may keep the task's entry a moment longer, after the thread ran its last code.
+namespace {
+std::atomic<bool> gThreadCleanupDone { false };
+struct ThreadCleanup {
+    ~ThreadCleanup() { gThreadCleanupDone = true; }
+};
+struct CleanupGate : Gate {
+    static std::uint32_t proc(void* p)
+    {
+        thread_local ThreadCleanup cleanup;
+        (void)cleanup;
+        return Gate::proc(p);
+    }
+};
+} // namespace
+
 TEST(CDQThread, FinishedWaitLeavesNoSystemThreadBehind)
 {
-    Gate gate;
+    gThreadCleanupDone = false;
+    CleanupGate gate;
     auto thread = std::make_unique<CDQThread>();
-    ASSERT_TRUE(thread->start(&Gate::proc, &gate));
+    ASSERT_TRUE(thread->start(&CleanupGate::proc, &gate));
     const std::string task = "/proc/self/task/" + std::to_string(thread->threadId());
     ASSERT_EQ(access(task.c_str(), F_OK), 0);
     gate.release.set();
     ASSERT_EQ(thread->wait(DQ_INFINITE), DQ_WAIT_OBJECT_0);
-    EXPECT_NE(access(task.c_str(), F_OK), 0) << "the system thread is still there after the wait";
+    EXPECT_TRUE(gThreadCleanupDone) << "the thread was still ending after the wait";
     EXPECT_EQ(thread->wait(0), DQ_WAIT_OBJECT_0);
+    EXPECT_TRUE(qb::test::waitUntil([&] { return access(task.c_str(), F_OK) != 0; }, 30000));
 }
 
 TEST(CDQThread, NotStartedOrClosedThreadRefusesPriorityAndWaits)

@@ -8,6 +8,7 @@
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/MorphBlock.h"
 #include "com/com.h"
+#include "framework/TaskMemory.h"
 #include "text/Ascii.h"
 #include "text/Number.h"
 
@@ -194,11 +195,11 @@ double deviceValueNumber(IQBMemAPI* server, uint16_t unit, int32_t parameter, in
     }
     char16_t* wide = nullptr;
     if (server->getValueText(uint16_t(kind), unit, raw, &wide) != S_OK || !wide) {
-        CoTaskMemFree(wide);
+        qb::framework::taskMemFree(wide);
         return raw;
     }
     const std::string text = wideToDisplayText(wide);
-    CoTaskMemFree(wide);
+    qb::framework::taskMemFree(wide);
 
     const std::string_view s = trimmed(text);
     const std::size_t n = leadingNumber(s);

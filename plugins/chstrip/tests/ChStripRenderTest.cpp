@@ -156,6 +156,34 @@ TEST_F(ChStripRenderTest, BypassedStripEndsOnItsInput)
     }
 }
 
+TEST_F(ChStripRenderTest, GeneratedSignalsNeedNoInputFile)
+{
+    // Through the bypassed strip, what comes out is the signal itself: a sine of the asked
+    // frequency, or one sample at 100 ms, at -6 dBFS on every channel.
+    ASSERT_EQ(render({ "--step", "Bypass=1", "--generate", "impulse", "--rate", "44100", "--seconds", "0.5",
+                  path("impulse.wav") }),
+        0)
+        << output;
+    const Sound impulse = readSound(path("impulse.wav"));
+    EXPECT_EQ(impulse.rate, 44100);
+    ASSERT_EQ(impulse.channels, 2);
+    ASSERT_EQ(impulse.frames(), 22050u);
+    for (std::size_t i = 2400; i < impulse.frames(); ++i) {
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(impulse.at(i, c), i == 4410 ? 0.5f : 0.0f, 1e-5) << "frame " << i;
+    }
+
+    ASSERT_EQ(render({ "--mono", "--step", "Bypass=1", "--generate", "sine:1000", path("sine.wav") }), 0)
+        << output;
+    const Sound sine = readSound(path("sine.wav"));
+    EXPECT_EQ(sine.rate, 48000);
+    ASSERT_EQ(sine.channels, 1);
+    ASSERT_EQ(sine.frames(), 96000u) << "two seconds";
+    for (std::size_t i = 2400; i < sine.frames(); ++i)
+        ASSERT_NEAR(sine.at(i, 0), 0.5 * std::sin(2 * M_PI * 1000 * double(i) / 48000), 1e-5)
+            << "frame " << i;
+}
+
 TEST_F(ChStripRenderTest, SettingsAndStatesShapeTheSound)
 {
     const Sound in = tones(48000, 2, 24000);
@@ -208,6 +236,10 @@ TEST_F(ChStripRenderTest, BadInputLeavesTheOutputAlone)
             "is not a channel-strip state" },
         { "BlockTooLarge", { "--block", "9000", path("in.wav"), path("out.wav") }, "--block wants" },
         { "OneFile", { path("in.wav") }, "wants INPUT.wav and OUTPUT.wav" },
+        { "UnknownSignal", { "--generate", "saw", path("out.wav") }, "--generate wants sine:HZ or impulse" },
+        { "InputAndSignal", { "--generate", "impulse", path("in.wav"), path("out.wav") },
+            "wants OUTPUT.wav after --generate" },
+        { "RateWithoutSignal", { "--rate", "44100", path("in.wav"), path("out.wav") }, "go with --generate" },
         { "OutputFolderMissing", { path("in.wav"), path("no/such/out.wav") }, "cannot write" },
     };
     for (const Row& row : rows) {

@@ -2,7 +2,9 @@
 // run it, and saves what its window shows at a few moments as PNGs, for a person to judge:
 // page A (offscreen page: knobs, meters, lamp, edit field, about display), page A while the
 // edit field is being edited (the field is drawn over everything), and page B (hover page)
-// with the pointer over a knob, whose value text then shows over the controls.
+// with the pointer over a knob, whose value text then shows over the controls; then the
+// widgets editor (dials, switches, faders, buttons, a radio group, a menu, text edits) at
+// rest, while its button and radio group are held, and with its edit field open.
 //
 //   qb318-guipages OUTDIR
 
@@ -16,6 +18,10 @@
 #include "gui/testsupport/EditorHarness.h"
 #include "gui/testsupport/HarnessEditor.h"
 #include "gui/testsupport/TestHostLink.h"
+#include "gui/widgets/OTextEdit.h"
+
+#include "DemoEditor.h"
+#include "WidgetsEditor.h"
 
 namespace {
 
@@ -39,6 +45,43 @@ OPoint centre(const ORect& r)
     return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
 }
 
+bool saveWidgets(const std::string& dir)
+{
+    using qb::test::WidgetsEditor;
+    qb::test::TestHostLink link(&qb::test::demoResources());
+    WidgetsEditor editor(&link);
+    EditorHarness harness(editor);
+    harness.open();
+    editor.showSampleValues();
+    harness.tick(2);
+    if (!save(harness, dir, "widgets.png"))
+        return false;
+
+    // The solo button held down; a press on the third button of the radio group selects it.
+    harness.click({ 360, 214 });
+    harness.input.advance(1000);
+    harness.press({ 154, 214 });
+    harness.tick();
+    if (!save(harness, dir, "widgets-pressed.png"))
+        return false;
+    harness.release({ 154, 214 });
+    harness.input.advance(1000);
+
+    // A double click opens the edit field; typing replaces its selected text.
+    const OPoint field = centre(WidgetsEditor::kEditRect);
+    harness.click(field);
+    harness.input.advance(100);
+    harness.click(field);
+    for (char c : std::string("1.5k"))
+        harness.keyDown(0, c);
+    harness.tick();
+    if (!save(harness, dir, "widgets-editing.png"))
+        return false;
+    harness.keyDown(kOKeyReturn);
+    harness.close();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,7 +89,9 @@ int main(int argc, char** argv)
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: qb318-guipages OUTDIR\n"
                     "Runs the GUI framework's harness editor headless and saves its window as\n"
-                    "OUTDIR/page-a.png, OUTDIR/page-a-editing.png and OUTDIR/page-b-hover.png.\n");
+                    "OUTDIR/page-a.png, OUTDIR/page-a-editing.png and OUTDIR/page-b-hover.png;\n"
+                    "then the widgets editor as OUTDIR/widgets.png, OUTDIR/widgets-pressed.png\n"
+                    "and OUTDIR/widgets-editing.png.\n");
         return 0;
     }
     if (argc != 2) {
@@ -88,5 +133,5 @@ int main(int argc, char** argv)
     if (!save(harness, dir, "page-b-hover.png"))
         return 1;
     harness.close();
-    return 0;
+    return saveWidgets(dir) ? 0 : 1;
 }

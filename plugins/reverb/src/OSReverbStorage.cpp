@@ -18,22 +18,6 @@ int32_t truncated(float plain)
     return int32_t(std::trunc(std::clamp(double(plain), -2147483648.0, 2147483647.0)));
 }
 
-// The device's 16-bit text as 8-bit display text: the infinity sign becomes "INF", every
-// other unit keeps its low byte. At most length characters, always terminated.
-void wideToDisplayText(const char16_t* text, char* buffer, int32_t length)
-{
-    int32_t n = 0;
-    for (; text != nullptr && *text != 0 && n < length; ++text) {
-        if (*text == u'\u221E') {
-            for (const char* inf = "INF"; *inf != 0 && n < length; ++inf)
-                buffer[n++] = *inf;
-        } else {
-            buffer[n++] = char(*text & 0xFF);
-        }
-    }
-    buffer[n] = 0;
-}
-
 const char* unitSuffix(int32_t i)
 {
     switch (i) {
@@ -57,37 +41,26 @@ const char* unitSuffix(int32_t i)
 OSReverbStorage::OSReverbStorage(ReverbType type)
     : type_(type)
 {
-}
-
-OSReverbStorage::~OSReverbStorage()
-{
-    attachDevice(nullptr, 0);
+    size_t n = 0;
+    for (const ReverbAddress& entry : reverbAddressMap())
+        map_[n++] = { entry.index, entry.address };
+    map_[n] = { kAddressMapEnd, 0 };
+    setAddressMap(map_.data());
+    readAllFromDevice();
 }
 
 void OSReverbStorage::plainToText(int32_t i, float plain, char* buffer, int32_t length) const
 {
     if (buffer == nullptr || length < 1 || !validIndex(i))
         return;
-    if (device_ == nullptr) {
-        if (i != kParamReverbTime) {
-            OParameterStorageBase::plainToText(i, plain, buffer, length);
-            return;
-        }
+    if (getDevice() == nullptr && i == kParamReverbTime) {
         char text[256] = {};
         formatReverbTime(
             reverbTimeSeconds(type_, truncated(getPlain(kParamRoomSize)), truncated(plain)), text);
         copyText(text, buffer, length);
         return;
     }
-    char16_t* text = nullptr;
-    const int32_t value = truncated(plain);
-    if (SUCCEEDED(device_->getValueText(reverbParameterAddress(i), unit_, value, &text)) && text != nullptr) {
-        wideToDisplayText(text, buffer, length);
-        CoTaskMemFree(text);
-        return;
-    }
-    CoTaskMemFree(text);
-    copyText(std::to_string(value).c_str(), buffer, length);
+    OJ7QParameterStorage::plainToText(i, plain, buffer, length);
 }
 
 void OSReverbStorage::getUnitText(int32_t i, float plain, char* buffer, int32_t length) const
@@ -96,7 +69,7 @@ void OSReverbStorage::getUnitText(int32_t i, float plain, char* buffer, int32_t 
         return;
     buffer[0] = 0;
     plainToText(i, plain, buffer, length);
-    if (device_ == nullptr)
+    if (getDevice() == nullptr)
         return;
     // The device's text may be of any length: the suffix only takes what room is left.
     const size_t used = std::strlen(buffer);
@@ -109,20 +82,9 @@ void OSReverbStorage::getUnitText(int32_t i, float plain, char* buffer, int32_t 
 
 void OSReverbStorage::attachHostDevice(IQBMemAPI* device)
 {
-    // The device must run this build's program before it gets the program's parameters.
     if (device != nullptr)
         device->setValue(kReverbTypeAddress, 0, int32_t(type_), 0, 0, true);
-    attachDevice(device, 0);
-}
-
-void OSReverbStorage::attachDevice(IQBMemAPI* device, uint16_t unit)
-{
-    if (device != nullptr)
-        device->AddRef();
-    if (device_ != nullptr)
-        device_->Release();
-    device_ = device;
-    unit_ = device != nullptr ? unit : 0;
+    OJ7QParameterStorage::attachHostDevice(device);
 }
 
 void OSReverbStorage::copyDeviceBlock(

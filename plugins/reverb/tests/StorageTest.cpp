@@ -29,10 +29,13 @@ TEST_P(AttachPerBuild, WritesTheTypeBeforeAnythingElse)
         instance.storage().attachHostDevice(&device);
         ASSERT_FALSE(device.calls.empty());
         EXPECT_EQ(device.calls.front(), (Call { "setValue", kReverbTypeAddress, 0, int32_t(GetParam()) }));
-        EXPECT_EQ(device.calls.size(), 1u);
+        // Afterwards the storage only reads its mapped values back.
+        EXPECT_EQ(device.writes().size(), 1u);
+        EXPECT_EQ(device.calls.size(), 1u + kReverbParameterCount);
         EXPECT_EQ(instance.storage().getDevice(), &device);
+        EXPECT_EQ(instance.storage().getHostDevice(), &device);
         EXPECT_EQ(instance.storage().getUnit(), 0);
-        EXPECT_EQ(device.references, 1u);
+        EXPECT_EQ(device.references, 2u); // as the host device and as the device in use
         EXPECT_EQ(instance.storage().getEffectTypeId(), 2);
     }
     EXPECT_EQ(device.references, 0u); // released with the storage
@@ -49,14 +52,18 @@ TEST(StorageTest, DetachingWritesNothingAndReleasesTheDevice)
     instance.storage().attachDevice(&first, 3);
     EXPECT_EQ(instance.storage().getUnit(), 3);
     instance.storage().attachHostDevice(&second);
+    // An effect moved to another device stays there; the host device waits until it returns.
+    EXPECT_EQ(instance.storage().getDevice(), &first);
+    EXPECT_EQ(instance.storage().getUnit(), 3);
+    instance.storage().attachDevice(nullptr, 0);
     EXPECT_EQ(first.references, 0u);
-    EXPECT_EQ(second.references, 1u);
+    EXPECT_EQ(instance.storage().getDevice(), &second);
     EXPECT_EQ(instance.storage().getUnit(), 0);
     instance.storage().attachHostDevice(nullptr);
     EXPECT_EQ(second.references, 0u);
     EXPECT_EQ(instance.storage().getDevice(), nullptr);
-    EXPECT_TRUE(first.calls.empty());
-    EXPECT_EQ(second.calls.size(), 1u);
+    EXPECT_TRUE(first.writes().empty());
+    EXPECT_EQ(second.writes().size(), 1u);
 }
 
 struct UnitTextRow {

@@ -50,7 +50,7 @@ TEST_P(ValueTexts, AreWrittenWithADecimalPoint)
     if (locale == Locale::C)
         std::setlocale(LC_ALL, "C");
     else if (!comma.active())
-        GTEST_SKIP() << "de_DE.UTF-8 is not available";
+        GTEST_FAIL() << "de_DE.UTF-8 is not available; scripts/setup-deps makes it";
     EXPECT_EQ(row.make(), row.expected);
 }
 

@@ -99,4 +99,28 @@ std::string formatListing(const FactoryListing& l)
     return out;
 }
 
+std::string effectClassesMismatch(const FactoryListing& listing, const EffectClasses& expected)
+{
+    std::string out;
+    const auto check = [&](const std::string& what, const std::string& got, const std::string& want) {
+        if (got != want)
+            out += what + ": \"" + got + "\", expected \"" + want + "\"\n";
+    };
+    if (listing.classes.size() != 2)
+        return std::to_string(listing.classes.size()) + " classes, expected 2\n";
+    const ClassListing& processor = listing.classes[0];
+    const ClassListing& controller = listing.classes[1];
+    check("processor id", idText(processor.info.cid), expected.processorId);
+    check("controller id", idText(controller.info.cid), expected.controllerId);
+    check("processor name", fieldText(processor.info.name, sizeof processor.info.name), expected.name);
+    check("controller name", fieldText(controller.info.name, sizeof controller.info.name),
+        expected.name + " Controller");
+    for (const ClassListing* c : { &processor, &controller }) {
+        check("sub-categories", fieldText(c->info2.subCategories, sizeof c->info2.subCategories),
+            expected.subCategories);
+        check("version", fieldText(c->info2.version, sizeof c->info2.version), expected.version);
+    }
+    return out;
+}
+
 } // namespace qb::testhost

@@ -19,6 +19,7 @@
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testsupport/GeneralHostScan.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
 
@@ -225,28 +226,19 @@ TEST(ToyModuleTest, LoadsFromACopiedBundleAndNeedsNoLibraryOfTheProject)
 
 TEST(ToyModuleTest, AGeneralHostsScannerIndexesEveryToyModule)
 {
-    const std::string scanner = "/usr/lib/ardour7/ardour-vst3-scanner";
-    if (!fs::exists(scanner))
-        GTEST_SKIP() << scanner << " is missing: install Debian's ardour package (scripts/setup-deps)";
     qb::test::TempDir home("toy-scan");
+    // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
+    const std::vector<std::string> env = qb::test::sanitizerPreloadEnv(QB_TOY_PRELOAD);
     for (const char* name : { "qb_toy_mono", "qb_toy_stereo", "qb_toy_either", "qb_toy_quiet",
              "qb_toy_linked", "qb_toy_linked_either" }) {
-        std::vector<std::string> argv
-            = { "env", "HOME=" + home.path(), "XDG_CACHE_HOME=" + home.file("cache"),
-                  "XDG_CONFIG_HOME=" + home.file("config"), "LD_LIBRARY_PATH=/usr/lib/ardour7" };
-        // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
-        const std::string preload = QB_TOY_PRELOAD;
-        if (!preload.empty()) {
-            argv.push_back("LD_PRELOAD=" + preload);
-            argv.push_back("ASAN_OPTIONS=detect_leaks=0");
-        }
-        for (const char* arg : { scanner.c_str(), "-v", "-f" })
-            argv.push_back(arg);
-        argv.push_back(bundle(name));
-        int status = -1;
-        const std::string out = qb::test::runProgram(argv, status);
+        const qb::test::GeneralHostScan scan
+            = qb::test::scanWithGeneralHost(bundle(name), home.path(), env, false);
+        if (!scan.available)
+            GTEST_SKIP() << qb::test::generalHostScanner()
+                         << " is missing: install Debian's ardour package (scripts/setup-deps)";
+        const std::string& out = scan.output;
         SCOPED_TRACE(name);
-        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(scan.status, 0) << out;
         EXPECT_NE(out.find("FactoryInfo: 'QB318 Test Bench'"), std::string::npos) << out;
         EXPECT_NE(out.find("Class count: 2"), std::string::npos) << out;
         EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;

@@ -149,25 +149,63 @@ float OControl::getPlainValue()
     return toPlain(getValue());
 }
 
-void OControl::setStepIndex(int32_t index)
+int32_t OControl::positionCount() const
 {
     const float step = getStep();
-    const int32_t n = step > 0.0f ? stepCountOf(step) : 0;
-    if (n <= 1) {
-        setValue(0.0f);
-        return;
+    return step > 0.0f ? stepCountOf(step) : 0;
+}
+
+int32_t OControl::positionOf(float value) const
+{
+    const int32_t n = positionCount();
+    if (n <= 1)
+        return 0;
+    const int32_t i = oSaturatingTrunc(static_cast<double>(static_cast<float>(n) * value));
+    return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+}
+
+float OControl::valueOfPosition(int32_t index) const
+{
+    const int32_t n = positionCount();
+    if (n <= 1)
+        return 0.0f;
+    return oClampNormalized(static_cast<float>(index) / static_cast<float>(n - 1));
+}
+
+float OControl::snappedValue(float v) const
+{
+    const float c = getValue();
+    return positionOf(c) == positionOf(v) ? c : valueOfPosition(positionOf(v));
+}
+
+float OControl::rebasingOffsetValue(float& start, int32_t& steps, float factor)
+{
+    const float v = offsetValue(start, steps, factor);
+    if (v <= 0.0f) {
+        if (steps < 0) {
+            start = 0.0f;
+            steps = 0;
+        }
+        return 0.0f;
     }
-    setValue(oClampNormalized(static_cast<float>(index) / static_cast<float>(n - 1)));
+    if (v >= 1.0f) {
+        if (steps > 0) {
+            start = 1.0f;
+            steps = 0;
+        }
+        return 1.0f;
+    }
+    return v;
+}
+
+void OControl::setStepIndex(int32_t index)
+{
+    setValue(valueOfPosition(index));
 }
 
 int32_t OControl::getStepIndex() const
 {
-    const float step = getStep();
-    const int32_t n = step > 0.0f ? stepCountOf(step) : 0;
-    if (n <= 1)
-        return 0;
-    const int32_t i = oSaturatingTrunc(static_cast<double>(static_cast<float>(n) * getValue()));
-    return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+    return positionOf(getValue());
 }
 
 float OControl::getStep() const

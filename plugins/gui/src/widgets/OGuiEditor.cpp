@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/OVuBuffer.h"
 #include "gui/platform/OBitmap.h"
 #include "gui/platform/OCanvas.h"
 #include "gui/widgets/OControl.h"
+#include "gui/widgets/ODial.h"
 #include "gui/widgets/OEditorWrapper.h"
+#include "gui/widgets/OSlider.h"
 #include "gui/widgets/OTooltip.h"
 #include "gui/widgets/OView.h"
 
@@ -156,6 +159,7 @@ void OGuiEditor::close()
     if (!isOpen())
         return;
     isOpen_ = false;
+    releaseCapture();
     tooltipExit();
     onClose();
     rootView_ = nullptr;
@@ -242,6 +246,23 @@ bool OGuiEditor::editorRequest(int32_t kind, void* data)
 bool OGuiEditor::getProperty(int32_t kind, void* out)
 {
     return hostLink_ != nullptr && hostLink_->getProperty(kind, out);
+}
+
+void OGuiEditor::releaseCapture()
+{
+    // A drag cut short by closing ends as a release, so a pane that hid or pinned the pointer
+    // gives it back before it is deleted.
+    OPane* pane = capturePane_;
+    capturePane_ = nullptr;
+    if (pane == nullptr || hostLink_ == nullptr)
+        return;
+    std::unique_ptr<OEventImp> imp(hostLink_->createEventImp());
+    if (!imp)
+        return;
+    OEvent event(imp.get());
+    OPoint point;
+    imp->getMousePosition(point);
+    pane->dispatchMouseUp(event, point, 0, 0, imp->getTicks());
 }
 
 void OGuiEditor::endTracking(bool accept)
@@ -464,6 +485,22 @@ void OGuiEditor::onFocusOut()
 {
     endTracking(false);
     onFocusOutHook();
+}
+
+void OGuiEditor::setDialMode(int32_t mode)
+{
+    forEachControl([&](OControl* c) {
+        if (auto* dial = dynamic_cast<ODial*>(c))
+            dial->setMode(mode);
+    });
+}
+
+void OGuiEditor::setSliderMode(int32_t mode)
+{
+    forEachControl([&](OControl* c) {
+        if (auto* slider = dynamic_cast<OSlider*>(c))
+            slider->setMode(mode);
+    });
 }
 
 void OGuiEditor::setParameter(int32_t index, float value)
@@ -703,6 +740,8 @@ void OGuiEditor::detachPane(OPane* pane, bool deleteIt)
 {
     if (pane == nullptr)
         return;
+    if (isWithin(capturePane_, pane))
+        releaseCapture();
     forgetPane(pane);
     if (pane == rootView_ && deleteIt)
         rootView_ = nullptr;

@@ -3,6 +3,7 @@
 #include "framework/OParameterStorageBase.h"
 #include "gui/platform/OCairoBitmapImp.h"
 #include "gui/platform/OTooltipImp.h"
+#include "gui/testsupport/FakeEventImp.h"
 #include "gui/testsupport/RecordingCanvasImp.h"
 
 namespace qb::test {
@@ -94,6 +95,21 @@ OTooltipImp* TestHostLink::createTooltipImp()
     if (noTipWindow)
         return nullptr;
     return new RecordingTooltipImp(tooltip, tipWindowRefusesTool);
+}
+
+OTextEditImp* TestHostLink::createTextEditImp()
+{
+    return new ScriptedTextField(field);
+}
+
+OMatrixMenuImp* TestHostLink::createMatrixMenuImp()
+{
+    return new ScriptedMenuImp(menu);
+}
+
+OEventImp* TestHostLink::createEventImp()
+{
+    return input != nullptr ? new FakeEventImp(*input) : nullptr;
 }
 
 } // namespace qb::test

@@ -5,22 +5,20 @@
 
 #include <cstdint>
 
-#include "framework/OParameterStorageBase.h"
-#include "reverb/ReverbType.h"
+#include <array>
 
-class IQBMemAPI;
+#include "framework/OJ7QParameterStorage.h"
+#include "reverb/ReverbType.h"
 
 namespace qb::reverb {
 
-// The device part is the reverb's own: the reverb type written on attach, the device's
-// value texts with the unit suffix and the copy of the effect's device block. Until the
-// framework's device-linked storage is its base, the storage keeps the attached memory
-// server itself (one counted reference) and its unit. No lock: the owner orders calls
-// from the host, editor and device threads.
-class OSReverbStorage : public OParameterStorageBase {
+// On the framework's device-linked storage (address map, observers, device texts and
+// writes); the reverb adds the reverb type written on attach, the unit suffixes and the copy
+// of the effect's device block. Threads as OJ7QParameterStorage.
+class OSReverbStorage : public OJ7QParameterStorage {
 public:
+    // Sets the reverb's address map and reads it back from the device (none yet).
     explicit OSReverbStorage(ReverbType type);
-    ~OSReverbStorage() override;
 
     // With a device: the device's text of the truncated plain value at the parameter's
     // address and the unit ("INF" for the infinity sign), or "%d" when the device has none.
@@ -31,13 +29,14 @@ public:
     // local texts carry theirs already. At most length characters, always terminated.
     void getUnitText(int32_t i, float plain, char* buffer, int32_t length) const;
 
-    // Writes this build's reverb type to address 50 of unit 0 (sent to the device), then
-    // attaches device with unit 0. Null detaches.
-    void attachHostDevice(IQBMemAPI* device);
-    // Holds one reference to device (null detaches) and the unit of its effect memory.
-    void attachDevice(IQBMemAPI* device, uint16_t unit);
-    IQBMemAPI* getDevice() const { return device_; }
-    uint16_t getUnit() const { return unit_; }
+    // Writes this build's reverb type to address 50 of unit 0 (sent to the device), then the
+    // framework's attach: the device must run the build's program before it gets the
+    // program's parameters. Null detaches and writes nothing.
+    void attachHostDevice(IQBMemAPI* device) override;
+    // The framework's attach without the device flag: null (or the host device) goes back to
+    // the host device at unit 0.
+    using OJ7QParameterStorage::attachDevice;
+    void attachDevice(IQBMemAPI* device, uint16_t unit) { attachDevice(device, unit, false); }
 
     // Copies the reverb's device block (type, Bypass, 51..61) from source's unit to
     // target's, sending each write: from source's initial image when useInitial is set and
@@ -47,7 +46,7 @@ public:
         bool useInitial) const;
 
     // The effect type number reported to the device and the host extension.
-    int32_t getEffectTypeId() const { return 2; }
+    int32_t getEffectTypeId() override { return 2; }
     ReverbType getType() const { return type_; }
     // Program record i, null outside the program list.
     ProgramRecord* getProgramRecord(int32_t i);
@@ -62,8 +61,7 @@ public:
 
 private:
     ReverbType type_;
-    IQBMemAPI* device_ = nullptr;
-    uint16_t unit_ = 0;
+    std::array<AddressMapEntry, 13> map_ {}; // with the end entry
     int32_t zoomStep_ = 4;
     bool autoZoom_ = false;
     bool parameterBoxOpen_ = true;

@@ -36,4 +36,16 @@ std::string fieldText(const char16_t* field, size_t units);
 // 32 hex digits of a raw id.
 std::string idText(const Kolvarden::TUID id);
 
+// What an effect module's factory must list: the processor class, then its controller named
+// "<name> Controller", both with the sub-categories and version.
+struct EffectClasses {
+    std::string processorId;
+    std::string controllerId;
+    std::string name;
+    std::string subCategories;
+    std::string version;
+};
+// Empty when the listing shows exactly those two classes, else what differs, a line each.
+std::string effectClassesMismatch(const FactoryListing& listing, const EffectClasses& expected);
+
 } // namespace qb::testhost

@@ -2,7 +2,7 @@
 // effect button, and reports the button's state back. At most one reverb window. GUI thread.
 #pragma once
 
-#include "app/console/EffectWindow.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/core/SetupManagers.h"
 
 #include <QObject>
@@ -32,7 +32,7 @@ public:
     void deleteWindow();
 
     QWidget* reverbWindow() const override;
-    EffectWindow* window() const { return window_; }
+    EffectEditorWindow* window() const { return window_; }
 
 Q_SIGNALS:
     void effectEditValueChanged(int ch, int buttonStatus);
@@ -42,7 +42,7 @@ public Q_SLOTS:
 
 private:
     SetupData* setup_;
-    QPointer<EffectWindow> window_;
+    QPointer<EffectEditorWindow> window_;
 };
 
 } // namespace qb::app

@@ -14,11 +14,20 @@
 
 class OParameterStorageBase;
 
-// Framework key codes the value controls step with.
+// Framework key codes: those the value controls step with and those an edit field reads.
 enum : int32_t {
+    kOKeyBack = 1,
+    kOKeyDelete = 3,
+    kOKeyEnd = 4,
+    kOKeyEnter = 5,
+    kOKeyEscape = 6,
+    kOKeyHome = 8,
     kOKeyPageDown = 10,
     kOKeyPageUp = 11,
+    kOKeyReturn = 12,
+    kOKeyLeft = 15,
     kOKeyUp = 16,
+    kOKeyRight = 17,
     kOKeyDown = 18,
 };
 
@@ -113,6 +122,17 @@ public:
 protected:
     // The value source when the control's tag names one of its parameters, else null.
     OParameterStorageBase* source() const;
+    // The stepped widgets' rules: n positions of the step (0 when the step is 0 or less), the
+    // position of a value (0 with fewer than two) and the value of a position (i / (n - 1)
+    // limited to 0..1; 0 with fewer than two).
+    int32_t positionCount() const;
+    int32_t positionOf(float value) const;
+    float valueOfPosition(int32_t index) const;
+    // The current value while v lies in its position, else the value of v's position.
+    float snappedValue(float v) const;
+    // A drag of steps (times factor) from start, limited to 0..1. At either end the drag is
+    // rebased there (start moves to the end, steps to 0), so a reversal takes effect at once.
+    float rebasingOffsetValue(float& start, int32_t& steps, float factor);
 
 private:
     OParameterStorageBase* valueSource_ = nullptr;

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 class OBitmapImp;
+class OEventImp;
+class OMatrixMenuImp;
+class OTextEditImp;
 class OTooltipImp;
 
 class OEditorWrapper {
@@ -27,4 +30,12 @@ public:
     virtual OBitmapImp* createBitmapImp(const char* name) = 0;
     // A tip window over the editor window, or null when there is none; the caller owns it.
     virtual OTooltipImp* createTooltipImp() = 0;
+    // The platform halves of a text edit's field and of a menu's popup, drawn over the
+    // editor window; the caller owns them. Null when the window has none (the text edit then
+    // only drags, the menu has no items).
+    virtual OTextEditImp* createTextEditImp() { return nullptr; }
+    virtual OMatrixMenuImp* createMatrixMenuImp() { return nullptr; }
+    // The window's input state outside an input callback (the editor ends a drag with it when
+    // it closes mid-drag); the caller owns it. Null when there is none.
+    virtual OEventImp* createEventImp() { return nullptr; }
 };

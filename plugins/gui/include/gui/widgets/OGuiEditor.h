@@ -64,7 +64,8 @@ public:
     // Takes storage and meters from the host link, builds the root view and, through onOpen,
     // the panes; sizes itself to them and shows every parameter's value. Nothing when open.
     virtual void open(const OPoint& position);
-    // Forgets every pane pointer, deletes every pane and bitmap. Nothing when closed.
+    // Ends a drag in progress as a release, forgets every pane pointer, deletes every pane
+    // and bitmap. Nothing when closed.
     virtual void close();
     virtual bool isOpen() const;
     // Effect notifications (kONotify*); false for other kinds and for a missing value.
@@ -124,6 +125,9 @@ public:
     virtual void setControlsDirty(int32_t tag, bool dirty);
     virtual void setControlsActive(int32_t tag, bool active);
     virtual void setControlsEnabled(int32_t tag, bool enabled);
+    // setMode on every dial (rotary switches included) or every slider (slide switches too).
+    virtual void setDialMode(int32_t mode);
+    virtual void setSliderMode(int32_t mode);
     virtual void setBusy(bool busy) { busy_ = busy; }
     virtual bool isBusy() const { return busy_; }
     // 0 (the count is written to out).
@@ -172,8 +176,9 @@ public:
     virtual void addMeter(OControl* meter);
     virtual void removeMeter(OControl* meter, bool deleteIt);
     virtual void attachPane(OView* parent, OPane* pane);
-    // Leaves the pane collection (deleted with deleteIt). The editor forgets the pane (and,
-    // for a view, everything in it) as tracking, capture, hover and focus pane first.
+    // Leaves the pane collection (deleted with deleteIt). A drag the pane (or, for a view,
+    // anything in it) holds ends as a release first; then the editor forgets it as tracking,
+    // capture, hover and focus pane.
     virtual void detachPane(OPane* pane, bool deleteIt);
     // The bitmap of that resource name: cached, else loaded through the host link; owned by
     // the editor until close. Null without host link.
@@ -208,6 +213,7 @@ public:
 private:
     class BusyGuard;
     void endTracking(bool accept);
+    void releaseCapture();
     void changeHover(OPane* pane, OEvent& event, const OPoint& point, OMouseButtons buttons,
         OModifierKeys modifiers, uint32_t ticks);
     void forgetPane(OPane* pane);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/platform/ORect.h"
+#include "gui/testsupport/ScriptedWidgetImps.h"
 #include "gui/widgets/OEditorWrapper.h"
 
 class OParameterStorageBase;
@@ -19,6 +20,8 @@ class ResourceTable;
 }
 
 namespace qb::test {
+
+struct FakeInput;
 
 // What the editor's tip windows were told; outlives them.
 struct TooltipRecord {
@@ -50,6 +53,12 @@ public:
     OBitmapImp* createBitmapImp(const char* name) override;
     // Null while noTipWindow is set.
     OTooltipImp* createTooltipImp() override;
+    // A drawn field whose focus goes into field.
+    OTextEditImp* createTextEditImp() override;
+    // A popup that answers from menu.
+    OMatrixMenuImp* createMatrixMenuImp() override;
+    // On input while it is set, else null.
+    OEventImp* createEventImp() override;
 
     OParameterStorageBase* storage = nullptr;
     OVuBuffer* vuBuffer = nullptr;
@@ -72,6 +81,9 @@ public:
     std::vector<std::string> bitmapRequests;
     std::vector<int32_t> requests;
     TooltipRecord tooltip;
+    FieldRecord field;
+    MenuScript menu;
+    FakeInput* input = nullptr;
 
 private:
     const qb::draw::ResourceTable* resources_;

@@ -43,7 +43,7 @@ struct EffectPluginRecord {
     IQBEffectLumQ* lumQ;
 };
 
-class EffectWindow : public QMainWindow {
+class EffectEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinEditorWidth = 417;
@@ -53,9 +53,9 @@ public:
     // 0 hall, 1 room, 2 plate (reverb window). mainRect: left, top, right, bottom of the main
     // window, for the first placement. channels answers for the input strips' effects (the
     // channel window's list and DSP unit); without it no strip counts as carrying an effect.
-    EffectWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind, int reverbType, int ch, int unused1,
-        int unused2, const QRect& mainRect, IEffectChannels* channels = nullptr);
-    ~EffectWindow() override;
+    EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind, int reverbType, int ch,
+        int unused1, int unused2, const QRect& mainRect, IEffectChannels* channels = nullptr);
+    ~EffectEditorWindow() override;
 
     void setChannel(int ch);
 
@@ -121,7 +121,7 @@ private:
     int presetIndexOf(const QString& path) const;
     void placeWindow(const QRect& mainRect);
     void emitClosedAndStorePosition();
-    static void emitBoth(EffectWindow* w, int ch, int fxType);
+    static void emitBoth(EffectEditorWindow* w, int ch, int fxType);
     QComboBox* makeList(const QRect& corners, bool withDisabledColour);
 
     SetupData* setup_;

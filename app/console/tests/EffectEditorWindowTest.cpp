@@ -1,4 +1,4 @@
-#include "app/console/EffectWindow.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/console/MasterEffectManager.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/MySettings.h"
@@ -46,7 +46,7 @@ public:
 };
 
 // The title line of a stand-in editor: its effect's name, unit, pairing and sample rate.
-QString editorTitle(const EffectWindow* w)
+QString editorTitle(const EffectEditorWindow* w)
 {
     QWidget* editor = w ? w->currentEditor() : nullptr;
     if (!editor)
@@ -76,7 +76,7 @@ void writePreset(const char* plugin, FakeMemApi& mem, const QString& path)
     ASSERT_TRUE(Kolvarden::Vst::PresetSaver(fx->component()).save(QFile::encodeName(path).constData(), fuid));
 }
 
-class EffectWindowTest : public ::testing::Test {
+class EffectEditorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -112,15 +112,17 @@ protected:
         };
         return p;
     }
-    EffectWindow* channelWindow(int kind, int ch, QRect main = QRect(QPoint(10, 10), QPoint(300, 100)))
+    EffectEditorWindow* channelWindow(int kind, int ch, QRect main = QRect(QPoint(10, 10), QPoint(300, 100)))
     {
-        auto* w = new EffectWindow(setup_.get(), mem_memApi(), false, kind, 0, ch, 0, 0, main, &channels_);
+        auto* w
+            = new EffectEditorWindow(setup_.get(), mem_memApi(), false, kind, 0, ch, 0, 0, main, &channels_);
         windows_.push_back(w);
         return w;
     }
-    EffectWindow* reverbWindow(int type, QRect main = QRect(QPoint(10, 10), QPoint(700, 100)))
+    EffectEditorWindow* reverbWindow(int type, QRect main = QRect(QPoint(10, 10), QPoint(700, 100)))
     {
-        auto* w = new EffectWindow(setup_.get(), mem_memApi(), true, 0, type, 6, 0, 0, main, &channels_);
+        auto* w
+            = new EffectEditorWindow(setup_.get(), mem_memApi(), true, 0, type, 6, 0, 0, main, &channels_);
         windows_.push_back(w);
         return w;
     }
@@ -134,7 +136,7 @@ protected:
     FakeMemApi mem_;
     FakeChannels channels_;
     std::unique_ptr<SetupData> setup_;
-    std::vector<QPointer<EffectWindow>> windows_;
+    std::vector<QPointer<EffectEditorWindow>> windows_;
 };
 
 struct KindCase {
@@ -144,13 +146,14 @@ struct KindCase {
     int rows;
 };
 
-class EffectWindowKindTest : public EffectWindowTest, public ::testing::WithParamInterface<KindCase> { };
+class EffectEditorWindowKindTest : public EffectEditorWindowTest,
+                                   public ::testing::WithParamInterface<KindCase> { };
 
-TEST_P(EffectWindowKindTest, LoadsTheStandInOfTheStripsEffectAndSizesToIt)
+TEST_P(EffectEditorWindowKindTest, LoadsTheStandInOfTheStripsEffectAndSizesToIt)
 {
     const KindCase& c = GetParam();
     setup_->setChFxType(1, c.type);
-    EffectWindow* w = channelWindow(c.type == 0 ? 0 : 1, 1);
+    EffectEditorWindow* w = channelWindow(c.type == 0 ? 0 : 1, 1);
     ASSERT_TRUE(w->currentEditor());
     EXPECT_TRUE(editorTitle(w).startsWith(QLatin1String(c.title))) << editorTitle(w).toStdString();
     EXPECT_EQ(w->currentEditor()->findChildren<QSlider*>().size(), c.rows);
@@ -161,7 +164,7 @@ TEST_P(EffectWindowKindTest, LoadsTheStandInOfTheStripsEffectAndSizesToIt)
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("48000 Hz"))) << "the device's sample rate";
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectWindowKindTest,
+INSTANTIATE_TEST_SUITE_P(Effects, EffectEditorWindowKindTest,
     ::testing::Values(KindCase { "ChannelStrip", 0, "Ch.Strip", 22 }, KindCase { "Clean", 1, "Clean", 19 },
         KindCase { "Crunch", 2, "Crunch", 19 }, KindCase { "Lead", 3, "Lead", 19 },
         KindCase { "Drive", 4, "Drive", 19 }),
@@ -173,12 +176,13 @@ struct RefusalCase {
     bool editor;
 };
 
-class EditorRefusalTest : public EffectWindowTest, public ::testing::WithParamInterface<RefusalCase> { };
+class EditorRefusalTest : public EffectEditorWindowTest,
+                          public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(EditorRefusalTest, AsksTwiceThenGoesWithout)
 {
     qputenv("QB_FX_REFUSE_EDITORS", QByteArray::number(GetParam().refusals));
-    EffectWindow* w = channelWindow(0, 0);
+    EffectEditorWindow* w = channelWindow(0, 0);
     EXPECT_EQ(w->currentEditor() != nullptr, GetParam().editor);
     if (!GetParam().editor) {
         EXPECT_EQ(w->size(), QSize(421, 30)) << "the title bar only";
@@ -191,14 +195,14 @@ INSTANTIATE_TEST_SUITE_P(Refusals, EditorRefusalTest,
         RefusalCase { "TwiceThenNoEditor", 2, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EffectWindowTest, ReverbEditorsFollowTheDevicesReverbType)
+TEST_F(EffectEditorWindowTest, ReverbEditorsFollowTheDevicesReverbType)
 {
     mem_.setStoredValue(50, 0, 0);
     writePreset(
         "QB318FxPlate", mem_, commonPresetFolder("LUM-Q Plate") + QStringLiteral("/Bright.vstpreset"));
     writePreset(
         "QB318FxHall", mem_, commonPresetFolder("LUM-Q Plate") + QStringLiteral("/NotAPlate.vstpreset"));
-    EffectWindow* w = reverbWindow(0);
+    EffectEditorWindow* w = reverbWindow(0);
     ASSERT_TRUE(editorTitle(w).startsWith(QLatin1String("Hall")));
     QWidget* hall = w->currentEditor();
     EXPECT_FALSE(w->channelList()->isEnabled());
@@ -217,10 +221,10 @@ TEST_F(EffectWindowTest, ReverbEditorsFollowTheDevicesReverbType)
     EXPECT_EQ(w->loadedEditorCount(), 2) << "the hall editor is used again";
 }
 
-TEST_F(EffectWindowTest, ChannelListFollowsPairingAndEffects)
+TEST_F(EffectEditorWindowTest, ChannelListFollowsPairingAndEffects)
 {
-    EffectWindow* w = channelWindow(0, 3);
-    QSignalSpy closed(w, qOverload<int, int, int>(&EffectWindow::closed));
+    EffectEditorWindow* w = channelWindow(0, 3);
+    QSignalSpy closed(w, qOverload<int, int, int>(&EffectEditorWindow::closed));
     EXPECT_EQ(w->channelList()->count(), 4);
     EXPECT_EQ(w->channelList()->currentData().toInt(), 3);
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 3")));
@@ -241,21 +245,21 @@ TEST_F(EffectWindowTest, ChannelListFollowsPairingAndEffects)
     EXPECT_EQ(closed.at(0).at(1).toInt(), 1);
 
     // Picking another channel in the list.
-    QSignalSpy changed(w, &EffectWindow::changedCh);
+    QSignalSpy changed(w, &EffectEditorWindow::changedCh);
     w->selected_chCombo(1);
     EXPECT_EQ(w->channel(), 1);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 1);
 }
 
-TEST_F(EffectWindowTest, PresetsSaveListLoadAndDrop)
+TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
 {
     qb::test::ScriptedFileDialogs dialogs;
     qb::test::ScriptedMessageBoxes boxes;
     const QString folder = QDir::homePath() + QStringLiteral("/presets");
     QDir().mkpath(folder);
     mem_.setStoredValue(27, 2, 11);
-    EffectWindow* w = channelWindow(0, 2);
+    EffectEditorWindow* w = channelWindow(0, 2);
 
     // The extension typed in capitals is saved in lower case.
     dialogs.answer(folder + QStringLiteral("/Warm.VSTPRESET"));
@@ -282,10 +286,10 @@ TEST_F(EffectWindowTest, PresetsSaveListLoadAndDrop)
     QFile::copy(folder + QStringLiteral("/Warm.vstpreset"), folder + QStringLiteral("/Copy.VSTPRESET"));
     QMimeData dropped;
     dropped.setUrls({ QUrl::fromLocalFile(folder + QStringLiteral("/Copy.VSTPRESET")) });
-    EXPECT_EQ(EffectWindow::droppedPresetPath(&dropped), folder + QStringLiteral("/Copy.VSTPRESET"));
+    EXPECT_EQ(EffectEditorWindow::droppedPresetPath(&dropped), folder + QStringLiteral("/Copy.VSTPRESET"));
     QMimeData other;
     other.setUrls({ QUrl::fromLocalFile(folder) });
-    EXPECT_TRUE(EffectWindow::droppedPresetPath(&other).isEmpty());
+    EXPECT_TRUE(EffectEditorWindow::droppedPresetPath(&other).isEmpty());
     mem_.setValue(27, 2, 30, 0, 0, false);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     // Straight to the window's handler: without a drag in progress the application does not
@@ -296,7 +300,7 @@ TEST_F(EffectWindowTest, PresetsSaveListLoadAndDrop)
 
     // A second window of the same kind lists the working folder's presets of its class only.
     writePreset("QB318FxHall", mem_, folder + QStringLiteral("/Reverb.vstpreset"));
-    EffectWindow* second = channelWindow(0, 1);
+    EffectEditorWindow* second = channelWindow(0, 1);
     ASSERT_TRUE(second->currentEditor());
     EXPECT_NE(second->currentEditor(), w->currentEditor()) << "one editor per window from the shared root";
     QStringList names;
@@ -319,10 +323,10 @@ TEST_F(EffectWindowTest, PresetsSaveListLoadAndDrop)
         QStringLiteral(" : ") + folder + QStringLiteral("/Missing.vstpreset")));
 }
 
-TEST_F(EffectWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)
+TEST_F(EffectEditorWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)
 {
-    EffectWindow* w = channelWindow(0, 0);
-    QPointer<EffectWindow> alive(w);
+    EffectEditorWindow* w = channelWindow(0, 0);
+    QPointer<EffectEditorWindow> alive(w);
     const QString name = QDir::homePath() + QStringLiteral("/during.vstpreset");
     bool stayedOpen = false;
     FileDialogs::setRunner([&](const FileDialogRequest&) {
@@ -338,14 +342,14 @@ TEST_F(EffectWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)
     EXPECT_FALSE(QFileInfo::exists(name));
 }
 
-TEST_F(EffectWindowTest, PositionsAreRestoredAndKeptInTheSceneMemory)
+TEST_F(EffectEditorWindowTest, PositionsAreRestoredAndKeptInTheSceneMemory)
 {
     const QRect main(QPoint(20, 30), QPoint(620, 130));
-    EffectWindow* channel = channelWindow(0, 0, main);
+    EffectEditorWindow* channel = channelWindow(0, 0, main);
     EXPECT_EQ(channel->pos(), QPoint(20, 131)) << "below the main window, left-aligned";
-    EffectWindow* reverb = reverbWindow(0, main);
+    EffectEditorWindow* reverb = reverbWindow(0, main);
     EXPECT_EQ(reverb->pos(), QPoint(620 - 412, 131));
-    QSignalSpy reverbClosed(reverb, qOverload<int, int>(&EffectWindow::closed));
+    QSignalSpy reverbClosed(reverb, qOverload<int, int>(&EffectEditorWindow::closed));
 
     channel->move(40, 60);
     channel->close();
@@ -360,13 +364,13 @@ TEST_F(EffectWindowTest, PositionsAreRestoredAndKeptInTheSceneMemory)
     EXPECT_EQ(reverbWindow(0, main)->pos(), QPoint(50, 70));
 }
 
-TEST_F(EffectWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheButton)
+TEST_F(EffectEditorWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheButton)
 {
     mem_.setStoredValue(50, 0, 1);
     MasterEffectManager manager(setup_.get());
     QSignalSpy status(&manager, &MasterEffectManager::effectEditValueChanged);
     manager.openWindow(6, 2);
-    QPointer<EffectWindow> w = manager.window();
+    QPointer<EffectEditorWindow> w = manager.window();
     ASSERT_TRUE(w);
     EXPECT_TRUE(editorTitle(w).startsWith(QLatin1String("Room")))
         << "the device's type decides the first editor";

@@ -1,10 +1,23 @@
-#include "SimulatedDevice.h"
+#include "app/testsupport/SimulatedDevice.h"
 
+#include "testsupport/Wait.h"
 #include "usbdriver/testsupport/DriverModule.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 
 namespace qb::test {
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        timeoutMs);
+}
 
 void SimulatedDeviceTest::SetUp()
 {
@@ -32,6 +45,15 @@ void SimulatedDeviceTest::control(const std::string& line)
 {
     std::string error;
     EXPECT_TRUE(device->control(line, error).has_value()) << line << ": " << error;
+}
+
+std::optional<int> SimulatedDeviceTest::deviceValue(const std::string& parameter, int channel)
+{
+    std::string error;
+    const auto lines = device->control("get " + parameter + " " + std::to_string(channel), error);
+    if (!lines || lines->empty())
+        return std::nullopt;
+    return std::atoi(lines->back().c_str() + lines->back().find_last_of(' ') + 1);
 }
 
 } // namespace qb::test

@@ -1,4 +1,4 @@
-#include "app/console/EffectWindow.h"
+#include "app/console/EffectEditorWindow.h"
 
 #include "app/console/PushButtonController.h"
 #include "app/core/FileDialogs.h"
@@ -96,8 +96,8 @@ EffectPluginRecord::~EffectPluginRecord()
     delete marker;
 }
 
-EffectWindow::EffectWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind, int reverbType, int ch,
-    int, int, const QRect& mainRect, IEffectChannels* channels)
+EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind,
+    int reverbType, int ch, int, int, const QRect& mainRect, IEffectChannels* channels)
     : QMainWindow(nullptr)
     , setup_(setup)
     , api_(api)
@@ -135,19 +135,20 @@ EffectWindow::EffectWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int ki
 
     closeButton_
         = new PushButtonController(this, QPoint(8, 5), QStringLiteral(":/images/qb_btn_close.png"), true);
-    connect(
-        closeButton_, qOverload<>(&PushButtonController::clicked), this, &EffectWindow::clicked_closeButton);
+    connect(closeButton_, qOverload<>(&PushButtonController::clicked), this,
+        &EffectEditorWindow::clicked_closeButton);
     auto* minimise
         = new PushButtonController(this, QPoint(28, 5), QStringLiteral(":/images/qb_btn_minimum.png"), true);
-    connect(
-        minimise, qOverload<>(&PushButtonController::clicked), this, &EffectWindow::clicked_minimizeButton);
+    connect(minimise, qOverload<>(&PushButtonController::clicked), this,
+        &EffectEditorWindow::clicked_minimizeButton);
     auto* file
         = new PushButtonController(this, QPoint(67, 5), QStringLiteral(":/images/qb_btn_file.png"), true);
-    connect(file, qOverload<>(&PushButtonController::clicked), this, &EffectWindow::clicked_menuButton);
+    connect(file, qOverload<>(&PushButtonController::clicked), this, &EffectEditorWindow::clicked_menuButton);
     chCombo_ = makeList(QRect(QPoint(87, 5), QPoint(211, 24)), true);
-    connect(chCombo_, qOverload<int>(&QComboBox::activated), this, &EffectWindow::selected_chCombo);
+    connect(chCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_chCombo);
     presetCombo_ = makeList(QRect(QPoint(228, 5), QPoint(412, 24)), false);
-    connect(presetCombo_, qOverload<int>(&QComboBox::activated), this, &EffectWindow::selected_presetCombo);
+    connect(
+        presetCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_presetCombo);
 
     if (reverb_) {
         chCombo_->setEnabled(false);
@@ -174,14 +175,14 @@ EffectWindow::EffectWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int ki
         addPresets(workingFolder(), false);
     }
 
-    auto shortcut = [this](const char* keys, void (EffectWindow::*slot)()) {
+    auto shortcut = [this](const char* keys, void (EffectEditorWindow::*slot)()) {
         auto* s = new QShortcut(QKeySequence(QLatin1String(keys)), this);
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
-    shortcut("Alt+F", &EffectWindow::clicked_menuButton);
-    shortcut("Ctrl+O", &EffectWindow::fileOpen);
-    shortcut("Ctrl+S", &EffectWindow::fileSave);
+    shortcut("Alt+F", &EffectEditorWindow::clicked_menuButton);
+    shortcut("Ctrl+O", &EffectEditorWindow::fileOpen);
+    shortcut("Ctrl+S", &EffectEditorWindow::fileSave);
 
     placeWindow(mainRect);
     show();
@@ -189,13 +190,14 @@ EffectWindow::EffectWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int ki
     if (!reverb_ && current_ && current_->effect)
         samplingFrequencyChanged();
     if (setup_) {
-        connect(setup_, &SetupData::digitalLayoutChanged, this, &EffectWindow::slotDigitalLayoutChanged);
+        connect(
+            setup_, &SetupData::digitalLayoutChanged, this, &EffectEditorWindow::slotDigitalLayoutChanged);
         connect(setup_, &SetupData::samplingFrequencyChanged, this,
-            qOverload<int>(&EffectWindow::samplingFrequencyChanged));
+            qOverload<int>(&EffectEditorWindow::samplingFrequencyChanged));
     }
 }
 
-EffectWindow::~EffectWindow()
+EffectEditorWindow::~EffectEditorWindow()
 {
     if (api_) {
         if (reverb_) {
@@ -215,7 +217,7 @@ EffectWindow::~EffectWindow()
         api_->Release();
 }
 
-QComboBox* EffectWindow::makeList(const QRect& corners, bool withDisabledColour)
+QComboBox* EffectEditorWindow::makeList(const QRect& corners, bool withDisabledColour)
 {
     auto* list = new QComboBox(this);
     list->setGeometry(corners);
@@ -238,12 +240,12 @@ QComboBox* EffectWindow::makeList(const QRect& corners, bool withDisabledColour)
     return list;
 }
 
-QWidget* EffectWindow::currentEditor() const
+QWidget* EffectEditorWindow::currentEditor() const
 {
     return current_ ? current_->editor.data() : nullptr;
 }
 
-bool EffectWindow::loadEditorPlugin(bool reverb)
+bool EffectEditorWindow::loadEditorPlugin(bool reverb)
 {
     // Only the plug-in folder, and only shared libraries in it.
     QDir dir(QCoreApplication::applicationDirPath());
@@ -288,7 +290,7 @@ bool EffectWindow::loadEditorPlugin(bool reverb)
     return false;
 }
 
-void EffectWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
+void EffectEditorWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
 {
     QSize wanted = effect ? effect->editorSize() : QSize(0, 0);
     editorSize_
@@ -298,7 +300,7 @@ void EffectWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
         editor->move(width() / 2 - wanted.width() / 2, 32);
 }
 
-void EffectWindow::setChannel(int ch)
+void EffectEditorWindow::setChannel(int ch)
 {
     if (presetCombo_) {
         QSignalBlocker block(presetCombo_);
@@ -322,7 +324,7 @@ void EffectWindow::setChannel(int ch)
     rebuildChannelList();
 }
 
-void EffectWindow::rebuildChannelList()
+void EffectEditorWindow::rebuildChannelList()
 {
     if (reverb_ || !chCombo_ || !api_ || !setup_)
         return;
@@ -354,13 +356,13 @@ void EffectWindow::rebuildChannelList()
         emitBoth(this, prev, kind_);
 }
 
-void EffectWindow::emitBoth(EffectWindow* w, int ch, int fxType)
+void EffectEditorWindow::emitBoth(EffectEditorWindow* w, int ch, int fxType)
 {
     Q_EMIT w->closed(ch, 1, fxType);
     Q_EMIT w->closed(ch, 1);
 }
 
-void EffectWindow::setReverbType(int type)
+void EffectEditorWindow::setReverbType(int type)
 {
     if (type < 0 || type > 2)
         return;
@@ -386,7 +388,7 @@ void EffectWindow::setReverbType(int type)
     update();
 }
 
-void EffectWindow::customEvent(QEvent* event)
+void EffectEditorWindow::customEvent(QEvent* event)
 {
     if (event->type() != eventType(kFxEvent))
         return QMainWindow::customEvent(event);
@@ -412,7 +414,7 @@ void EffectWindow::customEvent(QEvent* event)
 
 // --- Presets.
 
-void EffectWindow::listPresetFolder()
+void EffectEditorWindow::listPresetFolder()
 {
     if (!current_ || !current_->lumQ)
         return;
@@ -421,7 +423,7 @@ void EffectWindow::listPresetFolder()
     addPresets(folder, true);
 }
 
-QString EffectWindow::workingFolder() const
+QString EffectEditorWindow::workingFolder() const
 {
     QString folder = settings_->value(QStringLiteral("WorkingFolder%1").arg(folderIndex_)).toString();
     if (folder.isEmpty() || !QDir(folder).exists())
@@ -429,7 +431,7 @@ QString EffectWindow::workingFolder() const
     return folder;
 }
 
-void EffectWindow::rememberWorkingFolder(const QString& file)
+void EffectEditorWindow::rememberWorkingFolder(const QString& file)
 {
     if (file.isEmpty())
         return;
@@ -438,7 +440,7 @@ void EffectWindow::rememberWorkingFolder(const QString& file)
         settings_->setValue(QStringLiteral("WorkingFolder%1").arg(folderIndex_), folder.absolutePath());
 }
 
-int EffectWindow::presetIndexOf(const QString& path) const
+int EffectEditorWindow::presetIndexOf(const QString& path) const
 {
     for (int i = 0; presetCombo_ && i < presetCombo_->count(); ++i)
         if (sameFile(presetCombo_->itemData(i).toString(), path))
@@ -446,7 +448,7 @@ int EffectWindow::presetIndexOf(const QString& path) const
     return -1;
 }
 
-void EffectWindow::addPresets(const QString& folder, bool clear)
+void EffectEditorWindow::addPresets(const QString& folder, bool clear)
 {
     if (!presetCombo_ || !current_ || !current_->effect)
         return;
@@ -470,7 +472,7 @@ void EffectWindow::addPresets(const QString& folder, bool clear)
     }
 }
 
-void EffectWindow::selectOrAddPreset(const QString& path)
+void EffectEditorWindow::selectOrAddPreset(const QString& path)
 {
     QSignalBlocker block(presetCombo_);
     int index = presetIndexOf(path);
@@ -481,7 +483,7 @@ void EffectWindow::selectOrAddPreset(const QString& path)
     presetCombo_->setCurrentIndex(index);
 }
 
-bool EffectWindow::loadPreset(const QString& path)
+bool EffectEditorWindow::loadPreset(const QString& path)
 {
     if (path.isEmpty())
         return false;
@@ -520,7 +522,7 @@ bool EffectWindow::loadPreset(const QString& path)
     return false;
 }
 
-void EffectWindow::fileSave()
+void EffectEditorWindow::fileSave()
 {
     if (!current_ || !current_->effect)
         return;
@@ -562,7 +564,7 @@ void EffectWindow::fileSave()
     MyMessageBox::warning(this, cLibraryText(error, "Failed to save preset file."));
 }
 
-void EffectWindow::fileOpen()
+void EffectEditorWindow::fileOpen()
 {
     dialogOpen_ = true;
     QString name
@@ -579,7 +581,7 @@ void EffectWindow::fileOpen()
     }
 }
 
-QString EffectWindow::droppedPresetPath(const QMimeData* data)
+QString EffectEditorWindow::droppedPresetPath(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
@@ -589,20 +591,20 @@ QString EffectWindow::droppedPresetPath(const QMimeData* data)
     return path;
 }
 
-void EffectWindow::dragEnterEvent(QDragEnterEvent* event)
+void EffectEditorWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedPresetPath(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void EffectWindow::dropEvent(QDropEvent* event)
+void EffectEditorWindow::dropEvent(QDropEvent* event)
 {
     QString path = droppedPresetPath(event->mimeData());
     if (loadPreset(path))
         selectOrAddPreset(path);
 }
 
-void EffectWindow::selected_chCombo(int index)
+void EffectEditorWindow::selected_chCombo(int index)
 {
     if (!chCombo_ || index < 0)
         return;
@@ -611,35 +613,35 @@ void EffectWindow::selected_chCombo(int index)
     Q_EMIT changedCh(ch);
 }
 
-void EffectWindow::selected_presetCombo(int index)
+void EffectEditorWindow::selected_presetCombo(int index)
 {
     if (presetCombo_ && index >= 0)
         loadPreset(presetCombo_->itemData(index).toString());
 }
 
-void EffectWindow::clicked_menuButton()
+void EffectEditorWindow::clicked_menuButton()
 {
     QMenu menu(this);
     QFont font(QStringLiteral("Orvane EBM8 Expanded"));
     font.setPointSize(8);
     resources::styleFont(font);
     menu.setFont(font);
-    menu.addAction(tr("&Open"), QKeySequence(QStringLiteral("Ctrl+O")), this, &EffectWindow::fileOpen);
-    menu.addAction(tr("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), this, &EffectWindow::fileSave);
+    menu.addAction(tr("&Open"), QKeySequence(QStringLiteral("Ctrl+O")), this, &EffectEditorWindow::fileOpen);
+    menu.addAction(tr("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), this, &EffectEditorWindow::fileSave);
     menu.exec(mapToGlobal(QPoint(66, 25)));
 }
 
-void EffectWindow::clicked_minimizeButton()
+void EffectEditorWindow::clicked_minimizeButton()
 {
     showMinimized();
 }
 
-void EffectWindow::slotDigitalLayoutChanged()
+void EffectEditorWindow::slotDigitalLayoutChanged()
 {
     rebuildChannelList();
 }
 
-void EffectWindow::samplingFrequencyChanged(int)
+void EffectEditorWindow::samplingFrequencyChanged(int)
 {
     if (reverb_ || !current_ || !current_->effect)
         return;
@@ -651,14 +653,14 @@ void EffectWindow::samplingFrequencyChanged(int)
     current_->effect->setSampleRate(rate);
 }
 
-void EffectWindow::samplingFrequencyChanged()
+void EffectEditorWindow::samplingFrequencyChanged()
 {
     samplingFrequencyChanged(44100);
 }
 
 // --- Closing, placing, painting, dragging.
 
-void EffectWindow::clicked_closeButton()
+void EffectEditorWindow::clicked_closeButton()
 {
     hide();
     int index = chCombo_ ? chCombo_->currentIndex() : -1;
@@ -679,7 +681,7 @@ void EffectWindow::clicked_closeButton()
     }
 }
 
-void EffectWindow::closeEvent(QCloseEvent* event)
+void EffectEditorWindow::closeEvent(QCloseEvent* event)
 {
     if (dialogOpen_) {
         // The dialog's caller closes the window once the dialog has returned.
@@ -691,7 +693,7 @@ void EffectWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void EffectWindow::placeWindow(const QRect& mainRect)
+void EffectEditorWindow::placeWindow(const QRect& mainRect)
 {
     int x = settings_->value(QStringLiteral("x"), kNoPosition).toInt();
     int y = settings_->value(QStringLiteral("y"), 0).toInt();
@@ -709,7 +711,7 @@ void EffectWindow::placeWindow(const QRect& mainRect)
     }
 }
 
-void EffectWindow::paintEvent(QPaintEvent* event)
+void EffectEditorWindow::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setClipRegion(event->region());
@@ -723,25 +725,25 @@ void EffectWindow::paintEvent(QPaintEvent* event)
         p.fillRect(r, Qt::black);
 }
 
-void EffectWindow::showEvent(QShowEvent* event)
+void EffectEditorWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     update();
 }
 
-void EffectWindow::mousePressEvent(QMouseEvent* event)
+void EffectEditorWindow::mousePressEvent(QMouseEvent* event)
 {
     dragging_ = true;
     dragStart_ = event->position().toPoint();
 }
 
-void EffectWindow::mouseMoveEvent(QMouseEvent* event)
+void EffectEditorWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragging_ && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - dragStart_);
 }
 
-void EffectWindow::mouseReleaseEvent(QMouseEvent*)
+void EffectEditorWindow::mouseReleaseEvent(QMouseEvent*)
 {
     dragging_ = false;
 }

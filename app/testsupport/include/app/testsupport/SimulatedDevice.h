@@ -1,6 +1,6 @@
 // The device simulator in its own process, with the USB driver module and the memory server
 // module of this build registered in the test's own registry to reach it: the base of the
-// end-to-end tests of the application's device link.
+// end-to-end tests of the application and its console.
 #pragma once
 
 #include "devsim/testsupport/DevsimProcess.h"
@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qb::test {
+
+// Deadline of a wait for the simulator: several processes on a loaded machine.
+constexpr int kSlowMs = 20000;
+
+// Runs the GUI thread's queue until condition holds; false after the deadline. [main-thread]
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = kSlowMs);
 
 class SimulatedDeviceTest : public testing::Test {
 protected:
@@ -27,6 +35,8 @@ protected:
     void stopDevice();
     // One control line for the simulator, which must take it.
     void control(const std::string& line);
+    // The simulator's value of a parameter (address or name); nothing when it cannot be read.
+    std::optional<int> deviceValue(const std::string& parameter, int channel);
 
     TempDir dir;
     std::unique_ptr<DevsimProcess> device;

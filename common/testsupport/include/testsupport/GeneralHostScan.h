@@ -1,0 +1,29 @@
+#pragma once
+// A general host's plug-in scanner (Debian's ardour package) run on one bundle, as that host
+// indexes a user's plug-in folder: the bundle is copied into home's ".vst3" folder and the
+// scanner runs with home as the user's home, cache and configuration.
+
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+struct GeneralHostScan {
+    bool available = false; // false: the scanner is not installed (nothing ran)
+    int status = -1; // the scanner's exit status
+    std::string output; // what it printed on standard output
+};
+
+// extraEnv: NAME=VALUE entries for the scanner's environment (a sanitizer runtime to preload,
+// say). copy false scans the bundle where it is.
+GeneralHostScan scanWithGeneralHost(const std::string& bundle, const std::string& home,
+    const std::vector<std::string>& extraEnv = {}, bool copy = true);
+
+// Where the scanner is expected.
+const char* generalHostScanner();
+
+// extraEnv for a module built with the address sanitizer: its runtimes (space-separated,
+// empty for none) preloaded into the scanner, which is not ours, and leak detection off.
+std::vector<std::string> sanitizerPreloadEnv(const std::string& preload);
+
+} // namespace qb::test

@@ -1,0 +1,52 @@
+#include "testsupport/GeneralHostScan.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "testsupport/RunProgram.h"
+
+namespace qb::test {
+
+namespace fs = std::filesystem;
+
+const char* generalHostScanner()
+{
+    return "/usr/lib/ardour7/ardour-vst3-scanner";
+}
+
+std::vector<std::string> sanitizerPreloadEnv(const std::string& preload)
+{
+    if (preload.empty())
+        return {};
+    return { "LD_PRELOAD=" + preload, "ASAN_OPTIONS=detect_leaks=0" };
+}
+
+GeneralHostScan scanWithGeneralHost(
+    const std::string& bundle, const std::string& home, const std::vector<std::string>& extraEnv, bool copy)
+{
+    GeneralHostScan scan;
+    if (!fs::exists(generalHostScanner()))
+        return scan;
+    scan.available = true;
+    fs::path target = bundle;
+    if (copy) {
+        target = fs::path(home) / ".vst3" / fs::path(bundle).filename();
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy(bundle, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            scan.output = "cannot copy " + bundle + ": " + ec.message();
+            return scan;
+        }
+    }
+    std::vector<std::string> argv = { "env", "HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
+        "XDG_CONFIG_HOME=" + home + "/config", "LD_LIBRARY_PATH=/usr/lib/ardour7" };
+    argv.insert(argv.end(), extraEnv.begin(), extraEnv.end());
+    for (const char* arg : { generalHostScanner(), "-v", "-f" })
+        argv.push_back(arg);
+    argv.push_back(target.string());
+    scan.output = runProgram(argv, scan.status);
+    return scan;
+}
+
+} // namespace qb::test

@@ -1,0 +1,40 @@
+// qb318-amp-render on a generated tone, once per model: the WAV file it writes holds every
+// frame, finite and audible.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testhost/WavSummary.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+class AmpRender : public testing::TestWithParam<const char*> { };
+
+TEST_P(AmpRender, WritesEveryFrameFiniteAndAudible)
+{
+    qb::test::TempDir dir("amp-render");
+    const std::string out = dir.file("out.wav");
+    int status = -1;
+    const std::string printed = qb::test::runProgram(
+        { QB_AMP_RENDER, GetParam(), "--generate", "sine:440", "--seconds", "0.5", "--rate", "44100", out },
+        status);
+    ASSERT_EQ(status, 0) << printed;
+    const qb::testhost::WavSummary wav = qb::testhost::summarizeWav(out);
+    ASSERT_TRUE(wav.read) << wav.error;
+    EXPECT_TRUE(wav.floatWav);
+    EXPECT_EQ(wav.sampleRate, 44100);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.frames, 22050);
+    EXPECT_TRUE(wav.finite);
+    EXPECT_GT(wav.peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AmpRenderTest, AmpRender,
+    testing::Values("--clean", "--crunch", "--lead", "--drive"),
+    [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 2); });
+
+} // namespace

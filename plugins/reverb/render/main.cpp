@@ -1,0 +1,40 @@
+// qb318-reverb-render: plays a WAV file through a reverb build's core the way a host renders
+// offline: the framework's generic component drives the core on the test host's audio
+// thread, with the settings given as the host's parameter changes. The shipped modules
+// leave the audio to the device; this is how a person listens to the emulation.
+
+#include <string>
+
+#include "reverb/ReverbModule.h"
+#include "testhost/RenderProgram.h"
+
+int main(int argc, char** argv)
+{
+    using qb::reverb::ReverbType;
+    ReverbType type = ReverbType::kHall;
+    qb::testhost::RenderProgram program;
+    program.name = "qb318-reverb-render";
+    program.effect = "the reverb";
+    program.stateKind = "reverb";
+    program.about = "Plays INPUT through the reverb's core and writes OUTPUT (32-bit float WAV at the\n"
+                    "input's rate), stereo; a mono input feeds both sides. The build starts on its own\n"
+                    "preset (Large Hall, Warm Room, Plate1). Settings, for example:\n"
+                    "  --set Mix=50 --step \"Reverb Time\"=40\n";
+    program.ownOptions = "  --hall | --room | --plate   the build (default: hall)\n";
+    program.option = [&](const std::string& option) {
+        if (option == "--hall")
+            type = ReverbType::kHall;
+        else if (option == "--room")
+            type = ReverbType::kRoom;
+        else if (option == "--plate")
+            type = ReverbType::kPlate;
+        else
+            return false;
+        return true;
+    };
+    program.prepare = [&] {
+        qb::reverb::setModuleType(type);
+        return qb::testhost::RenderBuses { 2, 2 };
+    };
+    return qb::testhost::runRenderProgram(argc, argv, program);
+}
