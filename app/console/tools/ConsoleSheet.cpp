@@ -5,6 +5,7 @@
 // bars and a styled menu), saved as one PNG for a person to look at. Runs on the offscreen platform when no
 // display is set.
 
+#include "PictureTool.h"
 #include "app/console/CDial.h"
 #include "app/console/CMenuStyle.h"
 #include "app/console/CScrollBar.h"
@@ -308,29 +309,20 @@ struct Strip {
     const char* text;
 };
 
-int usage(FILE* out, int status)
-{
-    std::fprintf(out,
-        "usage: qb318-console-sheet OUT.png\n"
-        "Saves a sheet of the console's dials, faders, buttons, text sliders, combo boxes, lists,\n"
-        "labels, scroll bars and menus in several states, drawn from the application's generated\n"
-        "images, as a PNG.\n");
-    return status;
-}
+constexpr const char* kUsage
+    = "usage: qb318-console-sheet OUT.png\n"
+      "Saves a sheet of the console's dials, faders, buttons, text sliders, combo boxes, lists,\n"
+      "labels, scroll bars and menus in several states, drawn from the application's generated\n"
+      "images, as a PNG.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return usage(stdout, 0);
-    if (argc != 2)
-        return usage(stderr, 1);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
+    int status = 0;
+    auto app = tools::startPictureTool(argc, argv, kUsage, &status);
+    if (!app)
+        return status;
 
     // The memory server without a device: its value texts are the ones the console shows.
     auto* api = new qb::mem::MemAPI(qb::test::FakeModelService::create);

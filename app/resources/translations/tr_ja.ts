@@ -9,6 +9,21 @@
     </message>
 </context>
 <context>
+    <name>qb::app::EffectEditorWindow</name>
+    <message>
+        <source>&amp;Open</source>
+        <translation>開く(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>This preset file doesn&apos;t match effect type.</source>
+        <translation>このプリセットファイルはエフェクトの種類に合いません。</translation>
+    </message>
+</context>
+<context>
     <name>Launcher</name>
     <message>
         <source>The signature of %1 could not be verified.</source>

@@ -1,0 +1,153 @@
+// A small frameless top-level window that hosts the editor of one DSP effect: a channel
+// effect (channel strip or one amp model) shown for one input strip at a time, or the master
+// reverb. The editor comes from an effect-editor plug-in in "<application folder>/fx". The
+// title bar carries close and minimise buttons, a file menu (open and save presets), the
+// channel list and the preset list. The window deletes itself when closed. GUI thread only;
+// its memory observer posts from the server's threads.
+#pragma once
+
+#include "app/console/IEffectChannels.h"
+#include "fxeditors/IQBEffect.h"
+#include "memapi/IQBMemAPI.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QMimeData;
+
+namespace qb::app {
+
+class FxMemObserver;
+class MySettings;
+class PushButtonController;
+class SetupData;
+
+// One loaded editor. The editor is a child of the window; the marker object, a child of the
+// plug-in's root, lives as long as the record.
+struct EffectPluginRecord {
+    EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect);
+    ~EffectPluginRecord();
+    EffectPluginRecord(const EffectPluginRecord&) = delete;
+    EffectPluginRecord& operator=(const EffectPluginRecord&) = delete;
+
+    QPointer<QWidget> editor;
+    QObject* marker;
+    IQBEffect* effect;
+    IQBEffectChFx* chFx;
+    IQBEffectLumQ* lumQ;
+};
+
+class EffectEditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinEditorWidth = 417;
+    static constexpr int kMinEditorHeight = 30;
+
+    // Builds and shows the window. kind: 0 channel strip, 1 amp (channel windows); reverbType:
+    // 0 hall, 1 room, 2 plate (reverb window). mainRect: left, top, right, bottom of the main
+    // window, for the first placement. channels answers for the input strips' effects (the
+    // channel window's list and DSP unit); without it no strip counts as carrying an effect.
+    EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind, int reverbType, int ch,
+        int unused1, int unused2, const QRect& mainRect, IEffectChannels* channels = nullptr);
+    ~EffectEditorWindow() override;
+
+    void setChannel(int ch);
+
+    // For the managers and tests.
+    int channel() const { return channel_; }
+    bool isReverb() const { return reverb_; }
+    int reverbType() const { return reverbType_; }
+    int effectKind() const { return kind_; }
+    QWidget* currentEditor() const;
+    int loadedEditorCount() const { return int(records_.size()); }
+    QComboBox* channelList() const { return chCombo_; }
+    QComboBox* presetList() const { return presetCombo_; }
+    QSize editorSize() const { return editorSize_; }
+
+    // Loads a preset file into the current editor; false (with the warning shown, where there
+    // is one) when it fails.
+    bool loadPreset(const QString& path);
+    // The preset file a drag or drop carries, or an empty string.
+    static QString droppedPresetPath(const QMimeData* data);
+
+Q_SIGNALS:
+    // The window stops showing ch (state 1): closed, or the channel lost its effect. fxType:
+    // the reverb type, else the effect kind. The two-argument form goes with it for receivers
+    // that take two arguments.
+    void closed(int ch, int state, int fxType);
+    void closed(int ch, int state);
+    void changedCh(int ch);
+
+public Q_SLOTS:
+    void clicked_closeButton();
+    void clicked_minimizeButton();
+    void clicked_menuButton();
+    void fileOpen();
+    void fileSave();
+    void selected_chCombo(int index);
+    void selected_presetCombo(int index);
+    void slotDigitalLayoutChanged();
+    void samplingFrequencyChanged(int fs);
+    void samplingFrequencyChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    bool loadEditorPlugin(bool reverb);
+    void sizeToEditor(IQBEffect* effect, QWidget* editor);
+    void setReverbType(int type);
+    void rebuildChannelList();
+    void emitClosed(int ch, int fxType);
+    QString workingFolder() const;
+    void rememberWorkingFolder(const QString& file);
+    void listPresetFolder();
+    void addPresets(const QString& folder, bool clear);
+    void selectOrAddPreset(const QString& path);
+    int presetIndexOf(const QString& path) const;
+    void placeWindow(const QRect& mainRect);
+    void emitClosedAndStorePosition();
+    static void emitBoth(EffectEditorWindow* w, int ch, int fxType);
+    QComboBox* makeList(const QRect& corners, bool withDisabledColour);
+
+    SetupData* setup_;
+    IQBMemAPI* api_;
+    IEffectChannels* channels_;
+    bool reverb_;
+    int kind_;
+    int reverbType_;
+    int channel_;
+    std::unique_ptr<FxMemObserver> observer_;
+    std::vector<std::unique_ptr<EffectPluginRecord>> records_;
+    EffectPluginRecord* current_ = nullptr;
+    QComboBox* chCombo_ = nullptr;
+    QComboBox* presetCombo_ = nullptr;
+    PushButtonController* closeButton_ = nullptr;
+    std::unique_ptr<MySettings> settings_;
+    QMap<int, QString> presetOfChannel_;
+    QPixmap toolbarLeft_;
+    QPixmap toolbarRight_;
+    QPixmap toolbarCentre_;
+    QSize editorSize_ { kMinEditorWidth, kMinEditorHeight };
+    bool dialogOpen_ = false;
+    bool closeRequested_ = false;
+    int folderIndex_ = 0;
+    bool dragging_ = false;
+    QPoint dragStart_;
+};
+
+} // namespace qb::app

@@ -1,0 +1,751 @@
+#include "app/console/EffectEditorWindow.h"
+
+#include "app/console/PushButtonController.h"
+#include "app/core/FileDialogs.h"
+#include "app/core/FxEvent.h"
+#include "app/core/FxMemObserver.h"
+#include "app/core/MyMessageBox.h"
+#include "app/core/MySettings.h"
+#include "app/core/SceneMemory.h"
+#include "app/core/SetupData.h"
+#include "app/resources/AppResources.h"
+#include "device/DeviceConstants.h"
+#include "sdk/vst/PresetLoader.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPluginLoader>
+#include <QScreen>
+#include <QShortcut>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace qb::app {
+
+namespace {
+
+constexpr int kNoPosition = INT_MAX;
+constexpr int kReverbTypeAddress = 50; // FxRevType, channel 0
+constexpr int kStripCount = 4;
+const char* const kReverbFolders[] = { "LUM-Q Hall", "LUM-Q Room", "LUM-Q Plate" };
+const QString kPresetFilter = QStringLiteral("Preset File (*.vstpreset)");
+const QString kPresetSuffix = QStringLiteral(".vstpreset");
+
+// The parameters a channel window follows: pairing, and the insert slots of its effect kind.
+std::vector<int> channelAddresses(int kind)
+{
+    return kind == 0 ? std::vector<int> { 0, 5, 6 } : std::vector<int> { 0, 161, 162 };
+}
+
+Kolvarden::FUID toFuid(const QBClassId& id)
+{
+    return Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
+}
+
+// Two paths name the same file. Compared case-sensitively: on this system two presets may
+// differ only by case.
+bool sameFile(const QString& a, const QString& b)
+{
+    QString ca = QFileInfo(a).canonicalFilePath();
+    QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The machine-wide application-data folder; the home folder when none is known.
+QString commonDataFolder()
+{
+    QString configured = qEnvironmentVariable("QB318_COMMON_DATA");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QStringLiteral("/usr/share")).exists() ? QStringLiteral("/usr/share") : QDir::homePath();
+}
+
+QString cLibraryText(int error, const char* fallback)
+{
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString::fromLatin1(fallback);
+}
+
+} // namespace
+
+EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect)
+    : editor(editor)
+    , marker(new QObject(root))
+    , effect(effect)
+    , chFx(static_cast<IQBEffectChFx*>(root->qt_metacast(IQBEffectChFx_iid)))
+    , lumQ(static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid)))
+{
+}
+
+EffectPluginRecord::~EffectPluginRecord()
+{
+    delete marker;
+}
+
+EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind,
+    int reverbType, int ch, int, int, const QRect& mainRect, IEffectChannels* channels)
+    : QMainWindow(nullptr)
+    , setup_(setup)
+    , api_(api)
+    , channels_(channels)
+    , reverb_(reverb)
+    , kind_(kind)
+    , reverbType_(reverbType)
+    , channel_(ch)
+    , observer_(std::make_unique<FxMemObserver>(this))
+    , settings_(std::make_unique<MySettings>())
+{
+    if (api_)
+        api_->AddRef();
+    setWindowFlags(
+        Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::ClickFocus);
+    settings_->beginGroup(QStringLiteral("FX"));
+    settings_->beginGroup(reverb_ ? QStringLiteral("LUMQ") : QStringLiteral("FX%1").arg(kind_));
+
+    setWindowIcon(QIcon(reverb_ ? QStringLiteral(":/images/lum_q_icon.png")
+                                : QStringLiteral(":/images/ch_fx_icon%1.png").arg(kind_)));
+    setWindowTitle(reverb_ ? QStringLiteral("LUM-Q")
+            : kind_ == 1   ? QStringLiteral("TK Heritage")
+                           : QStringLiteral("Prime Zone Blending Ch.Strip"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    toolbarLeft_ = QPixmap(QStringLiteral(":/images/fx_toolbar_l.png"));
+    toolbarRight_ = QPixmap(QStringLiteral(":/images/fx_toolbar_r.png"));
+    toolbarCentre_ = QPixmap(QStringLiteral(":/images/fx_toolbar_c.png"));
+    resize(421, 30);
+
+    closeButton_
+        = new PushButtonController(this, QPoint(8, 5), QStringLiteral(":/images/qb_btn_close.png"), true);
+    connect(closeButton_, qOverload<>(&PushButtonController::clicked), this,
+        &EffectEditorWindow::clicked_closeButton);
+    auto* minimise
+        = new PushButtonController(this, QPoint(28, 5), QStringLiteral(":/images/qb_btn_minimum.png"), true);
+    connect(minimise, qOverload<>(&PushButtonController::clicked), this,
+        &EffectEditorWindow::clicked_minimizeButton);
+    auto* file
+        = new PushButtonController(this, QPoint(67, 5), QStringLiteral(":/images/qb_btn_file.png"), true);
+    connect(file, qOverload<>(&PushButtonController::clicked), this, &EffectEditorWindow::clicked_menuButton);
+    chCombo_ = makeList(QRect(QPoint(87, 5), QPoint(211, 24)), true);
+    connect(chCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_chCombo);
+    presetCombo_ = makeList(QRect(QPoint(228, 5), QPoint(412, 24)), false);
+    connect(
+        presetCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_presetCombo);
+
+    if (reverb_) {
+        chCombo_->setEnabled(false);
+        int passed = ch;
+        channel_ = 0;
+        if (api_) {
+            api_->addObserver(kReverbTypeAddress, 0, observer_.get());
+            int32_t value = 0;
+            if (SUCCEEDED(api_->getValue(kReverbTypeAddress, 0, &value, 0)))
+                setReverbType(value);
+            QSignalBlocker block(chCombo_);
+            chCombo_->addItem(QString(), passed);
+            chCombo_->setCurrentIndex(0);
+        }
+    } else {
+        loadEditorPlugin(false);
+        if (api_)
+            for (int s = 0; s < kStripCount; ++s)
+                for (int address : channelAddresses(kind_))
+                    api_->addObserver(uint16_t(address), uint16_t(s), observer_.get());
+    }
+    if (current_ && current_->effect) {
+        listPresetFolder();
+        addPresets(workingFolder(), false);
+    }
+
+    auto shortcut = [this](const char* keys, void (EffectEditorWindow::*slot)()) {
+        auto* s = new QShortcut(QKeySequence(QLatin1String(keys)), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut("Alt+F", &EffectEditorWindow::clicked_menuButton);
+    shortcut("Ctrl+O", &EffectEditorWindow::fileOpen);
+    shortcut("Ctrl+S", &EffectEditorWindow::fileSave);
+
+    placeWindow(mainRect);
+    show();
+    setAcceptDrops(true);
+    if (!reverb_ && current_ && current_->effect)
+        samplingFrequencyChanged();
+    if (setup_) {
+        connect(
+            setup_, &SetupData::digitalLayoutChanged, this, &EffectEditorWindow::slotDigitalLayoutChanged);
+        connect(setup_, &SetupData::samplingFrequencyChanged, this,
+            qOverload<int>(&EffectEditorWindow::samplingFrequencyChanged));
+    }
+}
+
+EffectEditorWindow::~EffectEditorWindow()
+{
+    if (api_) {
+        if (reverb_) {
+            api_->removeObserver(kReverbTypeAddress, 0, observer_.get());
+        } else {
+            for (int s = 0; s < kStripCount; ++s)
+                for (int address : channelAddresses(kind_))
+                    api_->removeObserver(uint16_t(address), uint16_t(s), observer_.get());
+        }
+    }
+    observer_.reset();
+    // The editors go first, while the plug-ins' roots still know them.
+    for (auto& record : records_)
+        delete record->editor.data();
+    records_.clear();
+    if (api_)
+        api_->Release();
+}
+
+QComboBox* EffectEditorWindow::makeList(const QRect& corners, bool withDisabledColour)
+{
+    auto* list = new QComboBox(this);
+    list->setGeometry(corners);
+    list->setFocusPolicy(Qt::NoFocus);
+    QFont font(QStringLiteral("Orvane EBM7 Bold"));
+    font.setPointSize(7);
+    resources::styleFont(font);
+    list->setFont(font);
+    QPalette p = list->palette();
+    p.setColor(QPalette::Button, Qt::black);
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::ButtonText, QColor(204, 204, 204));
+    p.setColor(QPalette::Text, QColor(153, 153, 153));
+    p.setColor(QPalette::Base, QColor(0, 0, 0, 127));
+    p.setColor(QPalette::Highlight, QColor(16, 155, 190));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    if (withDisabledColour)
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(122, 122, 122));
+    list->setPalette(p);
+    return list;
+}
+
+QWidget* EffectEditorWindow::currentEditor() const
+{
+    return current_ ? current_->editor.data() : nullptr;
+}
+
+bool EffectEditorWindow::loadEditorPlugin(bool reverb)
+{
+    // Only the plug-in folder, and only shared libraries in it.
+    QDir dir(QCoreApplication::applicationDirPath());
+    if (!dir.cd(QStringLiteral("fx")))
+        return false;
+    const QStringList files = dir.entryList({ QStringLiteral("*.so") }, QDir::Files, QDir::Unsorted);
+    for (const QString& name : files) {
+        QPluginLoader loader(dir.absoluteFilePath(name));
+        QObject* root = loader.instance();
+        if (!root)
+            continue;
+        auto* effect = static_cast<IQBEffect*>(root->qt_metacast(IQBEffect_iid));
+        if (!effect)
+            continue;
+        auto* chFx = static_cast<IQBEffectChFx*>(root->qt_metacast(IQBEffectChFx_iid));
+        auto* lumQ = static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid));
+        if (!reverb) {
+            if (!chFx || chFx->effectType() != kind_)
+                continue;
+            if (auto* amp = static_cast<IQBEffectChGtrFx*>(root->qt_metacast(IQBEffectChGtrFx_iid))) {
+                int model = setup_ ? setup_->chFxTypeIndex(channel_) : 0;
+                if (amp->effectType() != model)
+                    continue;
+                folderIndex_ = model;
+            }
+        } else if (!lumQ || lumQ->effectType() != reverbType_) {
+            continue;
+        }
+        QWidget* editor = effect->createEditor(this, device::kUsbProductId);
+        if (!editor)
+            editor = effect->createEditor(this, device::kUsbProductId);
+        if (!editor)
+            continue;
+        sizeToEditor(effect, editor);
+        effect->setMemoryApi(api_);
+        records_.push_back(std::make_unique<EffectPluginRecord>(root, editor, effect));
+        current_ = records_.back().get();
+        setChannel(channel_);
+        editor->show();
+        return true;
+    }
+    return false;
+}
+
+void EffectEditorWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
+{
+    QSize wanted = effect ? effect->editorSize() : QSize(0, 0);
+    editorSize_
+        = QSize(std::max(wanted.width(), kMinEditorWidth), std::max(wanted.height(), kMinEditorHeight));
+    resize(editorSize_.width() + 4, editorSize_.height() + 36);
+    if (editor)
+        editor->move(width() / 2 - wanted.width() / 2, 32);
+}
+
+void EffectEditorWindow::setChannel(int ch)
+{
+    if (presetCombo_) {
+        QSignalBlocker block(presetCombo_);
+        presetCombo_->setCurrentIndex(-1);
+        auto it = presetOfChannel_.find(ch);
+        if (it != presetOfChannel_.end())
+            presetCombo_->setCurrentIndex(presetIndexOf(*it));
+    }
+    channel_ = ch;
+    if (current_ && current_->effect) {
+        if (reverb_) {
+            if (current_->lumQ)
+                current_->effect->setUnit(ch);
+        } else {
+            bool paired = setup_ && setup_->isPaired(ch);
+            current_->effect->setLinked(paired);
+            int strip = paired ? (ch & ~1) : ch;
+            current_->effect->setUnit(channels_ ? channels_->currentEffectType(strip) : 0);
+        }
+    }
+    rebuildChannelList();
+}
+
+void EffectEditorWindow::rebuildChannelList()
+{
+    if (reverb_ || !chCombo_ || !api_ || !setup_)
+        return;
+    int index = chCombo_->currentIndex();
+    int prev = index >= 0 ? chCombo_->itemData(index).toInt() : -1;
+    QSignalBlocker block(chCombo_);
+    chCombo_->clear();
+    bool found = false;
+    for (int j = 0; j < kStripCount; ++j) {
+        int s = SetupData::layoutChannel(j);
+        if (s < 0)
+            break;
+        if (setup_->chFxKind(s) != kind_ || !channels_ || !channels_->isEffectOn(s))
+            continue;
+        bool paired = setup_->isPaired(s);
+        if (!paired)
+            chCombo_->addItem(setup_->channelLabel(s, false), s);
+        else if ((s & 1) == 0)
+            chCombo_->addItem(setup_->channelLabel(s, true), s);
+        if (s == channel_) {
+            int shown = chCombo_->findData(paired ? (s & ~1) : s);
+            if (shown >= 0) {
+                chCombo_->setCurrentIndex(shown);
+                found = true;
+            }
+        }
+    }
+    if (!found && prev != -1)
+        emitBoth(this, prev, kind_);
+}
+
+void EffectEditorWindow::emitBoth(EffectEditorWindow* w, int ch, int fxType)
+{
+    Q_EMIT w->closed(ch, 1, fxType);
+    Q_EMIT w->closed(ch, 1);
+}
+
+void EffectEditorWindow::setReverbType(int type)
+{
+    if (type < 0 || type > 2)
+        return;
+    reverbType_ = type;
+    folderIndex_ = type;
+    if (QWidget* editor = currentEditor())
+        editor->hide();
+    for (auto& record : records_) {
+        if (record->lumQ && record->lumQ->effectType() == type) {
+            current_ = record.get();
+            if (record->editor)
+                record->editor->show();
+            sizeToEditor(record->effect, record->editor);
+            listPresetFolder();
+            addPresets(workingFolder(), false);
+            update();
+            return;
+        }
+    }
+    loadEditorPlugin(true);
+    listPresetFolder();
+    addPresets(workingFolder(), false);
+    update();
+}
+
+void EffectEditorWindow::customEvent(QEvent* event)
+{
+    if (event->type() != eventType(kFxEvent))
+        return QMainWindow::customEvent(event);
+    auto* fx = static_cast<FxEvent*>(event);
+    if (fx->address() == kReverbTypeAddress) {
+        setReverbType(fx->value());
+        return;
+    }
+    if (isHidden())
+        return;
+    switch (fx->address()) {
+    case 0:
+    case 5:
+    case 6:
+    case 161:
+    case 162:
+        setChannel(channel_);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Presets.
+
+void EffectEditorWindow::listPresetFolder()
+{
+    if (!current_ || !current_->lumQ)
+        return;
+    QString folder = commonDataFolder() + QStringLiteral("/VST3 Presets/Kolvarden Media Technologies/")
+        + QLatin1String(kReverbFolders[std::clamp(reverbType_, 0, 2)]);
+    addPresets(folder, true);
+}
+
+QString EffectEditorWindow::workingFolder() const
+{
+    QString folder = settings_->value(QStringLiteral("WorkingFolder%1").arg(folderIndex_)).toString();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return MySettings::documentsFolder();
+    return folder;
+}
+
+void EffectEditorWindow::rememberWorkingFolder(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    QDir folder = QFileInfo(file).absoluteDir();
+    if (folder.exists())
+        settings_->setValue(QStringLiteral("WorkingFolder%1").arg(folderIndex_), folder.absolutePath());
+}
+
+int EffectEditorWindow::presetIndexOf(const QString& path) const
+{
+    for (int i = 0; presetCombo_ && i < presetCombo_->count(); ++i)
+        if (sameFile(presetCombo_->itemData(i).toString(), path))
+            return i;
+    return -1;
+}
+
+void EffectEditorWindow::addPresets(const QString& folder, bool clear)
+{
+    if (!presetCombo_ || !current_ || !current_->effect)
+        return;
+    QSignalBlocker block(presetCombo_);
+    if (clear)
+        presetCombo_->clear();
+    QList<QBClassId> ids;
+    current_->effect->presetClassIds(ids);
+    const QStringList files
+        = QDir(folder).entryList({ QStringLiteral("*.vstpreset") }, QDir::Files, QDir::Unsorted);
+    for (const QString& name : files) {
+        QString path = folder + QLatin1Char('/') + name;
+        for (const QBClassId& id : ids) {
+            if (presetIndexOf(path) >= 0)
+                break;
+            if (Kolvarden::Vst::checkPresetClassId(QFile::encodeName(path).constData(), toFuid(id)) == 1) {
+                presetCombo_->addItem(QFileInfo(path).completeBaseName(), path);
+                break;
+            }
+        }
+    }
+}
+
+void EffectEditorWindow::selectOrAddPreset(const QString& path)
+{
+    QSignalBlocker block(presetCombo_);
+    int index = presetIndexOf(path);
+    if (index < 0) {
+        presetCombo_->addItem(QFileInfo(path).completeBaseName(), path);
+        index = presetCombo_->count() - 1;
+    }
+    presetCombo_->setCurrentIndex(index);
+}
+
+bool EffectEditorWindow::loadPreset(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile test(path);
+    if (!test.open(QIODevice::ReadOnly)) {
+        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(test.errorString(), path));
+        return false;
+    }
+    test.close();
+    if (!current_ || !current_->effect)
+        return false;
+    QList<QBClassId> ids;
+    current_->effect->presetClassIds(ids);
+    const QByteArray local = QFile::encodeName(path);
+    Kolvarden::FUID chosen;
+    bool matched = false;
+    bool otherClass = false;
+    for (const QBClassId& id : ids) {
+        int answer = Kolvarden::Vst::checkPresetClassId(local.constData(), toFuid(id));
+        if (answer == 1) {
+            chosen = toFuid(id);
+            matched = true;
+            break;
+        }
+        otherClass = otherClass || answer == 0;
+    }
+    if (!matched && otherClass) {
+        MyMessageBox::warning(this, tr("This preset file doesn't match effect type."));
+        return false;
+    }
+    if (Kolvarden::Vst::PresetLoader(current_->effect->component()).load(local.constData(), chosen)) {
+        presetOfChannel_[channel_] = path;
+        return true;
+    }
+    MyMessageBox::warning(this, cLibraryText(errno, "Failed to load preset file."));
+    return false;
+}
+
+void EffectEditorWindow::fileSave()
+{
+    if (!current_ || !current_->effect)
+        return;
+    QString name;
+    for (;;) {
+        dialogOpen_ = true;
+        name = FileDialogs::saveFileName(this, QStringLiteral("Save Preset"), workingFolder(), kPresetFilter);
+        dialogOpen_ = false;
+        if (closeRequested_) {
+            close();
+            return;
+        }
+        if (name.isEmpty())
+            return;
+        if (name.right(kPresetSuffix.size()).compare(kPresetSuffix, Qt::CaseInsensitive) == 0)
+            name.chop(kPresetSuffix.size());
+        name += kPresetSuffix;
+        if (!QFileInfo::exists(name))
+            break;
+        auto answer = MyMessageBox::question(this,
+            name + QStringLiteral(" already exists.\nDo you want to overwrite it?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            break;
+    }
+    activateWindow();
+    rememberWorkingFolder(name);
+    const QByteArray local = QFile::encodeName(name);
+    bool ok = Kolvarden::Vst::PresetSaver(current_->effect->component())
+                  .save(local.constData(), toFuid(current_->effect->classId()));
+    int error = errno;
+    if (ok && QFileInfo(name).size() == 0)
+        ok = false;
+    if (ok) {
+        selectOrAddPreset(name);
+        presetOfChannel_[channel_] = name;
+        return;
+    }
+    MyMessageBox::warning(this, cLibraryText(error, "Failed to save preset file."));
+}
+
+void EffectEditorWindow::fileOpen()
+{
+    dialogOpen_ = true;
+    QString name
+        = FileDialogs::openFileName(this, QStringLiteral("Load Preset"), workingFolder(), kPresetFilter);
+    dialogOpen_ = false;
+    if (closeRequested_) {
+        close();
+        return;
+    }
+    rememberWorkingFolder(name);
+    if (loadPreset(name)) {
+        addPresets(workingFolder(), false);
+        selectOrAddPreset(name);
+    }
+}
+
+QString EffectEditorWindow::droppedPresetPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    QString path = data->urls().first().toLocalFile();
+    if (path.isEmpty() || !QFileInfo::exists(path) || !path.toLower().endsWith(kPresetSuffix))
+        return {};
+    return path;
+}
+
+void EffectEditorWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPresetPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void EffectEditorWindow::dropEvent(QDropEvent* event)
+{
+    QString path = droppedPresetPath(event->mimeData());
+    if (loadPreset(path))
+        selectOrAddPreset(path);
+}
+
+void EffectEditorWindow::selected_chCombo(int index)
+{
+    if (!chCombo_ || index < 0)
+        return;
+    int ch = chCombo_->itemData(index).toInt();
+    setChannel(ch);
+    Q_EMIT changedCh(ch);
+}
+
+void EffectEditorWindow::selected_presetCombo(int index)
+{
+    if (presetCombo_ && index >= 0)
+        loadPreset(presetCombo_->itemData(index).toString());
+}
+
+void EffectEditorWindow::clicked_menuButton()
+{
+    QMenu menu(this);
+    QFont font(QStringLiteral("Orvane EBM8 Expanded"));
+    font.setPointSize(8);
+    resources::styleFont(font);
+    menu.setFont(font);
+    menu.addAction(tr("&Open"), QKeySequence(QStringLiteral("Ctrl+O")), this, &EffectEditorWindow::fileOpen);
+    menu.addAction(tr("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), this, &EffectEditorWindow::fileSave);
+    menu.exec(mapToGlobal(QPoint(66, 25)));
+}
+
+void EffectEditorWindow::clicked_minimizeButton()
+{
+    showMinimized();
+}
+
+void EffectEditorWindow::slotDigitalLayoutChanged()
+{
+    rebuildChannelList();
+}
+
+void EffectEditorWindow::samplingFrequencyChanged(int)
+{
+    if (reverb_ || !current_ || !current_->effect)
+        return;
+    int rate = 44100;
+    int32_t reported = 0;
+    if (setup_ && setup_->modelService() && SUCCEEDED(setup_->modelService()->getSampleRate(&reported))
+        && reported > 0)
+        rate = reported;
+    current_->effect->setSampleRate(rate);
+}
+
+void EffectEditorWindow::samplingFrequencyChanged()
+{
+    samplingFrequencyChanged(44100);
+}
+
+// --- Closing, placing, painting, dragging.
+
+void EffectEditorWindow::clicked_closeButton()
+{
+    hide();
+    int index = chCombo_ ? chCombo_->currentIndex() : -1;
+    if (index >= 0) {
+        int ch = chCombo_->itemData(index).toInt();
+        int fxType = reverb_ ? reverbType_ : kind_;
+        if (setup_ && setup_->isPaired(ch))
+            emitBoth(this, ch + 1, fxType);
+        emitBoth(this, ch, fxType);
+    }
+    settings_->setValue(QStringLiteral("x"), pos().x());
+    settings_->setValue(QStringLiteral("y"), pos().y());
+    if (setup_ && setup_->sceneMemory()) {
+        if (reverb_)
+            setup_->sceneMemory()->setLumQWindowPosition(pos());
+        else
+            setup_->sceneMemory()->setFxWindowPosition(kind_, pos());
+    }
+}
+
+void EffectEditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (dialogOpen_) {
+        // The dialog's caller closes the window once the dialog has returned.
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    clicked_closeButton();
+    QMainWindow::closeEvent(event);
+}
+
+void EffectEditorWindow::placeWindow(const QRect& mainRect)
+{
+    int x = settings_->value(QStringLiteral("x"), kNoPosition).toInt();
+    int y = settings_->value(QStringLiteral("y"), 0).toInt();
+    if (x == kNoPosition) {
+        x = reverb_ ? mainRect.right() - 412 : mainRect.left();
+        y = mainRect.bottom() + 1;
+    }
+    for (QScreen* screen : QGuiApplication::screens()) {
+        QRect area = screen->availableGeometry();
+        if (area.left() <= x && x + width() <= area.right() && area.top() <= y
+            && y + height() <= area.bottom()) {
+            move(x, y);
+            return;
+        }
+    }
+}
+
+void EffectEditorWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(2, 2, toolbarLeft_);
+    int centreWidth = editorSize_.width() - toolbarLeft_.width() - toolbarRight_.width();
+    if (centreWidth > 0 && !toolbarCentre_.isNull())
+        p.drawPixmap(7, 2, toolbarCentre_.scaled(centreWidth, 27, Qt::IgnoreAspectRatio));
+    p.drawPixmap(toolbarLeft_.width() + std::max(centreWidth, 0) + 2, 2, toolbarRight_);
+    for (const QRect& r : { QRect(QPoint(8, 5), QPoint(46, 24)), QRect(QPoint(67, 5), QPoint(211, 24)),
+             QRect(QPoint(228, 5), QPoint(412, 24)) })
+        p.fillRect(r, Qt::black);
+}
+
+void EffectEditorWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    update();
+}
+
+void EffectEditorWindow::mousePressEvent(QMouseEvent* event)
+{
+    dragging_ = true;
+    dragStart_ = event->position().toPoint();
+}
+
+void EffectEditorWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragStart_);
+}
+
+void EffectEditorWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    dragging_ = false;
+}
+
+} // namespace qb::app

@@ -1,0 +1,436 @@
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StateComponent.h"
+#include "sdk/vst/EditController.h"
+#include "sdk/vst/FileStream.h"
+#include "sdk/vst/PresetFile.h"
+#include "sdk/vst/PresetLoader.h"
+#include "sdk/vst/ReadOnlyBStream.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+
+using namespace Kolvarden;
+using namespace Kolvarden::Vst;
+using Bytes = std::vector<uint8_t>;
+
+using qb::test::drain;
+using qb::test::StateComponent;
+
+namespace {
+
+const FUID kClassId(0xCDB15F26, 0xAE7446E3, 0x9D081696, 0x8F191787);
+const FUID kOtherId(0x11111111, 0x22222222, 0x33333333, 0x44444444);
+
+class StateController : public EditController {
+public:
+    Bytes state;
+    Bytes componentState;
+    Bytes restored;
+    tresult setComponentState(IBStream* s) override
+    {
+        componentState = drain(s);
+        return kResultOk;
+    }
+    tresult setState(IBStream* s) override
+    {
+        restored = drain(s);
+        return kResultOk;
+    }
+    tresult getState(IBStream* s) override
+    {
+        int32 n = 0;
+        return s->write(state.data(), int32(state.size()), &n);
+    }
+};
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void putLE(Bytes& b, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+void putText(Bytes& b, const char* text)
+{
+    b.insert(b.end(), text, text + std::strlen(text));
+}
+
+std::vector<std::string> folderEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The file layout a writer must produce for one "Comp" chunk of the given bytes.
+Bytes goldenFile(const Bytes& state)
+{
+    Bytes b;
+    putText(b, "VST3");
+    putLE(b, 1, 4);
+    putText(b, "CDB15F26AE7446E39D0816968F191787");
+    putLE(b, 48 + state.size(), 8);
+    b.insert(b.end(), state.begin(), state.end());
+    putText(b, "List");
+    putLE(b, 1, 4);
+    putText(b, "Comp");
+    putLE(b, 48, 8);
+    putLE(b, state.size(), 8);
+    return b;
+}
+
+class PresetFileTest : public ::testing::Test {
+protected:
+    qb::test::TempDir dir_ { "preset" };
+    std::string path(const char* name) const { return dir_.file(name); }
+};
+
+TEST_F(PresetFileTest, SavedFileHasTheGoldenBytes)
+{
+    for (const Bytes& state : { Bytes {}, Bytes { 0x00, 0xFF, 0x10, 0x20, 0x30 } }) {
+        StateComponent component;
+        component.state = state;
+        ASSERT_TRUE(PresetSaver(&component).save(path("a.vstpreset").c_str(), kClassId));
+        Bytes golden = goldenFile(state);
+        EXPECT_EQ(readFile(path("a.vstpreset")), golden) << state.size() << " state bytes";
+        EXPECT_EQ(golden.size(), 76 + state.size());
+    }
+}
+
+TEST_F(PresetFileTest, SaveLoadAndClassIdCheckRoundTrip)
+{
+    StateComponent saved;
+    saved.state = { 1, 2, 3, 4, 5, 6, 7 };
+    const std::string p = path("round.vstpreset");
+    ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
+    EXPECT_EQ(checkPresetClassId(p.c_str(), kClassId), 1);
+    EXPECT_EQ(checkPresetClassId(p.c_str(), kOtherId), 0);
+    EXPECT_EQ(checkPresetClassId(path("missing.vstpreset").c_str(), kClassId), -1);
+
+    StateComponent loaded;
+    EXPECT_TRUE(PresetLoader(&loaded).load(p.c_str(), kClassId));
+    EXPECT_EQ(loaded.restored, saved.state);
+
+    StateComponent other;
+    EXPECT_FALSE(PresetLoader(&other).load(p.c_str(), kOtherId));
+    EXPECT_EQ(other.setCalls, 0);
+    errno = 123;
+    EXPECT_FALSE(PresetLoader(&other).load(path("missing.vstpreset").c_str(), kClassId));
+    EXPECT_EQ(errno, ENOENT);
+
+    // A second save replaces the file whole.
+    saved.state = { 9 };
+    ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
+    EXPECT_EQ(readFile(p), goldenFile({ 9 }));
+}
+
+TEST_F(PresetFileTest, FailedSaveLeavesTheOldFileAsItWas)
+{
+    const std::string p = path("keep.vstpreset");
+    StateComponent good;
+    good.state = { 42, 43 };
+    ASSERT_TRUE(PresetSaver(&good).save(p.c_str(), kClassId));
+    const Bytes before = readFile(p);
+
+    StateComponent failing;
+    failing.state = { 1, 2, 3 };
+    failing.getResult = kResultFalse;
+    errno = 0;
+    EXPECT_FALSE(PresetSaver(&failing).save(p.c_str(), kClassId));
+    EXPECT_EQ(errno, 0) << "the content failed, not the C library";
+    EXPECT_EQ(readFile(p), before);
+    EXPECT_EQ(folderEntries(dir_.path()), std::vector<std::string> { "keep.vstpreset" })
+        << "no temporary file left";
+
+    EXPECT_FALSE(PresetSaver(&good).save(path("no/such/folder.vstpreset").c_str(), kClassId));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(PresetFileTest, ControllerChunksGoToTheControllerOnly)
+{
+    const std::string p = path("cont.vstpreset");
+    StateComponent component;
+    component.state = { 7, 7 };
+    auto* controller = new StateController;
+    controller->state = { 8, 8, 8 };
+    {
+        FileStream* s = FileStream::open(p.c_str(), "wb");
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(PresetFile::savePreset(s, kClassId, &component, controller, "<meta/>"));
+        s->release();
+    }
+    auto* loadedController = new StateController;
+    StateComponent loaded;
+    FileStream* s = FileStream::open(p.c_str(), "rb");
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(PresetFile::loadPreset(s, kClassId, &loaded, loadedController));
+    EXPECT_EQ(loaded.restored, component.state);
+    EXPECT_EQ(loadedController->componentState, component.state);
+    EXPECT_EQ(loadedController->restored, controller->state);
+
+    // Without a controller only "Comp" is used; a further accepted class id also loads.
+    StateComponent plain;
+    std::vector<FUID> further { kClassId };
+    EXPECT_TRUE(PresetFile::loadPreset(s, kOtherId, &plain, nullptr, &further));
+    EXPECT_EQ(plain.restored, component.state);
+    EXPECT_FALSE(PresetFile::loadPreset(s, kOtherId, &plain));
+    s->release();
+    controller->release();
+    loadedController->release();
+}
+
+// The independent reader sees exactly what the writer put down, for every shape written.
+struct WrittenCase {
+    const char* name;
+    size_t compSize;
+    size_t contSize; // 0: no controller
+    const char* meta;
+};
+
+class IndependentReaderTest : public PresetFileTest, public ::testing::WithParamInterface<WrittenCase> { };
+
+TEST_P(IndependentReaderTest, AgreesWithTheWriter)
+{
+    const WrittenCase& c = GetParam();
+    StateComponent component;
+    for (size_t i = 0; i < c.compSize; ++i)
+        component.state.push_back(uint8_t(i * 7 + 1));
+    StateController* controller = nullptr;
+    if (c.contSize) {
+        controller = new StateController;
+        for (size_t i = 0; i < c.contSize; ++i)
+            controller->state.push_back(uint8_t(255 - i));
+    }
+    const std::string p = path("case.vstpreset");
+    FileStream* s = FileStream::open(p.c_str(), "wb");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(PresetFile::savePreset(s, kOtherId, &component, controller, c.meta));
+    s->release();
+
+    std::ostringstream expected;
+    expected << "11111111222222223333333344444444\n";
+    PresetFile file(s = FileStream::open(p.c_str(), "rb"));
+    ASSERT_TRUE(file.readChunkList());
+    for (int32 i = 0; i < file.entryCount(); ++i) {
+        const PresetFile::Entry& e = file.entryAt(i);
+        auto* w = new ReadOnlyBStream(s, e.offset, e.size);
+        Bytes data = drain(w);
+        w->release();
+        expected << std::string(e.id, 4) << ' ' << e.offset << ' ' << e.size << ' ';
+        for (uint8_t b : data)
+            expected << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
+        expected << '\n';
+    }
+    s->release();
+    int status = -1;
+    std::string out = qb::test::runProgram({ QB_PYTHON, QB_PRESET_READER, p }, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, expected.str());
+    EXPECT_EQ(file.entryCount(), 1 + (c.contSize ? 1 : 0) + (c.meta ? 1 : 0));
+    if (controller)
+        controller->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, IndependentReaderTest,
+    ::testing::Values(WrittenCase { "EmptyComponent", 0, 0, nullptr },
+        WrittenCase { "OneByte", 1, 0, nullptr }, WrittenCase { "LargeComponent", 70000, 0, nullptr },
+        WrittenCase { "WithController", 12, 5, nullptr },
+        WrittenCase { "WithControllerAndInfo", 12, 5, "<MetaInfo/>" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-made files and what the reader makes of them.
+struct ReadCase {
+    const char* name;
+    Bytes (*build)();
+    bool readable;
+    int32 entries;
+    bool zeroId;
+};
+
+Bytes headerWith(const char* idText, int64_t listOffset)
+{
+    Bytes b;
+    putText(b, "VST3");
+    putLE(b, 7, 4); // version is not checked
+    Bytes id(idText, idText + 32);
+    b.insert(b.end(), id.begin(), id.end());
+    putLE(b, uint64_t(listOffset), 8);
+    return b;
+}
+
+Bytes withList(Bytes b, int32_t count, int realEntries, int64_t offset = 48, int64_t size = 4)
+{
+    putText(b, "List");
+    putLE(b, uint32_t(count), 4);
+    for (int i = 0; i < realEntries; ++i) {
+        putText(b, "Comp");
+        putLE(b, uint64_t(offset), 8);
+        putLE(b, uint64_t(size), 8);
+    }
+    return b;
+}
+
+Bytes standard(int32_t count, int real, int64_t offset = 48, int64_t size = 4)
+{
+    Bytes b = headerWith("CDB15F26AE7446E39D0816968F191787", 52);
+    putText(b, "DATA");
+    return withList(b, count, real, offset, size);
+}
+
+const ReadCase kReadCases[] = {
+    { "Plain", [] { return standard(1, 1); }, true, 1, false },
+    { "MoreThan128EntriesKeepsFirst128", [] { return standard(200, 200); }, true, 128, false },
+    { "CountZeroIsUnreadable", [] { return standard(0, 1); }, false, 0, false },
+    { "NegativeCountIsUnreadable", [] { return standard(-3, 1); }, false, 0, false },
+    { "ListEndingEarlyKeepsWholeEntries",
+        [] {
+            Bytes b = standard(5, 2);
+            b.resize(b.size() + 7, 0);
+            return b;
+        },
+        true, 2, false },
+    { "LowerCaseClassIdReads",
+        [] {
+            Bytes b = headerWith("cdb15f26ae7446e39d0816968f191787", 52);
+            putText(b, "DATA");
+            return withList(b, 1, 1);
+        },
+        true, 1, false },
+    { "ZeroByteInClassIdGivesZeroId",
+        [] {
+            Bytes b = headerWith("CDB15F26AE7446E3\0D0816968F191787", 52);
+            putText(b, "DATA");
+            return withList(b, 1, 1);
+        },
+        true, 1, true },
+    { "ListOffsetZeroIsUnreadable",
+        [] { return withList(headerWith("CDB15F26AE7446E39D0816968F191787", 0), 1, 1); }, false, 0, false },
+    { "WrongMagicIsUnreadable",
+        [] {
+            Bytes b = standard(1, 1);
+            b[0] = 'X';
+            return b;
+        },
+        false, 0, false },
+    { "EntryInsideTheHeaderIsDropped", [] { return standard(1, 1, 8, 4); }, false, 0, false },
+    { "NegativeOffsetIsDropped", [] { return standard(1, 1, -16, 4); }, false, 0, false },
+    { "NegativeSizeIsDropped", [] { return standard(1, 1, 48, -1); }, false, 0, false },
+    { "EntryBeyondTheFileIsDropped", [] { return standard(1, 1, 48, 4000); }, false, 0, false },
+    { "SizeThatWrapsIsDropped", [] { return standard(1, 1, 48, INT64_MAX - 10); }, false, 0, false },
+    { "HeaderOnly", [] { return headerWith("CDB15F26AE7446E39D0816968F191787", 48); }, false, 0, false },
+};
+
+class PresetReadTest : public PresetFileTest, public ::testing::WithParamInterface<ReadCase> { };
+
+TEST_P(PresetReadTest, ReadsWhatTheListHolds)
+{
+    const ReadCase& c = GetParam();
+    const std::string p = path("in.vstpreset");
+    writeFile(p, c.build());
+    FileStream* s = FileStream::open(p.c_str(), "rb");
+    ASSERT_TRUE(s);
+    PresetFile file(s);
+    EXPECT_EQ(file.readChunkList(), c.readable);
+    EXPECT_EQ(file.entryCount(), c.entries);
+    if (c.readable) {
+        EXPECT_EQ(file.classId() == FUID(), c.zeroId);
+    }
+    StateComponent component;
+    bool loads = PresetFile::loadPreset(s, c.zeroId ? FUID() : kClassId, &component);
+    EXPECT_EQ(loads, c.readable);
+    if (loads) {
+        EXPECT_EQ(component.restored, (Bytes { 'D', 'A', 'T', 'A' }));
+    }
+    s->release();
+    EXPECT_EQ(checkPresetClassId(p.c_str(), kClassId), c.readable ? (c.zeroId ? 0 : 1) : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PresetReadTest, ::testing::ValuesIn(kReadCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PresetFileTest, RefusedComponentStateFailsTheLoad)
+{
+    StateComponent saved;
+    saved.state = { 3 };
+    const std::string p = path("r.vstpreset");
+    ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
+    StateComponent refusing;
+    refusing.setResult = kResultFalse;
+    EXPECT_FALSE(PresetLoader(&refusing).load(p.c_str(), kClassId));
+    StateComponent notImplemented;
+    notImplemented.setResult = kNotImplemented;
+    EXPECT_TRUE(PresetLoader(&notImplemented).load(p.c_str(), kClassId));
+}
+
+// The read window never leaves its section, whatever numbers it is given.
+struct WindowCase {
+    const char* name;
+    int64_t offset;
+    int64_t size;
+    int64_t seekTo;
+    int32_t mode;
+    int64_t expectedPos;
+    size_t expectedRead;
+};
+
+class ReadOnlyWindowTest : public PresetFileTest, public ::testing::WithParamInterface<WindowCase> { };
+
+TEST_P(ReadOnlyWindowTest, StaysInsideItsSection)
+{
+    const WindowCase& c = GetParam();
+    const std::string p = path("w.bin");
+    writeFile(p, Bytes { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
+    FileStream* s = FileStream::open(p.c_str(), "rb");
+    ASSERT_TRUE(s);
+    auto* w = new ReadOnlyBStream(s, c.offset, c.size);
+    int64_t pos = -1;
+    EXPECT_EQ(w->seek(c.seekTo, c.mode, &pos), kResultOk);
+    EXPECT_EQ(pos, c.expectedPos);
+    Bytes got = drain(w);
+    EXPECT_EQ(got.size(), c.expectedRead);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], uint8_t(c.offset + c.expectedPos + int64_t(i)));
+    int32_t n = -1;
+    uint8_t b = 0;
+    EXPECT_EQ(w->write(&b, 1, &n), kNotImplemented);
+    EXPECT_EQ(n, 0);
+    w->release();
+    s->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReadOnlyWindowTest,
+    ::testing::Values(WindowCase { "Whole", 2, 5, 0, IBStream::kIBSeekSet, 0, 5 },
+        WindowCase { "FromTheMiddle", 2, 5, 3, IBStream::kIBSeekSet, 3, 2 },
+        WindowCase { "BeforeTheStart", 2, 5, -4, IBStream::kIBSeekCur, 0, 5 },
+        WindowCase { "BeyondTheEnd", 2, 5, 9, IBStream::kIBSeekSet, 5, 0 },
+        WindowCase { "FromTheEnd", 2, 5, -2, IBStream::kIBSeekEnd, 3, 2 },
+        WindowCase { "SectionPastTheFile", 8, 50, 0, IBStream::kIBSeekSet, 0, 2 },
+        WindowCase { "HugeSeek", 2, 5, INT64_MAX, IBStream::kIBSeekEnd, 5, 0 },
+        WindowCase { "UnknownModeKeepsPosition", 2, 5, 3, 9, 0, 5 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
