@@ -91,19 +91,22 @@ inline double firstOrderSection(double in, double x, double xPlusY, double zMinu
 }
 
 // Linear interpolation of the curve at v (clipped), 512 table steps per unit input around
-// the centre. Both lookups are held inside the table, so +-1 reads the end entries.
+// the centre. Every lookup is held inside the table, so +-1 reads the end entries.
 inline double waveshape(double v, const WaveshaperTable& t)
 {
     const double x = clip(v) * 512.0;
-    // floor of a value within +-512, without a library call.
-    int32_t whole = int32_t(x);
-    whole -= double(whole) > x ? 1 : 0;
-    const double floorX = whole;
+    // The entry at x truncated, and the segment on the side of x: the curve sits on the
+    // feedback path of the valve stages, and so the index waits for one conversion only,
+    // not for a floor's correction. Both neighbours load at once; the fraction's sign
+    // picks one.
+    const int32_t whole = int32_t(x);
+    const double fraction = x - double(whole);
     const int32_t i = t.centre + whole;
     const int32_t last = t.size - 1;
     const double e = t.values[std::clamp(i, 0, last)] / 32768.0;
-    const double n = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
-    return e + (n - e) * (x - floorX);
+    const double below = t.values[std::clamp(i - 1, 0, last)] / 32768.0;
+    const double above = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
+    return fraction < 0.0 ? e + (e - below) * fraction : e + (above - e) * fraction;
 }
 
 // The grid of a triode half: input b scaled by g around the bias p, limited as the
