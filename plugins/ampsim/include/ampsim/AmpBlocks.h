@@ -16,6 +16,14 @@
 
 namespace qb::ampsim {
 
+// The valve stages and the tone stack run up to five times per sample; -O2 leaves them out
+// of line, and the calls with their spills cost as much as the stages' arithmetic.
+#if defined(__GNUC__)
+#define QB_AMP_BLOCK [[gnu::always_inline]] inline
+#else
+#define QB_AMP_BLOCK inline
+#endif
+
 inline double clip(double v)
 {
     return std::min(std::max(v, -1.0), 1.0);
@@ -92,7 +100,7 @@ inline double firstOrderSection(double in, double x, double xPlusY, double zMinu
 
 // Linear interpolation of the curve at v (clipped), 512 table steps per unit input around
 // the centre. Every lookup is held inside the table, so +-1 reads the end entries.
-inline double waveshape(double v, const WaveshaperTable& t)
+QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
 {
     const double x = clip(v) * 512.0;
     // The entry at x truncated, and the segment on the side of x: the curve sits on the
@@ -137,7 +145,7 @@ struct TubeStageCoefficients {
 };
 TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, const WaveshaperTable& table);
 
-inline double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
+QB_AMP_BLOCK double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
 {
     const double a = s;
     const double b = clip((a * c.f + (halfInput ? x / 2.0 : x)) / 2.0);
@@ -157,7 +165,7 @@ struct ShaperStageCoefficients {
 ShaperStageCoefficients designShaperStage(
     double fs, const ShaperStageSpec& spec, const WaveshaperTable& table, double reference);
 
-inline double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
+QB_AMP_BLOCK double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
 {
     const double b = clip((x - s) / 2.0);
     const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
@@ -179,7 +187,7 @@ struct PushPullState {
 };
 PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, const WaveshaperTable& table);
 
-inline double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
+QB_AMP_BLOCK double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
 {
     const double a = clip(-(s.a + x) / 2.0);
     const double gridA = triodeGrid(a, c.g, c.pA);
@@ -199,7 +207,7 @@ struct ToneStackState {
 };
 
 // The passive tone stack as a state-space network with coefficients k0..k9.
-inline double toneStack(double x, const double (&k)[10], ToneStackState& s)
+QB_AMP_BLOCK double toneStack(double x, const double (&k)[10], ToneStackState& s)
 {
     const double g = s.u1 * k[0] + x + s.u2 * k[1];
     const double h = clip((g * k[2] + s.u1 * k[3] + s.u2 * k[4]) * 2.0);
