@@ -111,9 +111,13 @@ QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
     const double fraction = x - double(whole);
     const int32_t i = t.centre + whole;
     const int32_t last = t.size - 1;
-    const double e = t.values[std::clamp(i, 0, last)] / 32768.0;
-    const double below = t.values[std::clamp(i - 1, 0, last)] / 32768.0;
-    const double above = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
+    const auto entry = [&t, last](int32_t at) {
+        at = std::clamp(at, 0, last);
+        return t.scaled != nullptr ? t.scaled[at] : t.values[at] / 32768.0;
+    };
+    const double e = entry(i);
+    const double below = entry(i - 1);
+    const double above = entry(i + 1);
     return fraction < 0.0 ? e + (e - below) * fraction : e + (above - e) * fraction;
 }
 
