@@ -122,10 +122,11 @@ QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
 }
 
 // The grid of a triode half: input b scaled by g around the bias p, limited as the
-// device's accumulator, then a quarter of full scale for the curve lookup.
+// device's accumulator, then a quarter of full scale for the curve lookup (already inside
+// +-1, so no second clip).
 inline double triodeGrid(double b, double g, double p)
 {
-    return clip(clip((2.0 * b * g + p) * 256.0) * 0.25);
+    return clip((2.0 * b * g + p) * 256.0) * 0.25;
 }
 
 struct OperatingPoint {
