@@ -28,6 +28,23 @@ static_assert(std::size(data::kAmpTreblePresenceA) == 55 && std::size(data::kAmp
 static_assert(std::size(data::kAmpCabinets) == kCabinetRecordCount);
 static_assert(std::size(data::kAmpFirBank) == 70);
 
+// The curves as doubles, made at compile time: n / 32768 is exact.
+template <size_t N> constexpr std::array<double, N> scaledCurve(const int16_t (&values)[N])
+{
+    std::array<double, N> out {};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = values[i] / 32768.0;
+    return out;
+}
+
+constexpr auto kScaledT1 = scaledCurve(data::kAmpCurveT1);
+constexpr auto kScaledT2 = scaledCurve(data::kAmpCurveT2);
+constexpr auto kScaledT3 = scaledCurve(data::kAmpCurveT3);
+constexpr auto kScaledC1 = scaledCurve(data::kAmpCurveC1);
+constexpr auto kScaledC3 = scaledCurve(data::kAmpCurveC3);
+constexpr auto kScaledD2 = scaledCurve(data::kAmpCurveD2);
+constexpr auto kScaledCleanGain = scaledCurve(data::kAmpCleanGainCurve);
+
 constexpr SectionSpec sectionFrom(const std::array<float, 32>& r, int at)
 {
     return { int16_t(r[at]), int16_t(r[at + 1]), int16_t(r[at + 2]), int16_t(r[at + 3]), r[at + 4], r[at + 5],
@@ -53,23 +70,23 @@ WaveshaperTable ampCurve(AmpCurve curve)
 {
     switch (curve) {
     case AmpCurve::kT2:
-        return { data::kAmpCurveT2, 257, 128 };
+        return { data::kAmpCurveT2, 257, 128, kScaledT2.data() };
     case AmpCurve::kT3:
-        return { data::kAmpCurveT3, 257, 128 };
+        return { data::kAmpCurveT3, 257, 128, kScaledT3.data() };
     case AmpCurve::kC1:
-        return { data::kAmpCurveC1, 257, 128 };
+        return { data::kAmpCurveC1, 257, 128, kScaledC1.data() };
     case AmpCurve::kC3:
-        return { data::kAmpCurveC3, 257, 128 };
+        return { data::kAmpCurveC3, 257, 128, kScaledC3.data() };
     case AmpCurve::kD2:
-        return { data::kAmpCurveD2, 257, 128 };
+        return { data::kAmpCurveD2, 257, 128, kScaledD2.data() };
     default:
-        return { data::kAmpCurveT1, 257, 128 };
+        return { data::kAmpCurveT1, 257, 128, kScaledT1.data() };
     }
 }
 
 WaveshaperTable cleanGainCurve()
 {
-    return { data::kAmpCleanGainCurve, 1025, 512 };
+    return { data::kAmpCleanGainCurve, 1025, 512, kScaledCleanGain.data() };
 }
 
 double treblePresence(TreblePresenceTable table, int32_t plane, int32_t row, int32_t column)

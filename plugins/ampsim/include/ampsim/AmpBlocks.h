@@ -16,6 +16,14 @@
 
 namespace qb::ampsim {
 
+// The valve stages and the tone stack run up to five times per sample; -O2 leaves them out
+// of line, and the calls with their spills cost as much as the stages' arithmetic.
+#if defined(__GNUC__)
+#define QB_AMP_BLOCK [[gnu::always_inline]] inline
+#else
+#define QB_AMP_BLOCK inline
+#endif
+
 inline double clip(double v)
 {
     return std::min(std::max(v, -1.0), 1.0);
@@ -91,26 +99,34 @@ inline double firstOrderSection(double in, double x, double xPlusY, double zMinu
 }
 
 // Linear interpolation of the curve at v (clipped), 512 table steps per unit input around
-// the centre. Both lookups are held inside the table, so +-1 reads the end entries.
-inline double waveshape(double v, const WaveshaperTable& t)
+// the centre. Every lookup is held inside the table, so +-1 reads the end entries.
+QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
 {
     const double x = clip(v) * 512.0;
-    // floor of a value within +-512, without a library call.
-    int32_t whole = int32_t(x);
-    whole -= double(whole) > x ? 1 : 0;
-    const double floorX = whole;
+    // The entry at x truncated, and the segment on the side of x: the curve sits on the
+    // feedback path of the valve stages, and so the index waits for one conversion only,
+    // not for a floor's correction. Both neighbours load at once; the fraction's sign
+    // picks one.
+    const int32_t whole = int32_t(x);
+    const double fraction = x - double(whole);
     const int32_t i = t.centre + whole;
     const int32_t last = t.size - 1;
-    const double e = t.values[std::clamp(i, 0, last)] / 32768.0;
-    const double n = t.values[std::clamp(i + 1, 0, last)] / 32768.0;
-    return e + (n - e) * (x - floorX);
+    const auto entry = [&t, last](int32_t at) {
+        at = std::clamp(at, 0, last);
+        return t.scaled != nullptr ? t.scaled[at] : t.values[at] / 32768.0;
+    };
+    const double e = entry(i);
+    const double below = entry(i - 1);
+    const double above = entry(i + 1);
+    return fraction < 0.0 ? e + (e - below) * fraction : e + (above - e) * fraction;
 }
 
 // The grid of a triode half: input b scaled by g around the bias p, limited as the
-// device's accumulator, then a quarter of full scale for the curve lookup.
+// device's accumulator, then a quarter of full scale for the curve lookup (already inside
+// +-1, so no second clip).
 inline double triodeGrid(double b, double g, double p)
 {
-    return clip(clip((2.0 * b * g + p) * 256.0) * 0.25);
+    return clip((2.0 * b * g + p) * 256.0) * 0.25;
 }
 
 struct OperatingPoint {
@@ -134,7 +150,7 @@ struct TubeStageCoefficients {
 };
 TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, const WaveshaperTable& table);
 
-inline double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
+QB_AMP_BLOCK double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
 {
     const double a = s;
     const double b = clip((a * c.f + (halfInput ? x / 2.0 : x)) / 2.0);
@@ -154,7 +170,7 @@ struct ShaperStageCoefficients {
 ShaperStageCoefficients designShaperStage(
     double fs, const ShaperStageSpec& spec, const WaveshaperTable& table, double reference);
 
-inline double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
+QB_AMP_BLOCK double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
 {
     const double b = clip((x - s) / 2.0);
     const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
@@ -176,7 +192,7 @@ struct PushPullState {
 };
 PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, const WaveshaperTable& table);
 
-inline double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
+QB_AMP_BLOCK double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
 {
     const double a = clip(-(s.a + x) / 2.0);
     const double gridA = triodeGrid(a, c.g, c.pA);
@@ -196,7 +212,7 @@ struct ToneStackState {
 };
 
 // The passive tone stack as a state-space network with coefficients k0..k9.
-inline double toneStack(double x, const double (&k)[10], ToneStackState& s)
+QB_AMP_BLOCK double toneStack(double x, const double (&k)[10], ToneStackState& s)
 {
     const double g = s.u1 * k[0] + x + s.u2 * k[1];
     const double h = clip((g * k[2] + s.u1 * k[3] + s.u2 * k[4]) * 2.0);

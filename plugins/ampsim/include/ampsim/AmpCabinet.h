@@ -106,7 +106,7 @@ struct CabinetState {
 
 // One sample through the cabinet; writes x into the line but leaves its position (the
 // engine moves it after the sample). [audio-thread, no-alloc]
-inline double cabinetStage(double x, const CabinetCoefficients& c, CabinetState& s, DelayLine& line)
+QB_AMP_BLOCK double cabinetStage(double x, const CabinetCoefficients& c, CabinetState& s, DelayLine& line)
 {
     double* d = line.data.data();
     d[line.position] = x;

@@ -34,8 +34,11 @@ inline double firDecimate32(double a, double b, FirDecimator& fir)
     fir.ring[p] = fir.ring[p + kFirTaps] = a;
     fir.position = p;
     const double* x = fir.ring + p;
-    double s[4] = {};
-    for (int32_t j = 0; j < kFirTaps; j += 4) {
+    // The newest pair enters from the arguments, not from the ring: a wide load of two
+    // values stored a moment ago cannot take them from the stores and stalls the sample.
+    // The sums start from 0 + first product, as a loop from j = 0 would.
+    double s[4] = { 0.0 + fir.c[0] * a, 0.0 + fir.c[1] * b, 0.0 + fir.c[2] * x[2], 0.0 + fir.c[3] * x[3] };
+    for (int32_t j = 4; j < kFirTaps; j += 4) {
         s[0] += fir.c[j] * x[j];
         s[1] += fir.c[j + 1] * x[j + 1];
         s[2] += fir.c[j + 2] * x[j + 2];

@@ -11,6 +11,9 @@ struct WaveshaperTable {
     const int16_t* values = nullptr;
     int32_t size = 0;
     int32_t centre = 0;
+    // The same curve as doubles (values / 32768) where the model tables have it: the
+    // lookup then waits on a load alone, not on a load, a conversion and a scaling.
+    const double* scaled = nullptr;
 };
 
 } // namespace qb::ampsim
