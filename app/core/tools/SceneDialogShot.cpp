@@ -1,0 +1,72 @@
+// qb318-scene-dialog-shot DIR: the scene dialogs over a few stored scenes, saved as PNGs for
+// a person to look at (store.png with the name being edited). Runs on the offscreen platform
+// when no display is set.
+#include "../tests/support/SceneFixture.h"
+
+#include "app/console/ListBox.h"
+#include "app/core/SceneStoreDlg.h"
+#include "app/resources/AppResources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace qb::app;
+
+int usage(FILE* out, int status)
+{
+    std::fprintf(out,
+        "usage: qb318-scene-dialog-shot DIR\n"
+        "Saves the scene store dialog (store.png) over a few stored scenes as PNGs in DIR.\n");
+    return status;
+}
+
+bool save(QWidget* widget, const QDir& dir, const char* name)
+{
+    widget->show();
+    QApplication::setActiveWindow(widget);
+    (void)QTest::qWaitForWindowExposed(widget);
+    QApplication::processEvents();
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (widget->grab().toImage().save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "qb318-scene-dialog-shot: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return usage(stdout, 0);
+    if (argc != 2)
+        return usage(stderr, 1);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    resources::initResources();
+    resources::installFontSubstitutions();
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "qb318-scene-dialog-shot: cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    qb::test::SceneFixture fixture;
+    const char* const names[] = { "Live A", "Live B", "Rehearsal", "Podcast", "Mixdown" };
+    for (int slot = 1; slot <= 5; ++slot)
+        fixture.scenes().storeScene(slot, QString::fromLatin1(names[slot - 1]));
+    fixture.scenes().setCurrentScene(0);
+
+    auto* store = new SceneStoreDlg(nullptr, &fixture.setup());
+    const bool stored = save(store, dir, "store.png");
+    delete store;
+    return stored ? 0 : 1;
+}
