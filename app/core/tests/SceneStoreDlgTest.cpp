@@ -1,5 +1,6 @@
 // The scene store dialog over the recording fake server: which slot and name it offers, that
 // the name editor gets the keys first, and that OK stores exactly once.
+#include "support/ProcessUntil.h"
 #include "support/SceneFixture.h"
 
 #include "app/console/CustomLineEdit.h"
@@ -8,7 +9,6 @@
 #include "app/core/SceneStoreDlg.h"
 #include "app/resources/AppResources.h"
 #include "app/testsupport/QtPrinters.h"
-#include "testsupport/Wait.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,15 +23,6 @@ namespace {
 
 using namespace qb::app;
 using namespace qb::test;
-
-bool processUntil(const std::function<bool()>& condition)
-{
-    return waitUntil([&] {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        return condition();
-    });
-}
 
 int storeCommands(const std::vector<std::string>& journal)
 {

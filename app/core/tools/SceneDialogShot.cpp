@@ -1,14 +1,17 @@
 // qb318-scene-dialog-shot DIR: the scene dialogs over a few stored scenes, saved as PNGs for
-// a person to look at (store.png with the name being edited). Runs on the offscreen platform
+// a person to look at (store.png with the name being edited, import.png with two scenes of
+// another file assigned). Runs on the offscreen platform
 // when no display is set.
 #include "../tests/support/SceneFixture.h"
 
 #include "app/console/ListBox.h"
+#include "app/core/ImportSceneDlg.h"
 #include "app/core/SceneStoreDlg.h"
 #include "app/resources/AppResources.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -23,7 +26,8 @@ int usage(FILE* out, int status)
 {
     std::fprintf(out,
         "usage: qb318-scene-dialog-shot DIR\n"
-        "Saves the scene store dialog (store.png) over a few stored scenes as PNGs in DIR.\n");
+        "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
+        "stored scenes as PNGs in DIR.\n");
     return status;
 }
 
@@ -68,5 +72,22 @@ int main(int argc, char** argv)
     auto* store = new SceneStoreDlg(nullptr, &fixture.setup());
     const bool stored = save(store, dir, "store.png");
     delete store;
-    return stored ? 0 : 1;
+
+    // Another file's scenes: the import dialog with two of them assigned, on slot 2 the current.
+    const QString file = dir.filePath(QStringLiteral("import-source.QB318"));
+    qb::test::writeFileBytes(file,
+        "<QB318File><SceneData><Scene No=\"1\" name=\"Festival\" sz=\"2\">BQY=</Scene>"
+        "<Scene No=\"2\" name=\"Club night\" sz=\"2\">BQY=</Scene>"
+        "<Scene No=\"3\" name=\"Soundcheck\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+    fixture.scenes().setCurrentScene(2);
+    fixture.scenes().readSceneFile(nullptr, file, true);
+    QFile::remove(file);
+    auto* import = new ImportSceneDlg(nullptr, &fixture.setup());
+    import->sourceList()->selectItem(1);
+    import->targetList()->selectItem(6);
+    import->slotImportButtonClicked();
+    import->sourceList()->selectItem(2);
+    const bool imported = save(import, dir, "import.png");
+    delete import;
+    return stored && imported ? 0 : 1;
 }

@@ -677,7 +677,7 @@ void faded(cairo_t* cr, double alpha, const std::function<void()>& paint)
 const std::set<std::string>& glyphNames()
 {
     static const std::set<std::string> names { "none", "phase", "hpf", "power", "link", "close", "minimise",
-        "file", "down", "folder", "square", "mix", "setting", "analog", "line", "optical", "coax",
+        "file", "down", "right", "folder", "square", "mix", "setting", "analog", "line", "optical", "coax",
         "headphones", "reverb", "strip", "amp", "app" };
     return names;
 }
@@ -742,6 +742,12 @@ void glyph(cairo_t* cr, const std::string& name, double x, double y, double w, d
         cairo_move_to(cr, cx - s * 0.24, cy - s * 0.1);
         cairo_line_to(cr, cx + s * 0.24, cy - s * 0.1);
         cairo_line_to(cr, cx, cy + s * 0.16);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (name == "right") {
+        cairo_move_to(cr, cx - s * 0.1, cy - s * 0.24);
+        cairo_line_to(cr, cx - s * 0.1, cy + s * 0.24);
+        cairo_line_to(cr, cx + s * 0.16, cy);
         cairo_close_path(cr);
         cairo_fill(cr);
     } else if (name == "folder") {
