@@ -1,12 +1,13 @@
 // qb318-scene-dialog-shot DIR: the scene dialogs over a few stored scenes, saved as PNGs for
 // a person to look at (store.png with the name being edited, import.png with two scenes of
-// another file assigned, tool-area.png and tool-area-locked.png the tool area's strip). Runs on the offscreen
-// platform when no display is set.
+// another file assigned, tool-area.png and tool-area-locked.png the tool area's strip, setup.png the setup
+// page). Runs on the offscreen platform when no display is set.
 #include "../tests/support/SceneFixture.h"
 
 #include "app/console/ListBox.h"
 #include "app/core/ImportSceneDlg.h"
 #include "app/core/SceneStoreDlg.h"
+#include "app/core/SetupView.h"
 #include "app/core/ToolArea.h"
 #include "app/resources/AppResources.h"
 
@@ -29,7 +30,7 @@ int usage(FILE* out, int status)
         "usage: qb318-scene-dialog-shot DIR\n"
         "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
         "stored scenes, and the tool area (tool-area.png, tool-area-locked.png while a store\n"
-        "waits for the device) as PNGs in DIR.\n");
+        "waits for the device) and the setup page (setup.png) as PNGs in DIR.\n");
     return status;
 }
 
@@ -98,5 +99,10 @@ int main(int argc, char** argv)
     const bool tool = save(&area, dir, "tool-area.png");
     area.slotSendStoreSceneCommand();
     const bool locked = save(&area, dir, "tool-area-locked.png");
-    return stored && imported && tool && locked ? 0 : 1;
+
+    fixture.setup().setKnobMouseControl(1);
+    auto* setup = new SetupView(nullptr, &fixture.setup());
+    const bool page = save(setup, dir, "setup.png");
+    delete setup;
+    return stored && imported && tool && locked && page ? 0 : 1;
 }
