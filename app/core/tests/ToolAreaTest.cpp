@@ -10,6 +10,7 @@
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
 #include "app/console/PushButtonController.h"
+#include "app/core/ImportSceneDlg.h"
 #include "app/core/SceneStoreDlg.h"
 #include "app/core/ToolArea.h"
 #include "app/resources/AppResources.h"
@@ -203,6 +204,47 @@ TEST_F(ToolAreaTest, CtrlTStoresANamedSceneAndLocksUntilTheDeviceAnswers)
     EXPECT_TRUE(locked());
     area->finishStore();
     EXPECT_TRUE(unlocked());
+}
+
+TEST_F(ToolAreaTest, CtrlIImportsScenesOfAFileIntoChosenSlots)
+{
+    const QString file = QString::fromStdString(dir.file("fixture.QB318"));
+    ASSERT_TRUE(writeFileBytes(file,
+        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
+        "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>"));
+    files.answer(file);
+    bool driven = false;
+    QTimer::singleShot(0, area.get(), [&] {
+        ImportSceneDlg* dialog = area->importDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (int scene = 1; scene <= 2; ++scene) {
+            dialog->sourceList()->selectItem(scene - 1);
+            dialog->targetList()->selectItem(scene + 5);
+            dialog->slotImportButtonClicked();
+        }
+        driven = true;
+        dialog->slotOkButtonClicked();
+    });
+    key(Qt::CTRL | Qt::Key_I);
+
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(area->importDialog(), nullptr);
+    EXPECT_EQ(area->sceneList()->itemText(7), QStringLiteral("Verse"));
+    EXPECT_EQ(area->sceneList()->itemText(8), QStringLiteral("Chorus"));
+    EXPECT_TRUE(unlocked()) << "the current slot was not replaced";
+}
+
+TEST_F(ToolAreaTest, BlindModeDisablesTheSceneCommandsAndViewsEvenDuringALock)
+{
+    area->slotSendStoreSceneCommand();
+    fixture.setup().setBlindEnabled(true);
+    EXPECT_FALSE(area->menuButton()->isEnabled());
+    key(Qt::ALT | Qt::Key_S);
+    EXPECT_EQ(fixture.setup().viewType(), 0);
+
+    fixture.setup().setBlindEnabled(false);
+    EXPECT_TRUE(unlocked()) << "leaving blind mode enables the list again";
+    EXPECT_TRUE(area->menuButton()->isEnabled());
 }
 
 struct SaveRow {
