@@ -19,7 +19,9 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -232,6 +234,29 @@ TEST_F(ToolAreaTest, CtrlIImportsScenesOfAFileIntoChosenSlots)
     EXPECT_EQ(area->sceneList()->itemText(7), QStringLiteral("Verse"));
     EXPECT_EQ(area->sceneList()->itemText(8), QStringLiteral("Chorus"));
     EXPECT_TRUE(unlocked()) << "the current slot was not replaced";
+}
+
+TEST_F(ToolAreaTest, AltFShowsTheFileMenuUnderItsButton)
+{
+    QStringList entries;
+    QPoint shownAt;
+    QTimer::singleShot(0, area.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        shownAt = menu->pos();
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator()
+                    ? QStringLiteral("-")
+                    : action->text() + QLatin1Char('|') + action->shortcut().toString());
+        menu->close();
+    });
+    key(Qt::ALT | Qt::Key_F);
+
+    EXPECT_EQ(entries,
+        QStringList({ QStringLiteral("&Open|Ctrl+O"), QStringLiteral("&Save|Ctrl+S"), QStringLiteral("-"),
+            QStringLiteral("&Import Scene|Ctrl+I"), QStringLiteral("-"),
+            QStringLiteral("Initialize &All Scenes|") }));
+    EXPECT_EQ(shownAt, area->mapToGlobal(QPoint(54, 23)));
 }
 
 TEST_F(ToolAreaTest, BlindModeDisablesTheSceneCommandsAndViewsEvenDuringALock)
