@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "sdk/draw/FrameCode.h"
 #include "sdk/draw/TextEngine.h"
@@ -542,6 +544,26 @@ qb::draw::Image panel(Options& o, const std::string& name)
     const std::string title = o.text("title", "");
     const std::string subtitle = o.text("subtitle", "");
     const int screws = o.integer("screws", 1, 0, 1);
+    // Captions beside the controls a page places on the panel: "x,y,text;x,y,text" (top-left).
+    struct Caption {
+        double x, y;
+        std::string text;
+    };
+    std::vector<Caption> captions;
+    const std::string captionList = o.text("captions", "");
+    for (size_t start = 0; start < captionList.size();) {
+        size_t end = captionList.find(';', start);
+        if (end == std::string::npos)
+            end = captionList.size();
+        const std::string item = captionList.substr(start, end - start);
+        const size_t first = item.find(',');
+        const size_t second = first == std::string::npos ? first : item.find(',', first + 1);
+        if (second == std::string::npos)
+            throw Failure { "caption must be x,y,text: " + item };
+        captions.push_back({ std::atof(item.substr(0, first).c_str()),
+            std::atof(item.substr(first + 1, second - first - 1).c_str()), item.substr(second + 1) });
+        start = end + 1;
+    }
     o.finish();
     return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
         cairo_t* cr = f.cr;
@@ -583,6 +605,13 @@ qb::draw::Image panel(Options& o, const std::string& name)
                 source(cr, { 0.65, 0.67, 0.7, 1 });
                 engine.draw(cr, small, subtitle, x, 10 + engine.metrics(font).ascent);
             }
+        }
+        if (!captions.empty()) {
+            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+            const qb::draw::FontSpec font { "DejaVu Sans", 11.0f, false, false, false };
+            source(cr, { 0.62, 0.65, 0.69, 1 });
+            for (const Caption& caption : captions)
+                engine.draw(cr, font, caption.text, caption.x, caption.y + engine.metrics(font).ascent);
         }
         if (screws) {
             const double r = std::clamp(std::min(f.w, f.h) / 60, 3.0, 6.0);
@@ -677,7 +706,7 @@ void faded(cairo_t* cr, double alpha, const std::function<void()>& paint)
 const std::set<std::string>& glyphNames()
 {
     static const std::set<std::string> names { "none", "phase", "hpf", "power", "link", "close", "minimise",
-        "file", "down", "folder", "square", "mix", "setting", "analog", "line", "optical", "coax",
+        "file", "down", "right", "folder", "square", "mix", "setting", "analog", "line", "optical", "coax",
         "headphones", "reverb", "strip", "amp", "app" };
     return names;
 }
@@ -742,6 +771,12 @@ void glyph(cairo_t* cr, const std::string& name, double x, double y, double w, d
         cairo_move_to(cr, cx - s * 0.24, cy - s * 0.1);
         cairo_line_to(cr, cx + s * 0.24, cy - s * 0.1);
         cairo_line_to(cr, cx, cy + s * 0.16);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (name == "right") {
+        cairo_move_to(cr, cx - s * 0.1, cy - s * 0.24);
+        cairo_line_to(cr, cx - s * 0.1, cy + s * 0.24);
+        cairo_line_to(cr, cx + s * 0.16, cy);
         cairo_close_path(cr);
         cairo_fill(cr);
     } else if (name == "folder") {

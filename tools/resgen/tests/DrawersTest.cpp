@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "led L.png size=9x9 frames=2", 9, 18 },
         SizeCase { "meter M.png size=10x120 frames=20", 10, 2400 },
         SizeCase { "panel P.png size=300x120 title=\"QB318 TEST\"", 300, 120 },
+        SizeCase { "panel P.png size=300x120 captions=\"10,20,High-pass filter;10,60,Loopback\"", 300, 120 },
         SizeCase { "glyphs G.png size=8x12 chars=0123456789", 8, 120 },
         SizeCase { "asciifont A.png size=7x11", 7 * 16, 11 * 16 },
         SizeCase { "framecode F.png size=6x4 frames=3", 6, 12 },
@@ -202,8 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
         ErrorCase { "strip-button B.png size=8x8 glyph=star", "line 1 (B.png): unknown glyph \"star\"" },
         ErrorCase {
             "strip-button B.png size=8x8 rows=2", "line 1 (B.png): rows must be a whole number in [3, 4]" },
-        ErrorCase {
-            "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" }));
+        ErrorCase { "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" },
+        ErrorCase { "panel P.png size=8x8 captions=\"10,Loopback\"",
+            "line 1 (P.png): caption must be x,y,text: 10,Loopback" }));
 
 } // namespace
 } // namespace qb::resgen
