@@ -1,5 +1,7 @@
 #include "app/console/EffectEditorWindow.h"
 
+#include "app/console/CMenuStyle.h"
+#include "app/console/CustomComboBoxController.h"
 #include "app/console/PushButtonController.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/FxEvent.h"
@@ -98,7 +100,7 @@ EffectPluginRecord::~EffectPluginRecord()
 
 EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind,
     int reverbType, int ch, int, int, const QRect& mainRect, IEffectChannels* channels)
-    : QMainWindow(nullptr)
+    : EffectWindow(nullptr)
     , setup_(setup)
     , api_(api)
     , channels_(channels)
@@ -144,11 +146,25 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
     auto* file
         = new PushButtonController(this, QPoint(67, 5), QStringLiteral(":/images/qb_btn_file.png"), true);
     connect(file, qOverload<>(&PushButtonController::clicked), this, &EffectEditorWindow::clicked_menuButton);
-    chCombo_ = makeList(QRect(QPoint(87, 5), QPoint(211, 24)), true);
-    connect(chCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_chCombo);
-    presetCombo_ = makeList(QRect(QPoint(228, 5), QPoint(412, 24)), false);
+    const QString pulldown = QStringLiteral(":/images/qb_btn_pulldown.png");
+    chCombo_ = new ComboBoxController(
+        this, QRect(QPoint(87, 5), QPoint(211, 24)), QPoint(105, 0), pulldown, 15, 1, true);
+    styleList(chCombo_);
+    chCombo_->alignment = Qt::Alignment(0x81);
+    chCombo_->popupOffset = QPoint(0, 1);
+    chCombo_->background = Qt::black;
+    chCombo_->disabledTextColour = QColor(122, 122, 122);
+    connect(chCombo_, &ComboBoxController::selected, this, &EffectEditorWindow::selected_chCombo);
+    presetCombo_ = new CustomComboBoxController(
+        this, QRect(QPoint(228, 5), QPoint(412, 24)), QPoint(165, 0), pulldown, 15, 1, true);
+    styleList(presetCombo_);
+    presetCombo_->setPopupStyle(QSize(185, 326), QRect(QPoint(5, 2), QPoint(160, 320)),
+        QRect(QPoint(167, 3), QPoint(179, 319)), QStringLiteral(":/images/iom_nsw_scr_up_1.png"),
+        QStringLiteral(":/images/iom_nsw_scr_dow_1.png"), QStringLiteral(":/images/iom_skb_up.png"),
+        QStringLiteral(":/images/iom_skb_dow.png"), QStringLiteral(":/images/iom_skb_mid.png"),
+        QStringLiteral(":/images/iom_skb_gap.png"), true);
     connect(
-        presetCombo_, qOverload<int>(&QComboBox::activated), this, &EffectEditorWindow::selected_presetCombo);
+        presetCombo_, &CustomComboBoxController::selected, this, &EffectEditorWindow::selected_presetCombo);
 
     if (reverb_) {
         chCombo_->setEnabled(false);
@@ -160,8 +176,8 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
             if (SUCCEEDED(api_->getValue(kReverbTypeAddress, 0, &value, 0)))
                 setReverbType(value);
             QSignalBlocker block(chCombo_);
-            chCombo_->addItem(QString(), passed);
-            chCombo_->setCurrentIndex(0);
+            chCombo_->addItem(QString(), false, passed);
+            chCombo_->setCurrentIndex(0, false);
         }
     } else {
         loadEditorPlugin(false);
@@ -217,27 +233,19 @@ EffectEditorWindow::~EffectEditorWindow()
         api_->Release();
 }
 
-QComboBox* EffectEditorWindow::makeList(const QRect& corners, bool withDisabledColour)
+void EffectEditorWindow::styleList(ComboBoxBase* list)
 {
-    auto* list = new QComboBox(this);
-    list->setGeometry(corners);
-    list->setFocusPolicy(Qt::NoFocus);
     QFont font(QStringLiteral("Orvane EBM7 Bold"));
     font.setPointSize(7);
     resources::styleFont(font);
     list->setFont(font);
-    QPalette p = list->palette();
-    p.setColor(QPalette::Button, Qt::black);
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::ButtonText, QColor(204, 204, 204));
-    p.setColor(QPalette::Text, QColor(153, 153, 153));
-    p.setColor(QPalette::Base, QColor(0, 0, 0, 127));
-    p.setColor(QPalette::Highlight, QColor(16, 155, 190));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    if (withDisabledColour)
-        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(122, 122, 122));
-    list->setPalette(p);
-    return list;
+    list->setItemMargins(5, 5);
+    list->textColour = QColor(204, 204, 204);
+    list->listItemBackground = QColor(92, 92, 92);
+    list->listHighlightBackground = QColor(16, 155, 190);
+    list->listTextColour = QColor(153, 153, 153);
+    list->listHighlightTextColour = Qt::white;
+    list->listBackground = QColor(0, 0, 0, 127);
 }
 
 QWidget* EffectEditorWindow::currentEditor() const
@@ -304,10 +312,10 @@ void EffectEditorWindow::setChannel(int ch)
 {
     if (presetCombo_) {
         QSignalBlocker block(presetCombo_);
-        presetCombo_->setCurrentIndex(-1);
+        presetCombo_->setCurrentIndex(-1, false);
         auto it = presetOfChannel_.find(ch);
         if (it != presetOfChannel_.end())
-            presetCombo_->setCurrentIndex(presetIndexOf(*it));
+            presetCombo_->setCurrentIndex(presetIndexOf(*it), false);
     }
     channel_ = ch;
     if (current_ && current_->effect) {
@@ -341,13 +349,15 @@ void EffectEditorWindow::rebuildChannelList()
             continue;
         bool paired = setup_->isPaired(s);
         if (!paired)
-            chCombo_->addItem(setup_->channelLabel(s, false), s);
+            chCombo_->addItem(setup_->channelLabel(s, false), false, s);
         else if ((s & 1) == 0)
-            chCombo_->addItem(setup_->channelLabel(s, true), s);
+            chCombo_->addItem(setup_->channelLabel(s, true), false, s);
         if (s == channel_) {
-            int shown = chCombo_->findData(paired ? (s & ~1) : s);
+            int shown = chCombo_->count() - 1;
+            while (shown >= 0 && chCombo_->itemData(shown).toInt() != (paired ? (s & ~1) : s))
+                --shown;
             if (shown >= 0) {
-                chCombo_->setCurrentIndex(shown);
+                chCombo_->setCurrentIndex(shown, false);
                 found = true;
             }
         }
@@ -391,7 +401,7 @@ void EffectEditorWindow::setReverbType(int type)
 void EffectEditorWindow::customEvent(QEvent* event)
 {
     if (event->type() != eventType(kFxEvent))
-        return QMainWindow::customEvent(event);
+        return EffectWindow::customEvent(event);
     auto* fx = static_cast<FxEvent*>(event);
     if (fx->address() == kReverbTypeAddress) {
         setReverbType(fx->value());
@@ -465,7 +475,7 @@ void EffectEditorWindow::addPresets(const QString& folder, bool clear)
             if (presetIndexOf(path) >= 0)
                 break;
             if (Kolvarden::Vst::checkPresetClassId(QFile::encodeName(path).constData(), toFuid(id)) == 1) {
-                presetCombo_->addItem(QFileInfo(path).completeBaseName(), path);
+                presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
                 break;
             }
         }
@@ -477,10 +487,10 @@ void EffectEditorWindow::selectOrAddPreset(const QString& path)
     QSignalBlocker block(presetCombo_);
     int index = presetIndexOf(path);
     if (index < 0) {
-        presetCombo_->addItem(QFileInfo(path).completeBaseName(), path);
+        presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
         index = presetCombo_->count() - 1;
     }
-    presetCombo_->setCurrentIndex(index);
+    presetCombo_->setCurrentIndex(index, false);
 }
 
 bool EffectEditorWindow::loadPreset(const QString& path)
@@ -621,7 +631,9 @@ void EffectEditorWindow::selected_presetCombo(int index)
 
 void EffectEditorWindow::clicked_menuButton()
 {
+    CMenuStyle style;
     QMenu menu(this);
+    menu.setStyle(&style);
     QFont font(QStringLiteral("Orvane EBM8 Expanded"));
     font.setPointSize(8);
     resources::styleFont(font);
@@ -690,7 +702,7 @@ void EffectEditorWindow::closeEvent(QCloseEvent* event)
         return;
     }
     clicked_closeButton();
-    QMainWindow::closeEvent(event);
+    EffectWindow::closeEvent(event);
 }
 
 void EffectEditorWindow::placeWindow(const QRect& mainRect)
@@ -727,7 +739,7 @@ void EffectEditorWindow::paintEvent(QPaintEvent* event)
 
 void EffectEditorWindow::showEvent(QShowEvent* event)
 {
-    QMainWindow::showEvent(event);
+    EffectWindow::showEvent(event);
     update();
 }
 

@@ -1,5 +1,9 @@
 #include "app/console/EffectEditorWindow.h"
+#include "app/console/CMenuStyle.h"
+#include "app/console/ComboBoxListFrame.h"
+#include "app/console/CustomComboBoxController.h"
 #include "app/console/MasterEffectManager.h"
+#include "app/console/MenuBox.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/MySettings.h"
 #include "app/core/SceneMemory.h"
@@ -10,16 +14,20 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "sdk/vst/PresetLoader.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -55,6 +63,20 @@ QString editorTitle(const EffectEditorWindow* w)
         if (label->text().contains(QLatin1Char(' ')) || label->font().bold())
             return label->text();
     return {};
+}
+
+// Chooses the row of an open list with a move, a press and a release, as the user does.
+void pickRow(MenuBox* list, int index)
+{
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->row(index));
+    const QPoint p = list->row(index)->rect.center();
+    for (QEvent::Type type : { QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, QPointF(p), QPointF(list->mapToGlobal(p)),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &event);
+    }
 }
 
 IQBEffect* standIn(const char* name)
@@ -226,14 +248,14 @@ TEST_F(EffectEditorWindowTest, ChannelListFollowsPairingAndEffects)
     EffectEditorWindow* w = channelWindow(0, 3);
     QSignalSpy closed(w, qOverload<int, int, int>(&EffectEditorWindow::closed));
     EXPECT_EQ(w->channelList()->count(), 4);
-    EXPECT_EQ(w->channelList()->currentData().toInt(), 3);
+    EXPECT_EQ(w->channelList()->itemData(w->channelList()->currentIndex()).toInt(), 3);
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 3")));
 
     // Strips 2 and 3 become a pair on the device: one entry for the pair, the even strip's unit.
     mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(2)), 1);
     mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(3)), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->channelList()->count() == 3; }, kWait));
-    EXPECT_EQ(w->channelList()->currentData().toInt(), 2);
+    EXPECT_EQ(w->channelList()->itemData(w->channelList()->currentIndex()).toInt(), 2);
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("linked")));
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 2")));
 
@@ -246,10 +268,33 @@ TEST_F(EffectEditorWindowTest, ChannelListFollowsPairingAndEffects)
 
     // Picking another channel in the list.
     QSignalSpy changed(w, &EffectEditorWindow::changedCh);
-    w->selected_chCombo(1);
+    w->channelList()->slotOpenPopup();
+    pickRow(w->channelList()->popup(), 1);
     EXPECT_EQ(w->channel(), 1);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 1);
+}
+
+TEST_F(EffectEditorWindowTest, TheFileMenuHasOpenAndSaveInTheConsolesMenuStyle)
+{
+    EffectEditorWindow* w = channelWindow(0, 0);
+    QStringList items;
+    bool styled = false;
+    // The menu runs modally: it is looked at and closed once it is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        styled = qobject_cast<CMenuStyle*>(menu->style()) != nullptr;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        menu->close();
+    });
+    poll.start(5);
+    w->clicked_menuButton();
+    EXPECT_TRUE(styled);
+    EXPECT_EQ(items, QStringList({ QStringLiteral("&Open"), QStringLiteral("&Save") }));
 }
 
 TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
@@ -279,7 +324,9 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
 
     // Selecting the entry loads it into the device.
     mem_.setValue(27, 2, 30, 0, 0, false);
-    w->selected_presetCombo(w->presetList()->currentIndex());
+    w->presetList()->slotOpenPopup();
+    ASSERT_TRUE(w->presetList()->frame());
+    pickRow(w->presetList()->frame()->list(), w->presetList()->currentIndex());
     EXPECT_EQ(mem_.storedValue(27, 2), 11);
 
     // Dropped: the capital extension is accepted.

@@ -13,6 +13,7 @@
 #include "app/console/ComboBoxListFrame.h"
 #include "app/console/CustomComboBoxController.h"
 #include "app/console/DialController.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/console/FaderController.h"
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
@@ -122,17 +123,11 @@ void pastePopup(QWidget* sheet, QWidget* popup, QPoint at)
     shot->setGeometry(QRect(at, popup->size()));
 }
 
-// The effect windows' list colours on a drop-down box.
-void styleList(ComboBoxBase* box, QWidget* sheet)
+// The effect windows' list colours on a drop-down box, with the disabled text of the channel list.
+void styleList(ComboBoxBase* box)
 {
-    box->setFont(NS_QBUtilities::createFont(sheet, QStringLiteral("Orvane EBM7 Bold"), 7));
-    box->textColour = QColor(204, 204, 204);
+    EffectEditorWindow::styleList(box);
     box->disabledTextColour = QColor(122, 122, 122);
-    box->listItemBackground = QColor(92, 92, 92);
-    box->listHighlightBackground = QColor(16, 155, 190);
-    box->listTextColour = QColor(153, 153, 153);
-    box->listHighlightTextColour = Qt::white;
-    box->listBackground = QColor(0, 0, 0, 127);
 }
 
 // The lists section: combo boxes in their states with one list open, the scrolled preset list
@@ -154,7 +149,7 @@ void addLists(QWidget* sheet, IQBMemAPI* api, int top)
     for (int i = 0; i < 4; ++i) {
         auto* box = new ComboBoxController(
             sheet, QRect(12 + i * 140, top + 28, 125, 20), QPoint(105, 0), pulldown, 15, 1, true);
-        styleList(box, sheet);
+        styleList(box);
         box->background = Qt::black;
         box->setItemMargins(5, 5);
         for (const char* text : channels)
@@ -177,7 +172,7 @@ void addLists(QWidget* sheet, IQBMemAPI* api, int top)
     // The preset list: 30 presets, the current one below the first page.
     auto* presets = new CustomComboBoxController(
         sheet, QRect(QPoint(560, top + 28), QPoint(744, top + 47)), QPoint(165, 0), pulldown, 15, 1, true);
-    styleList(presets, sheet);
+    styleList(presets);
     presets->setItemMargins(5, 5);
     presets->setPopupStyle(QSize(185, 326), QRect(QPoint(5, 2), QPoint(160, 320)),
         QRect(QPoint(167, 3), QPoint(179, 319)), QStringLiteral(":/images/iom_nsw_scr_up_1.png"),

@@ -1,5 +1,7 @@
 #include "app/mixer/DawMasterArea.h"
 
+#include "app/console/MasterEffectManager.h"
+#include "app/core/SetupData.h"
 #include "app/mixer/DawUnit.h"
 #include "app/mixer/HeadPhoneUnit.h"
 #include "app/mixer/MasterUnit.h"
@@ -17,6 +19,12 @@ DawMasterArea::DawMasterArea(QWidget* parent, SetupData* setupData)
     daw_->setGeometry(4, 0, 49, 448);
     master_ = new MasterUnit(this, setupData);
     master_->setGeometry(55, 0, 67, 448);
+    if (auto* reverb
+        = setupData ? dynamic_cast<MasterEffectManager*>(setupData->masterEffectManager()) : nullptr) {
+        connect(master_, &MasterUnit::reverbEditorRequested, reverb, &MasterEffectManager::openWindow);
+        connect(reverb, &MasterEffectManager::effectEditValueChanged, master_,
+            &MasterUnit::slotEffectEditValueChanged);
+    }
     output_ = new OutputUnit(this, setupData);
     output_->setGeometry(124, 0, 49, 106);
     headPhone_ = new HeadPhoneUnit(this, setupData);

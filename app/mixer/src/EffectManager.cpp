@@ -1,5 +1,6 @@
 #include "app/mixer/EffectManager.h"
 
+#include "app/console/EffectEditorWindow.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SetupData.h"
 #include "memapi/model/ParamAddress.h"
@@ -27,6 +28,14 @@ EffectManager::EffectManager(SetupData* setupData)
 }
 
 EffectManager::~EffectManager() = default;
+
+void EffectManager::useEditorWindows()
+{
+    setWindowFactory([this](const EffectWindowRequest& request) -> EffectWindow* {
+        return new EffectEditorWindow(request.setupData, request.api, request.reverb, request.effectKind,
+            request.reverbType, request.strip, 0, 0, request.area, this);
+    });
+}
 
 int EffectManager::kind(int strip) const
 {

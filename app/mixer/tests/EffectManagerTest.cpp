@@ -86,16 +86,6 @@ protected:
     std::unique_ptr<MixerArea> mixer;
 };
 
-void click(QWidget* widget)
-{
-    const QPoint p(widget->width() / 2, widget->height() / 2);
-    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-        QMouseEvent event(type, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    }
-}
-
 // Whether a window that deletes itself when closed is gone once the deletions due are done.
 bool deleted(const QPointer<FakeEffectWindow>& window)
 {
@@ -185,7 +175,7 @@ TEST_F(EffectDevice, ARefusedTypeChangeShowsTheBoxAndTheMenuKeepsItsType)
     start();
     ASSERT_EQ(setup->memApi()->insertEffect(1, 2, 0), S_OK); // the one amp is on input 3
     buildMixer();
-    click(module(0)->onOffButton());
+    clickMiddle(module(0)->onOffButton());
     ASSERT_EQ(patches(0), (Patches { true, false, false, false }));
 
     ASSERT_TRUE(chooseEntry(module(0)->typeMenu(), 2)); // "Crunch"
@@ -222,17 +212,17 @@ TEST_F(EffectDevice, EditButtonsFollowTheWindowFromStripToStrip)
     start();
     buildMixer();
     EXPECT_EQ(editStatus(0), 0);
-    click(module(0)->onOffButton());
-    click(module(2)->onOffButton());
+    clickMiddle(module(0)->onOffButton());
+    clickMiddle(module(2)->onOffButton());
     ASSERT_TRUE(module(0)->onOffButton()->isChecked());
     EXPECT_EQ(editStatus(0), 1);
     EXPECT_EQ(editStatus(2), 1);
 
-    click(module(0)->editButton());
+    clickMiddle(module(0)->editButton());
     EXPECT_EQ(editStatus(0), 2);
     ASSERT_EQ(windows.made.size(), 1u);
 
-    click(module(2)->editButton());
+    clickMiddle(module(2)->editButton());
     EXPECT_EQ(editStatus(0), 1);
     EXPECT_EQ(editStatus(2), 2);
     ASSERT_EQ(windows.made.size(), 1u) << "one window per type, moved to the strip";
@@ -243,7 +233,7 @@ TEST_F(EffectDevice, EditButtonsFollowTheWindowFromStripToStrip)
     EXPECT_EQ(editStatus(2), 1);
     EXPECT_EQ(effects().windowChannel(0), -1);
 
-    click(module(2)->onOffButton());
+    clickMiddle(module(2)->onOffButton());
     EXPECT_EQ(editStatus(2), 0);
     EXPECT_EQ(patches(2), (Patches { false, false, false, false }));
 }
@@ -252,15 +242,15 @@ TEST_F(EffectDevice, LinkingClosesTheOddStripsAmpEditorAndUnlinkingGivesItsModul
 {
     start();
     buildMixer();
-    click(module(2)->onOffButton()); // channel strip on input 3
+    clickMiddle(module(2)->onOffButton()); // channel strip on input 3
     ASSERT_TRUE(chooseEntry(module(3)->typeMenu(), 1)); // "Clean" on input 4, then on
-    click(module(3)->onOffButton());
+    clickMiddle(module(3)->onOffButton());
     ASSERT_EQ(patches(3), (Patches { false, false, true, false }));
-    click(module(3)->editButton());
+    clickMiddle(module(3)->editButton());
     ASSERT_EQ(effects().windowChannel(1), 3);
     ASSERT_EQ(editStatus(3), 2);
 
-    click(mixer->unit(1)->linkButton());
+    clickMiddle(mixer->unit(1)->linkButton());
 
     EXPECT_EQ(value(ChPairOnf, 2), 1);
     EXPECT_EQ(effects().windowChannel(1), -1);
@@ -273,7 +263,7 @@ TEST_F(EffectDevice, LinkingClosesTheOddStripsAmpEditorAndUnlinkingGivesItsModul
     EXPECT_TRUE(module(3)->isHidden());
     EXPECT_EQ(module(2)->typeMenu()->count(), 1) << "a pair takes the channel strip only";
 
-    click(mixer->unit(1)->linkButton());
+    clickMiddle(mixer->unit(1)->linkButton());
     EXPECT_EQ(value(ChPairOnf, 2), 0);
     EXPECT_FALSE(module(3)->isHidden());
     EXPECT_TRUE(pumpUntil([&] { return module(2)->typeMenu()->count() == 5; }));
@@ -284,8 +274,8 @@ TEST_F(EffectDevice, ANewAmpModelFromTheDeviceMovesTheOpenEditorToItsWindow)
     start();
     buildMixer();
     ASSERT_TRUE(chooseEntry(module(0)->typeMenu(), 1)); // "Clean"
-    click(module(0)->onOffButton());
-    click(module(0)->editButton());
+    clickMiddle(module(0)->onOffButton());
+    clickMiddle(module(0)->editButton());
     ASSERT_EQ(effects().windowChannel(1), 0);
 
     // The device reports another amp model: the strip's type follows, and its editor with it.

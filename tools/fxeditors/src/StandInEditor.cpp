@@ -1,8 +1,13 @@
 #include "StandInEditor.h"
 
+#include "memapi/model/ParamTable.h"
+
 #include <QCoreApplication>
 #include <QPalette>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace qb::fxeditors {
@@ -12,6 +17,8 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kColumnWidth = 260;
 constexpr int kTitleHeight = 24;
+constexpr int kNameWidth = 112;
+constexpr int kSliderWidth = 72;
 const QEvent::Type kValueEvent = QEvent::Type(QEvent::User + 301);
 
 class ValueEvent : public QEvent {
@@ -27,6 +34,31 @@ public:
     int channel;
     int value;
 };
+
+// The device parameter's name from the server's table; the address where it has none.
+QString parameterName(int address)
+{
+    const qb::mem::ParamDescriptor* d = qb::mem::paramDescriptor(std::uint16_t(address));
+    return d && d->name ? QString::fromLatin1(d->name) : QString::number(address);
+}
+
+// The length of the leading text all names share, less what would leave a name empty.
+qsizetype sharedPrefix(const QStringList& names)
+{
+    if (names.isEmpty())
+        return 0;
+    qsizetype length = names.front().size();
+    for (const QString& name : names) {
+        qsizetype same = 0;
+        while (same < length && same < name.size() && name[same] == names.front()[same])
+            ++same;
+        length = std::min(length, same);
+    }
+    for (const QString& name : names)
+        if (name.size() <= length)
+            return 0;
+    return length;
+}
 
 } // namespace
 
@@ -66,16 +98,24 @@ StandInEditor::StandInEditor(QWidget* parent, const StandInBuild& build)
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
+    // The effect's parameters share a prefix (their family and model): the rows show the rest,
+    // the tool tip the whole name.
+    QStringList names;
+    for (int address : build_.addresses)
+        names << parameterName(address);
+    const qsizetype shared = sharedPrefix(names);
     const int perColumn = rowsPerColumn();
     for (size_t i = 0; i < build_.addresses.size(); ++i) {
         int x = 8 + int(i) / perColumn * kColumnWidth;
         int y = kTitleHeight + int(i) % perColumn * kRowHeight;
-        Row row { build_.addresses[i], new QLabel(QString::number(build_.addresses[i]), this),
+        Row row { build_.addresses[i], new QLabel(names[qsizetype(i)].mid(shared), this),
             new QSlider(Qt::Horizontal, this), new QLabel(this) };
-        row.name->setGeometry(x, y, 30, kRowHeight - 2);
-        row.slider->setGeometry(x + 32, y, 150, kRowHeight - 2);
+        row.name->setToolTip(names[qsizetype(i)]);
+        row.name->setGeometry(x, y, kNameWidth, kRowHeight - 2);
+        row.slider->setGeometry(x + kNameWidth + 4, y, kSliderWidth, kRowHeight - 2);
         row.slider->setEnabled(false);
-        row.text->setGeometry(x + 186, y, kColumnWidth - 196, kRowHeight - 2);
+        row.text->setGeometry(x + kNameWidth + kSliderWidth + 8, y,
+            kColumnWidth - kNameWidth - kSliderWidth - 16, kRowHeight - 2);
         int address = row.address;
         connect(row.slider, &QSlider::valueChanged, this, [this, address](int v) {
             if (api_)

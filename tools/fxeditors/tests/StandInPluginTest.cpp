@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLabel>
 #include <QPluginLoader>
 #include <QSlider>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "app/testsupport/FakeMemApi.h"
 #include "fxeditors/IQBEffect.h"
+#include "memapi/model/ParamTable.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
@@ -131,6 +133,22 @@ TEST_P(StandInPluginTest, EditorsFollowTheDeviceAndWriteToIt)
 
     rows[2]->setValue(9);
     EXPECT_EQ(mem_.storedValue(uint16_t(addressOf(c, 2)), 1), 9);
+
+    // Each row is labelled with its parameter's name (the whole of it in the tool tip), left of
+    // its slider.
+    for (int i : { 0, c.count - 1 }) {
+        const qb::mem::ParamDescriptor* d = qb::mem::paramDescriptor(uint16_t(addressOf(c, i)));
+        ASSERT_TRUE(d && d->name);
+        QLabel* name = nullptr;
+        for (QLabel* label : second->findChildren<QLabel*>())
+            if (label->toolTip() == QLatin1String(d->name))
+                name = label;
+        ASSERT_TRUE(name) << d->name;
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_TRUE(QLatin1String(d->name).endsWith(name->text())) << name->text().toStdString();
+        EXPECT_EQ(name->y(), rows[size_t(i)]->y());
+        EXPECT_LT(name->geometry().right(), rows[size_t(i)]->x());
+    }
     delete first;
     delete second;
     EXPECT_EQ(mem_.observerCount(), 0) << "editors unregister before they go";

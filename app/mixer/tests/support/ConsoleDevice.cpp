@@ -62,6 +62,13 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons bu
 
 } // namespace
 
+void clickMiddle(QWidget* widget)
+{
+    const QPoint p(widget->width() / 2, widget->height() / 2);
+    sendMouse(widget, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, p, Qt::NoButton);
+}
+
 bool chooseEntry(PopupMenuBoxController2* box, int index)
 {
     const QPoint inBox = box->rect().center();

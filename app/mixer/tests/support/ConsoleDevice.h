@@ -5,6 +5,8 @@
 #include "app/core/SetupData.h"
 #include "app/testsupport/SimulatedDevice.h"
 
+class QWidget;
+
 namespace qb::app {
 class EffectManager;
 class PopupMenuBoxController2;
@@ -38,6 +40,9 @@ protected:
 
     std::unique_ptr<qb::app::SetupData> setup;
 };
+
+// A left press and release in the middle of widget.
+void clickMiddle(QWidget* widget);
 
 // Opens box's list with a click in the box and chooses the entry at index with a press and a
 // release on its row, as the user does; false when the list did not open.

@@ -2,7 +2,7 @@
 // show, reports the user's close as the real windows do, and deletes itself when closed.
 #pragma once
 
-#include "app/mixer/EffectWindow.h"
+#include "app/console/EffectWindow.h"
 
 #include <QCloseEvent>
 #include <QPointer>

@@ -1,9 +1,8 @@
 #include "app/mixer/testsupport/OfflineConsole.h"
 
+#include "app/mixer/ConsoleManagers.h"
 #include "app/mixer/DawMasterArea.h"
-#include "app/mixer/EffectManager.h"
 #include "app/mixer/MixerArea.h"
-#include "app/mixer/MuteSolo.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
 
@@ -26,8 +25,7 @@ SetupDataParts offlineServerParts()
         model = static_cast<IModelService*>(service);
         return true;
     };
-    parts.muteSolo = [](SetupData& data) { return std::make_unique<MuteSolo>(&data); };
-    parts.effectManager = [](SetupData& data) { return std::make_unique<EffectManager>(&data); };
+    addConsoleManagers(parts);
     return parts;
 }
 

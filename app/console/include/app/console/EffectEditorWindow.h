@@ -6,12 +6,11 @@
 // its memory observer posts from the server's threads.
 #pragma once
 
+#include "app/console/EffectWindow.h"
 #include "app/console/IEffectChannels.h"
 #include "fxeditors/IQBEffect.h"
 #include "memapi/IQBMemAPI.h"
 
-#include <QComboBox>
-#include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
 #include <QPointer>
@@ -23,6 +22,9 @@ class QMimeData;
 
 namespace qb::app {
 
+class ComboBoxBase;
+class ComboBoxController;
+class CustomComboBoxController;
 class FxMemObserver;
 class MySettings;
 class PushButtonController;
@@ -43,7 +45,7 @@ struct EffectPluginRecord {
     IQBEffectLumQ* lumQ;
 };
 
-class EffectEditorWindow : public QMainWindow {
+class EffectEditorWindow : public EffectWindow {
     Q_OBJECT
 public:
     static constexpr int kMinEditorWidth = 417;
@@ -57,17 +59,17 @@ public:
         int unused1, int unused2, const QRect& mainRect, IEffectChannels* channels = nullptr);
     ~EffectEditorWindow() override;
 
-    void setChannel(int ch);
+    void setChannel(int ch) override;
 
     // For the managers and tests.
-    int channel() const { return channel_; }
+    int channel() const override { return channel_; }
     bool isReverb() const { return reverb_; }
     int reverbType() const { return reverbType_; }
     int effectKind() const { return kind_; }
     QWidget* currentEditor() const;
     int loadedEditorCount() const { return int(records_.size()); }
-    QComboBox* channelList() const { return chCombo_; }
-    QComboBox* presetList() const { return presetCombo_; }
+    ComboBoxController* channelList() const { return chCombo_; }
+    CustomComboBoxController* presetList() const { return presetCombo_; }
     QSize editorSize() const { return editorSize_; }
 
     // Loads a preset file into the current editor; false (with the warning shown, where there
@@ -75,14 +77,16 @@ public:
     bool loadPreset(const QString& path);
     // The preset file a drag or drop carries, or an empty string.
     static QString droppedPresetPath(const QMimeData* data);
+    // The font, margins and colours both title-bar lists share.
+    static void styleList(ComboBoxBase* list);
+
+public:
+    using EffectWindow::closed;
 
 Q_SIGNALS:
-    // The window stops showing ch (state 1): closed, or the channel lost its effect. fxType:
-    // the reverb type, else the effect kind. The two-argument form goes with it for receivers
-    // that take two arguments.
-    void closed(int ch, int state, int fxType);
+    // closed(ch, state, fxType) of the base goes with this one, for receivers that take two
+    // arguments. fxType: the reverb type, else the effect kind.
     void closed(int ch, int state);
-    void changedCh(int ch);
 
 public Q_SLOTS:
     void clicked_closeButton();
@@ -122,7 +126,6 @@ private:
     void placeWindow(const QRect& mainRect);
     void emitClosedAndStorePosition();
     static void emitBoth(EffectEditorWindow* w, int ch, int fxType);
-    QComboBox* makeList(const QRect& corners, bool withDisabledColour);
 
     SetupData* setup_;
     IQBMemAPI* api_;
@@ -134,8 +137,8 @@ private:
     std::unique_ptr<FxMemObserver> observer_;
     std::vector<std::unique_ptr<EffectPluginRecord>> records_;
     EffectPluginRecord* current_ = nullptr;
-    QComboBox* chCombo_ = nullptr;
-    QComboBox* presetCombo_ = nullptr;
+    ComboBoxController* chCombo_ = nullptr;
+    CustomComboBoxController* presetCombo_ = nullptr;
     PushButtonController* closeButton_ = nullptr;
     std::unique_ptr<MySettings> settings_;
     QMap<int, QString> presetOfChannel_;

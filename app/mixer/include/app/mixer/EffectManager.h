@@ -7,8 +7,9 @@
 // and unchecked, 2 enabled and checked (a window shows the strip). GUI thread only.
 #pragma once
 
+#include "app/console/EffectWindow.h"
+#include "app/console/IEffectChannels.h"
 #include "app/core/SetupManagers.h"
-#include "app/mixer/EffectWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ namespace qb::app {
 
 class SetupData;
 
-class EffectManager : public QObject, public IEffectManager {
+class EffectManager : public QObject, public IEffectManager, public IEffectChannels {
     Q_OBJECT
 public:
     explicit EffectManager(SetupData* setupData);
@@ -30,12 +31,15 @@ public:
 
     // Makes the windows; without one no window opens.
     void setWindowFactory(EffectWindowFactory factory) { windowFactory_ = std::move(factory); }
+    // The application's windows: the effect editor windows, answered about the strips by
+    // this manager.
+    void useEditorWindows();
 
     // The first non-zero of the strip's insert patches (channel strip pre, post, amp pre,
     // post), 0 for none.
     int currentEffect(int strip) const;
-    int currentEffectType(int strip) const;
-    bool isEffectOn(int strip) const;
+    int currentEffectType(int strip) const override;
+    bool isEffectOn(int strip) const override;
     // The strip's effect is on and its type's window shows it.
     bool isShowingChannel(int strip) const;
     QWidget* effectWindow(int strip) const override;
