@@ -435,7 +435,7 @@ public:
         const xcb_keycode_t code = keycodeOf(symbol);
         xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_aux_sync();
+        roundTrip();
     }
     void type(const std::string& text)
     {
@@ -448,7 +448,12 @@ public:
         xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_aux_sync();
+        roundTrip();
+    }
+    void giveFocusTo(xcb_window_t window)
+    {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        roundTrip();
     }
     // The window that has the keyboard focus, and its parent.
     std::pair<xcb_window_t, xcb_window_t> focus()
@@ -502,7 +507,7 @@ public:
 
 private:
     xcb_screen_t* screen() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data; }
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void roundTrip() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
     xcb_keycode_t keycodeOf(uint32_t symbol)
     {
         const xcb_setup_t* setup = xcb_get_setup(c_);
@@ -600,6 +605,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextFieldTest,
         FieldCase { "EscapeCancels", "1.5k", kEscapeSymbol, false, 0.0f },
         FieldCase { "AnInvalidTextChangesNothing", "1.5x", kReturnSymbol, false, 0.0f }),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Another window taking the keyboard cancels the edit.
+TEST_F(TextFieldTest, LosingTheKeyboardCancels)
+{
+    ServerUser user(xvfb_.display());
+    ODrawTextEdit* edit = editor_->edit;
+    const float before = edit->getValue();
+    openField(user);
+    if (HasFatalFailure())
+        return;
+    user.type("1.5k");
+    user.giveFocusTo(session_->window().id());
+    ASSERT_TRUE(session_->pumpUntil([&] { return !edit->isFieldOpen(); }));
+    EXPECT_EQ(edit->getValue(), before);
+}
 
 // A field whose editor closes hears no end of its edit: the keyboard goes back all the same.
 TEST_F(TextFieldTest, AnOpenFieldGivesTheKeyboardBackWhenTheEditorCloses)
