@@ -2,28 +2,6 @@
 
 namespace Kolvarden::Vst {
 
-namespace {
-
-// Toolkit virtual keys.
-enum : uint8 {
-    kVkBack = 1,
-    kVkTab = 2,
-    kVkReturn = 4,
-    kVkEscape = 6,
-    kVkSpace = 7,
-    kVkEnter = 19,
-    kVkDelete = 22,
-    kVkNumpad0 = 24,
-    kVkNumpad9 = 33,
-    kVkMultiply = 34,
-    kVkDivide = 39,
-    kVkF1 = 40,
-    kVkF12 = 51,
-    kVkEquals = 57,
-};
-
-} // namespace
-
 char toCharacterCode(const VstKeyCode& key)
 {
     switch (key.virt) {

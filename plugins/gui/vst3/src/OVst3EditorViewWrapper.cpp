@@ -8,6 +8,7 @@
 #include "gui/platform/OEvent.h"
 #include "gui/vst3/FrameEventImp.h"
 #include "gui/vst3/FrameTooltipImp.h"
+#include "gui/vst3/FrameWidgetImps.h"
 #include "gui/vst3/OVst3ControlWrapper.h"
 #include "gui/vst3/OWQZFrame.h"
 #include "gui/widgets/OGuiEditor.h"
@@ -134,6 +135,8 @@ void OVst3EditorViewWrapper::close()
         editor_->close();
     for (FrameTooltipImp* tip : tips_)
         tip->frameGone();
+    for (FrameTextEditImp* field : fields_)
+        field->frameGone();
     if (wqzFrame_ != nullptr) {
         if (control_ != nullptr)
             wqzFrame_->detachChild(control_, true);
@@ -334,6 +337,26 @@ OBitmapImp* OVst3EditorViewWrapper::createBitmapImp(const char* name)
 OTooltipImp* OVst3EditorViewWrapper::createTooltipImp()
 {
     return new FrameTooltipImp(*this);
+}
+
+OTextEditImp* OVst3EditorViewWrapper::createTextEditImp()
+{
+    return new FrameTextEditImp(*this);
+}
+
+OMatrixMenuImp* OVst3EditorViewWrapper::createMatrixMenuImp()
+{
+    return new FrameMatrixMenuImp(*this);
+}
+
+void OVst3EditorViewWrapper::addField(FrameTextEditImp* field)
+{
+    fields_.push_back(field);
+}
+
+void OVst3EditorViewWrapper::removeField(FrameTextEditImp* field)
+{
+    fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
 }
 
 void OVst3EditorViewWrapper::addTip(FrameTooltipImp* tip)

@@ -3,13 +3,17 @@
 // and follows its resizes, keys reach the editor by the key tables with repeats, unhandled
 // input ends the open gestures, a held pane gets one move per editor tick, the parameter
 // finder answers tags (only mapped ones in the hardware view), a right click asks the host
-// for its context menu, and a tooltip window appears over a pane with text.
+// for its context menu, a tooltip window appears over a pane with text, a text edit's field
+// takes typed keys through a window of its own, and a menu's popup window takes the choice.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/testsupport/ToyEffect.h"
@@ -17,13 +21,18 @@
 #include "framework/vst3/OVst3ControllerWrapper.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "framework/vst3/testsupport/PluginPair.h"
+#include "gui/platform/OCanvas.h"
 #include "gui/platform/OEvent.h"
 #include "gui/testsupport/HarnessEditor.h"
 #include "gui/testsupport/HarnessWidgets.h"
 #include "gui/vst3/FrameEventImp.h"
+#include "gui/vst3/FrameWidgetImps.h"
 #include "gui/vst3/OVst3ControlWrapper.h"
 #include "gui/vst3/OVst3EditorViewWrapper.h"
 #include "gui/vst3/OWQZFrame.h"
+#include "gui/widgets/OMatrixMenu.h"
+#include "gui/widgets/OOffscreenView.h"
+#include "gui/widgets/OTextEdit.h"
 #include "sdk/draw/Image.h"
 #include "sdk/draw/ResourceTable.h"
 #include "testhost/ComponentHandler.h"
@@ -51,6 +60,18 @@ struct KeyCall {
     bool operator==(const KeyCall&) const = default;
 };
 
+// A menu that records the ends of its popups.
+class RecordingMenu : public ODrawMatrixMenu {
+public:
+    using ODrawMatrixMenu::ODrawMatrixMenu;
+    bool onEndTracking(bool accept) override
+    {
+        ends.push_back(accept);
+        return ODrawMatrixMenu::onEndTracking(accept);
+    }
+    std::vector<bool> ends;
+};
+
 // The harness editor that records keys and moves and takes keys while acceptKeys is set.
 class RecordingEditor : public HarnessEditor {
 public:
@@ -58,19 +79,26 @@ public:
         : HarnessEditor(link)
     {
     }
-    bool onKeyDown(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    // An open field (the tracking pane) gets its keys as usual.
+    bool onKeyDown(OEvent& event, char c, OModifierKeys modifiers, int32_t key, uint32_t ticks) override
     {
         keys.push_back({ "down", c, key });
+        if (getTrackingPane() != nullptr)
+            return HarnessEditor::onKeyDown(event, c, modifiers, key, ticks);
         return acceptKeys;
     }
-    bool onKeyRepeat(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    bool onKeyRepeat(OEvent& event, char c, OModifierKeys modifiers, int32_t key, uint32_t ticks) override
     {
         keys.push_back({ "repeat", c, key });
+        if (getTrackingPane() != nullptr)
+            return HarnessEditor::onKeyRepeat(event, c, modifiers, key, ticks);
         return acceptKeys;
     }
-    bool onKeyUp(OEvent&, char c, OModifierKeys, int32_t key, uint32_t) override
+    bool onKeyUp(OEvent& event, char c, OModifierKeys modifiers, int32_t key, uint32_t ticks) override
     {
         keys.push_back({ "up", c, key });
+        if (getTrackingPane() != nullptr)
+            return HarnessEditor::onKeyUp(event, c, modifiers, key, ticks);
         return acceptKeys;
     }
     bool onMouseMoved(OEvent& event, const OPoint& point, OMouseButtons buttons, OModifierKeys modifiers,
@@ -91,9 +119,24 @@ public:
         // A parameter the device does not know.
         knobs[2]->setTag(kUnmappedIndex);
         enableTooltip();
+        // A text edit over 0..2000 and a menu of the toy's modes, where page A has room.
+        edit = new ODrawTextEdit(this, kEditRect, kHarnessGain);
+        edit->setColor({ 230, 230, 230 });
+        edit->setStockText(kOBlack, kOAlignLeft | kOAlignMiddle, 2, 0);
+        edit->setToPlainFunction([](float normalized, float, float) { return normalized * 2000.0f; });
+        edit->setToNormalizedFunction([](float plain, float, float) { return plain / 2000.0f; });
+        addControlTo(pageA, edit);
+        menu = new RecordingMenu(this, kMenuRect, kHarnessMix);
+        menu->setColor({ 200, 220, 240 });
+        menu->setStockText(kOBlack, kOAlignLeft | kOAlignMiddle, 2, 0);
+        addControlTo(pageA, menu);
     }
 
+    static constexpr ORect kEditRect { 190, 130, 280, 150 };
+    static constexpr ORect kMenuRect { 190, 190, 280, 210 };
     static constexpr int32_t kUnmappedIndex = 8;
+    ODrawTextEdit* edit = nullptr;
+    RecordingMenu* menu = nullptr;
     std::vector<KeyCall> keys;
     std::vector<int32_t> dialModes;
     bool acceptKeys = true;
@@ -375,46 +418,269 @@ TEST_F(EditorViewTest, AnEventWarpsAndHidesTheServersPointer)
     EXPECT_FALSE(view_->getWQZFrame()->getPlatformWindow()->isPointerHidden());
 }
 
-// The override-redirect windows on the root that are mapped and named "tooltip".
-int shownTooltipWindows(const std::string& display)
-{
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    int found = 0;
-    if (xcb_connection_has_error(c) == 0) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+// A second client of the server that types and clicks through its test extension, as a
+// user would, and looks at the windows and the focus.
+class ServerUser {
+public:
+    explicit ServerUser(const std::string& display)
+        : c_(xcb_connect(display.c_str(), nullptr))
+    {
+    }
+    ~ServerUser() { xcb_disconnect(c_); }
+    ServerUser(const ServerUser&) = delete;
+    ServerUser& operator=(const ServerUser&) = delete;
+
+    void key(uint32_t symbol)
+    {
+        const xcb_keycode_t code = keycodeOf(symbol);
+        xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        roundTrip();
+    }
+    void type(const std::string& text)
+    {
+        for (char ch : text)
+            key(uint32_t(static_cast<unsigned char>(ch)));
+    }
+    void clickAt(int x, int y)
+    {
+        xcb_window_t root = screen()->root;
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        roundTrip();
+    }
+    void giveFocusTo(xcb_window_t window)
+    {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        roundTrip();
+    }
+    // The window that has the keyboard focus, and its parent.
+    std::pair<xcb_window_t, xcb_window_t> focus()
+    {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t w = f != nullptr ? f->focus : 0;
+        std::free(f);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        const xcb_window_t parent = tree != nullptr ? tree->parent : 0;
+        std::free(tree);
+        return { w, parent };
+    }
+    // The mapped override-redirect windows on the root with this name: their screen
+    // rectangles.
+    std::vector<CRect> shownWindows(const std::string& wanted)
+    {
+        std::vector<CRect> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, screen()->root), nullptr);
         for (int i = 0; tree != nullptr && i < xcb_query_tree_children_length(tree); ++i) {
             const xcb_window_t w = xcb_query_tree_children(tree)[i];
             xcb_get_window_attributes_reply_t* a
-                = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+                = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
             xcb_get_property_reply_t* name = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 32), nullptr);
+                c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 32), nullptr);
             const std::string text = name != nullptr
                 ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
                     size_t(xcb_get_property_value_length(name)))
                 : std::string();
             if (a != nullptr && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE
-                && text == "tooltip")
-                ++found;
+                && text == wanted) {
+                xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+                if (g != nullptr)
+                    found.emplace_back(g->x, g->y, g->x + g->width, g->y + g->height);
+                std::free(g);
+            }
             std::free(a);
             std::free(name);
         }
         std::free(tree);
+        return found;
     }
-    xcb_disconnect(c);
-    return found;
-}
+    // Waits (generously) for that window.
+    CRect waitForWindow(const std::string& wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<CRect> shown;
+        while ((shown = shownWindows(wanted)).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return shown.empty() ? CRect() : shown.front();
+    }
+
+private:
+    xcb_screen_t* screen() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data; }
+    void roundTrip() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_keycode_t keycodeOf(uint32_t symbol)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+        xcb_keycode_t code = 0;
+        if (map != nullptr) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+            const int per = map->keysyms_per_keycode;
+            // The unshifted symbol of a key: the test types no shifted characters.
+            for (int k = 0; k < count && code == 0; ++k)
+                if (syms[k * per] == symbol)
+                    code = xcb_keycode_t(setup->min_keycode + k);
+        }
+        std::free(map);
+        return code;
+    }
+    xcb_connection_t* c_;
+};
 
 TEST_F(EditorViewTest, ATooltipWindowAppearsOverAPaneWithText)
 {
+    ServerUser user(xvfb_.display());
     const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
     session_->window().movePointer(knob.x, knob.y);
-    ASSERT_TRUE(session_->pumpUntil([&] { return shownTooltipWindows(xvfb_.display()) == 1; }));
+    ASSERT_TRUE(session_->pumpUntil([&] { return user.shownWindows("tooltip").size() == 1; }));
     // Over a pane without text the tip goes and none comes.
     const OPoint other = centre(HarnessEditor::kKnobRects[1]);
     session_->window().movePointer(other.x, other.y);
-    ASSERT_TRUE(session_->pumpUntil([&] { return shownTooltipWindows(xvfb_.display()) == 0; }));
+    ASSERT_TRUE(session_->pumpUntil([&] { return user.shownWindows("tooltip").empty(); }));
 }
+
+constexpr uint32_t kReturnSymbol = 0xff0d;
+constexpr uint32_t kEscapeSymbol = 0xff1b;
+constexpr uint32_t kDownSymbol = 0xff54;
+
+struct FieldCase {
+    const char* name;
+    const char* typed;
+    uint32_t endKey;
+    bool changes;
+    float value; // when it changes
+};
+
+class TextFieldTest : public EditorViewTest, public testing::WithParamInterface<FieldCase> {
+protected:
+    // Double-clicks the text edit and waits until its field holds the keyboard.
+    void openField(ServerUser& user)
+    {
+        // The values the editor opened with end any edit at its first tick: past that first.
+        ASSERT_TRUE(pumpTicks(1));
+        const OPoint at = centre(RecordingEditor::kEditRect);
+        session_->click(at.x, at.y);
+        session_->click(at.x, at.y);
+        ODrawTextEdit* edit = editor_->edit;
+        const xcb_window_t frameWindow
+            = xcb_window_t(reinterpret_cast<uintptr_t>(view_->getWQZFrame()->getPlatformWindow()->handle()));
+        ASSERT_TRUE(session_->pumpUntil([&] {
+            return edit->isFieldOpen() && user.focus().second == frameWindow;
+        })) << "open "
+            << edit->isFieldOpen() << " focus " << user.focus().first << " in " << user.focus().second
+            << " frame " << frameWindow << " host " << session_->window().id();
+    }
+};
+
+TEST_P(TextFieldTest, TypedTextEndsTheEditByItsKey)
+{
+    const FieldCase& c = GetParam();
+    ServerUser user(xvfb_.display());
+    ODrawTextEdit* edit = editor_->edit;
+    const float before = edit->getValue();
+    openField(user);
+    if (HasFatalFailure())
+        return;
+    user.type(c.typed);
+    user.key(c.endKey);
+    ASSERT_TRUE(session_->pumpUntil([&] { return !edit->isFieldOpen(); }));
+    if (c.changes) {
+        ASSERT_TRUE(session_->pumpUntil([&] { return edit->getValue() == c.value; })) << edit->getValue();
+        bool performed = false;
+        for (const qb::testhost::HandlerEvent& e : handler_->events())
+            performed
+                |= e.call == qb::testhost::HandlerCall::PerformEdit && e.id == kToyGain && e.value == c.value;
+        EXPECT_TRUE(performed) << handler_->describe();
+    } else {
+        EXPECT_EQ(edit->getValue(), before);
+    }
+    // The keyboard went back to the host's window.
+    EXPECT_EQ(user.focus().first, session_->window().id());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TextFieldTest,
+    testing::Values(FieldCase { "ReturnCommits", "1.5k", kReturnSymbol, true, 0.75f },
+        FieldCase { "EscapeCancels", "1.5k", kEscapeSymbol, false, 0.0f },
+        FieldCase { "AnInvalidTextChangesNothing", "1.5x", kReturnSymbol, false, 0.0f }),
+    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Another window taking the keyboard cancels the edit.
+TEST_F(TextFieldTest, LosingTheKeyboardCancels)
+{
+    ServerUser user(xvfb_.display());
+    ODrawTextEdit* edit = editor_->edit;
+    const float before = edit->getValue();
+    openField(user);
+    if (HasFatalFailure())
+        return;
+    user.type("1.5k");
+    user.giveFocusTo(session_->window().id());
+    ASSERT_TRUE(session_->pumpUntil([&] { return !edit->isFieldOpen(); }));
+    EXPECT_EQ(edit->getValue(), before);
+}
+
+// A field whose editor closes hears no end of its edit: the keyboard goes back all the same.
+TEST_F(TextFieldTest, AnOpenFieldGivesTheKeyboardBackWhenTheEditorCloses)
+{
+    ServerUser user(xvfb_.display());
+    openField(user);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(session_->remove(), kResultOk);
+    EXPECT_EQ(user.focus().first, session_->window().id());
+}
+
+struct PopupCase {
+    const char* name;
+    // Item to click (-1: none), then keys.
+    int32_t clicked;
+    std::vector<uint32_t> keys;
+    bool accepted;
+    float value; // when accepted
+};
+
+class PopupTest : public EditorViewTest, public testing::WithParamInterface<PopupCase> { };
+
+TEST_P(PopupTest, TheChosenItemIsWritten)
+{
+    const PopupCase& c = GetParam();
+    RecordingMenu* menu = editor_->menu;
+    ASSERT_EQ(menu->getItemCount(), 3);
+    const float before = menu->getValue();
+    ServerUser user(xvfb_.display());
+    // The popup runs inside the press; a user in another thread answers it.
+    std::thread answer([&] {
+        const CRect r = user.waitForWindow("popup menu");
+        if (r.isEmpty())
+            return;
+        if (c.clicked >= 0)
+            user.clickAt(r.left + r.width() / 2, r.top + 1 + c.clicked * 18 + 9);
+        for (uint32_t k : c.keys)
+            user.key(k);
+    });
+    const OPoint at = centre(RecordingEditor::kMenuRect);
+    session_->click(at.x, at.y);
+    const bool ended = session_->pumpUntil([&] { return !menu->ends.empty(); }, 30000);
+    answer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(menu->ends, std::vector<bool> { c.accepted });
+    if (c.accepted) {
+        ASSERT_TRUE(session_->pumpUntil([&] { return menu->getValue() == c.value; })) << menu->getValue();
+        EXPECT_EQ(menu->getSelectedIndex(), int32_t(c.value * 2.0f + 0.5f));
+    } else {
+        EXPECT_EQ(menu->getValue(), before);
+    }
+    // The window goes by our client; the user's client sees it go a moment later.
+    EXPECT_TRUE(session_->pumpUntil([&] { return user.shownWindows("popup menu").empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PopupTest,
+    testing::Values(PopupCase { "ClickOnTheThirdItem", 2, {}, true, 1.0f },
+        PopupCase { "DownDownReturn", -1, { kDownSymbol, kDownSymbol, kReturnSymbol }, true, 0.5f },
+        PopupCase { "EscapeDismisses", -1, { kEscapeSymbol }, false, 0.0f }),
+    [](const testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
 
 // The hardware-linked view over the toy's device-linked storage.
 ControllerView* makeDeviceView(OVst3ControllerWrapper& controller, bool)

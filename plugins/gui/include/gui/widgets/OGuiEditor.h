@@ -18,6 +18,16 @@
 class OBitmap;
 class OCanvas;
 class OControl;
+struct OControlDesc;
+class ODial;
+class ODrawAnim;
+class ODrawAsciiFont;
+class ODrawBack;
+class ODrawKnob;
+class ODrawText;
+class OSlider;
+class OTextEdit;
+class OToggleSwitch;
 class OEditorWrapper;
 class OMidiEvent;
 class OPane;
@@ -199,6 +209,30 @@ public:
     // The parameter's definition changed: every control reads it again and shows its value.
     virtual void parameterChanged(int32_t index);
     virtual void setChannelCount(int32_t count) { channelCount_ = count; }
+
+    // Widget tables: each row becomes a configured widget (createControl) that placeControl
+    // puts into the editor. Nothing for a count of 0 or less.
+    virtual void buildControls(const OControlDesc* rows, int32_t count);
+    // Null for a kind outside 0..17.
+    virtual OControl* createControl(const OControlDesc& row);
+    // A null control is not placed.
+    virtual void placeControl(const OControlDesc& row, OControl* control);
+    virtual OControl* createKind(int32_t kind, const OControlDesc& row);
+    virtual void applyMouseRect(const OControlDesc& row, OControl* control);
+    virtual void applyBitmap(const OControlDesc& row, ODrawBack* back);
+    virtual void applyFrameStrip(const OControlDesc& row, ODrawAnim* anim);
+    virtual void applyKnobBitmap(const OControlDesc& row, ODrawKnob* knob);
+    virtual void applyGlyphFont(const OControlDesc& row, ODrawAsciiFont* font);
+    virtual void applyBackBitmap(const OControlDesc& row, ODrawBack* back);
+    virtual void applyTextStyle(const OControlDesc& row, ODrawText* text);
+    virtual void applyBackColor(const OControlDesc& row, ODrawBack* back);
+    virtual void applyDialSettings(const OControlDesc& row, ODial* dial);
+    virtual void applySliderSettings(const OControlDesc& row, OSlider* slider);
+    virtual void applyToggleSettings(const OControlDesc& row, OToggleSwitch* toggle);
+    virtual void applyTextEditSettings(const OControlDesc& row, OTextEdit* edit);
+    // A row's text alignment as align flags; a text size in pixels as a stock size index.
+    static int32_t rowAlignFlags(int32_t textAlign);
+    static int32_t stockSizeIndex(int32_t pixels);
 
     OView* getRootView() const { return rootView_; }
     OParameterStorageBase* getValueSource() const { return valueSource_; }

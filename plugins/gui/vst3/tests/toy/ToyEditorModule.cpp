@@ -1,10 +1,12 @@
 // The toy effect as a plug-in module with an editor: the framework's component (ToyClasses in
 // the framework's test support) and controller adapters under the compatibility ids, and the
-// harness editor (with its art as the module's resources) in the editor view adapter.
+// editor built from widget tables on the harness art (the module's resources) in the editor
+// view adapter.
 
 #include "framework/testsupport/ToyEffect.h"
 #include "framework/vst3/OVst3ControllerWrapper.h"
 #include "gui/testsupport/HarnessEditor.h"
+#include "gui/testsupport/TableDemoEditor.h"
 #include "sdk/draw/ResourceTable.h"
 #include "sdk/vst/PluginModule.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 OGuiEditor* makeEditor(OEditorWrapper* link)
 {
-    return new qb::test::HarnessEditor(link, qb::test::HarnessArt::kPictures);
+    return new qb::test::TableDemoEditor(link);
 }
 
 struct Variant {

@@ -110,6 +110,28 @@ enum : CButtonState {
     kDoubleClick = 1 << 10,
 };
 
+// The toolkit's virtual keys (VstKeyCode::virt).
+enum VirtualKey : uint8 {
+    kVkBack = 1,
+    kVkTab = 2,
+    kVkReturn = 4,
+    kVkEscape = 6,
+    kVkSpace = 7,
+    kVkLeft = 11,
+    kVkUp = 12,
+    kVkRight = 13,
+    kVkDown = 14,
+    kVkEnter = 19,
+    kVkDelete = 22,
+    kVkNumpad0 = 24,
+    kVkNumpad9 = 33,
+    kVkMultiply = 34,
+    kVkDivide = 39,
+    kVkF1 = 40,
+    kVkF12 = 51,
+    kVkEquals = 57,
+};
+
 struct VstKeyCode {
     int32 character = 0; // ASCII or 0
     uint8 virt = 0; // host virtual key; 2 is Tab

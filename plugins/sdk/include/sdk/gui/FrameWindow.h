@@ -4,8 +4,10 @@
 // (CFrame) is its portable half; window events reach the frame through FrameInput.
 // [main-thread]: the thread that runs the host's loop.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/draw/PlatformWindow.h"
 #include "sdk/gui/CGraphicsTypes.h"
@@ -35,6 +37,35 @@ public:
     virtual void show(const CPoint& at, const std::string& text) = 0;
     virtual void hide() = 0;
     virtual bool shown() const = 0;
+};
+
+// A window over part of a frame window that holds the keyboard focus while it exists, so a
+// field the frame draws itself can be typed into; it draws nothing. [main-thread]
+class FocusWindow {
+public:
+    // A key arrives as the host would hand it to an editor view (down true for a press); a
+    // handler may delete the window. Losing the focus to another window is told once.
+    struct Handlers {
+        std::function<void(const VstKeyCode& key, bool down)> key;
+        std::function<void()> lost;
+    };
+    virtual ~FocusWindow() = default;
+};
+
+// One item of a popup menu.
+struct PopupMenuItem {
+    std::string text; // UTF-8, shown literally
+    bool checked = false;
+    bool enabled = true;
+};
+
+// A popup menu: its items in columns of itemsPerColumn (0: one column), opened at `at`
+// (frame window coordinates, its top-left there or, centred, the middle of its top edge).
+struct PopupMenu {
+    std::vector<PopupMenuItem> items;
+    int32 itemsPerColumn = 0;
+    CPoint at;
+    bool centred = false;
 };
 
 class FrameWindow : public qb::draw::PlatformWindow {
@@ -76,6 +107,21 @@ public:
     // A tip window for this window; null where the platform has none. It must not outlive
     // this window.
     virtual std::unique_ptr<TipWindow> createTipWindow() { return nullptr; }
+    // A focus window over r (window coordinates); null where the platform has none. It must
+    // not outlive this window.
+    virtual std::unique_ptr<FocusWindow> createFocusWindow(const CRect& r, FocusWindow::Handlers handlers)
+    {
+        (void)r;
+        (void)handlers;
+        return nullptr;
+    }
+    // Shows the menu and waits for the user: the chosen (enabled) item's index, or -1 when
+    // the menu was dismissed or cannot be shown.
+    virtual int32 runPopupMenu(const PopupMenu& menu)
+    {
+        (void)menu;
+        return -1;
+    }
 
     // A window's pixels as a fresh window has them: opaque black.
     static qb::draw::Image blackImage(int32 width, int32 height);

@@ -69,6 +69,12 @@ xcb_window_t eventWindow(const xcb_generic_event_t* e)
         return reinterpret_cast<const xcb_enter_notify_event_t*>(e)->event;
     case XCB_DESTROY_NOTIFY:
         return reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        return reinterpret_cast<const xcb_key_press_event_t*>(e)->event;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        return reinterpret_cast<const xcb_focus_in_event_t*>(e)->event;
     case XCB_CLIENT_MESSAGE:
         return reinterpret_cast<const xcb_client_message_event_t*>(e)->window;
     case XCB_SELECTION_NOTIFY:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "X11Connection.h"
+#include "X11FocusAndPopup.h"
 #include "sdk/gui/CDropTarget.h"
 #include "sdk/gui/CFrame.h"
 #include "sdk/gui/FramePlatform.h"
@@ -497,6 +498,10 @@ void X11FrameWindow::handleEvent(const xcb_generic_event_t* event)
 {
     if (!exists_)
         return;
+    if (focusChild_ != nullptr && focusChild_->takes(event)) {
+        focusChild_->handleEvent(event);
+        return;
+    }
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);

@@ -49,6 +49,13 @@ public:
     void setPointerHidden(bool hidden) override;
     bool isPointerHidden() const override { return pointerHidden_; }
     std::unique_ptr<TipWindow> createTipWindow() override;
+    std::unique_ptr<FocusWindow> createFocusWindow(const CRect& r, FocusWindow::Handlers handlers) override;
+    int32 runPopupMenu(const PopupMenu& menu) override;
+
+    xcb_window_t window() const { return window_; }
+    X11Connection* connection() const { return connection_; }
+    // The focus window inside this one routes its events here (null: none).
+    void setFocusChild(class X11FocusWindow* child) { focusChild_ = child; }
 
     // From the connection.
     void handleEvent(const xcb_generic_event_t* event);
@@ -80,6 +87,7 @@ private:
     bool pointerHidden_ = false;
     CDropTarget* dropTarget_ = nullptr;
     std::unique_ptr<Drag> drag_;
+    class X11FocusWindow* focusChild_ = nullptr;
 };
 
 } // namespace Kolvarden::x11

@@ -18,6 +18,7 @@ class OGuiEditor;
 
 namespace Kolvarden::Vst {
 
+class FrameTextEditImp;
 class FrameTooltipImp;
 class OVst3ControlWrapper;
 class OVst3ControllerWrapper;
@@ -78,6 +79,8 @@ public:
     void resizeEditor(int32_t width, int32_t height) override;
     OBitmapImp* createBitmapImp(const char* name) override;
     OTooltipImp* createTooltipImp() override;
+    OTextEditImp* createTextEditImp() override;
+    OMatrixMenuImp* createMatrixMenuImp() override;
 
     // ControllerView
     IPlugView* plugView() override { return this; }
@@ -102,6 +105,9 @@ public:
     // themselves.
     void addTip(FrameTooltipImp* tip);
     void removeTip(FrameTooltipImp* tip);
+    // The same for the text edits' fields, whose focus windows go with the frame.
+    void addField(FrameTextEditImp* field);
+    void removeField(FrameTextEditImp* field);
 
 protected:
     // The controller when it is a framework controller adapter.
@@ -118,6 +124,7 @@ private:
     bool active_ = true;
     uint32 editorTicks_ = 0;
     std::vector<FrameTooltipImp*> tips_;
+    std::vector<FrameTextEditImp*> fields_;
 };
 
 // The view of the hardware-linked controller: finds only parameters that have a device
