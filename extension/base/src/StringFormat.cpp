@@ -39,7 +39,7 @@ private:
 };
 
 // One conversion of a UTF-16 format with its argument, as UTF-16; strings are padded and
-// cut here, everything else goes through snprintf with the same specification.
+// cut here, everything else goes through snprintf with the same flags, width and precision.
 class WideFormatter {
 public:
     explicit WideFormatter(va_list args) { va_copy(args_, args); }
@@ -61,7 +61,7 @@ public:
                 continue;
             }
             if (!convert(p, out)) {
-                // A broken specification stands as it is.
+                // A broken conversion is copied as it stands.
                 out.append(spec, size_t(p - spec));
             }
         }
