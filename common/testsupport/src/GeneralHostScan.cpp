@@ -14,6 +14,21 @@ const char* generalHostScanner()
     return "/usr/lib/ardour7/ardour-vst3-scanner";
 }
 
+std::string indexingProblems(const GeneralHostScan& scan, const std::string& vendor, int classCount)
+{
+    const std::string& out = scan.output;
+    std::string problems;
+    if (scan.status != 0)
+        problems += "exit status " + std::to_string(scan.status) + "\n";
+    if (out.find("FactoryInfo: '" + vendor + "'") == std::string::npos)
+        problems += "no factory of '" + vendor + "'\n";
+    if (out.find("Class count: " + std::to_string(classCount)) == std::string::npos)
+        problems += "not " + std::to_string(classCount) + " classes\n";
+    if (out.find("ERROR") != std::string::npos)
+        problems += "an error reported\n";
+    return problems.empty() ? problems : problems + "--- scanner output:\n" + out;
+}
+
 std::vector<std::string> sanitizerPreloadEnv(const std::string& preload)
 {
     if (preload.empty())

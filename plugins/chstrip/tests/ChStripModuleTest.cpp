@@ -208,11 +208,8 @@ TEST_P(ChStripScanTest, AGeneralHostsScannerIndexesTheModule)
         GTEST_SKIP() << qb::test::generalHostScanner()
                      << " is missing: install Debian's ardour package (scripts/setup-deps)";
     const std::string& out = scan.output;
-    EXPECT_EQ(scan.status, 0) << out;
-    EXPECT_NE(out.find("FactoryInfo: 'Kolvarden Media Technologies'"), std::string::npos) << out;
-    EXPECT_NE(out.find("Class count: 2"), std::string::npos) << out;
+    EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
     EXPECT_NE(out.find("Skipping non-effect class: Private"), std::string::npos) << out;
-    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripScanTest, testing::ValuesIn(kBuilds), buildName);

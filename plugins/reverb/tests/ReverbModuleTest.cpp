@@ -173,12 +173,8 @@ TEST(ReverbModuleTest, AGeneralHostsScannerIndexesEveryModule)
         if (!scan.available)
             GTEST_SKIP() << qb::test::generalHostScanner()
                          << " is missing: install Debian's ardour package (scripts/setup-deps)";
-        const std::string& out = scan.output;
         SCOPED_TRACE(row.module);
-        EXPECT_EQ(scan.status, 0) << out;
-        EXPECT_NE(out.find("FactoryInfo: 'Kolvarden Media Technologies'"), std::string::npos) << out;
-        EXPECT_NE(out.find("Class count: 2"), std::string::npos) << out;
-        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+        EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
     }
 }
 

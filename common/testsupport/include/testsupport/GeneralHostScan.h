@@ -22,6 +22,11 @@ GeneralHostScan scanWithGeneralHost(const std::string& bundle, const std::string
 // Where the scanner is expected.
 const char* generalHostScanner();
 
+// What a scan shows wrong about a module the scanner must index: empty when the scanner exited
+// with 0, reported the factory of `vendor` with `classCount` classes and printed no error;
+// else what differs, followed by the scanner's output.
+std::string indexingProblems(const GeneralHostScan& scan, const std::string& vendor, int classCount);
+
 // extraEnv for a module built with the address sanitizer: its runtimes (space-separated,
 // empty for none) preloaded into the scanner, which is not ours, and leak detection off.
 std::vector<std::string> sanitizerPreloadEnv(const std::string& preload);

@@ -236,12 +236,8 @@ TEST(ToyModuleTest, AGeneralHostsScannerIndexesEveryToyModule)
         if (!scan.available)
             GTEST_SKIP() << qb::test::generalHostScanner()
                          << " is missing: install Debian's ardour package (scripts/setup-deps)";
-        const std::string& out = scan.output;
         SCOPED_TRACE(name);
-        EXPECT_EQ(scan.status, 0) << out;
-        EXPECT_NE(out.find("FactoryInfo: 'QB318 Test Bench'"), std::string::npos) << out;
-        EXPECT_NE(out.find("Class count: 2"), std::string::npos) << out;
-        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+        EXPECT_EQ(qb::test::indexingProblems(scan, "QB318 Test Bench", 2), "");
     }
 }
 
