@@ -75,9 +75,9 @@ private:
 // The running instance's side: listens on sceneServerName() (owner-only access; a socket
 // file left by a crashed instance is removed first, which the instance lock makes safe).
 // Each connection emits activateRequested() at once. The path line is awaited up to 5000 ms
-// without blocking the thread; a path that names an existing file is emitted as loadScene()
-// after the reply "tarnQuil_QB318" went out. A connection closed without data only
-// activates. [main-thread]
+// without blocking the thread; the reply "tarnQuil_QB318" is queued first, then a path that
+// names an existing file is emitted as loadScene() (a line not complete within the wait is
+// dropped). A connection closed without data only activates. [main-thread]
 class SceneNameReceiver : public QObject {
     Q_OBJECT
 public:
