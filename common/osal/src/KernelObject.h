@@ -77,9 +77,6 @@ private:
     std::string file_;
 };
 
-// The folder of named objects, created 0700 when missing; -1 when it cannot be created
-// or is not a private directory of this user.
-int openObjectFolder();
 // File name of a named object inside the folder; empty when the name is too long.
 std::string objectFileName(const char* name);
 

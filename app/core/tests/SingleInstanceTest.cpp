@@ -1,0 +1,433 @@
+// The single instance: the lock that tells a second start from the first, and the scene-name
+// exchange between a second instance in a process of its own and the running instance here.
+
+#include "app/core/SingleInstance.h"
+
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QStringList>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qb::test {
+namespace {
+
+constexpr int kDeadlineMs = 30000;
+const std::string kProbe = QB_INSTANCE_PROBE;
+
+// Runs this thread's events until condition holds or the deadline passes.
+bool serveUntil(const std::function<bool()>& condition)
+{
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        kDeadlineMs);
+}
+
+bool exitedWithZero(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Each test gets its own runtime and object folders, which its child processes inherit.
+class InstanceFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir_.path().empty());
+        ASSERT_EQ(::mkdir(dir_.file("run").c_str(), 0700), 0);
+        env_.set("XDG_RUNTIME_DIR", dir_.file("run"));
+        env_.set("QB318_KOBJ_DIR", dir_.file("kobj"));
+    }
+
+    TempDir dir_ { "inst-" };
+    ScopedEnv env_;
+};
+
+// --- the lock's name --------------------------------------------------------------------
+
+struct NameRow {
+    const char* name;
+    std::string path; // UTF-8
+    std::string expected; // UTF-8
+};
+
+class InstanceLockNameTest : public ::testing::TestWithParam<NameRow> { };
+
+TEST_P(InstanceLockNameTest, IgnoresCaseAndSlashes)
+{
+    EXPECT_EQ(app::InstanceLock::nameFor(QString::fromStdString(GetParam().path)).toStdString(),
+        GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InstanceLockNameTest,
+    ::testing::Values(NameRow { "SlashesRemoved", "/usr/bin/qb318-app", "usrbinqb318-app" },
+        NameRow { "LowerCased", "/Opt/Mixer/TarnQuil_QB318", "optmixertarnquil_qb318" },
+        NameRow { "NonAsciiLowerCased", "/opt/\xc3\x84pp/M\xc3\x9c", "opt\xc3\xa4ppm\xc3\xbc" },
+        NameRow { "TwoHundredBytesKept", "/" + std::string(100, 'A') + "/" + std::string(100, 'b'),
+            std::string(100, 'a') + std::string(100, 'b') }),
+    [](const ::testing::TestParamInfo<NameRow>& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceFolders, LongPathsAreHashedIntoAFileName)
+{
+    // Multi-byte letters: the limit is on the file name's bytes, not on its characters.
+    const QString longPath = QStringLiteral("/opt/") + QString(150, QChar(0xC4)) + QStringLiteral("/app");
+    const QString name = app::InstanceLock::nameFor(longPath);
+    EXPECT_EQ(name.size(), 64);
+    EXPECT_EQ(name.toStdString().find_first_not_of("0123456789abcdef"), std::string::npos)
+        << name.toStdString();
+    EXPECT_EQ(app::InstanceLock::nameFor(longPath.toLower()), name);
+    EXPECT_NE(app::InstanceLock::nameFor(longPath + QStringLiteral("2")), name);
+
+    // The hashed name is a lock like any other.
+    const app::InstanceLock first(longPath);
+    EXPECT_FALSE(first.isSecondInstance());
+    EXPECT_TRUE(app::InstanceLock(longPath.toUpper()).isSecondInstance());
+}
+
+// --- the lock -------------------------------------------------------------------------
+
+using InstanceLockTest = InstanceFolders;
+
+TEST_F(InstanceLockTest, HolderInAnotherProcessMakesSecondUntilItEnds)
+{
+    const std::string path = "/opt/QB318/tarnQuil_QB318";
+    ChildProcess holder;
+    std::string error;
+    ASSERT_TRUE(holder.start(kProbe, { "--hold-lock", path }, {}, error)) << error;
+    std::string line;
+    ASSERT_TRUE(holder.readLine(line, kDeadlineMs));
+    EXPECT_EQ(line, "first");
+
+    EXPECT_TRUE(app::InstanceLock(QString::fromStdString(path)).isSecondInstance());
+    EXPECT_TRUE(app::InstanceLock(QStringLiteral("/OPT/qb318/TARNQUIL_QB318")).isSecondInstance());
+    EXPECT_FALSE(app::InstanceLock(QStringLiteral("/opt/QB318-2/tarnQuil_QB318")).isSecondInstance());
+
+    // Killed, as by a crash: the system drops the lock with the process.
+    holder.stop(SIGKILL, kDeadlineMs);
+    EXPECT_FALSE(app::InstanceLock(QString::fromStdString(path)).isSecondInstance());
+}
+
+TEST_F(InstanceLockTest, AnotherProcessSeesTheHolderHere)
+{
+    const app::InstanceLock held; // this test program itself
+    ASSERT_FALSE(held.isSecondInstance());
+    EXPECT_TRUE(app::InstanceLock().isSecondInstance());
+
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    ChildProcess other;
+    std::string error;
+    ASSERT_TRUE(other.start(kProbe, { "--hold-lock", exe }, {}, error)) << error;
+    std::string line;
+    ASSERT_TRUE(other.readLine(line, kDeadlineMs));
+    EXPECT_EQ(line, "second");
+}
+
+TEST_F(InstanceLockTest, ProgramsStartedByTheHolderDoNotKeepIt)
+{
+    const QString path = QStringLiteral("/opt/qb318/app");
+    auto held = std::make_unique<app::InstanceLock>(path);
+    ASSERT_FALSE(held->isSecondInstance());
+    // Started while the lock is held, as the setup page's control-panel program may be.
+    ChildProcess started;
+    std::string error;
+    ASSERT_TRUE(started.start(kProbe, { "--hold-lock", "/opt/elsewhere" }, {}, error)) << error;
+    std::string line;
+    ASSERT_TRUE(started.readLine(line, kDeadlineMs));
+
+    held.reset();
+    EXPECT_FALSE(app::InstanceLock(path).isSecondInstance());
+}
+
+TEST_F(InstanceLockTest, UnusableFolderMakesAFirstInstance)
+{
+    const std::string shared = dir_.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    for (const std::string& folder : { std::string("relative/kobj"), shared }) {
+        SCOPED_TRACE(folder);
+        ScopedEnv env("QB318_KOBJ_DIR", folder);
+        const app::InstanceLock first(QStringLiteral("/opt/qb318/app"));
+        const app::InstanceLock second(QStringLiteral("/opt/qb318/app"));
+        EXPECT_FALSE(first.isSecondInstance());
+        EXPECT_FALSE(second.isSecondInstance());
+    }
+}
+
+// --- where the socket lives -------------------------------------------------------------
+
+struct ServerRow {
+    const char* name;
+    std::optional<std::string> runtime; // below the test folder unless it is relative
+    std::string objects; // likewise
+    std::string expected; // below the test folder; empty: none
+};
+
+class SceneServerNameTest : public InstanceFolders, public ::testing::WithParamInterface<ServerRow> { };
+
+TEST_P(SceneServerNameTest, PerUserFolder)
+{
+    const ServerRow& row = GetParam();
+    const auto inTest
+        = [&](const std::string& name) { return name.rfind("relative", 0) == 0 ? name : dir_.file(name); };
+    env_.set(
+        "XDG_RUNTIME_DIR", row.runtime ? std::optional<std::string>(inTest(*row.runtime)) : std::nullopt);
+    env_.set("QB318_KOBJ_DIR", inTest(row.objects));
+    const std::string name = app::sceneServerName().toStdString();
+    if (row.expected.empty()) {
+        EXPECT_EQ(name, "");
+        return;
+    }
+    EXPECT_EQ(name, dir_.file(row.expected));
+    struct stat st { };
+    ASSERT_EQ(::stat(name.substr(0, name.rfind('/')).c_str(), &st), 0) << "the folder exists";
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SceneServerNameTest,
+    ::testing::Values(ServerRow { "RuntimeFolder", "run", "kobj", "run/tarnQuil_QB318" },
+        ServerRow { "NoRuntimeFolderUsesObjectFolder", std::nullopt, "kobj", "kobj/tarnQuil_QB318" },
+        ServerRow { "RelativeRuntimeFolderIgnored", "relative/run", "kobj", "kobj/tarnQuil_QB318" },
+        ServerRow { "NoUsableFolder", std::nullopt, "relative/kobj", "" }),
+    [](const ::testing::TestParamInfo<ServerRow>& info) { return std::string(info.param.name); });
+
+// --- the exchange -----------------------------------------------------------------------
+
+// Leaves a socket file behind with nobody listening, as a crashed instance does.
+bool leaveStaleSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+class SceneExchangeTest : public InstanceFolders {
+protected:
+    void SetUp() override
+    {
+        InstanceFolders::SetUp();
+        ASSERT_EQ(::mkdir(dir_.file("scenes").c_str(), 0700), 0);
+    }
+
+    void listen()
+    {
+        receiver_ = std::make_unique<app::SceneNameReceiver>(nullptr);
+        QObject::connect(receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(),
+            [this](const QString& path) { loaded_.push_back(path.toStdString()); });
+        QObject::connect(receiver_.get(), &app::SceneNameReceiver::activateRequested, receiver_.get(),
+            [this] { ++activations_; });
+    }
+
+    std::string scene(const std::string& name)
+    {
+        const std::string path = dir_.file("scenes/" + name);
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+
+    // Runs a second instance to its end while this side serves it; its wait status.
+    int runSender(const std::vector<std::string>& args)
+    {
+        ChildProcess sender;
+        std::string error;
+        EXPECT_TRUE(sender.start(kProbe, args, {}, error)) << error;
+        int status = -1;
+        serveUntil([&] {
+            status = sender.waitExit(0);
+            return status != -1;
+        });
+        return status;
+    }
+
+    std::unique_ptr<app::SceneNameReceiver> receiver_;
+    std::vector<std::string> loaded_;
+    int activations_ = 0;
+};
+
+struct HandOverRow {
+    const char* name;
+    std::vector<std::string> files; // made in the scenes folder
+    std::vector<std::string> args; // "@" stands for the scenes folder
+    bool inScenesFolder; // the sender runs there
+    std::string expected; // below the scenes folder; empty: nothing loaded
+};
+
+class SceneHandOverTest : public SceneExchangeTest, public ::testing::WithParamInterface<HandOverRow> { };
+
+TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
+{
+    const HandOverRow& row = GetParam();
+    for (const std::string& file : row.files)
+        scene(file);
+    std::vector<std::string> args;
+    if (row.inScenesFolder)
+        args = { "--chdir", dir_.file("scenes") };
+    for (std::string arg : row.args) {
+        if (const auto at = arg.find('@'); at != std::string::npos)
+            arg.replace(at, 1, dir_.file("scenes"));
+        args.push_back(arg);
+    }
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+
+    EXPECT_TRUE(exitedWithZero(runSender(args)));
+    // The sender ends on the reply, which goes out before the path is passed on.
+    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    if (row.expected.empty())
+        EXPECT_TRUE(loaded_.empty());
+    else
+        EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
+    ::testing::Values(HandOverRow { "PathWithSpaces", { "live set 2.QB318" }, { "@/live set 2.QB318" }, false,
+                          "live set 2.QB318" },
+        HandOverRow {
+            "LastOfSeveral", { "a.QB318", "b.QB318" }, { "@/a.QB318", "@/b.QB318" }, false, "b.QB318" },
+        HandOverRow {
+            "RelativeToTheSendersFolder", { "my show.QB318" }, { "my show.QB318" }, true, "my show.QB318" },
+        HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, false, "" },
+        HandOverRow { "FolderNotPassedOn", {}, { "@" }, false, "" },
+        HandOverRow { "NoArgumentOnlyActivates", {}, {}, false, "" }),
+    [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
+
+// The second instance's half of the protocol, played by hand.
+struct WireRow {
+    const char* name;
+    std::string sent; // "@" stands for the scenes folder
+    bool closeAfterSending;
+    bool replyExpected;
+    std::string expected; // below the scenes folder; empty: nothing loaded
+};
+
+class SceneWireTest : public SceneExchangeTest, public ::testing::WithParamInterface<WireRow> { };
+
+TEST_P(SceneWireTest, ReplyAndPath)
+{
+    const WireRow& row = GetParam();
+    scene("x y.QB318");
+    listen();
+    std::string sent = row.sent;
+    if (const auto at = sent.find('@'); at != std::string::npos)
+        sent.replace(at, 1, dir_.file("scenes"));
+
+    QLocalSocket client;
+    client.connectToServer(app::sceneServerName());
+    ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
+    if (!sent.empty()) {
+        client.write(QByteArray::fromStdString(sent));
+        ASSERT_TRUE(client.waitForBytesWritten(kDeadlineMs));
+    }
+    if (row.closeAfterSending)
+        client.disconnectFromServer();
+    QByteArray reply;
+    ASSERT_TRUE(serveUntil([&] {
+        reply += client.readAll();
+        return client.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(reply.toStdString(), row.replyExpected ? "tarnQuil_QB318" : "");
+    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    // A reply goes out before the path is passed on; without one, the end of data is awaited.
+    if (row.expected.empty()) {
+        EXPECT_TRUE(loaded_.empty());
+    } else {
+        ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+        EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SceneWireTest,
+    ::testing::Values(WireRow { "LineOfAnExistingFile", "@/x y.QB318\n", false, true, "x y.QB318" },
+        WireRow { "SurroundingBlanksTrimmed", "  @/x y.QB318 \r\n", false, true, "x y.QB318" },
+        WireRow { "LineOfAMissingFile", "@/x.QB318\n", false, true, "" },
+        WireRow { "EndOfDataEndsThePath", "@/x y.QB318", true, false, "x y.QB318" },
+        WireRow { "NothingSentOnlyActivates", "", true, false, "" }),
+    [](const ::testing::TestParamInfo<WireRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
+{
+    const std::string path = scene("next.QB318");
+    listen();
+    QLocalSocket silent;
+    silent.connectToServer(app::sceneServerName());
+    ASSERT_TRUE(silent.waitForConnected(kDeadlineMs));
+    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+
+    QLocalSocket next;
+    next.connectToServer(app::sceneServerName());
+    ASSERT_TRUE(next.waitForConnected(kDeadlineMs));
+    next.write(QByteArray::fromStdString(path + "\n"));
+    ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+    EXPECT_EQ(loaded_, std::vector<std::string> { path });
+    EXPECT_EQ(silent.bytesAvailable(), 0) << "the silent peer is still waited for";
+
+    // Its wait ends with the reply and the connection closed.
+    QByteArray reply;
+    ASSERT_TRUE(serveUntil([&] {
+        reply += silent.readAll();
+        return silent.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(reply.toStdString(), "tarnQuil_QB318");
+    EXPECT_EQ(loaded_.size(), 1u);
+}
+
+TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
+{
+    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName().toStdString()));
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+    const std::string path = scene("after crash.QB318");
+    EXPECT_TRUE(exitedWithZero(runSender({ path })));
+    EXPECT_EQ(loaded_, std::vector<std::string> { path });
+}
+
+TEST_F(SceneExchangeTest, SocketIsForItsOwnerOnly)
+{
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+    struct stat st { };
+    ASSERT_EQ(::stat(app::sceneServerName().toStdString().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+}
+
+TEST_F(SceneExchangeTest, SenderWithoutReceiverEnds)
+{
+    const std::string path = scene("s.QB318");
+    EXPECT_TRUE(exitedWithZero(runSender({ path }))) << "no socket file";
+    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName().toStdString()));
+    EXPECT_TRUE(exitedWithZero(runSender({ path }))) << "a socket file nobody listens on";
+}
+
+} // namespace
+} // namespace qb::test

@@ -1,0 +1,19 @@
+#pragma once
+// The folder of this user's named kernel objects. Other per-user rendezvous files (locks,
+// sockets) live beside the objects, so they follow the same isolation as the objects do.
+
+#include <string>
+
+namespace qb::osal {
+
+// $QB318_KOBJ_DIR, else $XDG_RUNTIME_DIR/qb318-kobj, else /dev/shm/qb318-kobj-<uid>. Empty
+// when QB318_KOBJ_DIR is relative: each program would resolve it against its own working
+// folder. Nothing is created. [any-thread]
+std::string objectFolderPath();
+
+// The folder, created 0700 when missing, as a directory descriptor (close-on-exec) owned by
+// the caller; -1 when it cannot be created or is not a private directory of this user.
+// [any-thread]
+int openObjectFolder();
+
+} // namespace qb::osal
