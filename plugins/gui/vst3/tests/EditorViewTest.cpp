@@ -5,12 +5,19 @@
 // finder answers tags (only mapped ones in the hardware view), a right click asks the host
 // for its context menu, a tooltip window appears over a pane with text, a text edit's field
 // takes typed keys through a window of its own, and a menu's popup window takes the choice.
+// The same gestures once more from xdotool, a program of its own as a person's input would
+// be; and the table-built editor's window, read back from the server, shows its headless
+// pictures.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,8 +30,10 @@
 #include "framework/vst3/testsupport/PluginPair.h"
 #include "gui/platform/OCanvas.h"
 #include "gui/platform/OEvent.h"
+#include "gui/testsupport/GoldenImage.h"
 #include "gui/testsupport/HarnessEditor.h"
 #include "gui/testsupport/HarnessWidgets.h"
+#include "gui/testsupport/TableDemoEditor.h"
 #include "gui/vst3/FrameEventImp.h"
 #include "gui/vst3/FrameWidgetImps.h"
 #include "gui/vst3/OVst3ControlWrapper.h"
@@ -39,6 +48,7 @@
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
 #include "testhost/RunLoop.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/XvfbServer.h"
 
@@ -156,7 +166,8 @@ OPoint centre(const ORect& r)
 class EditorViewTest : public testing::Test {
 protected:
     void SetUp() override { open(); }
-    void open(ControllerViewMaker maker = nullptr, bool linked = false)
+    void open(ControllerViewMaker maker = nullptr, bool linked = false,
+        OGuiEditor* (*makeEditor)(OEditorWrapper*) = &makeRecordingEditor)
     {
         ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
         display_.set("DISPLAY", xvfb_.display());
@@ -166,7 +177,7 @@ protected:
             setControllerViewMaker(maker);
         toyConfig() = ToyConfig {};
         toyConfig().linked = linked;
-        toyConfig().makeEditor = &makeRecordingEditor;
+        toyConfig().makeEditor = makeEditor;
         host_->setRunLoop(loop_.get());
         pair_ = std::make_unique<PluginPair<OVst3EffectWrapper, OVst3ControllerWrapper>>(
             static_cast<IHostApplication*>(host_.get()));
@@ -176,9 +187,10 @@ protected:
         session_ = EditorSession::open(pair_->controller, *loop_, error);
         ASSERT_TRUE(session_) << error;
         view_ = static_cast<OVst3EditorViewWrapper*>(session_->view());
-        editor_ = static_cast<RecordingEditor*>(view_->getEditor());
-        ASSERT_NE(editor_, nullptr);
-        ASSERT_TRUE(editor_->isOpen());
+        ASSERT_NE(view_->getEditor(), nullptr);
+        ASSERT_TRUE(view_->getEditor()->isOpen());
+        // Null for the other editors.
+        editor_ = dynamic_cast<RecordingEditor*>(view_->getEditor());
         // The window shows the editor: the server has it mapped and takes input for it.
         ASSERT_TRUE(session_->pumpUntil([&] { return shown(); }));
     }
@@ -681,6 +693,176 @@ INSTANTIATE_TEST_SUITE_P(Choices, PopupTest,
         PopupCase { "DownDownReturn", -1, { kDownSymbol, kDownSymbol, kReturnSymbol }, true, 0.5f },
         PopupCase { "EscapeDismisses", -1, { kEscapeSymbol }, false, 0.0f }),
     [](const testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
+
+// xdotool, another client of the server, drives the editor as a person would: it moves the
+// pointer, presses and types through the server and waits for the editor's windows by their
+// names, while the test pumps the editor's loop until the host has recorded the effect.
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+// In xdotool scripts: the host window's id.
+constexpr const char* kHostWindow = "HOST";
+
+std::string number(int32_t v)
+{
+    return std::to_string(v);
+}
+
+using Script = std::vector<std::string>;
+
+struct GestureCase {
+    const char* name;
+    // xdotool runs one after the other; kHostWindow stands for the host window. (Keys typed
+    // by a run that found a window would go to that window as sent events, not as a person's.)
+    std::vector<Script> runs;
+    ParamID param;
+    float value; // the value the gesture writes
+};
+
+class XdotoolTest : public EditorViewTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(kXdotool))
+            << kXdotool << " is missing: install Debian's xdotool package (scripts/setup-deps)";
+        open();
+    }
+    // Runs each script in turn, pumping the editor's loop until it has ended well, then
+    // pumps until `until` holds.
+    bool drive(const std::vector<Script>& runs, const std::function<bool()>& until)
+    {
+        for (Script script : runs) {
+            for (std::string& arg : script)
+                if (arg == kHostWindow)
+                    arg = std::to_string(session_->window().id());
+            ChildProcess xdotool;
+            std::string error;
+            if (!xdotool.start(kXdotool, script, { xvfb_.displayVariable() }, error)) {
+                ADD_FAILURE() << error;
+                return false;
+            }
+            int status = -1;
+            const bool ended = session_->pumpUntil(
+                [&] {
+                    if (xdotool.running())
+                        status = xdotool.waitExit(0);
+                    return !xdotool.running();
+                },
+                30000);
+            if (!ended || status != 0) {
+                ADD_FAILURE() << "xdotool " << script.front() << "... " << (ended ? "failed" : "did not end");
+                return false;
+            }
+        }
+        return session_->pumpUntil(until, 30000);
+    }
+    // The value of the last perform on param (NaN: none).
+    float lastPerform(ParamID param) const
+    {
+        float value = std::numeric_limits<float>::quiet_NaN();
+        for (const qb::testhost::HandlerEvent& e : handler_->events())
+            if (e.call == qb::testhost::HandlerCall::PerformEdit && e.id == param)
+                value = float(e.value);
+        return value;
+    }
+};
+
+class GestureTest : public XdotoolTest, public testing::WithParamInterface<GestureCase> { };
+
+TEST_P(GestureTest, TheGestureWritesItsValueAtTheHost)
+{
+    const GestureCase& c = GetParam();
+    // The values the editor opened with end any edit at its first tick: past that first.
+    ASSERT_TRUE(pumpTicks(1));
+    ASSERT_NE(pair_->controller->getParamNormalized(c.param), c.value);
+    const bool written = drive(c.runs,
+        [&] { return std::abs(lastPerform(c.param) - c.value) < 1e-5f && handler_->openEdits() == 0; });
+    ASSERT_TRUE(written) << handler_->describe();
+    const auto events = handler_->events();
+    EXPECT_EQ(events.front().call, qb::testhost::HandlerCall::BeginEdit);
+    EXPECT_EQ(events.back().call, qb::testhost::HandlerCall::EndEdit);
+    EXPECT_NEAR(pair_->controller->getParamNormalized(c.param), c.value, 1e-5);
+}
+
+const OPoint kDial = centre(HarnessEditor::kKnobRects[0]);
+const OPoint kField = centre(RecordingEditor::kEditRect);
+const OPoint kMenu = centre(RecordingEditor::kMenuRect);
+
+INSTANTIATE_TEST_SUITE_P(Xdotool, GestureTest,
+    testing::Values(
+        // Up by 30 pixels in three moves with the button held: a tenth per 10 pixels from 0.5.
+        GestureCase { "DialDrag",
+            { { "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y), "mousedown",
+                "1", "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y - 10),
+                "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y - 20),
+                "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y - 30),
+                "mouseup", "1" } },
+            kToyGain, 0.8f },
+        // The field is named once it holds the keyboard; 1.5k of 0..2000.
+        GestureCase { "TextFieldTakesOnePointFiveK",
+            { { "mousemove", "--sync", "--window", kHostWindow, number(kField.x), number(kField.y), "click",
+                  "--repeat", "2", "--delay", "0", "1", "search", "--sync", "--name", "^text field$" },
+                { "type", "1.5k" }, { "key", "Return" } },
+            kToyGain, 0.75f },
+        // The popup is named once it holds the input; its third item of three.
+        GestureCase { "PopupChoosesTheThirdItem",
+            { { "mousemove", "--sync", "--window", kHostWindow, number(kMenu.x), number(kMenu.y), "click",
+                "1", "search", "--sync", "--onlyvisible", "--name", "^popup menu$", "mousemove", "--sync",
+                "--window", "%1", "20", number(1 + 2 * 18 + 9), "click", "1" } },
+            kToyMode, 1.0f }),
+    [](const testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(XdotoolTest, ATooltipWindowAppearsAfterHovering)
+{
+    ServerUser user(xvfb_.display());
+    ASSERT_TRUE(drive({ { "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y),
+                          "search", "--sync", "--onlyvisible", "--name", "^tooltip$" } },
+        [&] { return user.shownWindows("tooltip").size() == 1; }));
+    // Next to the pointer, not over it.
+    const CRect tip = user.shownWindows("tooltip").front();
+    EXPECT_GT(tip.left, kDial.x);
+    EXPECT_GT(tip.top, kDial.y);
+    EXPECT_TRUE(handler_->events().empty());
+}
+
+OGuiEditor* makeTableDemoEditor(OEditorWrapper* link)
+{
+    return new TableDemoEditor(link);
+}
+
+// The editor built from widget tables in the X11 window, read back from the server, against
+// the pictures its offscreen render is held to: with no audio running its parameters stay at
+// their defaults, which the pictures show. The pointer rests outside (the middle of the
+// screen), so nothing hovers.
+struct ShotCase {
+    const char* name;
+    bool pageB;
+};
+
+class WindowShotTest : public XdotoolTest, public testing::WithParamInterface<ShotCase> {
+protected:
+    void SetUp() override { open(nullptr, false, &makeTableDemoEditor); }
+};
+
+TEST_P(WindowShotTest, TheWindowMatchesTheHeadlessPicture)
+{
+    auto* editor = dynamic_cast<TableDemoEditor*>(view_->getEditor());
+    ASSERT_NE(editor, nullptr);
+    if (GetParam().pageB)
+        editor->showPageB();
+    const std::string golden = std::string(QB_GUI_TESTDATA) + "/table-demo-" + GetParam().name + ".png";
+    const qb::draw::Image expected = readPng(golden);
+    ASSERT_FALSE(expected.isNull()) << golden;
+    const GoldenTolerance tolerance;
+    session_->pumpUntil([&] {
+        return mismatchShare(session_->screenshot(), expected, tolerance.channel) <= tolerance.share;
+    });
+    const qb::draw::Image shot = session_->screenshot();
+    EXPECT_LE(mismatchShare(shot, expected, tolerance.channel), tolerance.share)
+        << "the window is in " << (shot.writePng("window-shot-actual.png"), "window-shot-actual.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WindowShotTest,
+    testing::Values(ShotCase { "a", false }, ShotCase { "b", true }),
+    [](const testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
 
 // The hardware-linked view over the toy's device-linked storage.
 ControllerView* makeDeviceView(OVst3ControllerWrapper& controller, bool)

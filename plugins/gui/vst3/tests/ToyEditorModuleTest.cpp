@@ -1,13 +1,13 @@
 // The toy effect's module with its editor: a general host's scanner indexes it, and the test
-// host's editor command opens the editor in a window of the editor's size and saves it.
+// host's editor command opens the editor in a window of the editor's size and saves what the
+// server shows of it, which is the editor's headless picture (nothing plays, so its
+// parameters stay at their defaults).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "gui/testsupport/GoldenImage.h"
 #include "sdk/draw/Image.h"
 #include "testsupport/GeneralHostScan.h"
 #include "testsupport/RunProgram.h"
@@ -46,16 +46,17 @@ TEST(ToyEditorModuleTest, TheTestHostSavesTheEditorAsAPng)
         { "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor", kBundle, "--png", png }, status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("resizeView 360x240\n"), std::string::npos) << out;
-    std::ifstream file(png, std::ios::binary);
-    const std::vector<uint8_t> bytes(
-        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const qb::draw::Image shot = qb::draw::Image::decodePng(bytes);
+    const qb::draw::Image shot = readPng(png);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), 360);
     EXPECT_EQ(shot.height(), 240);
     // The editor's background, not the black of a window nobody drew.
     EXPECT_NE(shot.pixel(5, 120) & 0xFFFFFFu, 0u);
     EXPECT_NE(shot.pixel(354, 230) & 0xFFFFFFu, 0u);
+    const GoldenTolerance tolerance;
+    EXPECT_LE(
+        mismatchShare(shot, readPng(std::string(QB_GUI_TESTDATA) + "/table-demo-a.png"), tolerance.channel),
+        tolerance.share);
 }
 
 } // namespace

@@ -137,6 +137,10 @@ X11FocusWindow::X11FocusWindow(X11FrameWindow& owner, const CRect& r, Handlers h
     xcb_map_window(c, window_);
     // Should the window go without a word from us, the focus falls back to the frame.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+    // Named once it holds the keyboard: whoever waits for the field may type into it then.
+    static const char kName[] = "text field";
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
     if (!owner_.connection()->dispatching())
         owner_.connection()->flush();
 }
