@@ -236,11 +236,10 @@ protected:
     }
     double toneStackOf(int32_t first, double k8, double x, ToneStackState& s) const
     {
-        double k[10];
-        for (int32_t i = 0; i < 8; ++i)
-            k[i] = current(first + i);
-        k[8] = k8;
-        k[9] = current(first + 8);
+        // Listed, not gathered in a loop: the copy loop cost as much as the stack itself.
+        const Smoother* m = &engine().smoothers_[size_t(first)];
+        const double k[10] = { m[0].current, m[1].current, m[2].current, m[3].current, m[4].current,
+            m[5].current, m[6].current, m[7].current, k8, m[8].current };
         return toneStack(x, k, s);
     }
 
