@@ -136,11 +136,13 @@ QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
     return curveAt(clip(v) * 512.0, t);
 }
 
-// The grid of a triode half: input b scaled by g around the bias p, limited as the
-// device's accumulator, then a quarter of full scale for the curve lookup.
+// The grid of a triode half: input b scaled by 2 g around the bias p, limited as the
+// device's accumulator, then a quarter of full scale for the curve lookup. Doubling g, not
+// b, gives the same product (either doubling is exact) and leaves one multiply fewer
+// between the signal and the curve.
 inline double triodeGrid(double b, double g, double p)
 {
-    return clip((2.0 * b * g + p) * 256.0) * 0.25;
+    return clip((b * (2.0 * g) + p) * 256.0) * 0.25;
 }
 
 // The curve at a grid value: already inside +-0.25, so no second clip.
@@ -214,7 +216,7 @@ PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, co
 
 QB_AMP_BLOCK double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
 {
-    const double a = clip(-(s.a + x) / 2.0);
+    const double a = clip((s.a + x) * -0.5);
     const double gridA = triodeGrid(a, c.g, c.pA);
     const double eA = clamp01((a + c.m) * c.q);
     s.a = clip((eA + a) * c.k + s.a);
