@@ -28,13 +28,23 @@ static_assert(std::size(data::kAmpTreblePresenceA) == 55 && std::size(data::kAmp
 static_assert(std::size(data::kAmpCabinets) == kCabinetRecordCount);
 static_assert(std::size(data::kAmpFirBank) == 70);
 
-// The curves as doubles, made at compile time: n / 32768 is exact.
-template <size_t N> constexpr std::array<double, N> scaledCurve(const int16_t (&values)[N])
+// The curves as doubles, made at compile time (n / 32768 is exact), centred in an array
+// that reaches kCurveReach + 1 entries to either side.
+constexpr int32_t kScaledCentre = kCurveReach + 1;
+using ScaledCurve = std::array<double, 2 * kScaledCentre + 1>;
+
+template <size_t N> constexpr ScaledCurve scaledCurve(const int16_t (&values)[N])
 {
-    std::array<double, N> out {};
-    for (size_t i = 0; i < N; ++i)
-        out[i] = values[i] / 32768.0;
+    constexpr int32_t centre = int32_t(N / 2);
+    ScaledCurve out {};
+    for (int32_t i = 0; i < int32_t(out.size()); ++i)
+        out[size_t(i)] = values[std::clamp(i - kScaledCentre + centre, 0, int32_t(N) - 1)] / 32768.0;
     return out;
+}
+
+constexpr const double* centreOf(const ScaledCurve& curve)
+{
+    return curve.data() + kScaledCentre;
 }
 
 constexpr auto kScaledT1 = scaledCurve(data::kAmpCurveT1);
@@ -70,23 +80,23 @@ WaveshaperTable ampCurve(AmpCurve curve)
 {
     switch (curve) {
     case AmpCurve::kT2:
-        return { data::kAmpCurveT2, 257, 128, kScaledT2.data() };
+        return { data::kAmpCurveT2, 257, 128, centreOf(kScaledT2) };
     case AmpCurve::kT3:
-        return { data::kAmpCurveT3, 257, 128, kScaledT3.data() };
+        return { data::kAmpCurveT3, 257, 128, centreOf(kScaledT3) };
     case AmpCurve::kC1:
-        return { data::kAmpCurveC1, 257, 128, kScaledC1.data() };
+        return { data::kAmpCurveC1, 257, 128, centreOf(kScaledC1) };
     case AmpCurve::kC3:
-        return { data::kAmpCurveC3, 257, 128, kScaledC3.data() };
+        return { data::kAmpCurveC3, 257, 128, centreOf(kScaledC3) };
     case AmpCurve::kD2:
-        return { data::kAmpCurveD2, 257, 128, kScaledD2.data() };
+        return { data::kAmpCurveD2, 257, 128, centreOf(kScaledD2) };
     default:
-        return { data::kAmpCurveT1, 257, 128, kScaledT1.data() };
+        return { data::kAmpCurveT1, 257, 128, centreOf(kScaledT1) };
     }
 }
 
 WaveshaperTable cleanGainCurve()
 {
-    return { data::kAmpCleanGainCurve, 1025, 512, kScaledCleanGain.data() };
+    return { data::kAmpCleanGainCurve, 1025, 512, centreOf(kScaledCleanGain) };
 }
 
 double treblePresence(TreblePresenceTable table, int32_t plane, int32_t row, int32_t column)

@@ -199,6 +199,29 @@ TEST(WaveshaperTest, NeverReadsOutsideEitherTableSize)
     EXPECT_EQ(waveshape(0.25, t3), t3.values[256] / 32768.0);
 }
 
+// The model curves are looked up in their doubles, widened past the curve's ends: every
+// input, inside the range or beyond it, must read what the 16-bit entries held inside the
+// table give (a stray read past the widening shows under the address sanitizer).
+TEST(WaveshaperTest, ScaledCurvesReadAsTheirEntriesHeldInsideTheTable)
+{
+    std::vector<WaveshaperTable> curves { cleanGainCurve() };
+    for (int32_t c = 0; c < int32_t(AmpCurve::kCount); ++c)
+        curves.push_back(ampCurve(AmpCurve(c)));
+    for (const WaveshaperTable& scaled : curves) {
+        ASSERT_NE(scaled.scaled, nullptr);
+        const WaveshaperTable entries { scaled.values, scaled.size, scaled.centre };
+        for (double v = -1.5; v <= 1.5; v += 1.0 / 4096.0 + 1e-9)
+            ASSERT_EQ(waveshape(v, scaled), waveshape(v, entries)) << scaled.size << " at " << v;
+        for (double g = -0.25; g <= 0.25; g += 1.0 / 8192.0 + 1e-10)
+            ASSERT_EQ(gridCurve(g, scaled), gridCurve(g, entries)) << scaled.size << " at " << g;
+        for (const double v : { -1.0, 1.0, -1e300, 1e300 })
+            EXPECT_EQ(waveshape(v, scaled), waveshape(v, entries)) << v;
+        EXPECT_TRUE(std::isnan(waveshape(std::nan(""), scaled)));
+        EXPECT_TRUE(std::isnan(gridCurve(std::nan(""), scaled)));
+        EXPECT_TRUE(std::isnan(waveshape(std::nan(""), entries)));
+    }
+}
+
 TEST(WaveshaperTest, OperatingPointRoundsTheBiasAndFallsBackOnAFlatCurve)
 {
     const WaveshaperTable t1 = ampCurve(AmpCurve::kT1);

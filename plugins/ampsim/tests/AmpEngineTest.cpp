@@ -5,6 +5,7 @@
 // and a golden output per rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -273,6 +274,11 @@ TYPED_TEST(AmpEngineTest, MetersFollowTheSidesAndTheSilentPath)
     EXPECT_NEAR(m[1], 0.25f, 0.005f);
     EXPECT_GT(m[2], 0.0f);
     EXPECT_EQ(m[2], m[3]) << "one mono model on both outputs";
+    // A first window rises at once to its peak: the largest output as written in place.
+    float written = 0.0f;
+    for (const float v : in.left)
+        written = std::max(written, std::fabs(v));
+    EXPECT_EQ(m[2], written);
 
     // Silent blocks: the outputs are left + right, the meters fall and the output meters
     // show the input detectors.

@@ -64,6 +64,33 @@ double OLevelDetector::smoothPeak(double x)
     return releasedPeak_;
 }
 
+double OLevelDetector::processPeak(double windowPeak)
+{
+    peakOutput_ = smoothPeak(windowPeak);
+    return peakOutput_;
+}
+
+double blockPeak(const float* samples, int32_t count)
+{
+    // Eight running maxima, so that the compares need not wait for each other; the largest
+    // of them is the same value whichever order they meet in.
+    float lanes[8] = {};
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int32_t j = 0; j < 8; ++j) {
+            const float a = std::fabs(samples[i + j]);
+            lanes[j] = a > lanes[j] ? a : lanes[j];
+        }
+    for (; i < count; ++i) {
+        const float a = std::fabs(samples[i]);
+        lanes[0] = a > lanes[0] ? a : lanes[0];
+    }
+    float peak = 0.0f;
+    for (const float lane : lanes)
+        peak = lane > peak ? lane : peak;
+    return peak;
+}
+
 float meterValueFromLevel(double level)
 {
     // Silence is the normal case: log10(0) and NaN never reach the integer conversion.

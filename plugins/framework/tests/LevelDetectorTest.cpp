@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/OLevelDetector.h"
 
@@ -83,6 +84,49 @@ TEST(LevelDetector, NegativeSamplesCountAsPeaks)
     EXPECT_EQ(d.processSample(-0.5), 0.5);
     EXPECT_EQ(d.getPeak(), 0.5);
 }
+
+// A meter that shows only the peak ends each window with the block's largest magnitude:
+// the released peak must match the window run sample by sample, whatever the block's length
+// (the running maxima go eight at a time, the rest one by one) and wherever the peak sits.
+struct PeakBlockCase {
+    const char* name;
+    std::vector<float> samples;
+};
+
+const PeakBlockCase kPeakBlocks[] = {
+    { "Empty", {} },
+    { "OneNegative", { -0.25f } },
+    { "PeakInTheTail", { 0.1f, -0.2f, 0.3f, 0.1f, 0.0f, 0.2f, -0.1f, 0.05f, 0.4f, -0.9f } },
+    { "PeakInALaterLane", { 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, -0.7f, 0.2f } },
+    { "NaNPassedOver",
+        { 0.3f, std::numeric_limits<float>::quiet_NaN(), -0.5f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f } },
+    { "NegativeZeroAndSilence", { -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f } },
+    { "BeyondFullScale", { 0.5f, -3.0f, 2.0f, 0.0f } },
+};
+
+class PeakBlocks : public testing::TestWithParam<PeakBlockCase> { };
+
+TEST_P(PeakBlocks, PeakOnlyWindowMatchesTheSampleBySampleWindow)
+{
+    const std::vector<float>& x = GetParam().samples;
+    OLevelDetector bySample(48000.0), byBlock(48000.0);
+    // A high released peak first, so that the release from it shows as well.
+    bySample.smoothPeak(0.8);
+    byBlock.smoothPeak(0.8);
+    for (int window = 0; window < 3; ++window) {
+        bySample.setWindow(int32_t(x.size()));
+        for (const float v : x)
+            bySample.processSample(v);
+        const double peak = blockPeak(x.data(), int32_t(x.size()));
+        if (!x.empty()) {
+            EXPECT_EQ(byBlock.processPeak(peak), bySample.getPeak()) << window;
+        }
+        EXPECT_EQ(byBlock.getPeak(), bySample.getPeak()) << window;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PeakBlocks, testing::ValuesIn(kPeakBlocks),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelDetector, WindowEndAnswersThePeakAndStoresTheAverage)
 {

@@ -98,35 +98,57 @@ inline double firstOrderSection(double in, double x, double xPlusY, double zMinu
     return out;
 }
 
-// Linear interpolation of the curve at v (clipped), 512 table steps per unit input around
-// the centre. Every lookup is held inside the table, so +-1 reads the end entries.
-QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
+// The curve at x table steps from its centre, |x| <= kCurveReach (or NaN), linearly
+// interpolated.
+QB_AMP_BLOCK double curveAt(double x, const WaveshaperTable& t)
 {
-    const double x = clip(v) * 512.0;
+    // NaN converts to no index at all; its output is NaN all the same.
+    if (std::isnan(x))
+        return x;
     // The entry at x truncated, and the segment on the side of x: the curve sits on the
     // feedback path of the valve stages, and so the index waits for one conversion only,
     // not for a floor's correction. Both neighbours load at once; the fraction's sign
     // picks one.
     const int32_t whole = int32_t(x);
     const double fraction = x - double(whole);
-    const int32_t i = t.centre + whole;
-    const int32_t last = t.size - 1;
-    const auto entry = [&t, last](int32_t at) {
-        at = std::clamp(at, 0, last);
-        return t.scaled != nullptr ? t.scaled[at] : t.values[at] / 32768.0;
-    };
-    const double e = entry(i);
-    const double below = entry(i - 1);
-    const double above = entry(i + 1);
+    double e, below, above;
+    if (t.scaled != nullptr) {
+        const double* at = t.scaled + whole;
+        e = at[0];
+        below = at[-1];
+        above = at[1];
+    } else {
+        // Held inside the table, so the end entries stand for the inputs beyond them.
+        const int32_t i = t.centre + whole;
+        const int32_t last = t.size - 1;
+        const auto entry = [&t, last](int32_t at) { return t.values[std::clamp(at, 0, last)] / 32768.0; };
+        e = entry(i);
+        below = entry(i - 1);
+        above = entry(i + 1);
+    }
     return fraction < 0.0 ? e + (e - below) * fraction : e + (above - e) * fraction;
 }
 
-// The grid of a triode half: input b scaled by g around the bias p, limited as the
-// device's accumulator, then a quarter of full scale for the curve lookup (already inside
-// +-1, so no second clip).
+// The curve at v (clipped), 512 table steps per unit input around the centre: +-1 reads
+// the end entries.
+QB_AMP_BLOCK double waveshape(double v, const WaveshaperTable& t)
+{
+    return curveAt(clip(v) * 512.0, t);
+}
+
+// The grid of a triode half: input b scaled by 2 g around the bias p, limited as the
+// device's accumulator, then a quarter of full scale for the curve lookup. Doubling g, not
+// b, gives the same product (either doubling is exact) and leaves one multiply fewer
+// between the signal and the curve.
 inline double triodeGrid(double b, double g, double p)
 {
-    return clip((2.0 * b * g + p) * 256.0) * 0.25;
+    return clip((b * (2.0 * g) + p) * 256.0) * 0.25;
+}
+
+// The curve at a grid value: already inside +-0.25, so no second clip.
+QB_AMP_BLOCK double gridCurve(double grid, const WaveshaperTable& t)
+{
+    return curveAt(grid * 512.0, t);
 }
 
 struct OperatingPoint {
@@ -154,7 +176,7 @@ QB_AMP_BLOCK double tubeStage(double x, const TubeStageCoefficients& c, bool hal
 {
     const double a = s;
     const double b = clip((a * c.f + (halfInput ? x / 2.0 : x)) / 2.0);
-    const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
+    const double y = clip(c.o - gridCurve(triodeGrid(b, c.g, c.p), c.table));
     s = clip((y - a) * c.k + a);
     return y;
 }
@@ -173,7 +195,7 @@ ShaperStageCoefficients designShaperStage(
 QB_AMP_BLOCK double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
 {
     const double b = clip((x - s) / 2.0);
-    const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
+    const double y = clip(c.o - gridCurve(triodeGrid(b, c.g, c.p), c.table));
     const double e = clamp01((b + c.m) * c.q);
     s = clip((e + b) * c.k + s);
     return y;
@@ -194,16 +216,16 @@ PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, co
 
 QB_AMP_BLOCK double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
 {
-    const double a = clip(-(s.a + x) / 2.0);
+    const double a = clip((s.a + x) * -0.5);
     const double gridA = triodeGrid(a, c.g, c.pA);
     const double eA = clamp01((a + c.m) * c.q);
     s.a = clip((eA + a) * c.k + s.a);
-    const double yA = waveshape(gridA, c.table);
+    const double yA = gridCurve(gridA, c.table);
     const double b = clip((x - s.b) / 2.0);
     const double gridB = triodeGrid(b, c.g, c.pB);
     const double eB = clamp01((b + c.m) * c.q);
     s.b = clip((eB + b) * c.k + s.b);
-    const double yB = waveshape(gridB, c.table);
+    const double yB = gridCurve(gridB, c.table);
     return clip(yA - yB);
 }
 

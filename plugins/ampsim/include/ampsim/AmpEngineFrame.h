@@ -96,28 +96,24 @@ public:
     // signal by the bypass. Inputs and outputs may be the same buffers.
     void process(float** inputs, float** outputs, int32_t frames, int32_t lastChannel)
     {
-        for (OLevelDetector& d : detectors_)
-            d.setWindow(frames);
         const float* inL = inputs[0];
         const float* inR = inputs[lastChannel];
         float* outL = outputs[0];
         float* outR = outputs[lastChannel];
+        // The input meters before the outputs may overwrite the inputs.
+        meterPeak(0, inL, frames);
+        meterPeak(1, inR, frames);
         for (int32_t i = 0; i < frames; ++i) {
             const double left = inL[i], right = inR[i];
-            detectors_[0].processSample(left);
-            detectors_[1].processSample(right);
             settleSmoothers();
             const double wet = engine().model(left + right);
             const double m = current(kBypassSmoother);
-            // The output meters see the samples as written: a dithered silence is 0 there,
-            // and its square never underflows.
-            const float l = flushToFloat(m * left + (1.0 - m) * wet);
-            const float r = flushToFloat(m * right + (1.0 - m) * wet);
-            detectors_[2].processSample(l);
-            detectors_[3].processSample(r);
-            outL[i] = l;
-            outR[i] = r;
+            outL[i] = flushToFloat(m * left + (1.0 - m) * wet);
+            outR[i] = flushToFloat(m * right + (1.0 - m) * wet);
         }
+        // The output meters see the samples as written: a dithered silence is 0 there.
+        meterPeak(2, outL, frames);
+        meterPeak(3, outR, frames);
         for (size_t i = 0; i < 4; ++i)
             meterLevels_[i] = float(detectors_[i].getPeak());
     }
@@ -126,25 +122,23 @@ public:
     // meters decaying toward 0; the output meters show the input detectors.
     void processBypass(float** inputs, float** outputs, int32_t frames, int32_t lastChannel)
     {
-        for (OLevelDetector& d : detectors_)
-            d.setWindow(frames);
         const bool feedLeft
             = detectors_[0].getPeak() >= kSilentMeterFloor || detectors_[2].getPeak() >= kSilentMeterFloor;
         const bool feedRight
             = detectors_[1].getPeak() >= kSilentMeterFloor || detectors_[3].getPeak() >= kSilentMeterFloor;
+        if (frames > 0 && feedLeft) {
+            detectors_[0].processPeak(0.0);
+            detectors_[2].processPeak(0.0);
+        }
+        if (frames > 0 && feedRight) {
+            detectors_[1].processPeak(0.0);
+            detectors_[3].processPeak(0.0);
+        }
         const float* inL = inputs[0];
         const float* inR = inputs[lastChannel];
         float* outL = outputs[0];
         float* outR = outputs[lastChannel];
         for (int32_t i = 0; i < frames; ++i) {
-            if (feedLeft) {
-                detectors_[0].processSample(0.0);
-                detectors_[2].processSample(0.0);
-            }
-            if (feedRight) {
-                detectors_[1].processSample(0.0);
-                detectors_[3].processSample(0.0);
-            }
             const float sum = flushToFloat(double(inL[i]) + double(inR[i]));
             outL[i] = sum;
             outR[i] = sum;
@@ -242,11 +236,10 @@ protected:
     }
     double toneStackOf(int32_t first, double k8, double x, ToneStackState& s) const
     {
-        double k[10];
-        for (int32_t i = 0; i < 8; ++i)
-            k[i] = current(first + i);
-        k[8] = k8;
-        k[9] = current(first + 8);
+        // Listed, not gathered in a loop: the copy loop cost as much as the stack itself.
+        const Smoother* m = &engine().smoothers_[size_t(first)];
+        const double k[10] = { m[0].current, m[1].current, m[2].current, m[3].current, m[4].current,
+            m[5].current, m[6].current, m[7].current, k8, m[8].current };
         return toneStack(x, k, s);
     }
 
@@ -256,6 +249,13 @@ private:
 
     Engine& engine() { return static_cast<Engine&>(*this); }
     const Engine& engine() const { return static_cast<const Engine&>(*this); }
+
+    // The meters show peaks only: a block is one window of its largest magnitude.
+    void meterPeak(size_t meter, const float* samples, int32_t frames)
+    {
+        if (frames > 0)
+            detectors_[meter].processPeak(blockPeak(samples, frames));
+    }
 
     void settleSmoothers()
     {

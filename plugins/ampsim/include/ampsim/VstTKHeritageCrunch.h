@@ -44,7 +44,7 @@ struct CrunchShaperCoefficients {
 inline double crunchShaper(double x, const CrunchShaperCoefficients& c, double& s)
 {
     const double b = clip((x - s) / 2.0);
-    const double y = clip(c.o - waveshape(triodeGrid(b, c.g, c.p), c.table));
+    const double y = clip(c.o - gridCurve(triodeGrid(b, c.g, c.p), c.table));
     s = clip(b * c.k1 + s + 2.0 * c.k2 * clamp01(b + c.m));
     return y;
 }
@@ -66,14 +66,14 @@ inline CrunchPushPullOutput crunchPushPull(
     double x, double sag, const CrunchPushPullCoefficients& c, PushPullState& s)
 {
     const double e = c.sag * sag;
-    const double a = clip(-(s.a + x) / 2.0);
-    const double gridA = clip(clip((2.0 * a * c.gA + e + c.pA) * 256.0) * 0.25);
+    const double a = clip((s.a + x) * -0.5);
+    const double gridA = clip(clip((a * (2.0 * c.gA) + e + c.pA) * 256.0) * 0.25);
     s.a = clip((clamp01((a + c.m) * c.qA) + a) * c.k + s.a);
-    const double yA = clip(-1.0 - waveshape(gridA, c.table));
+    const double yA = clip(-1.0 - gridCurve(gridA, c.table));
     const double b = clip((x - s.b) / 2.0);
-    const double gridB = clip(clip((2.0 * b * c.gB + e + c.pB) * 256.0) * 0.25);
+    const double gridB = clip(clip((b * (2.0 * c.gB) + e + c.pB) * 256.0) * 0.25);
     s.b = clip((clamp01((b + c.m) * c.qB) + b) * c.k + s.b);
-    const double yB = clip(-1.0 - waveshape(gridB, c.table));
+    const double yB = clip(-1.0 - gridCurve(gridB, c.table));
     return { clip(yB - yA), clip((yB + yA) * 0.25) };
 }
 

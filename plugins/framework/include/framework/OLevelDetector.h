@@ -24,6 +24,11 @@ public:
     double processSample(double x);
     // Peak release: rises at once, falls 8 % of the way per call.
     double smoothPeak(double x);
+    // [audio-thread] Ends a window for a meter that shows only the peak: stores and answers
+    // the released peak of the window's largest magnitude, as the window's last
+    // processSample would. The RMS smoothing is skipped: the smoothers and the average stay
+    // as they were.
+    double processPeak(double windowPeak);
 
     // Mean RMS of the last completed window (linear, 1.0 = full scale).
     double getAverage() const { return average_; }
@@ -45,6 +50,10 @@ private:
     double windowPeak_ = 0.0;
     double releasedPeak_ = 0.0;
 };
+
+// Largest magnitude of count samples (0 for none); NaNs are passed over, as processSample
+// passes them over. [audio-thread]
+double blockPeak(const float* samples, int32_t count);
 
 // Meter position of a linear level: the top 50 dB in 1 dB steps, 1.0 at full scale.
 // Silence, negative and NaN levels give exactly 0.0.
