@@ -40,6 +40,16 @@ using namespace qb::app;
 using namespace qb::test;
 namespace mem = qb::mem;
 
+#if defined(__SANITIZE_THREAD__)
+// Painting the window converts its large background images on Qt's pooled threads, which hand
+// the pieces back through a lock the sanitizer cannot see: the sanitizer build leaves the
+// window unpainted, and what needs it shown (keys reach only the active window) runs in the
+// other builds.
+constexpr bool kPaint = false;
+#else
+constexpr bool kPaint = true;
+#endif
+
 const QString kCannotUse = QStringLiteral("Cannot use USB port; it is being used by another application.");
 
 void setOffline(bool offline)
@@ -106,8 +116,10 @@ protected:
         ASSERT_TRUE(window->hasServer());
         window->installEventFilter(&events);
         window->initialize(scenePath);
-        window->show();
-        QApplication::setActiveWindow(window.get());
+        if (kPaint) {
+            window->show();
+            QApplication::setActiveWindow(window.get());
+        }
     }
     // Started, owning the device, the cover gone.
     void startUsable(const QString& scenePath = QString())
@@ -207,6 +219,8 @@ TEST_F(ShellDeviceTest, UnpluggedDeviceIsCoveredAndReconnectsWhenPluggedIn)
 
 TEST_F(ShellDeviceTest, SceneToolsThroughTheWindowWaitForTheDevice)
 {
+    if (!kPaint)
+        GTEST_SKIP() << "the keys need the window shown";
     ScriptedFileDialogs files;
     startUsable();
     activate();
