@@ -13,3 +13,11 @@ if(TARGET qb::app_mixer_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_console.cpp
     LIBS qb::app_mixer_testsupport qb::app_resources qb::memmodel qb::app_qt)
 endif()
+
+# Application start-up: from constructing the main window to an interactive console (target
+# under 300 ms).
+if(TARGET qb::app_shell)
+  qb_add_bench(NAME bench_app_startup
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app_startup.cpp
+    LIBS qb::app_shell qb::app_mixer_testsupport qb::app_resources qb::testsupport qb::app_qt)
+endif()

@@ -8,8 +8,8 @@
 
 #include "app/mixer/MeterController.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
-#include "app/resources/AppResources.h"
 #include "bench/Percentiles.h"
+#include "bench/QtBenchMain.h"
 #include "memapi/model/ParamAddress.h"
 
 #include <QApplication>
@@ -107,14 +107,5 @@ BENCHMARK(BM_MeterBatchToWidgets)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qb::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -5,11 +5,13 @@
 #include "app/console/QBUtilities.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/SceneFileOpener.h"
 #include "app/core/SetupData.h"
 #include "memapi/model/ParamAddress.h"
 #include "registry/Registry.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QPalette>
 #include <QPixmap>
@@ -33,9 +35,9 @@ struct ComboSpec {
 
 } // namespace
 
-SetupView::SetupView(QWidget* parent, SetupData* setupData)
-    : QWidget(parent)
-    , setupData_(setupData)
+SetupView::SetupView(QWidget* parent, SetupData* setupData, SceneFileOpener* opener)
+    : BaseArea(parent, setupData)
+    , opener_(opener)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
@@ -130,5 +132,19 @@ void SetupView::slotSelectedSliderMouseControl(int index)
 }
 
 void SetupView::slotSelectedInput34Level(int) { }
+
+void SetupView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (opener_ && !opener_->sceneFileFromDrop(event).isEmpty())
+        event->acceptProposedAction();
+}
+
+void SetupView::dropEvent(QDropEvent* event)
+{
+    if (!opener_)
+        return;
+    opener_->openSceneFile(opener_->sceneFileFromDrop(event));
+    event->acceptProposedAction();
+}
 
 } // namespace qb::app

@@ -35,8 +35,7 @@ PushButtonController* pushButton(QWidget* parent, QPoint position, const QString
 } // namespace
 
 ToolArea::ToolArea(QWidget* parent, SetupData* setupData)
-    : QWidget(parent)
-    , setupData_(setupData)
+    : BaseArea(parent, setupData)
 {
     setGeometry(0, 0, 481, 27);
     setAutoFillBackground(true);
@@ -347,7 +346,7 @@ bool ToolArea::confirmSaveChanges()
 void ToolArea::resizeEvent(QResizeEvent* event)
 {
     helpButton_->move(width() - 1 - 26, 3);
-    QWidget::resizeEvent(event);
+    BaseArea::resizeEvent(event);
 }
 
 } // namespace qb::app

@@ -10,7 +10,7 @@
 namespace qb::app {
 
 DawMasterArea::DawMasterArea(QWidget* parent, SetupData* setupData)
-    : QWidget(parent)
+    : BaseArea(parent, setupData)
 {
     QPalette palette = this->palette();
     palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));

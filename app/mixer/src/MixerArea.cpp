@@ -5,7 +5,7 @@
 namespace qb::app {
 
 MixerArea::MixerArea(QWidget* parent, SetupData* setupData)
-    : QWidget(parent)
+    : BaseArea(parent, setupData)
     , first_(new ChUnit(this, 0, setupData, QRect(0, 0, 100, 448), QString()))
     , second_(new ChUnit(this, 2, setupData, QRect(102, 0, 100, 448), QString()))
 {

@@ -3,22 +3,25 @@
 // settings) and the button that starts the USB driver's control panel. GUI thread only.
 #pragma once
 
+#include "app/core/BaseArea.h"
+
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 namespace qb::app {
 
 class ComboBoxController;
 class PushButtonController;
+class SceneFileOpener;
 class SetupData;
 class ToggleButtonController;
 
-class SetupView : public QWidget {
+class SetupView : public BaseArea {
     Q_OBJECT
 public:
-    // Deletes itself when closed. setupData is not owned and outlives the page.
-    SetupView(QWidget* parent, SetupData* setupData);
+    // Deletes itself when closed. setupData is not owned and outlives the page; so does
+    // opener, which takes scene files dropped on the page (none taken when null).
+    SetupView(QWidget* parent, SetupData* setupData, SceneFileOpener* opener = nullptr);
     ~SetupView() override;
 
     // In the order high-pass frequency, knob mode, slider mode, input 3/4 level.
@@ -39,8 +42,13 @@ public Q_SLOTS:
     void slotSelectedSliderMouseControl(int index);
     void slotSelectedInput34Level(int index);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    // Opens the file without asking about unsaved scenes, unlike a drop on the mixer page.
+    void dropEvent(QDropEvent* event) override;
+
 private:
-    SetupData* setupData_;
+    SceneFileOpener* opener_;
     QList<ComboBoxController*> comboBoxes_;
     PushButtonController* controlPanelButton_ = nullptr;
     ToggleButtonController* loopbackSwitch_ = nullptr;

@@ -4,11 +4,11 @@
 // from a store or recall until the device confirms it or ten seconds pass. GUI thread only.
 #pragma once
 
+#include "app/core/BaseArea.h"
 #include "app/core/ImportSceneDlg.h"
 #include "app/core/SceneStoreDlg.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class QTimer;
 
@@ -22,7 +22,7 @@ class SceneMemory;
 class SetupData;
 class ToggleButtonController;
 
-class ToolArea : public QWidget {
+class ToolArea : public BaseArea {
     Q_OBJECT
 public:
     // setupData is not owned and outlives the area.
@@ -83,7 +83,6 @@ private:
     // The list, its text and the number show slot.
     void showScene(int slot);
 
-    SetupData* setupData_;
     PushButtonController* closeButton_ = nullptr;
     PushButtonController* minimizeButton_ = nullptr;
     PushButtonController* menuButton_ = nullptr;

@@ -2,7 +2,7 @@
 // headphone plate on a black background.
 #pragma once
 
-#include <QWidget>
+#include "app/core/BaseArea.h"
 
 namespace qb::app {
 
@@ -12,7 +12,7 @@ class MasterUnit;
 class OutputUnit;
 class SetupData;
 
-class DawMasterArea : public QWidget {
+class DawMasterArea : public BaseArea {
     Q_OBJECT
 public:
     DawMasterArea(QWidget* parent, SetupData* setupData);

@@ -1,14 +1,14 @@
 // The input area of the mixer page: the two units of linked input strips.
 #pragma once
 
-#include <QWidget>
+#include "app/core/BaseArea.h"
 
 namespace qb::app {
 
 class ChUnit;
 class SetupData;
 
-class MixerArea : public QWidget {
+class MixerArea : public BaseArea {
     Q_OBJECT
 public:
     MixerArea(QWidget* parent, SetupData* setupData);

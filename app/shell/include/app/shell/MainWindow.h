@@ -1,0 +1,102 @@
+// The application's only top-level window: frameless and fixed in size, it hosts the area
+// manager and is where the device hand-over with the host side meets the user interface. It
+// owns the switcher, turns its reports into the events 1003 and 1004, keeps the console
+// disabled while the application does not own the device and tells the user, 4000 ms later,
+// when another application keeps it. It restores and stores its position and loads and saves
+// the settings file. GUI thread only, except onSwitcherNotify.
+#pragma once
+
+#include "app/core/SetupData.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class CDQSwitcherLow;
+class CMySwitchHandler;
+class QMessageBox;
+
+namespace qb::app {
+
+class AreaManager;
+
+class MainWindow : public QFrame {
+    Q_OBJECT
+public:
+    // The application's window: the memory server through COM and the console's managers.
+    MainWindow();
+    // With the setup data made from parts (tests and benchmarks give their own server).
+    explicit MainWindow(SetupDataParts parts);
+    // Stores the position, wakes a switcher waiting in a hand-over and stops the switcher.
+    ~MainWindow() override;
+
+    // The memory server was created; without it the console is not built and the window
+    // must not be initialised.
+    bool hasServer() const;
+    // Keeps the command-line scene path, loads the settings file, disables the console until
+    // the switcher owns the device and starts the switcher. Call once; returns true.
+    bool initialize(const QString& path);
+
+    AreaManager* areaManager() const { return areaManager_; }
+    // The command-line scene file, opened once the device is first ready.
+    const QString& scenePath() const { return scenePath_; }
+    // The application does not own the device.
+    bool isBusy() const;
+    // The open "Cannot use USB port..." box, or null.
+    QMessageBox* cannotUseBox() const;
+    // The five console fonts, in the order EBM7 Bold, EBM7 Regular, EBM8 Expanded, EBM8
+    // Regular, EBM10 Bold.
+    const std::array<QFont, 5>& fonts() const { return fonts_; }
+
+    // [switcher-thread] Posts 1003 for code 2 (acquired) and 1004 for code 3 (requested);
+    // other codes and a null receiver do nothing.
+    static void onSwitcherNotify(int code, QObject* receiver);
+
+    void loadSettingsFile();
+    // false when the settings file could not be written (the old one stays).
+    bool saveSettingsFile();
+
+    virtual void growBy(const QSize& size);
+    virtual void moveBy(const QPoint& offset);
+    // Closes the window without writing the settings file; the close's result.
+    virtual bool closeWithoutSaving();
+
+    // How long the device may stay away before the user is told.
+    static constexpr int kCannotUseDelayMs = 4000;
+
+Q_SIGNALS:
+    // The settings file was written (ok) or a write failed.
+    void settingsFileSaved(bool ok);
+
+public Q_SLOTS:
+    // Opens a scene file handed over by a second instance; dropped while busy or while a
+    // modal window is up.
+    void slotLoadScene(const QString& path);
+    // A second instance was started: brings this window to the front.
+    void activateFromSecondInstance();
+    void showCannotUseMsg();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void restorePosition();
+
+    CDQSwitcherLow* switcher_;
+    CMySwitchHandler* switchHandler_ = nullptr; // owned by the switcher
+    bool busy_ = false;
+    mutable QMutex deviceStateLock_; // busy_ and cannotUseBox_
+    QPointer<QMessageBox> cannotUseBox_;
+    bool saveOnClose_ = true;
+    std::array<QFont, 5> fonts_;
+    AreaManager* areaManager_ = nullptr;
+    QString scenePath_;
+};
+
+} // namespace qb::app

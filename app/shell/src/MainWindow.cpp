@@ -1,0 +1,251 @@
+#include "app/shell/MainWindow.h"
+
+#include "app/console/QBUtilities.h"
+#include "app/core/AppEvents.h"
+#include "app/core/MySettings.h"
+#include "app/core/SettingsFile.h"
+#include "app/mixer/ConsoleManagers.h"
+#include "app/shell/AreaManager.h"
+#include "osal/CDQSwitcherLow.h"
+#include "osal/CMySwitchHandler.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QScreen>
+#include <QTimer>
+
+#include <climits>
+
+namespace qb::app {
+
+namespace {
+
+SetupDataParts applicationParts()
+{
+    SetupDataParts parts;
+    addConsoleManagers(parts);
+    return parts;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+    : MainWindow(applicationParts())
+{
+}
+
+MainWindow::MainWindow(SetupDataParts parts)
+    : QFrame(nullptr)
+    , switcher_(new CDQSwitcherLow)
+{
+    const struct {
+        const char* family;
+        int size;
+    } fonts[] = { { "Orvane EBM7 Bold", 7 }, { "Orvane EBM7 Regular", 7 }, { "Orvane EBM8 Expanded", 8 },
+        { "Orvane EBM8 Regular", 8 }, { "Orvane EBM10 Bold", 10 } };
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        fonts_[i] = NS_QBUtilities::createFont(this, QString::fromLatin1(fonts[i].family), fonts[i].size);
+
+    // The window draws its own title band (the tool area): no frame, but the system's minimise.
+    setWindowFlags(
+        Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("tarnQuil QB318"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/qb318_icon_128.png")));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(83, 83, 83));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    areaManager_ = new AreaManager(this, std::move(parts));
+    // single instance: wired when SceneNameReceiver lands
+    restorePosition();
+    setMouseTracking(true);
+    setAcceptDrops(true);
+}
+
+MainWindow::~MainWindow()
+{
+    MySettings settings;
+    settings.setValue(QStringLiteral("x"), x());
+    settings.setValue(QStringLiteral("y"), y());
+    // A switcher thread waiting in a hand-over would otherwise wait for ever.
+    if (switchHandler_)
+        switchHandler_->setHandOverEvent();
+    delete switcher_;
+    switchHandler_ = nullptr;
+    // The pages and masks live beside the area manager; its own tear-down removes what binds.
+    delete areaManager_;
+}
+
+bool MainWindow::hasServer() const
+{
+    return areaManager_->setupData()->hasServer();
+}
+
+void MainWindow::restorePosition()
+{
+    MySettings settings;
+    const int x = settings.value(QStringLiteral("x"), INT_MAX).toInt();
+    const int y = settings.value(QStringLiteral("y"), 0).toInt();
+    if (x == INT_MAX)
+        return;
+    // A position on a screen that is gone is not restored.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(QPoint(x, y))) {
+            move(x, y);
+            return;
+        }
+    }
+}
+
+bool MainWindow::initialize(const QString& path)
+{
+    scenePath_ = path;
+    QCoreApplication::processEvents();
+    loadSettingsFile();
+    QCoreApplication::postEvent(this, new QEvent(eventType(kStartupDisableEvent)));
+    switchHandler_ = new CMySwitchHandler(&MainWindow::onSwitcherNotify, this);
+    if (!switcher_->start(switchHandler_))
+        switchHandler_ = nullptr; // deleted by the switcher
+    return true;
+}
+
+bool MainWindow::isBusy() const
+{
+    QMutexLocker lock(&deviceStateLock_);
+    return busy_;
+}
+
+QMessageBox* MainWindow::cannotUseBox() const
+{
+    QMutexLocker lock(&deviceStateLock_);
+    return cannotUseBox_;
+}
+
+void MainWindow::onSwitcherNotify(int code, QObject* receiver)
+{
+    if (!receiver)
+        return;
+    if (code == CMySwitchHandler::kCodeAcquired)
+        QCoreApplication::postEvent(receiver, new QEvent(eventType(kDeviceAcquiredEvent)));
+    else if (code == CMySwitchHandler::kCodeRequested)
+        QCoreApplication::postEvent(receiver, new QEvent(eventType(kDeviceRequestedEvent)));
+}
+
+void MainWindow::customEvent(QEvent* event)
+{
+    const int type = event->type();
+    if (type == kDeviceAcquiredEvent) {
+        {
+            QMutexLocker lock(&deviceStateLock_);
+            busy_ = false;
+            areaManager_->setupData()->setDeviceAway(false);
+            delete cannotUseBox_;
+        }
+        areaManager_->connectDevice();
+    } else if (type == kDeviceRequestedEvent || type == kStartupDisableEvent) {
+        {
+            QMutexLocker lock(&deviceStateLock_);
+            busy_ = true;
+            areaManager_->setupData()->setDeviceAway(true);
+        }
+        // The device closes before the dialogs close: they must not reach it any more. No
+        // lock is held here, as closing may run a nested event loop.
+        areaManager_->closeDevice();
+        areaManager_->closeEffectWindows();
+        areaManager_->closeSceneStoreDialog();
+        areaManager_->closeImportSceneDialog();
+        QTimer::singleShot(kCannotUseDelayMs, this, &MainWindow::showCannotUseMsg);
+        if (type == kDeviceRequestedEvent && switchHandler_)
+            switchHandler_->setHandOverEvent();
+    }
+}
+
+void MainWindow::showCannotUseMsg()
+{
+    QMutexLocker lock(&deviceStateLock_);
+    if (!busy_ || cannotUseBox_)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"),
+        tr("Cannot use USB port; it is being used by another application."), QMessageBox::Ok, this,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // A box the user closed is gone, so a later hand-over may show one again.
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(true);
+    cannotUseBox_ = box;
+    box->show();
+}
+
+void MainWindow::slotLoadScene(const QString& path)
+{
+    if (QApplication::activeModalWidget() || isBusy())
+        return;
+    areaManager_->openSceneFile(path);
+}
+
+void MainWindow::activateFromSecondInstance()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::loadSettingsFile()
+{
+    qb::app::loadSettingsFile(
+        settingsFilePath(), [this](QXmlStreamReader& reader) { return areaManager_->readSettings(reader); });
+}
+
+bool MainWindow::saveSettingsFile()
+{
+    const bool ok = qb::app::saveSettingsFile(
+        settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); });
+    Q_EMIT settingsFileSaved(ok);
+    return ok;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (saveOnClose_)
+        saveSettingsFile();
+    if (isMinimized())
+        showNormal();
+    if (areaManager_->close())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::closeWithoutSaving()
+{
+    saveOnClose_ = false;
+    const bool closed = close();
+    saveOnClose_ = true;
+    return closed;
+}
+
+void MainWindow::growBy(const QSize& size)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = this->width() + size.width();
+    setMinimumWidth(screen && screen->availableGeometry().width() < width ? width : 0);
+    setGeometry(QRect(geometry().topLeft(), geometry().size() + size));
+    setMinimumWidth(this->width());
+}
+
+void MainWindow::moveBy(const QPoint& offset)
+{
+    move(pos() + offset);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    update();
+}
+
+} // namespace qb::app

@@ -1,0 +1,413 @@
+// The main window and the area manager over the recording fake server with the console's real
+// areas: the device events and the covers they leave, the connect sequence, the cannot-use
+// box, offline mode, scene files from the command line and from drops, the pages, dragging
+// the window, and the settings file on close.
+#include "app/shell/MainWindow.h"
+#include "app/console/ComboBoxController.h"
+#include "app/core/AppEvents.h"
+#include "app/core/MaskWidget.h"
+#include "app/core/SceneMemory.h"
+#include "app/core/StatusObserverEvent.h"
+#include "app/core/ToolArea.h"
+#include "app/mixer/ConsoleManagers.h"
+#include "app/mixer/IgnoreMouseWidget.h"
+#include "app/mixer/MixerArea.h"
+#include "app/resources/AppResources.h"
+#include "app/shell/AreaManager.h"
+#include "app/testsupport/FakeMemApi.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qb::app;
+using namespace qb::test;
+
+const char kTwoScenes[] = "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
+                          "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>";
+
+void setOffline(bool offline)
+{
+    QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+        .setValue(QStringLiteral("useDriver"), offline ? 0 : 1);
+}
+
+enum class Cover { None, Dim, NoDevice };
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::initResources();
+        setOffline(false);
+        api.setScene(std::vector<std::uint8_t>(2888, 7));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setOffline(false);
+    }
+
+    SetupDataParts parts()
+    {
+        SetupDataParts parts;
+        parts.createServer = [this](IQBMemAPI*& memApi, IModelService*& model) {
+            api.QueryInterface(IID_IQBMemAPI, reinterpret_cast<void**>(&memApi));
+            api.QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model));
+            return true;
+        };
+        addConsoleManagers(parts);
+        return parts;
+    }
+    void build()
+    {
+        window = std::make_unique<MainWindow>(parts());
+        ASSERT_TRUE(window->hasServer());
+        window->show();
+        QApplication::processEvents();
+    }
+    AreaManager& areas() { return *window->areaManager(); }
+    SceneMemory& scenes() { return *areas().setupData()->sceneMemory(); }
+
+    // A device event to the main window (1003, 1004, 1008) or a status report to the area
+    // manager (value >= 0), handled before this returns.
+    void deviceEvent(int type, int value = -1)
+    {
+        if (value < 0)
+            QCoreApplication::postEvent(window.get(), new QEvent(QEvent::Type(type)));
+        else
+            QCoreApplication::postEvent(&areas(), new StatusObserverEvent(QEvent::Type(type), value));
+        QCoreApplication::sendPostedEvents();
+    }
+    Cover cover()
+    {
+        if (!areas().mask())
+            return Cover::None;
+        return areas().isMaskShown() ? Cover::NoDevice : Cover::Dim;
+    }
+    // The calls of the given operations, as "op(arg,arg)" or "op[bytes]".
+    std::vector<std::string> calls(const std::vector<std::string>& ops)
+    {
+        std::vector<std::string> result;
+        for (const FakeMemCall& call : api.calls()) {
+            if (std::find(ops.begin(), ops.end(), call.op) == ops.end())
+                continue;
+            std::string text = call.op + "(";
+            for (std::size_t i = 0; i < call.args.size(); ++i)
+                text += (i ? "," : "") + std::to_string(call.args[i]);
+            text += ")";
+            if (!call.bytes.empty())
+                text += "[" + std::string(call.bytes.begin(), call.bytes.end()) + "]";
+            result.push_back(text);
+        }
+        return result;
+    }
+    QString file(const char* name, const QByteArray& content = kTwoScenes)
+    {
+        const QString path = QString::fromStdString(dir.file(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    }
+    static int cannotUseBoxes()
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()
+                && box->text()
+                    == QStringLiteral("Cannot use USB port; it is being used by another application."))
+                ++count;
+        return count;
+    }
+
+    TempDir dir { "shell" };
+    FakeMemApi api;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, AcquiringTheDeviceRunsTheConnectSequenceAndLiftsTheCover)
+{
+    build();
+    deviceEvent(kStartupDisableEvent);
+    ASSERT_EQ(cover(), Cover::Dim);
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_TRUE(areas().setupData()->isDeviceAway());
+    api.setSampleRate(88200);
+    api.clearCalls();
+
+    deviceEvent(kDeviceAcquiredEvent);
+
+    const std::vector<std::string> expected { "openDevice()", "sendCommand(13,0)",
+        std::string("sendCommand(11,13)[EDITOR\n1.0.1") + '\0' + "]", "sendCommand(12,0)", "sendCommand(9,0)",
+        "setValue(84,0,0,0,0,1)", "setValue(83,0,0,0,0,1)", "startMeters()" };
+    EXPECT_EQ(calls({ "openDevice", "sendCommand", "setValue", "startMeters" }), expected);
+    EXPECT_EQ(cover(), Cover::None);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_FALSE(areas().setupData()->isDeviceAway());
+    EXPECT_EQ(areas().setupData()->samplingFrequency(), 2);
+}
+
+struct CoverRow {
+    const char* name;
+    std::vector<std::pair<int, int>> events; // type, value (-1: a plain event to the window)
+    Cover cover;
+    bool open; // the device is open afterwards
+};
+
+class MainWindowCoverTest : public MainWindowTest, public ::testing::WithParamInterface<CoverRow> { };
+
+TEST_P(MainWindowCoverTest, DeviceEventsLeaveTheirCover)
+{
+    build();
+    for (const auto& [type, value] : GetParam().events)
+        deviceEvent(type, value);
+    EXPECT_EQ(cover(), GetParam().cover);
+    EXPECT_EQ(api.isDeviceOpen() == S_OK, GetParam().open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MainWindowCoverTest,
+    ::testing::Values(CoverRow { "StartingUp", { { 1008, -1 } }, Cover::Dim, false },
+        CoverRow { "Owned", { { 1008, -1 }, { 1003, -1 } }, Cover::None, true },
+        CoverRow { "HandedOver", { { 1008, -1 }, { 1003, -1 }, { 1004, -1 } }, Cover::Dim, false },
+        CoverRow {
+            "TakenBack", { { 1008, -1 }, { 1003, -1 }, { 1004, -1 }, { 1003, -1 } }, Cover::None, true },
+        CoverRow { "Unplugged", { { 1008, -1 }, { 1003, -1 }, { 1012, 0 } }, Cover::NoDevice, false },
+        CoverRow { "Replugged", { { 1008, -1 }, { 1003, -1 }, { 1012, 0 }, { 1012, 1 } }, Cover::None, true },
+        CoverRow { "ArrivesWhileTheHostOwnsIt",
+            { { 1008, -1 }, { 1003, -1 }, { 1004, -1 }, { 1012, 0 }, { 1012, 1 } }, Cover::NoDevice, false },
+        CoverRow { "HandedOverWhileUnplugged", { { 1008, -1 }, { 1003, -1 }, { 1012, 0 }, { 1004, -1 } },
+            Cover::NoDevice, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StartingWithoutADeviceShowsTheNoDeviceCover)
+{
+    api.setConnected(false);
+    build();
+    ASSERT_EQ(cover(), Cover::NoDevice);
+    EXPECT_EQ(areas().mask()->text(), QStringLiteral("No device found."));
+    EXPECT_EQ(areas().mask()->geometry(), QRect(0, 29, 485, 475));
+}
+
+TEST_F(MainWindowTest, OfflineModeShowsNoCoverAndSendsNothing)
+{
+    setOffline(true);
+    api.setConnected(false);
+    build();
+    deviceEvent(kStartupDisableEvent);
+    deviceEvent(kDeviceAcquiredEvent);
+    deviceEvent(kConnectionStatusEvent, 0);
+
+    EXPECT_EQ(cover(), Cover::None);
+    EXPECT_TRUE(calls({ "openDevice", "sendCommand", "startMeters" }).empty());
+}
+
+TEST_F(MainWindowTest, OneCannotUseBoxWhileBusyAndNoneOnceTheDeviceIsBack)
+{
+    build();
+    window->showCannotUseMsg();
+    EXPECT_EQ(cannotUseBoxes(), 0) << "not busy";
+
+    deviceEvent(kDeviceRequestedEvent);
+    window->showCannotUseMsg();
+    window->showCannotUseMsg();
+    ASSERT_EQ(cannotUseBoxes(), 1);
+    QPointer<QMessageBox> box = window->cannotUseBox();
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("tarnQuil QB318"));
+
+    deviceEvent(kDeviceAcquiredEvent);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(cannotUseBoxes(), 0);
+}
+
+TEST_F(MainWindowTest, AClosedCannotUseBoxMayShowAgainOnTheNextHandOver)
+{
+    build();
+    deviceEvent(kDeviceRequestedEvent);
+    window->showCannotUseMsg();
+    ASSERT_NE(window->cannotUseBox(), nullptr);
+    window->cannotUseBox()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->cannotUseBox(), nullptr);
+
+    window->showCannotUseMsg();
+    EXPECT_EQ(cannotUseBoxes(), 1);
+}
+
+TEST_F(MainWindowTest, CommandLineSceneIsReadOnTheFirstVersionReportOnly)
+{
+    build();
+    window->initialize(file("start.QB318"));
+    deviceEvent(kDeviceReadyEvent, 0);
+    ASSERT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    scenes().setSceneName(2, QStringLiteral("Renamed"));
+
+    deviceEvent(kDeviceReadyEvent, 0);
+    EXPECT_EQ(scenes().sceneName(2), QStringLiteral("Renamed"));
+}
+
+struct DropRow {
+    const char* name;
+    const char* file; // made in the test's folder; "dir/" makes a folder
+    bool accepted;
+};
+
+class MainWindowDropTest : public MainWindowTest, public ::testing::WithParamInterface<DropRow> { };
+
+TEST_P(MainWindowDropTest, OnlyExistingSceneFilesAreTakenAtDragTime)
+{
+    build();
+    QString path = QString::fromStdString(dir.file(GetParam().file));
+    if (path.endsWith(QLatin1Char('/')))
+        QDir().mkpath(path);
+    else if (!path.contains(QStringLiteral("missing")))
+        file(GetParam().file);
+    areas().setupData()->setViewType(1);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    for (QWidget* target : { static_cast<QWidget*>(&areas()), static_cast<QWidget*>(areas().setupView()) }) {
+        QDragEnterEvent event(QPoint(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(target, &event);
+        EXPECT_EQ(event.isAccepted(), GetParam().accepted) << target->metaObject()->className();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MainWindowDropTest,
+    ::testing::Values(DropRow { "UpperCase", "a.QB318", true }, DropRow { "LowerCase", "b.qb318", true },
+        DropRow { "MixedCase", "c.Qb318", true }, DropRow { "OtherExtension", "d.xml", false },
+        DropRow { "Missing", "missing.qb318", false }, DropRow { "Folder", "e.qb318/", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, DropOnTheMixerAsksToSaveChangesAndOnTheSetupPageDoesNot)
+{
+    build();
+    ASSERT_TRUE(scenes().storeScene(5, QStringLiteral("Unsaved")));
+    ASSERT_TRUE(scenes().isModified());
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(file("drop.QB318")) });
+
+    // Qt delivers a drop to the widget that took the drag's entry.
+    const auto drop = [&data](QWidget* target) {
+        QDragEnterEvent enter(QPoint(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+
+    boxes.answer(QMessageBox::No);
+    drop(&areas());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Save changes to Untitled"));
+    EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+
+    ASSERT_TRUE(scenes().storeScene(5, QStringLiteral("Unsaved again")));
+    scenes().setSceneName(1, QStringLiteral("Renamed"));
+    areas().setupData()->setViewType(1);
+    drop(areas().setupView());
+    EXPECT_EQ(boxes.shown().size(), 1u) << "no question";
+    EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+}
+
+TEST_F(MainWindowTest, SwitchingPagesDeletesThePageAndBuildsANewOne)
+{
+    build();
+    SetupData* setup = areas().setupData();
+    setup->setViewType(1);
+    QPointer<SetupView> first = areas().setupView();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->geometry(), QRect(2, 29, 481, 474));
+    EXPECT_EQ(window->size(), QSize(485, 504));
+
+    setup->setViewType(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(areas().setupView(), nullptr);
+
+    setup->setViewType(2);
+    ASSERT_NE(areas().aboutView(), nullptr);
+    EXPECT_EQ(areas().aboutView()->geometry(), QRect(2, 29, 481, 474));
+    setup->setViewType(1);
+    EXPECT_EQ(areas().aboutView(), nullptr);
+    ASSERT_NE(areas().setupView(), nullptr);
+    EXPECT_NE(areas().setupView(), first.data());
+}
+
+TEST_F(MainWindowTest, DraggingAnAreaMovesTheWindowButNotFromAShield)
+{
+    build();
+    window->move(100, 80);
+    MixerArea* mixer = areas().mixerArea();
+    const auto drag = [&](QWidget* target, QPoint at) {
+        const QPoint global = target->mapToGlobal(at);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        const QPoint to = global + QPoint(30, 20);
+        QMouseEvent move(
+            QEvent::MouseMove, target->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(to), to, Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    };
+
+    drag(mixer, QPoint(250, 200));
+    EXPECT_EQ(window->pos(), QPoint(130, 100));
+
+    auto* shield = mixer->findChild<IgnoreMouseWidget*>();
+    ASSERT_NE(shield, nullptr);
+    drag(shield, shield->rect().center());
+    EXPECT_EQ(window->pos(), QPoint(130, 100));
+}
+
+TEST_F(MainWindowTest, SettingsFileIsWrittenOnceOnCloseAndRestoredOnTheNextStart)
+{
+    build();
+    window->move(40, 50);
+    areas().setupData()->setKnobMouseControl(1);
+    ASSERT_TRUE(scenes().storeScene(4, QStringLiteral("Kept")));
+    QSignalSpy saved(window.get(), &MainWindow::settingsFileSaved);
+
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).toBool());
+    window.reset();
+
+    build();
+    window->initialize(QString());
+    EXPECT_EQ(areas().setupData()->knobMouseControl(), 1);
+    EXPECT_EQ(scenes().sceneName(4), QStringLiteral("Kept"));
+    EXPECT_EQ(window->pos(), QPoint(40, 50));
+}
+
+TEST_F(MainWindowTest, WithoutAMemoryServerNoAreaIsBuilt)
+{
+    SetupDataParts none = parts();
+    none.createServer = [](IQBMemAPI*&, IModelService*&) { return false; };
+    window = std::make_unique<MainWindow>(std::move(none));
+    EXPECT_FALSE(window->hasServer());
+    EXPECT_EQ(window->areaManager()->toolArea(), nullptr);
+    EXPECT_EQ(window->areaManager()->mixerArea(), nullptr);
+}
+
+} // namespace

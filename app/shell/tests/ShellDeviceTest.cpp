@@ -1,0 +1,333 @@
+// The application's window as a user starts it: the real memory server created through COM,
+// the USB driver stand-in and the device simulator in its own process, the switcher against
+// the host side's peer in another process. Start-up, the hand-over, unplugging, the scene tools
+// through the window's keys and the setup page reach the device.
+#include "app/console/ComboBoxController.h"
+#include "app/console/LabelController.h"
+#include "app/console/ListBox.h"
+#include "app/core/AppEvents.h"
+#include "app/core/ImportSceneDlg.h"
+#include "app/core/MaskWidget.h"
+#include "app/core/SceneMemory.h"
+#include "app/core/SceneStoreDlg.h"
+#include "app/core/SetupView.h"
+#include "app/core/ToolArea.h"
+#include "app/resources/AppResources.h"
+#include "app/shell/AreaManager.h"
+#include "app/shell/MainWindow.h"
+#include "app/testsupport/ScriptedFileDialogs.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+#include "app/testsupport/SimulatedDevice.h"
+#include "memapi/model/ParamAddress.h"
+#include "switchpeer/testsupport/SwitchPeer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qb::app;
+using namespace qb::test;
+namespace mem = qb::mem;
+
+#if defined(__SANITIZE_THREAD__)
+// Painting the window converts its large background images on Qt's pooled threads, which hand
+// the pieces back through a lock the sanitizer cannot see: the sanitizer build leaves the
+// window unpainted, and what needs it shown (keys reach only the active window) runs in the
+// other builds.
+constexpr bool kPaint = false;
+#else
+constexpr bool kPaint = true;
+#endif
+
+const QString kCannotUse = QStringLiteral("Cannot use USB port; it is being used by another application.");
+
+void setOffline(bool offline)
+{
+    QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+        .setValue(QStringLiteral("useDriver"), offline ? 0 : 1);
+}
+
+int boxesSaying(const QString& text)
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
+            ++count;
+    return count;
+}
+
+// Records the types of the events a widget receives, and the enabled states a widget goes through.
+class Recorder : public QObject {
+public:
+    std::vector<int> types;
+    std::vector<bool> enabled;
+    std::function<void(bool)> onEnabledChange;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() >= QEvent::User)
+            types.push_back(event->type());
+        if (event->type() == QEvent::EnabledChange) {
+            const bool now = static_cast<QWidget*>(watched)->isEnabled();
+            enabled.push_back(now);
+            if (onEnabledChange)
+                onEnabledChange(now);
+        }
+        return false;
+    }
+};
+
+class ShellDeviceTest : public SimulatedDeviceTest {
+protected:
+    ShellDeviceTest()
+        : SimulatedDeviceTest("shell")
+    {
+    }
+
+    void SetUp() override
+    {
+        SimulatedDeviceTest::SetUp();
+        resources::initResources();
+        setOffline(false);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setOffline(false);
+        stopDevice();
+    }
+
+    // The window as the program builds it, initialised and shown.
+    void start(const QString& scenePath = QString())
+    {
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window->hasServer());
+        window->installEventFilter(&events);
+        window->initialize(scenePath);
+        if (kPaint) {
+            window->show();
+            QApplication::setActiveWindow(window.get());
+        }
+    }
+    // Started, owning the device, the cover gone.
+    void startUsable(const QString& scenePath = QString())
+    {
+        start(scenePath);
+        ASSERT_TRUE(pumpUntil([&] { return !window->isBusy() && !areas().mask(); }));
+    }
+    AreaManager& areas() { return *window->areaManager(); }
+    ToolArea& tools() { return *areas().toolArea(); }
+    SceneMemory& scenes() { return *areas().setupData()->sceneMemory(); }
+    IQBMemAPI* api() { return areas().setupData()->memApi(); }
+    std::optional<int> serverValue(std::uint16_t address, std::uint16_t channel)
+    {
+        std::int32_t value = 0;
+        if (FAILED(api()->getValue(address, channel, &value, 0)))
+            return std::nullopt;
+        return value;
+    }
+    bool deviceInfoHas(const std::string& text)
+    {
+        std::string error;
+        const auto lines = device->control("info", error);
+        return lines && !lines->empty() && lines->front().find(text) != std::string::npos;
+    }
+    void key(QKeyCombination combination) { QTest::keySequence(window.get(), QKeySequence(combination)); }
+    // The window takes the keys again (a dialog had them).
+    void activate()
+    {
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QString file(const char* name, const QByteArray& content)
+    {
+        const QString path = QString::fromStdString(dir.file(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    }
+
+    Recorder events;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ShellDeviceTest, StartUpDisablesThenTakesTheDeviceAndLoadsItsMemory)
+{
+    control("set ChSendMixBus1Level 2 77");
+    const QString scene = file("start scene.QB318",
+        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+
+    startUsable(scene);
+
+    const std::vector<int> expected { kStartupDisableEvent, kDeviceAcquiredEvent };
+    EXPECT_EQ(events.types, expected);
+    EXPECT_TRUE(pumpUntil([&] { return serverValue(mem::ChSendMixBus1Level, 2) == 77; })) << "the dump";
+    EXPECT_TRUE(pumpUntil([&] { return deviceInfoHas("meters 1"); }));
+    EXPECT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Verse"); }))
+        << "the command-line scene, once the versions came";
+    EXPECT_EQ(boxesSaying(kCannotUse), 0);
+}
+
+TEST_F(ShellDeviceTest, PeerTakesTheDeviceAndGivesItBack)
+{
+    startUsable();
+    SwitchPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(error)) << error;
+    const auto acquired = peer.acquire(3000);
+    ASSERT_TRUE(acquired && acquired->owned);
+
+    ASSERT_TRUE(pumpUntil([&] { return window->isBusy() && areas().mask(); }));
+    EXPECT_FALSE(areas().isMaskShown()) << "dimmed, not the no-device cover";
+    EXPECT_TRUE(areas().setupData()->blindState());
+    ASSERT_TRUE(pumpUntil([&] { return boxesSaying(kCannotUse) == 1; }, 4 * kSlowMs));
+
+    ASSERT_TRUE(peer.release());
+    ASSERT_TRUE(
+        pumpUntil([&] { return boxesSaying(kCannotUse) == 0 && !window->isBusy() && !areas().mask(); }));
+    EXPECT_FALSE(areas().setupData()->blindState());
+    ASSERT_EQ(api()->setValue(mem::ChSendMixBus1Level, 1, 55, 0, 0, true), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("ChSendMixBus1Level", 1) == 55; }));
+}
+
+TEST_F(ShellDeviceTest, UnpluggedDeviceIsCoveredAndReconnectsWhenPluggedIn)
+{
+    startUsable();
+    control("unplug");
+    ASSERT_TRUE(pumpUntil([&] { return areas().isMaskShown(); }));
+    EXPECT_EQ(areas().mask()->text(), QStringLiteral("No device found."));
+
+    control("replug");
+    ASSERT_TRUE(pumpUntil([&] { return !areas().mask() && api()->isDeviceOpen() == S_OK; }));
+    ASSERT_EQ(api()->setValue(mem::ChSendMixBus1Level, 0, 33, 0, 0, true), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("ChSendMixBus1Level", 0) == 33; }));
+}
+
+TEST_F(ShellDeviceTest, SceneToolsThroughTheWindowWaitForTheDevice)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the keys need the window shown";
+    ScriptedFileDialogs files;
+    startUsable();
+    activate();
+    // Only the device's answer may end a lock here.
+    tools().storeLockTimer()->setInterval(3600 * 1000);
+    Recorder lock;
+    tools().sceneList()->installEventFilter(&lock);
+    // While locked, Ctrl+S must not reach the save dialog.
+    std::size_t savesWhileLocked = 0;
+    lock.onEnabledChange = [&](bool enabled) {
+        if (enabled)
+            return;
+        const std::size_t before = files.shown().size();
+        key(Qt::CTRL | Qt::Key_S);
+        savesWhileLocked += files.shown().size() - before;
+    };
+
+    // Ctrl+T: "Live A" into slot 3.
+    bool stored = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        SceneStoreDlg* dialog = tools().storeDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return dialog->nameLabel()->editor() && dialog->nameLabel()->editor()->hasFocus(); }));
+        QTest::keyClicks(dialog->nameLabel()->editor(), QStringLiteral("Live A"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->sceneList()->hasFocus(); }));
+        dialog->sceneList()->selectItem(2);
+        stored = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    key(Qt::CTRL | Qt::Key_T);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(scenes().sceneName(3), QStringLiteral("Live A"));
+    ASSERT_TRUE(pumpUntil([&] { return lock.enabled.size() >= 2; }));
+    EXPECT_EQ(lock.enabled, (std::vector<bool> { false, true })) << "locked until the device answered";
+
+    // A recall locks again.
+    activate();
+    tools().sceneList()->slotItemSelected(3);
+    ASSERT_TRUE(pumpUntil([&] { return lock.enabled.size() >= 4; }));
+    EXPECT_EQ(lock.enabled, (std::vector<bool> { false, true, false, true }));
+    EXPECT_EQ(savesWhileLocked, 0u);
+
+    // Scenes 1 and 2 of another file into slots 7 and 8.
+    files.answer(file("fixture.QB318",
+        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
+        "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>"));
+    bool imported = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        ImportSceneDlg* dialog = tools().importDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (int scene = 1; scene <= 2; ++scene) {
+            dialog->sourceList()->selectItem(scene - 1);
+            dialog->targetList()->selectItem(scene + 5);
+            dialog->slotImportButtonClicked();
+        }
+        imported = true;
+        dialog->slotOkButtonClicked();
+    });
+    activate();
+    key(Qt::CTRL | Qt::Key_I);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(scenes().sceneName(7), QStringLiteral("Verse"));
+    EXPECT_EQ(scenes().sceneName(8), QStringLiteral("Chorus"));
+
+    // Ctrl+S, then the saved file read back gives the same slots.
+    const QString saved = QString::fromStdString(dir.file("saved.QB318"));
+    files.answer(saved);
+    activate();
+    key(Qt::CTRL | Qt::Key_S);
+    ASSERT_TRUE(QFile::exists(saved));
+    std::vector<SceneRecord> before;
+    for (int slot = 1; slot <= 20; ++slot)
+        before.push_back(*scenes().scene(slot));
+    scenes().setSceneName(3, QStringLiteral("Changed"));
+    areas().openSceneFile(saved);
+    for (int slot = 1; slot <= 20; ++slot) {
+        EXPECT_EQ(scenes().scene(slot)->name, before[std::size_t(slot - 1)].name) << slot;
+        EXPECT_EQ(scenes().scene(slot)->blob, before[std::size_t(slot - 1)].blob) << slot;
+    }
+}
+
+TEST_F(ShellDeviceTest, SetupPageSelectionsReachTheDevice)
+{
+    startUsable();
+    tools().slotSetupViewSelected();
+    ASSERT_NE(areas().setupView(), nullptr);
+    const int inputLevelBefore = deviceValue("HaInputGain", 0).value_or(-1);
+
+    areas().setupView()->comboBoxes().at(0)->slotItemSelected(3); // "100Hz"
+    areas().setupView()->comboBoxes().at(3)->slotItemSelected(1); // "-10dBV"
+
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_TRUE(pumpUntil([&] { return deviceValue("ChHpfFreq", channel) == 3; })) << channel;
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("HaInputGain", 1) == 1; }));
+    EXPECT_EQ(deviceValue("HaInputGain", 0), inputLevelBefore);
+}
+
+TEST_F(ShellDeviceTest, OfflineModeShowsNoCoverAndNeverOpensTheDevice)
+{
+    setOffline(true);
+    start();
+    ASSERT_TRUE(pumpUntil([&] { return !window->isBusy(); })) << "the switcher took the device";
+    EXPECT_EQ(areas().mask(), nullptr);
+    EXPECT_NE(api()->isDeviceOpen(), S_OK);
+    EXPECT_TRUE(deviceInfoHas("meters 0"));
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// qb318-app-shot DIR: the main window in its states (mixer page with a device, setup page,
+// about page, the no-device cover, dimmed while another application has the device, and the
+// cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs
+// in process over a device side that takes every write; the user's own settings are not
+// touched. Runs on the offscreen platform when no display is set.
+#include "app/core/AppEvents.h"
+#include "app/core/StatusObserverEvent.h"
+#include "app/mixer/testsupport/OfflineConsole.h"
+#include "app/resources/AppResources.h"
+#include "app/shell/AreaManager.h"
+#include "app/shell/MainWindow.h"
+#include "testsupport/IsolatedEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace qb::app;
+
+int usage(FILE* out, int status)
+{
+    std::fprintf(out,
+        "usage: qb318-app-shot DIR\n"
+        "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
+        "app-setup, app-about, app-no-device, app-dimmed and app-cannot-use.\n");
+    return status;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+bool save(const QImage& image, const QDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (image.save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "qb318-app-shot: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+QImage shot(QWidget& window)
+{
+    settle();
+    return window.grab().toImage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return usage(stdout, 0);
+    if (argc != 2)
+        return usage(stderr, 1);
+    // The window stores its position and reads the user's settings: keep all of it in a
+    // folder of its own.
+    qb::test::isolateEnvironment();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    resources::initResources();
+    resources::installFontSubstitutions();
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "qb318-app-shot: cannot make %s\n", argv[1]);
+        return 1;
+    }
+
+    MainWindow window(qb::test::offlineServerParts());
+    if (!window.hasServer()) {
+        std::fprintf(stderr, "qb318-app-shot: the memory server could not be created\n");
+        return 1;
+    }
+    window.show();
+    AreaManager& areas = *window.areaManager();
+    const auto post = [&](QObject* to, QEvent* event) {
+        QCoreApplication::postEvent(to, event);
+        settle();
+    };
+    post(&window, new QEvent(eventType(kStartupDisableEvent)));
+    post(&window, new QEvent(eventType(kDeviceAcquiredEvent)));
+
+    bool ok = save(shot(window), dir, "app-mixer");
+    areas.setupData()->setViewType(1);
+    ok = save(shot(window), dir, "app-setup") && ok;
+    areas.setupData()->setViewType(2);
+    ok = save(shot(window), dir, "app-about") && ok;
+    areas.setupData()->setViewType(0);
+
+    post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 0));
+    ok = save(shot(window), dir, "app-no-device") && ok;
+    post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 1));
+
+    post(&window, new QEvent(eventType(kDeviceRequestedEvent)));
+    QImage dimmed = shot(window);
+    ok = save(dimmed, dir, "app-dimmed") && ok;
+
+    // The box is a window of its own: drawn over the window's middle, as the system places it.
+    window.showCannotUseMsg();
+    QMessageBox* box = window.cannotUseBox();
+    if (!box) {
+        std::fprintf(stderr, "qb318-app-shot: the cannot-use box did not open\n");
+        return 1;
+    }
+    settle();
+    const QImage boxImage = box->grab().toImage();
+    QPainter painter(&dimmed);
+    painter.drawImage(
+        (dimmed.width() - boxImage.width()) / 2, (dimmed.height() - boxImage.height()) / 2, boxImage);
+    painter.end();
+    ok = save(dimmed, dir, "app-cannot-use") && ok;
+    return ok ? 0 : 1;
+}
