@@ -36,7 +36,8 @@ bool MySettings::makePath(const QString& path)
     if (QDir(clean).exists())
         return true;
     QDir dir;
-    for (qsizetype slash = clean.indexOf(u'/'); slash >= 0; slash = clean.indexOf(u'/', slash + 1))
+    // From the second character: the root of an absolute path is no folder to make.
+    for (qsizetype slash = clean.indexOf(u'/', 1); slash >= 0; slash = clean.indexOf(u'/', slash + 1))
         dir.mkdir(clean.left(slash)); // failures include folders that exist
     return dir.mkdir(clean);
 }

@@ -4,6 +4,7 @@
 #include "app/core/AppEvents.h"
 #include "app/core/MySettings.h"
 #include "app/core/SettingsFile.h"
+#include "app/core/SingleInstance.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
@@ -60,7 +61,10 @@ MainWindow::MainWindow(SetupDataParts parts)
     setAutoFillBackground(true);
 
     areaManager_ = new AreaManager(this, std::move(parts));
-    // single instance: wired when SceneNameReceiver lands
+    // A second start hands its scene path over and raises this window.
+    auto* receiver = new SceneNameReceiver(this);
+    connect(receiver, &SceneNameReceiver::loadScene, this, &MainWindow::slotLoadScene);
+    connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
     restorePosition();
     setMouseTracking(true);
     setAcceptDrops(true);

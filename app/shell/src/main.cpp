@@ -2,6 +2,7 @@
 // the console until the device is ours, and opens the scene file named on the command line once
 // the device is ready.
 #include "app/core/MyMessageBox.h"
+#include "app/core/SingleInstance.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/MainWindow.h"
 
@@ -57,7 +58,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();
-    // single instance: wired when SceneNameReceiver lands
+    // Held until the process ends: a later start hands its scene over to this one and ends.
+    const qb::app::InstanceLock instance;
+    if (instance.isSecondInstance())
+        return qb::app::runSecondInstance(argc, argv);
     QApplication app(argc, argv);
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();

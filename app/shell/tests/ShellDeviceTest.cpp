@@ -11,6 +11,7 @@
 #include "app/core/SceneMemory.h"
 #include "app/core/SceneStoreDlg.h"
 #include "app/core/SetupView.h"
+#include "app/core/SingleInstance.h"
 #include "app/core/ToolArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
@@ -20,9 +21,11 @@
 #include "app/testsupport/SimulatedDevice.h"
 #include "memapi/model/ParamAddress.h"
 #include "switchpeer/testsupport/SwitchPeer.h"
+#include "testsupport/ChildProcess.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -30,9 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -328,6 +334,32 @@ TEST_F(ShellDeviceTest, OfflineModeShowsNoCoverAndNeverOpensTheDevice)
     EXPECT_EQ(areas().mask(), nullptr);
     EXPECT_NE(api()->isDeviceOpen(), S_OK);
     EXPECT_TRUE(deviceInfoHas("meters 0"));
+}
+
+TEST_F(ShellDeviceTest, SecondStartHandsItsSceneToTheRunningWindowAndEnds)
+{
+    startUsable();
+    const QString scene = file("handed over scene.QB318",
+        "<QB318File><SceneData><Scene No=\"1\" name=\"Chorus\" "
+        "sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+    // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
+    const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
+    ASSERT_FALSE(program.isEmpty());
+    const InstanceLock running(program);
+    ASSERT_FALSE(running.isSecondInstance());
+
+    ChildProcess second;
+    std::string error;
+    ASSERT_TRUE(second.start(program.toStdString(), { scene.toStdString() }, {}, error)) << error;
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (second.running())
+            status = second.waitExit(0);
+        return !second.running() && scenes().sceneName(1) == QStringLiteral("Chorus");
+    })) << "the second start ended and this window read its scene";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(boxesSaying(QStringLiteral("Invalid file.")), 0);
 }
 
 } // namespace
