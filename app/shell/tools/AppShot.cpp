@@ -5,6 +5,7 @@
 // touched. Runs on the offscreen platform when no display is set.
 #include "app/core/AppEvents.h"
 #include "app/core/StatusObserverEvent.h"
+#include "app/core/ToolArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
@@ -93,11 +94,12 @@ int main(int argc, char** argv)
     post(&window, new QEvent(eventType(kDeviceAcquiredEvent)));
 
     bool ok = save(shot(window), dir, "app-mixer");
-    areas.setupData()->setViewType(1);
+    // Through the view buttons, as a person switches: the pressed button shows its page.
+    areas.toolArea()->slotSetupViewSelected();
     ok = save(shot(window), dir, "app-setup") && ok;
-    areas.setupData()->setViewType(2);
+    areas.toolArea()->slotAboutViewSelected();
     ok = save(shot(window), dir, "app-about") && ok;
-    areas.setupData()->setViewType(0);
+    areas.toolArea()->slotMixerViewSelected();
 
     post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 0));
     ok = save(shot(window), dir, "app-no-device") && ok;
