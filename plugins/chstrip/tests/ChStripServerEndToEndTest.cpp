@@ -76,9 +76,8 @@ protected:
         EXPECT_EQ(errno, ECHILD);
     }
 
-    std::optional<int32_t> deviceValue(const std::string& param, int channel, int index = 0)
+    std::optional<int32_t> deviceValue(const std::string& param, int channel, int index, std::string& error)
     {
-        std::string error;
         const auto reply = device->control(
             "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""),
             error);
@@ -88,9 +87,17 @@ protected:
         return std::stoi(reply->front());
     }
 
-    bool deviceHolds(const std::string& param, int channel, int32_t value, int index = 0)
+    // Says what the device last held when it never comes to hold the value.
+    testing::AssertionResult deviceHolds(const std::string& param, int channel, int32_t value, int index = 0)
     {
-        return waitUntil([&] { return deviceValue(param, channel, index) == value; }, kSlowMs);
+        std::optional<int32_t> last;
+        std::string error;
+        if (waitUntil([&] { return (last = deviceValue(param, channel, index, error)) == value; }, kSlowMs)) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+            << param << " " << channel << "/" << index << " holds "
+            << (last ? std::to_string(*last) : "nothing (" + error + ")") << ", not " << value;
     }
 
     TempDir dir { "chst-e2e" };
