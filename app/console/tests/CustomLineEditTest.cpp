@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDoubleValidator>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,7 +80,10 @@ TEST(CustomLineEditTest, PasteRuleFollowsTheValidator)
     CustomLineEdit editor(nullptr);
     EXPECT_FALSE(editor.canPaste(QString())) << "no text on the clipboard";
 
-    editor.setValidator(new QDoubleValidator(-10.0, 10.0, 2, &editor));
+    // The validator's own locale decides the decimal point, not the machine's.
+    auto* number = new QDoubleValidator(-10.0, 10.0, 2, &editor);
+    number->setLocale(QLocale::c());
+    editor.setValidator(number);
     EXPECT_TRUE(editor.canPaste(QStringLiteral("1.5")));
     EXPECT_FALSE(editor.canPaste(QStringLiteral("abc")));
 
