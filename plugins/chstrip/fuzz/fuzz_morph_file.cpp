@@ -25,8 +25,12 @@ struct Folder {
     std::string path;
     Folder()
     {
-        const auto dir
-            = std::filesystem::temp_directory_path() / ("qb-fuzz-pzbx-" + std::to_string(::getpid()));
+        // TMPDIR may name a folder that is not there.
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            base = "/tmp";
+        const auto dir = base / ("qb-fuzz-pzbx-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "Set");
         path = dir.string();
     }
