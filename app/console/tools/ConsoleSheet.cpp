@@ -5,7 +5,6 @@
 // bars and a styled menu), saved as one PNG for a person to look at. Runs on the offscreen platform when no
 // display is set.
 
-#include "PictureTool.h"
 #include "app/console/CDial.h"
 #include "app/console/CMenuStyle.h"
 #include "app/console/CScrollBar.h"
@@ -18,6 +17,7 @@
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
 #include "app/console/MenuBox.h"
+#include "app/console/PictureTool.h"
 #include "app/console/PopupMenuBoxController2.h"
 #include "app/console/PushButtonController.h"
 #include "app/console/QBUtilities.h"
@@ -36,7 +36,6 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 

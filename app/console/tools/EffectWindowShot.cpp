@@ -4,8 +4,8 @@
 // OUT_DIR/effect-window-<kind>.png for a person to look at. Runs on the offscreen platform
 // when no display is set.
 
-#include "PictureTool.h"
 #include "app/console/EffectEditorWindow.h"
+#include "app/console/PictureTool.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "memapi/server/MemAPI.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "../tests/support/SceneFixture.h"
 
 #include "app/console/ListBox.h"
+#include "app/console/PictureTool.h"
 #include "app/core/ImportSceneDlg.h"
 #include "app/core/SceneStoreDlg.h"
 #include "app/core/SetupView.h"
 #include "app/core/ToolArea.h"
-#include "app/resources/AppResources.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,21 +18,17 @@
 #include <QTest>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 using namespace qb::app;
+using qb::app::tools::startPictureTool;
 
-int usage(FILE* out, int status)
-{
-    std::fprintf(out,
-        "usage: qb318-scene-dialog-shot DIR\n"
-        "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
-        "stored scenes, and the tool area (tool-area.png, tool-area-locked.png while a store\n"
-        "waits for the device) and the setup page (setup.png) as PNGs in DIR.\n");
-    return status;
-}
+constexpr char kUsage[]
+    = "usage: qb318-scene-dialog-shot DIR\n"
+      "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
+      "stored scenes, and the tool area (tool-area.png, tool-area-locked.png while a store\n"
+      "waits for the device) and the setup page (setup.png) as PNGs in DIR.\n";
 
 bool save(QWidget* widget, const QDir& dir, const char* name)
 {
@@ -51,15 +47,10 @@ bool save(QWidget* widget, const QDir& dir, const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return usage(stdout, 0);
-    if (argc != 2)
-        return usage(stderr, 1);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
+    int status = 0;
+    const auto app = startPictureTool(argc, argv, kUsage, &status);
+    if (!app)
+        return status;
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "qb318-scene-dialog-shot: cannot create %s\n", argv[1]);

@@ -2,6 +2,7 @@
 // application's background) over the memory server without a device, with a few settings
 // made so that links, mutes, solos, effects and meters show, saved as a PNG for a person to
 // look at. Runs on the offscreen platform when no display is set.
+#include "app/console/PictureTool.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/ChStrip.h"
 #include "app/mixer/ChUnit.h"
@@ -11,42 +12,32 @@
 #include "app/mixer/MeterController.h"
 #include "app/mixer/MixerArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
-#include "app/resources/AppResources.h"
 #include "memapi/model/ParamAddress.h"
 
 #include <QApplication>
 #include <QImage>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 using namespace qb::app;
+using qb::app::tools::startPictureTool;
 namespace mem = qb::mem;
 
-int usage(FILE* out, int status)
-{
-    std::fprintf(out,
-        "usage: qb318-console-shot OUT.png\n"
-        "Saves the console area of the mixer page (input units, DAW return, master, mix selector and\n"
-        "headphones) with a few settings made, drawn from the application's images, as a PNG.\n");
-    return status;
-}
+constexpr char kUsage[]
+    = "usage: qb318-console-shot OUT.png\n"
+      "Saves the console area of the mixer page (input units, DAW return, master, mix selector and\n"
+      "headphones) with a few settings made, drawn from the application's images, as a PNG.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return usage(stdout, 0);
-    if (argc != 2)
-        return usage(stderr, 1);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
+    int status = 0;
+    const auto app = startPictureTool(argc, argv, kUsage, &status);
+    if (!app)
+        return status;
 
     qb::test::OfflineConsole console;
     if (!console.hasServer()) {

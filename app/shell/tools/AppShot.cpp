@@ -3,11 +3,11 @@
 // cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs
 // in process over a device side that takes every write; the user's own settings are not
 // touched. Runs on the offscreen platform when no display is set.
+#include "app/console/PictureTool.h"
 #include "app/core/AppEvents.h"
 #include "app/core/StatusObserverEvent.h"
 #include "app/core/ToolArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
-#include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "testsupport/IsolatedEnvironment.h"
@@ -19,20 +19,16 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 using namespace qb::app;
+using qb::app::tools::startPictureTool;
 
-int usage(FILE* out, int status)
-{
-    std::fprintf(out,
-        "usage: qb318-app-shot DIR\n"
-        "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
-        "app-setup, app-about, app-no-device, app-dimmed and app-cannot-use.\n");
-    return status;
-}
+constexpr char kUsage[]
+    = "usage: qb318-app-shot DIR\n"
+      "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
+      "app-setup, app-about, app-no-device, app-dimmed and app-cannot-use.\n";
 
 void settle()
 {
@@ -61,18 +57,13 @@ QImage shot(QWidget& window)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return usage(stdout, 0);
-    if (argc != 2)
-        return usage(stderr, 1);
     // The window stores its position and reads the user's settings: keep all of it in a
     // folder of its own.
     qb::test::isolateEnvironment();
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    resources::initResources();
-    resources::installFontSubstitutions();
+    int status = 0;
+    const auto app = startPictureTool(argc, argv, kUsage, &status);
+    if (!app)
+        return status;
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(dir.path())) {
         std::fprintf(stderr, "qb318-app-shot: cannot make %s\n", argv[1]);

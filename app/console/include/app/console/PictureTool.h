@@ -1,4 +1,4 @@
-// The start that the console's picture tools share: one argument (or --help), the offscreen
+// The start that the application's picture tools share: one argument (or --help), the offscreen
 // platform when there is no display, the application's images and fonts.
 #pragma once
 
