@@ -2,16 +2,16 @@
 
 namespace qb::chstrip {
 
-bool OJ7QTextAnalyzer::isValidText(const char* text)
+bool OJ7QTextAnalyzer::isValidText(char* text)
 {
     float plain = 0.0f;
     return storage_.textToPlain(index_, text, plain);
 }
 
-double OJ7QTextAnalyzer::textToValue(const char* text)
+float OJ7QTextAnalyzer::textToValue(const char* text)
 {
     float plain = 0.0f;
-    return storage_.textToPlain(index_, text, plain) ? plain : 0.0;
+    return storage_.textToPlain(index_, text, plain) ? plain : 0.0f;
 }
 
 } // namespace qb::chstrip

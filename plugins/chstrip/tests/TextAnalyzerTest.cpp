@@ -2,6 +2,8 @@
 // device attached, the strip's own notation without one.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/OJ7QTextAnalyzer.h"
 #include "support/FakeMemApi.h"
@@ -10,6 +12,15 @@ namespace qb::test {
 namespace {
 
 using namespace qb::chstrip;
+
+// isValidText may rewrite its text, so literals go through a copy.
+bool validText(OTextAnalyzer& analyzer, const char* text)
+{
+    if (text == nullptr)
+        return analyzer.isValidText(nullptr);
+    std::string copy(text);
+    return analyzer.isValidText(copy.data());
+}
 
 // The part of the channel-strip storage the analyzer reaches: textToPlain by device link.
 class LinkedStorage : public OParameterStorageBase {
@@ -41,8 +52,8 @@ TEST_P(TextAnalyzerTest, WithoutDevice)
 {
     const auto& c = GetParam();
     OJ7QTextAnalyzer analyzer(storage_, c.index);
-    EXPECT_EQ(analyzer.isValidText(c.text), c.valid);
-    EXPECT_DOUBLE_EQ(analyzer.textToValue(c.text), c.valid ? c.value : 0.0);
+    EXPECT_EQ(validText(analyzer, c.text), c.valid);
+    EXPECT_FLOAT_EQ(analyzer.textToValue(c.text), c.valid ? static_cast<float>(c.value) : 0.0f);
 }
 
 TEST_P(TextAnalyzerTest, WithDeviceTheServerParses)
@@ -51,7 +62,7 @@ TEST_P(TextAnalyzerTest, WithDeviceTheServerParses)
     storage_.server = &server_;
     storage_.unit = 2;
     OJ7QTextAnalyzer analyzer(storage_, c.index);
-    const bool valid = analyzer.isValidText(c.text);
+    const bool valid = validText(analyzer, c.text);
     const double value = analyzer.textToValue(c.text);
     ASSERT_EQ(server_.parses.size(), 2u) << "every text goes to the server";
     EXPECT_EQ(server_.parses[0].address, deviceAddress(c.index));
@@ -79,7 +90,7 @@ TEST(TextAnalyzerBypassTest, BypassHasNoDeviceTextAndParsesItself)
     FakeMemApi server;
     storage.server = &server;
     OJ7QTextAnalyzer analyzer(storage, kBypass);
-    EXPECT_TRUE(analyzer.isValidText("On"));
+    EXPECT_TRUE(validText(analyzer, "On"));
     EXPECT_DOUBLE_EQ(analyzer.textToValue("On"), 1.0);
     EXPECT_TRUE(server.parses.empty());
 }
@@ -88,28 +99,14 @@ TEST(TextAnalyzerBypassTest, RefusedTextIsInvalid)
 {
     LinkedStorage storage;
     OJ7QTextAnalyzer analyzer(storage, kMidG);
-    EXPECT_FALSE(analyzer.isValidText(""));
-    EXPECT_FALSE(analyzer.isValidText("loud"));
+    EXPECT_FALSE(validText(analyzer, ""));
+    EXPECT_FALSE(validText(analyzer, "loud"));
     EXPECT_DOUBLE_EQ(analyzer.textToValue("loud"), 0.0);
-    EXPECT_FALSE(analyzer.isValidText(nullptr));
+    EXPECT_FALSE(validText(analyzer, nullptr));
     FakeMemApi server;
     storage.server = &server;
-    EXPECT_FALSE(analyzer.isValidText("L5")) << "a pan text means nothing to a gain";
-    EXPECT_FALSE(analyzer.isValidText(nullptr));
-}
-
-TEST(TextAnalyzerRealTest, DecimalNumbersOnly)
-{
-    OTextAnalyzerReal real;
-    EXPECT_TRUE(real.isValidText(" 2.5 "));
-    EXPECT_DOUBLE_EQ(real.textToValue("-3"), -3.0);
-    EXPECT_DOUBLE_EQ(real.textToValue("+.5e1"), 5.0);
-    EXPECT_FALSE(real.isValidText("inf"));
-    EXPECT_FALSE(real.isValidText("0x10"));
-    EXPECT_FALSE(real.isValidText("2,5"));
-    EXPECT_FALSE(real.isValidText(""));
-    EXPECT_FALSE(real.isValidText(nullptr));
-    EXPECT_DOUBLE_EQ(real.textToValue("abc"), 0.0);
+    EXPECT_FALSE(validText(analyzer, "L5")) << "a pan text means nothing to a gain";
+    EXPECT_FALSE(validText(analyzer, nullptr));
 }
 
 } // namespace

@@ -19,9 +19,9 @@ public:
     }
 
     // Whether the storage's textToPlain accepts text.
-    bool isValidText(const char* text) override;
+    bool isValidText(char* text) override;
     // The plain value textToPlain produced (0 when it refused the text).
-    double textToValue(const char* text) override;
+    float textToValue(const char* text) override;
 
 private:
     OParameterStorageBase& storage_;

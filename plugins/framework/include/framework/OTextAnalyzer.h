@@ -1,55 +1,26 @@
 #pragma once
-// Converters of typed text into values, used by the value fields of the editors.
+// Converters of typed text into plain values: the value fields of the editors ask one of these
+// whether a text is valid and what it means. Effects derive their own from OTextAnalyzerReal.
+// Texts are 8-bit strings of at most 255 bytes. [main-thread]
 
-#include <charconv>
-#include <cstring>
-
-// [main-thread]
 class OTextAnalyzer {
 public:
     virtual ~OTextAnalyzer() = default;
-    // Whether text can be converted; null is never valid.
-    virtual bool isValidText(const char* text) = 0;
-    // The value of text; 0 when it is not valid.
-    virtual double textToValue(const char* text) = 0;
+    // May rewrite the caller's text in place (OTextAnalyzerReal strips its blanks). Null is
+    // never valid.
+    virtual bool isValidText(char* text) = 0;
+    // The plain (unnormalised) value. Does not validate: callers ask isValidText first.
+    virtual float textToValue(const char* text) = 0;
 };
 
-// Decimal numbers in the C locale ("2.5", "-3", ".5e1"), spaces around allowed; no
-// "inf", "nan" or hexadecimal.
+// A decimal number in the C locale (whatever the process locale), optionally followed by one
+// of the metric suffixes n, u, m, k and M; blanks anywhere are ignored. Numbers that are not
+// finite, or whose value is not, are refused.
 class OTextAnalyzerReal : public OTextAnalyzer {
 public:
-    bool isValidText(const char* text) override
-    {
-        double v = 0.0;
-        return parse(text, v);
-    }
-    double textToValue(const char* text) override
-    {
-        double v = 0.0;
-        return parse(text, v) ? v : 0.0;
-    }
-
-private:
-    static bool parse(const char* text, double& out)
-    {
-        if (!text) {
-            return false;
-        }
-        const char* begin = text;
-        const char* end = text + std::strlen(text);
-        while (begin < end && *begin == ' ') {
-            ++begin;
-        }
-        while (end > begin && end[-1] == ' ') {
-            --end;
-        }
-        const char* digits = (begin < end && (*begin == '-' || *begin == '+')) ? begin + 1 : begin;
-        if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) {
-            return false;
-        }
-        // from_chars takes no leading '+'.
-        const char* start = *begin == '+' ? begin + 1 : begin;
-        const auto result = std::from_chars(start, end, out, std::chars_format::general);
-        return result.ec == std::errc() && result.ptr == end;
-    }
+    // Removes every blank from text.
+    static void stripSpaces(char* text);
+    // Strips the blanks from text first.
+    bool isValidText(char* text) override;
+    float textToValue(const char* text) override;
 };

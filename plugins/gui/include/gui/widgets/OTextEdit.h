@@ -9,34 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/OTextAnalyzer.h"
 #include "gui/widgets/OControl.h"
 #include "gui/widgets/ODrawBack.h"
 #include "gui/widgets/ODrawFont.h"
 #include "gui/widgets/ODrawText.h"
 
 class OTextEdit;
-
-// Validates typed texts and reads their plain value. Texts are at most 255 bytes.
-class OTextAnalyzer {
-public:
-    virtual ~OTextAnalyzer() = default;
-    // May rewrite the caller's text in place.
-    virtual bool isValidText(char* text) = 0;
-    // Does not validate: callers ask isValidText first.
-    virtual float textToValue(const char* text) = 0;
-};
-
-// A decimal number in the C locale (whatever the process locale), optionally followed by one
-// of the metric suffixes n, u, m, k and M; blanks anywhere are ignored. Numbers that are not
-// finite, or whose value is not, are refused.
-class OTextAnalyzerReal : public OTextAnalyzer {
-public:
-    // Removes every blank from text.
-    static void stripSpaces(char* text);
-    // Strips the blanks from text first.
-    bool isValidText(char* text) override;
-    float textToValue(const char* text) override;
-};
 
 // The platform half of a text edit's field: where it is, its text, and the keys, mouse and
 // idle calls while it is open. The field ends the edit through the owner's

@@ -1,4 +1,4 @@
-// Typed values of the text edits: any text up to the field's 255 bytes. A text the analyzer
+// Typed values of the value fields: any text up to the field's 255 bytes. A text the analyzer
 // takes reads as a finite value, its blanks are gone, and taking it again changes nothing.
 #include <cmath>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gui/widgets/OTextEdit.h"
+#include "framework/OTextAnalyzer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
