@@ -243,3 +243,24 @@ function(qb_check_headers)
   # Only whether each header compiles alone matters here.
   target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
 endfunction()
+
+# qb_check_headers_together(NAME n HEADERS h... LIBS ...): compiles all the headers in one
+# translation unit (in full builds), so that layers meant to be used together declare no
+# name twice. One file, no optimisation: cheap to build.
+function(qb_check_headers_together)
+  cmake_parse_arguments(H "" "NAME" "HEADERS;LIBS" ${ARGN})
+  qb_is_full_build(full)
+  if(NOT full)
+    return()
+  endif()
+  set(body "")
+  foreach(h IN LISTS H_HEADERS)
+    get_filename_component(abs ${h} ABSOLUTE)
+    string(APPEND body "#include \"${abs}\"\n")
+  endforeach()
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/${H_NAME}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "${body}")
+  add_library(${H_NAME} OBJECT ${src})
+  target_link_libraries(${H_NAME} PRIVATE qb::config ${H_LIBS})
+  target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
+endfunction()
