@@ -5,9 +5,9 @@
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/QBUtilities.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // UTF-16 texts across the COM boundary, and creating the memory server through COM.
 #include "app/core/ComStrings.h"
 #include "app/core/MemoryServerLink.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 #include "com/com.h"
 

@@ -4,9 +4,9 @@
 #include "app/core/SingleInstance.h"
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
-#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +33,6 @@ namespace {
 
 constexpr int kDeadlineMs = 30000;
 const std::string kProbe = QB_INSTANCE_PROBE;
-
-// Runs this thread's events until condition holds or the deadline passes.
-bool serveUntil(const std::function<bool()>& condition)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        kDeadlineMs);
-}
 
 bool exitedWithZero(int status)
 {
@@ -261,7 +250,7 @@ protected:
         std::string error;
         EXPECT_TRUE(sender.start(kProbe, args, {}, error)) << error;
         int status = -1;
-        serveUntil([&] {
+        pumpUntil([&] {
             status = sender.waitExit(0);
             return status != -1;
         });
@@ -301,7 +290,7 @@ TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
 
     EXPECT_TRUE(exitedWithZero(runSender(args)));
     // The sender ends on the reply, which goes out before the path is passed on.
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
     if (row.expected.empty())
         EXPECT_TRUE(loaded_.empty());
     else
@@ -350,17 +339,17 @@ TEST_P(SceneWireTest, ReplyAndPath)
     if (row.closeAfterSending)
         client.disconnectFromServer();
     QByteArray reply;
-    ASSERT_TRUE(serveUntil([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         reply += client.readAll();
         return client.state() == QLocalSocket::UnconnectedState;
     }));
     EXPECT_EQ(reply.toStdString(), row.replyExpected ? "tarnQuil_QB318" : "");
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
     // A reply goes out before the path is passed on; without one, the end of data is awaited.
     if (row.expected.empty()) {
         EXPECT_TRUE(loaded_.empty());
     } else {
-        ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
         EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
     }
 }
@@ -380,19 +369,19 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     QLocalSocket silent;
     silent.connectToServer(app::sceneServerName());
     ASSERT_TRUE(silent.waitForConnected(kDeadlineMs));
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
 
     QLocalSocket next;
     next.connectToServer(app::sceneServerName());
     ASSERT_TRUE(next.waitForConnected(kDeadlineMs));
     next.write(QByteArray::fromStdString(path + "\n"));
-    ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     EXPECT_EQ(silent.bytesAvailable(), 0) << "the silent peer is still waited for";
 
     // Its wait ends with the reply and the connection closed.
     QByteArray reply;
-    ASSERT_TRUE(serveUntil([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         reply += silent.readAll();
         return silent.state() == QLocalSocket::UnconnectedState;
     }));

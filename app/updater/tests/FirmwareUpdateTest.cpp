@@ -28,7 +28,7 @@ class FirmwareUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registry_.setMachineString(
+        setMachineString(
             updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, testKeys().ecPublic());
         updater::setUpdatePrompts(&prompts_);
         socket_ = QFile::encodeName(temp_.file(QStringLiteral("device.sock"))).toStdString();
@@ -49,10 +49,11 @@ protected:
         EXPECT_TRUE(QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), launcher));
         EXPECT_TRUE(SigningKeys::sign(launcher, testKeys().ecPrivate()));
         const QString archive = temp_.file(QStringLiteral("QB318_firmware_V1.03.zip"));
-        EXPECT_EQ(runProgram(toolFromEnvironment("QB318_ZIP"),
-                      { QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".") }, nullptr,
-                      content),
-            0);
+        int status = -1;
+        runProgram(commandLine(toolFromEnvironment("QB318_ZIP"),
+                       { QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".") }),
+            status, content.toStdString());
+        EXPECT_EQ(status, 0);
         updater::DecompressThread thread(archive);
         thread.start();
         EXPECT_TRUE(thread.wait(QDeadlineTimer(60000)));
@@ -66,7 +67,7 @@ protected:
         updater::FirmUpdater firmware(nullptr, launcher, {});
         QSignalSpy finished(&firmware, &updater::UpdateAction::finished);
         firmware.execute();
-        EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }, 60000));
+        EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }, 60000));
         return !finished.isEmpty() && finished[0][0].toBool();
     }
 

@@ -48,7 +48,7 @@ class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registry_.setMachineString(
+        setMachineString(
             updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->rsaPublic());
         updater::setUpdatePrompts(&prompts_);
     }
@@ -88,8 +88,8 @@ protected:
     {
         QSignalSpy finished(&action, &UpdateAction::finished);
         action.execute();
-        EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_TRUE(pumpUntil([&] {
             const auto* process = action.findChild<QProcess*>();
             return !process || process->state() == QProcess::NotRunning;
         }));
@@ -367,7 +367,7 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
-    EXPECT_TRUE(waitFor([&] { return readFile(marker()) == "\n"; }));
+    EXPECT_TRUE(pumpUntil([&] { return readFile(marker()) == "\n"; }));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// What the device link relies on of a memory server, as one table run against the test
-// host's fake and against the real server object (over a recording device side): the fake
-// is only as good as its agreement with the real one.
+// What clients rely on of a memory server, as one table run against the clients' recording
+// fake and against the real server object (over a recording device side): the fake is only
+// as good as its agreement with the real one.
 
 #include <gtest/gtest.h>
 
@@ -9,37 +9,31 @@
 #include <thread>
 
 #include "com/ComTestHooks.h"
+#include "com/testsupport/StubUnknown.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
-#include "testhost/FakeMemoryServer.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 namespace {
 
-using qb::testhost::FakeMemoryServer;
-using qb::testhost::FakeParameter;
-using qb::testhost::fakeParameterTable;
+using qb::test::FakeMemApi;
+using qb::test::FakeParameter;
+using qb::test::fakeParameterTable;
 
 enum class Server { Fake, Real };
 
 IQBMemAPI* makeServer(Server kind)
 {
     if (kind == Server::Fake)
-        return new FakeMemoryServer;
+        return FakeMemApi::create();
     auto* server = new qb::mem::MemAPI(qb::test::FakeModelService::create);
     EXPECT_EQ(server->initialize(), S_OK);
     return server;
 }
 
 // A memory observer that records its calls and can run an action inside them.
-class Observer final : public IMemObserver, public IMeterObserver {
+class Observer final : public qb::test::CountedUnknown<IMemObserver, IMeterObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t* text) override
     {
         calls.push_back(
@@ -51,7 +45,6 @@ public:
         return S_OK;
     }
     HRESULT onMeterValues(const int32_t*, uint32_t) override { return S_OK; }
-    int refs = 1;
     std::vector<std::string> calls;
     bool sawText = false;
     bool sameThread = true;
@@ -130,7 +123,7 @@ const Row kRows[] = {
         [](IQBMemAPI* s) {
             Observer o;
             EXPECT_EQ(s->addObserver(29, 2, &o), S_OK);
-            EXPECT_EQ(o.refs, 2) << "a registration holds a reference";
+            EXPECT_EQ(o.refs, 1u) << "a registration holds a reference";
             // Inside the callback the same object may be read again (re-entrant lock).
             int32_t inner = -1;
             o.inside = [&] { s->getValue(29, 2, &inner, 0); };
@@ -148,10 +141,21 @@ const Row kRows[] = {
             EXPECT_EQ(o.calls.size(), 3u) << "registered twice, called twice";
             EXPECT_EQ(s->removeObserver(29, 2, &o), S_OK);
             EXPECT_EQ(s->removeObserver(29, 2, &o), S_OK);
-            EXPECT_EQ(o.refs, 1);
+            EXPECT_EQ(o.refs, 0u);
             s->setValue(29, 2, 122, 0, 0, false);
             EXPECT_EQ(o.calls.size(), 3u);
             EXPECT_EQ(s->removeObserver(41, 3, &o), E_FAIL) << "a key never registered";
+        } },
+    { "OnlyForcedWritesOfTheSameValueNotify",
+        [](IQBMemAPI* s) {
+            Observer o;
+            EXPECT_EQ(s->addObserver(30, 1, &o), S_OK);
+            s->setValue(30, 1, 200, 0, 0, false);
+            s->setValue(30, 1, 200, 0, 0, false);
+            EXPECT_EQ(o.calls.size(), 1u) << "an unchanged value is no change";
+            s->setValue(30, 1, 200, 0, FakeMemApi::kForce, false);
+            EXPECT_EQ(o.calls, (std::vector<std::string> { "30/1=200", "30/1=200" }));
+            EXPECT_EQ(s->removeObserver(30, 1, &o), S_OK);
         } },
     { "TextsAreTaskAllocatedAndParseBack",
         [](IQBMemAPI* s) {
@@ -187,7 +191,7 @@ const Row kRows[] = {
             back->Release();
             Observer meters;
             EXPECT_EQ(service->addMeterObserver(&meters), S_OK);
-            EXPECT_EQ(meters.refs, 1) << "meter observers are not counted";
+            EXPECT_EQ(meters.refs, 0u) << "meter observers are not counted";
             EXPECT_EQ(service->removeMeterObserver(&meters), S_OK);
             service->Release();
         } },
@@ -198,6 +202,35 @@ const Row kRows[] = {
             EXPECT_EQ(s->isDeviceOpen(), 0);
             s->closeDevice();
             EXPECT_EQ(s->isDeviceOpen(), 1);
+        } },
+    { "MetersStartOnceTheDeviceIsOpen",
+        [](IQBMemAPI* s) {
+            IModelService* service = nullptr;
+            ASSERT_EQ(s->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&service)), S_OK);
+            EXPECT_EQ(s->openDevice(), S_OK);
+            EXPECT_EQ(service->startMeters(), S_OK);
+            s->closeDevice();
+            service->Release();
+        } },
+    { "InitialValuesStayTheDefaults",
+        [](IQBMemAPI* s) {
+            int32_t v = -1;
+            EXPECT_EQ(s->setValue(29, 1, 7, 0, 0, false), S_OK);
+            EXPECT_EQ(s->getInitialValue(29, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 100);
+            EXPECT_EQ(s->getInitialValue(163, 0, &v, 0), E_FAIL);
+        } },
+    { "ListWritesSkipWhatIsRefused",
+        [](IQBMemAPI* s) {
+            const ParamValueEntry entries[]
+                = { { 29, 0, 7, 0, 0 }, { 163, 0, 1, 0, 0 }, { 30, 1, 500, 0, 0 } };
+            EXPECT_EQ(s->setValueList(entries, 3), S_OK);
+            int32_t v = -1;
+            EXPECT_EQ(s->getValue(29, 0, &v, 0), S_OK);
+            EXPECT_EQ(v, 7);
+            EXPECT_EQ(s->getValue(30, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 283);
+            EXPECT_EQ(s->setValueList(nullptr, 1), E_POINTER);
         } },
 };
 
@@ -218,25 +251,22 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryServerConformance,
     });
 
 // What only the fake offers: device changes and meters from a thread of its own.
-TEST(FakeMemoryServerTest, InjectedChangesAndMetersArriveOnTheServersThread)
+TEST(FakeMemApiTest, DeviceChangesAndMetersArriveOnTheDeviceThread)
 {
-    auto* server = new FakeMemoryServer;
+    FakeMemApi* server = FakeMemApi::create();
     Observer o;
     o.writer = std::thread::id();
-    bool onServer = false;
-    o.inside = [&] { onServer = server->onServerThread(); };
+    bool onDevice = false;
+    o.inside = [&] { onDevice = server->onDeviceThread(); };
     server->addObserver(29, 0, &o);
-    server->injectDeviceChange(29, 0, 300);
-    ASSERT_TRUE(server->waitIdle());
+    server->changeFromDevice(29, 0, 300);
+    ASSERT_TRUE(server->waitForDeviceThread());
     EXPECT_EQ(o.calls, std::vector<std::string> { "29/0=200" });
-    EXPECT_TRUE(onServer);
+    EXPECT_TRUE(onDevice);
     server->removeObserver(29, 0, &o);
 
-    class Meters final : public IMeterObserver {
+    class Meters final : public qb::test::StubUnknown<IMeterObserver> {
     public:
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return 1; }
-        ULONG Release() override { return 1; }
         HRESULT onMeterValues(const int32_t* values, uint32_t count) override
         {
             seen.assign(values, values + count);
@@ -245,12 +275,57 @@ TEST(FakeMemoryServerTest, InjectedChangesAndMetersArriveOnTheServersThread)
         std::vector<int32_t> seen;
     } meters;
     server->addMeterObserver(&meters);
-    server->injectMeters({ 5, 6, 7 });
-    ASSERT_TRUE(server->waitIdle());
+    server->metersFromDevice({ 5, 6, 7 });
+    ASSERT_TRUE(server->waitForDeviceThread());
     EXPECT_EQ(meters.seen, (std::vector<int32_t> { 5, 6, 7 }));
     EXPECT_EQ(server->startMeters(), E_FAIL) << "before the device was opened";
     server->removeMeterObserver(&meters);
     server->Release();
+}
+
+TEST(FakeMemApiTest, TheLastReleaseOfACreatedFakeReleasesItsRegistrations)
+{
+    const int before = FakeMemApi::liveCount();
+    Observer o;
+    {
+        FakeMemApi owned;
+        owned.addObserver(29, 0, &o);
+        owned.AddRef();
+        EXPECT_EQ(owned.Release(), 0u);
+        EXPECT_EQ(FakeMemApi::liveCount(), before + 1) << "the test's own object stays";
+        owned.removeObserver(29, 0, &o);
+    }
+    FakeMemApi* server = FakeMemApi::create();
+    server->addObserver(29, 0, &o);
+    server->addObserver(30, 1, &o);
+    EXPECT_EQ(o.refs, 2u);
+    server->Release();
+    EXPECT_EQ(o.refs, 0u);
+    EXPECT_EQ(FakeMemApi::liveCount(), before);
+}
+
+TEST(FakeMemApiTest, TheJournalNamesEachCallAndFailuresChangeNothing)
+{
+    FakeMemApi fake;
+    int32_t v = 0;
+    fake.getValue(29, 1, &v, 2);
+    fake.setValue(29, 1, 5, 0, 1, true);
+    fake.setValue(29, 1, 6, 0, 0, false);
+    fake.getValueFromText(41, 0, u"2.5k", &v);
+    fake.getValueFromText(41, 0, nullptr, &v);
+    fake.getRange(12, &v, &v, &v);
+    EXPECT_EQ(fake.journal(),
+        (std::vector<std::string> { "getValue 29 1", "setValue 29 1 5 send", "setValue 29 1 6",
+            "getValueFromText 41 0 2.5k", "getValueFromText 41 0 null", "getRange 12" }));
+    EXPECT_EQ(fake.calls()[1].args, (std::vector<std::int64_t> { 29, 1, 5, 0, 1, 1 }));
+    EXPECT_EQ(fake.journalOf("setValue").size(), 2u);
+    EXPECT_EQ(fake.takeJournal().size(), 6u);
+    EXPECT_TRUE(fake.calls().empty());
+
+    fake.fail("setValue", E_OUTOFMEMORY);
+    EXPECT_EQ(fake.setValue(29, 1, 9, 0, 0, false), E_OUTOFMEMORY);
+    EXPECT_EQ(fake.storedValue(29, 1), 6) << "a failed call changes nothing";
+    EXPECT_EQ(fake.journal(), std::vector<std::string> { "setValue 29 1 9" }) << "but is recorded";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extension/IOrvanePlugin.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/String.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
@@ -18,7 +19,6 @@
 #include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
@@ -200,16 +200,10 @@ class ChStripScanTest : public testing::TestWithParam<Build> { };
 
 TEST_P(ChStripScanTest, AGeneralHostsScannerIndexesTheModule)
 {
-    qb::test::TempDir home("chst-scan");
     const std::string name = std::string(GetParam().bundle) + QB_CHSTRIP_SCAN_SUFFIX;
-    const qb::test::GeneralHostScan scan
-        = qb::test::scanWithGeneralHost(std::string(QB_CHSTRIP_SCAN_DIR) + "/" + name + ".vst3", home.path());
-    if (!scan.available)
-        GTEST_SKIP() << qb::test::generalHostScanner()
-                     << " is missing: install Debian's ardour package (scripts/setup-deps)";
-    const std::string& out = scan.output;
-    EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
-    EXPECT_NE(out.find("Skipping non-effect class: Private"), std::string::npos) << out;
+    for (const qb::test::GeneralHostScan& scan : qb::test::expectIndexedByGeneralHost(
+             { std::string(QB_CHSTRIP_SCAN_DIR) + "/" + name + ".vst3" }, "Kolvarden Media Technologies", 2))
+        EXPECT_NE(scan.output.find("Skipping non-effect class: Private"), std::string::npos) << scan.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripScanTest, testing::ValuesIn(kBuilds), buildName);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace qb::test {
@@ -24,6 +25,8 @@ public:
     // (SIGSTOP) needs this: the kernel hangs up on a stopped process whose group is orphaned,
     // as the test runner's group may be.
     void useOwnProcessGroup() { ownGroup_ = true; }
+    // Before start: the folder the child starts in (default: the test's own).
+    void setWorkingDirectory(std::string dir) { workingDirectory_ = std::move(dir); }
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
@@ -47,6 +50,7 @@ private:
     int out_ = -1; // child's standard output
     std::string pending_;
     bool ownGroup_ = false;
+    std::string workingDirectory_;
 };
 
 } // namespace qb::test

@@ -19,19 +19,6 @@ ImageMemory::ImageMemory()
 
 ImageMemory::~ImageMemory() = default;
 
-HRESULT ImageMemory::QueryInterface(REFIID iid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IQBMemAPI) {
-        *out = static_cast<IQBMemAPI*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT ImageMemory::getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index)
 {
     std::lock_guard guard(lock_);

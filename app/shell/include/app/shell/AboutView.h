@@ -2,7 +2,7 @@
 // updates) is not part of it. Deletes itself when closed. GUI thread only.
 #pragma once
 
-#include "app/core/BaseArea.h"
+#include "app/areas/BaseArea.h"
 
 namespace qb::app {
 
