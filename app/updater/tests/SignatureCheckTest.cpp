@@ -137,11 +137,10 @@ TEST_F(SignatureCheckTest, TrustedKeysComeFromTheMachineRegistry)
     ASSERT_TRUE(SigningKeys::sign(path, keys_->ecPrivate()));
     EXPECT_EQ(updater::trustedKeysPath(), QString());
     EXPECT_FALSE(verifyFileSignature(path)) << "no keys configured must fail closed";
-    registry.setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
+    setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
         temp_.file(QStringLiteral("missing.pem")));
     EXPECT_FALSE(verifyFileSignature(path));
-    registry.setMachineString(
-        updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->ecPublic());
+    setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->ecPublic());
     EXPECT_TRUE(verifyFileSignature(path));
 }
 
