@@ -11,6 +11,7 @@
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
+#include "osal/ObjectFolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -181,9 +182,14 @@ void MainWindow::showCannotUseMsg()
     QMutexLocker lock(&deviceStateLock_);
     if (!busy_ || cannotUseBox_)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"),
-        tr("Cannot use USB port; it is being used by another application."), QMessageBox::Ok, this,
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // A hand-over object refused for its owner or mode keeps the device away as surely as
+    // another application does: the user is told which and why (stderr had it already).
+    const std::string refusal = qb::osal::lastRefusal();
+    const QString text = refusal.empty()
+        ? tr("Cannot use USB port; it is being used by another application.")
+        : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"), text, QMessageBox::Ok,
+        this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A box the user closed is gone, so a later hand-over may show one again.
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(true);

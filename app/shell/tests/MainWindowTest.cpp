@@ -17,6 +17,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
@@ -60,6 +61,10 @@ protected:
     {
         resources::initResources();
         setOffline(false);
+        // Each test starts without a settings file, also when all run in one process.
+        QDir(settingsFilePath()).removeRecursively();
+        for (const QString& name : { QString(), QStringLiteral(".unreadable") })
+            QFile::remove(settingsFilePath() + name);
         api.setScene(loadableSceneBlob(0, 2888));
     }
     void TearDown() override
@@ -498,6 +503,31 @@ TEST_F(MainWindowTest, WithoutAMemoryServerNoAreaIsBuilt)
     EXPECT_FALSE(window->hasServer());
     EXPECT_EQ(window->areaManager()->toolArea(), nullptr);
     EXPECT_EQ(window->areaManager()->mixerArea(), nullptr);
+}
+
+// The hand-over with the host side needs its kernel objects; a folder refused for its mode
+// keeps the device away, and the box names the folder and the reason instead of blaming another
+// application. (Last in this file: the refusal stays the program's latest.)
+TEST_F(MainWindowTest, AHandOverFolderRefusedForItsModeIsNamedInTheCannotUseBox)
+{
+    const std::string folder = dir.file("kobj");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ScopedEnv env("QB318_KOBJ_DIR", folder);
+    testing::internal::CaptureStderr();
+    build();
+    window->initialize(QString());
+    QCoreApplication::sendPostedEvents(window.get());
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    window->showCannotUseMsg();
+
+    ASSERT_NE(window->cannotUseBox(), nullptr);
+    const QString text = window->cannotUseBox()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot use USB port: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(folder + " is open to other users (mode 0755)")))
+        << text.toStdString();
+    EXPECT_NE(told.find(folder + " is open to other users (mode 0755)"), std::string::npos) << told;
 }
 
 } // namespace
