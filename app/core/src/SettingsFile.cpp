@@ -89,6 +89,8 @@ SettingsFileLoad loadSettingsFile(
         }
     }
     file.close();
+    if (result.reason.isEmpty())
+        result.reason = QObject::tr("its content is refused");
     // Kept as it is under another name: the next save must not replace what the user stored.
     const QString aside = freeNameAside(path);
     if (!aside.isEmpty() && QFile::rename(path, aside))
