@@ -57,6 +57,18 @@ macro(qb_setup_flavour)
   add_custom_target(qb_tsan_tests)
 endmacro()
 
+# GCC 12 at -O3 warns inside the standard library where nothing is wrong: -Wrestrict on
+# "text" + std::string, -Warray-bounds on inserting an initializer list into a vector. A
+# target where one appears turns just that warning off with this, beside its definition;
+# other compilers and GCC 13 on keep it. A target this flavour does not build is passed over.
+function(qb_gcc12_false_positive target)
+  if(TARGET ${target} AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    foreach(warning IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -Wno-${warning})
+    endforeach()
+  endif()
+endfunction()
+
 # True when ordinary tests, apps and benchmarks are built in this flavour.
 function(qb_is_full_build out)
   if(QB_FUZZ OR QB_TSAN_ONLY)
