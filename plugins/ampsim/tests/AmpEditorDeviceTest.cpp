@@ -5,6 +5,7 @@
 // on the knob. The window's pictures go to QB_AMP_EDITOR_SHOTS when it names a folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +18,10 @@
 #include "devsim/testsupport/DeviceServer.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "sdk/draw/Image.h"
+#include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
+#include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
 #include "testsupport/ChildProcess.h"
@@ -50,6 +53,7 @@ struct Knob {
 
 struct DeviceRow {
     const char* module;
+    int ledX, ledY; // the BYPASS LED's centre
     Knob dragged; // set on the device, then dragged up by 60 pixels: three steps
     Knob typed; // the value display's centre, and its parameter's address
     const char* text;
@@ -57,10 +61,10 @@ struct DeviceRow {
 };
 
 const DeviceRow kDeviceRows[] = {
-    { "QB318-TK_Heritage_LEAD", { 233, 105, 132 }, { 607, 147, 133 }, "-12", 64 },
-    { "QB318-TK_Heritage_CRUNCH", { 158, 105, 108 }, { 382, 147, 111 }, "7.5", 75 },
-    { "QB318-TK_Heritage_CLEAN", { 83, 164, 90 }, { 157, 206, 91 }, "4.2", 42 },
-    { "QB318-TK_Heritage_DRIVE", { 458, 105, 146 }, { 607, 147, 151 }, "inf", 0 },
+    { "QB318-TK_Heritage_LEAD", 608, 32, { 233, 105, 132 }, { 607, 147, 133 }, "-12", 64 },
+    { "QB318-TK_Heritage_CRUNCH", 608, 32, { 158, 105, 108 }, { 382, 147, 111 }, "7.5", 75 },
+    { "QB318-TK_Heritage_CLEAN", 608, 67, { 83, 164, 90 }, { 157, 206, 91 }, "4.2", 42 },
+    { "QB318-TK_Heritage_DRIVE", 608, 32, { 458, 105, 146 }, { 607, 147, 151 }, "inf", 0 },
 };
 
 class AmpEditorOnDevice : public testing::TestWithParam<DeviceRow> {
@@ -92,6 +96,15 @@ protected:
         ASSERT_TRUE(plug_->connect(error)) << error;
         plug_->setComponentHandler(&host_->handler());
         ASSERT_EQ(host_->service().outstanding(), 1) << "the component took a memory server";
+        // A project whose effect is bypassed (BYPASS is the last value of the state): the host
+        // loads it, and the editor opens so.
+        std::vector<uint8> state = qb::testhost::componentState(plug_->component());
+        ASSERT_GE(state.size(), 8u);
+        const uint8 one[4] = { 0x3F, 0x80, 0x00, 0x00 }; // 1.0f, big-endian
+        std::copy(one, one + 4, state.end() - 4);
+        auto stream = qb::testhost::make<qb::testhost::MemoryStream>(state);
+        ASSERT_EQ(plug_->component()->setState(stream.get()), kResultOk);
+        ASSERT_TRUE(plug_->syncComponentState(error)) << error;
         session_ = qb::testhost::EditorSession::open(plug_->controller(), host_->runLoop(), error);
         ASSERT_TRUE(session_) << error;
         ASSERT_TRUE(session_->pumpUntil([&] { return drawn(); }, kSlowMs));
@@ -206,6 +219,10 @@ TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
 {
     const DeviceRow& row = GetParam();
     saveShot("");
+    // The BYPASS lamp is lit (red), as the device's BYPASS is.
+    const uint32_t lamp = session_->screenshot().pixel(row.ledX, row.ledY);
+    EXPECT_GT(int((lamp >> 16) & 0xFF), 200) << std::hex << lamp;
+    EXPECT_TRUE(deviceComesToHold(87, 1));
     // A value set on the device turns the knob: its picture changes, and comes back with the
     // value.
     const std::optional<int> start = deviceValue(row.dragged.address);

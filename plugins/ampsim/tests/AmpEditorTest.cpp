@@ -455,6 +455,18 @@ TEST(AmpAboutTest, TheLogoShowsTheAboutDisplayAndAClickOnItHidesIt)
     EXPECT_TRUE(rig.link.edits.empty());
 }
 
+// The effect's meter values (input L and R, output L and R) reach the four meters by index.
+TEST(AmpMeterTest, EachMeterShowsItsChannel)
+{
+    AmpEditorRig rig(AmpModel::kClean);
+    const float levels[4] = { 0.25f, 0.5f, 0.75f, 1.0f };
+    for (int32_t i = 0; i < 4; ++i)
+        rig.meters.resetValue(i, levels[i]);
+    rig.harness.tick();
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(rig.editor->getMeters().at(i)->getValue(), levels[i]) << i;
+}
+
 struct BypassRow {
     const char* name;
     AmpModel model;
