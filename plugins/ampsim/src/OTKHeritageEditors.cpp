@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kKnobStrip = "qb_knb_51.png";
 constexpr const char* kLed = "qb_led.png";
 constexpr const char* kMeterStrip = "qb_lmt.png";
-// The picture of the value text, and where it goes. No module holds a bitmap of this name
-// from the original art; ours draws one.
+// The small plate in the corner, and where it goes: a "DSP" badge (the effect runs on the
+// device), drawn by the art under this name.
 constexpr const char* kValueTextPicture = "qb_txt_dsp.png";
 constexpr ORect kValueTextRect { 646, 167, 682, 185 };
 // Where a switch's position names are printed: this far from its centre.
