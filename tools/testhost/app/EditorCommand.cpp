@@ -70,14 +70,19 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks)
+} // namespace
+
+int runEditorIn(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    const CommandHost* outer)
 {
     SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
+    IPtr<RunLoop> ownLoop = make<RunLoop>(clock);
     IPtr<HostApplication> host = make<HostApplication>();
     IPtr<ComponentHandler> handler = make<ComponentHandler>();
-    host->setRunLoop(loop.get());
-    FUnknown* context = static_cast<IHostApplication*>(host.get());
+    if (!outer)
+        host->setRunLoop(ownLoop.get());
+    RunLoop* loop = outer ? outer->loop : ownLoop.get();
+    FUnknown* context = outer ? outer->context : static_cast<IHostApplication*>(host.get());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -141,11 +146,10 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         factory3->setHostContext(nullptr);
         factory3->release();
     }
-    host->setRunLoop(nullptr);
+    if (!outer)
+        host->setRunLoop(nullptr);
     return status;
 }
-
-} // namespace
 
 int editorCommand(int argc, char** argv)
 {
@@ -176,7 +180,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks);
+    int status = runEditorIn(*module, png, clicks, nullptr);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);
