@@ -231,6 +231,7 @@ CustomPaneVstPlugin::~CustomPaneVstPlugin()
     // The controller may keep its handler: no tick may reach this effect afterwards.
     if (handler_)
         handler_->detach();
+    handler_.reset();
     if (componentConnection_ && controllerConnection_) {
         componentConnection_->disconnect(controllerConnection_);
         controllerConnection_->disconnect(componentConnection_);

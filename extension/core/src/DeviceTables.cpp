@@ -58,7 +58,7 @@ const std::array<HostedEffectEntry, kHostedEffectCount>& hostedEffectTable()
     static constexpr const char* kStripStereo = "CC07E3A2F7C34155A2295F3913BE54CA";
     static constexpr const char* kClean = "BB0F2796AB9A48AE9EED903E0FFA8E6E";
     static constexpr const char* kCrunch = "EFBCB98C315B4E398214B4116918765A";
-    static constexpr const char* kLead = "FF67692794EA4EA5A6DDDE0F88E30C22";
+    static constexpr const char* kLead = "FF67692794E74EA5A6DDDE0F88E30C22";
     static constexpr const char* kDrive = "58AD88EFC71D4BCAB6CFAF4DF7B44833";
     static const std::array<HostedEffectEntry, kHostedEffectCount> table { {
         { "LUM-Q Hall", kHall, kHall },

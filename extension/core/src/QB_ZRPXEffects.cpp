@@ -4,6 +4,8 @@
 
 #include "extension/core/QB_ZRPX.h"
 
+#include <algorithm>
+
 #include "HostLinks.h"
 #include "extension/IOrvanePlugin.h"
 #include "extension/core/CustomPanePluginEditController.h"
@@ -204,12 +206,18 @@ void QB_ZRPX::changeInsertMode(IHostValue* value, int row, int32 position)
     ChannelEffect effect;
     if (!findChannelEffect(channel, effect) || effect.position == position)
         return;
-    if (effect.model < 0)
-        setContainerValue(rowContainer(row), kValueEffectType, 0, false);
-    else if (position == kInsertNone)
+    int model = effect.model;
+    if (model < 0) {
+        // An empty channel takes the effect its pane shows: what the user chose in
+        // "effectType" while there was none (a pair takes the channel strip only).
+        IHostValue* type = findValueById(rowContainer(row), kValueEffectType);
+        model = type && !isPairRow(row) ? std::clamp(type->getValue(), 0, kEffectRowCount - 1) : 0;
+        setContainerValue(rowContainer(row), kValueEffectType, model, false);
+    } else if (position == kInsertNone) {
         closeWindow(kChannelWindowFirst + row);
+    }
     int32_t patch = 0;
-    if (!assignChannelEffect(channel, position, effect.model, patch) && value)
+    if (!assignChannelEffect(channel, position, model, patch) && value)
         value->reset(0);
 }
 

@@ -37,12 +37,16 @@ std::string ExtensionFixture::bundlePath(const std::string& name)
 
 ExtensionFixture::ExtensionFixture(ExtensionSetup setup)
     : setup_(std::move(setup))
+    , loop_(qb::testhost::make<qb::testhost::RunLoop>(clock_))
     , host_(std::make_unique<qb::testhost::ExtensionHost>())
 {
+    host_->context().application().setRunLoop(loop_.get());
 }
 
 ExtensionFixture::~ExtensionFixture()
 {
+    host_->stopServices();
+    host_->context().application().setRunLoop(nullptr);
     host_.reset();
     if (device_) {
         std::string ignored;
@@ -89,10 +93,16 @@ bool ExtensionFixture::pumpUntil(const std::function<bool()>& until, int timeout
 {
     return waitUntil(
         [&] {
-            host_->pumpIdle();
+            pump();
             return until();
         },
         timeoutMs);
+}
+
+void ExtensionFixture::pump()
+{
+    loop_->runDue();
+    host_->pumpIdle();
 }
 
 bool ExtensionFixture::waitForDeviceOpen(int timeoutMs)

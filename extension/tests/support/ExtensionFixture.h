@@ -42,7 +42,8 @@ public:
     bool prepare(std::string& error);
     // prepare, then the host starts the extension's service.
     bool start(std::string& error);
-    // Idle rounds until until() holds; false after timeoutMs.
+    // Idle rounds (and the host's run loop, whose timers the effects' controllers use) until
+    // until() holds; false after timeoutMs.
     bool pumpUntil(const std::function<bool()>& until, int timeoutMs = kSlowMs);
     // Until the device answered the extension and the inputs' panes were attached.
     bool waitForDeviceOpen(int timeoutMs = kSlowMs);
@@ -53,6 +54,9 @@ public:
     bool control(const std::string& line);
 
     qb::testhost::ExtensionHost& host() { return *host_; }
+    qb::testhost::RunLoop& runLoop() { return *loop_; }
+    // One idle round with the run loop's due timers.
+    void pump();
     qb::testhost::HostChannel* input(int index) const { return inputs_.at(size_t(index)); }
     DevsimProcess* device() const { return device_.get(); }
     const std::string& registryDir() const { return registryDir_; }
@@ -67,6 +71,8 @@ private:
     ScopedEnv env_;
     std::string registryDir_;
     std::unique_ptr<DevsimProcess> device_;
+    qb::testhost::SteadyClock clock_;
+    Kolvarden::IPtr<qb::testhost::RunLoop> loop_;
     std::unique_ptr<qb::testhost::ExtensionHost> host_;
     std::vector<qb::testhost::HostChannel*> inputs_;
 };

@@ -184,6 +184,10 @@ int extensionCommand(int argc, char** argv)
         host.context().setHostName(hostName);
     if (!versionText.empty())
         host.context().setVersionText(versionText);
+    // The run loop first: modules take it when they are loaded.
+    SteadyClock clock;
+    IPtr<RunLoop> loop = make<RunLoop>(clock);
+    host.context().application().setRunLoop(loop.get());
     std::string error;
     if (!host.loadExtension(extension, error))
         return fail(error);
@@ -192,9 +196,6 @@ int extensionCommand(int argc, char** argv)
             return fail(error);
     std::printf("extension %s: %zu classes\n", extension.c_str(), host.classes().size());
 
-    SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
-    host.context().application().setRunLoop(loop.get());
     IPtr<IdleTimer> idle = make<IdleTimer>(host);
     loop->registerTimer(idle, kIdlePeriodMs);
     const bool started = host.startServices(error);

@@ -117,8 +117,15 @@ ExtensionHost::~ExtensionHost()
         resources_.removeModule((*it)->handle());
         (*it)->unload(ignored);
     }
-    for (auto it = bundles_.rbegin(); it != bundles_.rend(); ++it)
+    for (auto it = bundles_.rbegin(); it != bundles_.rend(); ++it) {
+        void* factory3 = nullptr;
+        if ((*it)->factory() && (*it)->factory()->queryInterface(IPluginFactory3::iid, &factory3) == kResultOk
+            && factory3) {
+            static_cast<IPluginFactory3*>(factory3)->setHostContext(nullptr);
+            static_cast<IPluginFactory3*>(factory3)->release();
+        }
         (*it)->unload(ignored);
+    }
 }
 
 HostChannel* ExtensionHost::addChannel(const std::string& name, bool input, std::vector<PortInfo> ports)
@@ -229,6 +236,12 @@ bool ExtensionHost::loadBundle(const std::string& bundlePath, std::string& error
     if (!module)
         return false;
     registerClasses(module->factory());
+    // As Linux hosts do, the module's timers get the host's run loop through its factory.
+    void* factory3 = nullptr;
+    if (module->factory()->queryInterface(IPluginFactory3::iid, &factory3) == kResultOk && factory3) {
+        static_cast<IPluginFactory3*>(factory3)->setHostContext(asUnknown<IZRPXHostAccess>(context_.get()));
+        static_cast<IPluginFactory3*>(factory3)->release();
+    }
     bundles_.push_back(std::move(module));
     return true;
 }

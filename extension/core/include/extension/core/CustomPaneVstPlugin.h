@@ -130,7 +130,8 @@ private:
     Kolvarden::IPtr<Kolvarden::FUnknown> snapshotPreset_;
     const char* vendor_;
     const char* name_;
-    CustomPaneVstPluginHandler* handler_ = nullptr; // held by the controller
+    // The controller holds it too; this reference lets the effect cut it off on its way out.
+    Kolvarden::IPtr<CustomPaneVstPluginHandler> handler_;
 };
 
 // The extension's record of a hosted effect: the effect and its host row.
