@@ -26,7 +26,8 @@ const char* const kExtensionUsage
       "  loads the host extension module, starts it and pumps the host's idle calls for N ms (default\n"
       "  3000); then runs COMMAND (list, create, params, process, or editor, which saves DIR/NAME.png)\n"
       "  on each bundle inside that host, whose effects reach the device through the extension;\n"
-      "  --log prints the host's call log (idle calls left out)\n"
+      "  --log prints the host's call log (idle calls left out); --project FILE opens a saved host\n"
+      "  project instead of a new one, --save-project FILE saves the current one at the end\n"
       "usage: qb318-testhost extension EXTENSION.so [options] hwsetup\n"
       "  opens the extension's hardware-setup window and lists its values: name, id, value, text\n"
       "  and the option texts of list values\n";
@@ -148,6 +149,8 @@ int extensionCommand(int argc, char** argv)
     std::string pngDir = ".";
     std::string hostName;
     bool printLog = false;
+    std::string projectIn;
+    std::string projectOut;
     std::string versionText;
     uint64 idleMs = 3000;
     std::vector<std::string> bundles;
@@ -159,6 +162,10 @@ int extensionCommand(int argc, char** argv)
                 return fail("not a number: " + std::string(t));
         } else if (a == "--png-dir" && i + 1 < argc) {
             pngDir = argv[++i];
+        } else if (a == "--project" && i + 1 < argc) {
+            projectIn = argv[++i];
+        } else if (a == "--save-project" && i + 1 < argc) {
+            projectOut = argv[++i];
         } else if (a == "--log") {
             printLog = true;
         } else if (a == "--host" && i + 1 < argc) {
@@ -201,8 +208,18 @@ int extensionCommand(int argc, char** argv)
     const bool started = host.startServices(error);
     std::printf("initialize: %s\n", started ? "0" : ("refused: " + error).c_str());
     if (started) {
+        // The host opens its project once the extension runs.
+        HostProject* project = nullptr;
+        if (!projectIn.empty()) {
+            project = host.openProject("project", projectIn);
+            std::printf("project %s: %s\n", projectIn.c_str(), project ? "opened" : "cannot be read");
+        } else {
+            project = host.newProject("project");
+        }
         loop->pumpFor(idleMs);
         printDevices(host);
+        for (SkinWindow* w : host.skin().windows())
+            std::printf("window %s \"%s\"\n", w->templateName().c_str(), w->title().c_str());
         CommandHost inside { static_cast<IZRPXHostAccess*>(&host.context()), loop.get() };
         if (command == "hwsetup")
             status = listHardwareSetup(host, *loop);
@@ -228,6 +245,11 @@ int extensionCommand(int argc, char** argv)
         }
     } else {
         status = 1;
+    }
+    if (started && !projectOut.empty()) {
+        const bool saved = host.currentProject() && host.saveProject(host.currentProject(), projectOut);
+        std::printf("project saved to %s: %s\n", projectOut.c_str(), saved ? "yes" : "no");
+        status = saved ? status : 1;
     }
     const bool stopped = host.stopServices();
     std::printf("terminate: %s\n", stopped ? "0" : "refused");
