@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "ExtensionFixture.h"
+#include "ExtensionViews.h"
 #include "extension/ModuleResources.h"
 #include "extension/resources/KrfContainer.h"
+#include "memapi/model/ParamAddress.h"
 #include "testhost/ExtensionModule.h"
+#include "testhost/SkinPainter.h"
 #include "testhost/XmlDocument.h"
 
 namespace {
@@ -151,6 +154,116 @@ TEST(ExtensionTranslations, TheHostReadsTheTablesWithTheirTexts)
     EXPECT_EQ(translation.translate("Custompane", "Lead Output Level", "us"), std::nullopt)
         << "the key is the English";
     EXPECT_EQ(translation.translate("Custompane", "Unknown", "jp"), std::nullopt);
+}
+
+// ---- the host's drawing of the skin -----------------------------------------------------------
+
+// Un-premultiplied colour of a pixel, as 0xRRGGBB.
+uint32_t rgbAt(const qb::draw::Image& image, int x, int y)
+{
+    return image.color(x, y).argb() & 0xFFFFFF;
+}
+
+TEST(SkinDrawing, TheHardwareSetupPageShowsTheDevicesValues)
+{
+    ExtensionFixture fixture;
+    std::string error;
+    ASSERT_TRUE(fixture.start(error)) << error;
+    ASSERT_TRUE(fixture.waitForDeviceOpen());
+    SkinWindow* window = qb::test::openHardwareSetup(fixture);
+    ASSERT_NE(window, nullptr);
+    HostValue* loopBack = qb::test::windowValue(window, "loopBack");
+    HostValue* page = qb::test::windowValue(window, "pageSelect");
+    ASSERT_NE(loopBack, nullptr);
+    ASSERT_NE(page, nullptr);
+
+    auto paint = [&] {
+        std::string why;
+        qb::draw::Image image
+            = paintSkinTemplate(fixture.host().skin(), window->templateName(), window->controller(), {}, why);
+        EXPECT_FALSE(image.isNull()) << why;
+        return image;
+    };
+    const qb::draw::Image routing = paint();
+    ASSERT_EQ(routing.width(), 480);
+    ASSERT_EQ(routing.height(), 360);
+    // The selected tab is lit, the other not.
+    EXPECT_NE(rgbAt(routing, 20, 44), rgbAt(routing, 140, 44));
+
+    // The settings page: a user's switch and a change made at the device show.
+    page->setValue(1, true);
+    fixture.pump();
+    const qb::draw::Image settings = paint();
+    const int checkX = 16 + 7;
+    const int checkY = 66 + 74 + 9;
+    EXPECT_NE(rgbAt(settings, checkX, checkY), rgbAt(routing, checkX, checkY)) << "the other page";
+    loopBack->setValue(1, true);
+    fixture.pump();
+    EXPECT_NE(rgbAt(paint(), checkX, checkY), rgbAt(settings, checkX, checkY)) << "the box follows the value";
+
+    HostValue* hpf = qb::test::windowValue(window, "hpf");
+    ASSERT_NE(hpf, nullptr);
+    ASSERT_TRUE(fixture.control("set ChHpfFreq 0 4"));
+    ASSERT_TRUE(fixture.pumpUntil([&] { return hpf->getValue() == 4; }));
+    const qb::draw::Image changed = paint();
+    int differing = 0;
+    for (int x = 160; x < 240; ++x)
+        for (int y = 66 + 42; y < 66 + 60; ++y)
+            differing += rgbAt(changed, x, y) != rgbAt(settings, x, y);
+    EXPECT_GT(differing, 10) << "the frequency's text changed";
+
+    std::string why;
+    EXPECT_TRUE(
+        paintSkinTemplate(fixture.host().skin(), "NoSuchTemplate", window->controller(), {}, why).isNull());
+    EXPECT_NE(why.find("NoSuchTemplate"), std::string::npos);
+}
+
+// A 32-bit bitmap of w x h pixels, bottom-up, all of one colour.
+std::string bitmap(int w, int h, uint32_t bgra, uint16_t bits = 32)
+{
+    std::string b(54 + size_t(w) * size_t(h) * 4, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + size_t(i)] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    for (size_t at = 54; at + 4 <= b.size(); at += 4)
+        put(at, bgra, 4);
+    return b;
+}
+
+TEST(SkinBitmap, ReadsTheContainersBitmapsAndRefusesOthers)
+{
+    const qb::draw::Image ok = decodeSkinBitmap(bitmap(3, 2, 0xFF102030));
+    ASSERT_FALSE(ok.isNull());
+    EXPECT_EQ(ok.width(), 3);
+    EXPECT_EQ(ok.height(), 2);
+    EXPECT_EQ(ok.color(2, 1).argb(), 0xFF102030u);
+
+    std::string truncated = bitmap(3, 2, 0xFF102030);
+    truncated.resize(truncated.size() - 1);
+    std::string compressed = bitmap(3, 2, 0xFF102030);
+    compressed[30] = 1;
+    std::string offsetBeyond = bitmap(3, 2, 0xFF102030);
+    offsetBeyond[11] = char(0x7F);
+    const std::pair<const char*, std::string> refused[] = {
+        { "too short", "BM" },
+        { "not a bitmap", std::string(80, 'x') },
+        { "cut short", truncated },
+        { "24-bit", bitmap(3, 2, 0, 24) },
+        { "compressed", compressed },
+        { "no width", bitmap(0, 2, 0) },
+        { "pixels beyond the end", offsetBeyond },
+    };
+    for (const auto& [why, bytes] : refused)
+        EXPECT_TRUE(decodeSkinBitmap(bytes).isNull()) << why;
 }
 
 } // namespace

@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CommandHost.h"
 #include "EditorCommand.h"
+#include "extension/IViewBuilder.h"
 #include "sdk/vst/IRunLoop.h"
+#include "testhost/EditorSession.h"
 #include "testhost/ExtensionHost.h"
 #include "testhost/HostValue.h"
+#include "testhost/SkinPainter.h"
 #include "text/Utf.h"
 
 namespace qb::testhost {
@@ -30,7 +35,11 @@ const char* const kExtensionUsage
       "  project instead of a new one, --save-project FILE saves the current one at the end\n"
       "usage: qb318-testhost extension EXTENSION.so [options] hwsetup\n"
       "  opens the extension's hardware-setup window and lists its values: name, id, value, text\n"
-      "  and the option texts of list values\n";
+      "  and the option texts of list values\n"
+      "usage: qb318-testhost extension EXTENSION.so [options] screens BUNDLE.vst3...\n"
+      "  with the device's four inputs as mixer channels, inserts the channel strip on the first,\n"
+      "  and draws the hardware-setup window, that channel's pane and its effect window (the\n"
+      "  effect's editor on $DISPLAY when there is one) into DIR/extension-*.png\n";
 
 namespace {
 
@@ -82,16 +91,29 @@ std::string quotedText(const std::u16string& text)
     return "\"" + qb::text::utf16ToUtf8(text) + "\"";
 }
 
-int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
+// The newest open window built from the template, after pumping up to 5 s for it.
+SkinWindow* waitForWindow(ExtensionHost& host, RunLoop& loop, const std::function<bool(SkinWindow*)>& which)
 {
-    host.actions().fire("Devices", "Audio Hardware Setup    ", false);
     SkinWindow* window = nullptr;
     loop.pumpFor(5000, [&] {
         for (SkinWindow* w : host.skin().windows())
-            if (w->templateName() == "AudioHardwareSetupPanel")
+            if (which(w))
                 window = w;
         return window != nullptr;
     });
+    return window;
+}
+
+SkinWindow* openHardwareSetup(ExtensionHost& host, RunLoop& loop)
+{
+    host.actions().fire("Devices", "Audio Hardware Setup    ", false);
+    return waitForWindow(
+        host, loop, [](SkinWindow* w) { return w->templateName() == "AudioHardwareSetupPanel"; });
+}
+
+int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
+{
+    SkinWindow* window = openHardwareSetup(host, loop);
     const XmlElement* panel = host.skin().templateOf("AudioHardwareSetupPanel");
     if (!window || !panel)
         return fail("the hardware-setup window did not open (is the device there?)");
@@ -130,6 +152,117 @@ int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
         std::printf("\n");
     }
     return 0;
+}
+
+bool savePicture(const qb::draw::Image& image, const std::string& path, const std::string& why)
+{
+    std::string error = why;
+    if (image.isNull() || !image.writePng(path, &error)) {
+        fail("cannot draw " + path + ": " + error);
+        return false;
+    }
+    std::printf("screenshot %s %dx%d\n", path.c_str(), int(image.width()), int(image.height()));
+    return true;
+}
+
+// A pane value of the channel set as a user sets it.
+bool setPaneValue(HostChannel* channel, const char* name, int32 value)
+{
+    IPlugController* controller = channel->getPaneController();
+    IHostValue* v = nullptr;
+    if (!controller || controller->getValueByName(name, &v) != kResultOk || !v)
+        return false;
+    v->setValue(value, true);
+    return true;
+}
+
+// The template of the channel's pane: the newest pane built with the channel's controller.
+std::string paneTemplateOf(ExtensionHost& host, HostChannel* channel)
+{
+    IPlugController* controller = channel->getPaneController();
+    const auto& panes = host.skin().panes();
+    for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
+        void* obj = nullptr;
+        if (it->controller && it->controller->queryInterface(IPlugController::iid, &obj) == kResultOk) {
+            static_cast<IPlugController*>(obj)->release();
+            if (obj == controller)
+                return it->templateName;
+        }
+    }
+    return {};
+}
+
+// The effect's editor of a window, embedded in a host window on the display, as a picture.
+qb::draw::Image editorPicture(SkinWindow* window, RunLoop& loop)
+{
+    void* obj = nullptr;
+    if (!std::getenv("DISPLAY")) {
+        std::printf("no display: the effect window is drawn without its editor\n");
+        return {};
+    }
+    if (window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
+        return {};
+    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+    FUnknown* made = nullptr;
+    if (builder->createView("editor", nullptr, &made) != kResultOk || !made) {
+        fail("the effect window made no editor");
+        return {};
+    }
+    auto view = IPtr<FUnknown>::adopt(made);
+    if (made->queryInterface(IPlugView::iid, &obj) != kResultOk)
+        return {};
+    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
+    std::string error;
+    auto session = EditorSession::openView(plugView.get(), loop, error);
+    if (!session) {
+        fail("the effect's editor did not open: " + error);
+        return {};
+    }
+    // Time for the first frames and a few meter updates from the device.
+    session->pumpUntil([] { return false; }, 1500);
+    return session->screenshot();
+}
+
+int drawScreens(
+    ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs, const std::string& dir)
+{
+    int status = 0;
+    std::string error;
+    SkinWindow* setup = openHardwareSetup(host, loop);
+    if (!setup)
+        return fail("the hardware-setup window did not open (is the device there?)");
+    // Option texts of a new window come on the next idle calls.
+    loop.pumpFor(300);
+    if (!savePicture(paintSkinTemplate(host.skin(), setup->templateName(), setup->controller(), {}, error),
+            dir + "/extension-hwsetup.png", error))
+        status = 1;
+    setup->close();
+
+    HostChannel* channel = inputs.front();
+    if (!setPaneValue(channel, "insertMode", 1))
+        return fail("the first input has no pane");
+    loop.pumpFor(1500);
+    const std::string pane = paneTemplateOf(host, channel);
+    if (!savePicture(paintSkinTemplate(host.skin(), pane, channel->getPaneController(), {}, error),
+            dir + "/extension-pane.png", error))
+        status = 1;
+
+    setPaneValue(channel, "editInsert", 1);
+    SkinWindow* effect = waitForWindow(
+        host, loop, [](SkinWindow* w) { return w->templateName().rfind("OrvaneVstEditor", 0) == 0; });
+    if (!effect)
+        return fail("the inserted effect's window did not open");
+    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
+    const qb::draw::Image editor = editorPicture(effect, loop);
+    const EmbeddedView embed = [&](const std::string& name, int width, int height) {
+        return name == "editor" && !editor.isNull() ? editor.copy({ 0, 0, width, height })
+                                                    : qb::draw::Image();
+    };
+    if (!savePicture(
+            paintSkinTemplate(host.skin(), effect->templateName(), effect->controller(), embed, error),
+            dir + "/extension-effect.png", error))
+        status = 1;
+    return status;
 }
 
 void printDevices(ExtensionHost& host)
@@ -202,6 +335,15 @@ int extensionCommand(int argc, char** argv)
         if (!host.loadBundle(bundle, error))
             return fail(error);
     std::printf("extension %s: %zu classes\n", extension.c_str(), host.classes().size());
+    // The pictures show the panes of the device's inputs as mixer channels.
+    std::vector<HostChannel*> inputs;
+    if (command == "screens")
+        for (int i = 1; i <= 4; ++i) {
+            PortInfo port;
+            const std::string name = "QB318 Input " + std::to_string(i);
+            port.name = std::u16string(name.begin(), name.end());
+            inputs.push_back(host.addChannel("Input " + std::to_string(i), true, { port }));
+        }
 
     IPtr<IdleTimer> idle = make<IdleTimer>(host);
     loop->registerTimer(idle, kIdlePeriodMs);
@@ -223,6 +365,10 @@ int extensionCommand(int argc, char** argv)
         CommandHost inside { static_cast<IZRPXHostAccess*>(&host.context()), loop.get() };
         if (command == "hwsetup")
             status = listHardwareSetup(host, *loop);
+        if (command == "screens") {
+            status = drawScreens(host, *loop, inputs, pngDir);
+            bundles.clear();
+        }
         for (const std::string& bundle : bundles) {
             std::string why;
             auto module = VstModule::load(bundle, why);

@@ -19,7 +19,8 @@ tresult IdleService::removeIdleHandler(IIdleHandler* handler)
 int IdleService::tick()
 {
     return handlers_.forEach([&](IIdleHandler* handler) {
-        log_->add(log_->label(handler) + ".onIdle");
+        if (log_->recordingIdle())
+            log_->add(log_->label(handler) + ".onIdle");
         handler->onIdle();
     });
 }
