@@ -3,9 +3,9 @@
 //  - BM_SetupAndRelease: the driver leaves and comes back, 100 times. Counters: the idle call
 //    that sets the device up (first and later, ms), the time until the panes are attached
 //    again (ms), and the resident set's growth from the 10th to the last cycle (KiB).
-//  - BM_IdleTick / BM_IdleTickHostingEffects: the host's idle call with nothing pending,
-//    without and with the 13 hosted effects loaded; allocations per tick on the host's thread
-//    after warm-up.
+//  - BM_IdleTick / BM_IdleTickHostingEffects: the extension's idle handlers (its own and the
+//    hosted effects') called as the host calls them, with nothing pending, without and with the
+//    13 hosted effects loaded; allocations per tick on the host's thread after warm-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/Percentiles.h"
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -98,7 +99,6 @@ bool started(ExtensionFixture& fixture, benchmark::State& state)
         state.SkipWithError(("no extension over the simulator: " + error).c_str());
         return false;
     }
-    fixture.host().log().setRecordingIdle(false);
     return true;
 }
 
@@ -131,16 +131,21 @@ void BM_SetupAndRelease(benchmark::State& state)
             firstSetupMs = setup;
         else
             setupMs.push_back(setup);
-        // The host's record of the calls is the host's memory, not the extension's.
+        // The host's record of the calls is the host's memory, not the extension's; memory the
+        // allocator keeps for reuse is not growth either.
         host.log().clear();
+        malloc_trim(0);
         if (++cycle == 10)
             rssAt10 = residentKiB();
     }
     state.counters["first_setup_ms"] = firstSetupMs;
     qb::bench::reportPercentiles(state, setupMs, "ms", "setup");
     qb::bench::reportPercentiles(state, reopenMs, "ms", "panes_back");
-    if (rssAt10)
+    if (rssAt10) {
+        host.log().clear();
+        malloc_trim(0);
         state.counters["rss_growth_KiB"] = double(residentKiB() - rssAt10);
+    }
 }
 BENCHMARK(BM_SetupAndRelease)->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -153,13 +158,19 @@ void idleTick(benchmark::State& state, ExtensionSetup setup)
     fixture.pumpUntil([] { return false; }, 1000);
     auto& host = fixture.host();
     host.pumpIdle(100);
+    // The handlers themselves: the host's own round (its call log, its copy of the list) is
+    // not the extension's cost.
+    const std::vector<Kolvarden::IIdleHandler*> handlers = host.idle().handlers();
+    state.counters["idle_handlers"] = double(handlers.size());
     std::vector<double> tickUs;
+    tickUs.reserve(size_t(state.max_iterations));
     g_allocations = 0;
     long ticks = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         t_counting = true;
-        host.pumpIdle();
+        for (Kolvarden::IIdleHandler* handler : handlers)
+            handler->onIdle();
         t_counting = false;
         tickUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         ++ticks;

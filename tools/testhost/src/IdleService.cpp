@@ -19,8 +19,7 @@ tresult IdleService::removeIdleHandler(IIdleHandler* handler)
 int IdleService::tick()
 {
     return handlers_.forEach([&](IIdleHandler* handler) {
-        if (log_->recordingIdle())
-            log_->add(log_->label(handler) + ".onIdle");
+        log_->add(log_->label(handler) + ".onIdle");
         handler->onIdle();
     });
 }

@@ -168,6 +168,9 @@ tresult SkinService::createPane(const char8* templateName, FUnknown* parent, FUn
     tresult result = canBuild(templateName, controller);
     if (result == kResultOk) {
         built_.push_back(templateName);
+        // A pane built again into the same place replaces the one shown there.
+        std::erase_if(
+            panes_, [&](const SkinPane& p) { return p.parent == parent && p.templateName == templateName; });
         panes_.push_back({ templateName, parent, IPtr<FUnknown>(controller) });
     }
     log_->add("skin.createPane " + quoted(templateName) + " " + log_->label(parent) + " "

@@ -4,7 +4,6 @@
 // each, in order. Objects appear as "#n", numbered by first appearance, so that a log reads
 // the same on every run. [any-thread]
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,16 +22,11 @@ public:
     std::vector<std::string> linesStartingWith(const std::string& prefix) const;
     size_t count(const std::string& line) const;
     void clear();
-    // The host's idle calls are recorded unless turned off (a benchmark measures the module's
-    // idle work, not the record's).
-    void setRecordingIdle(bool on) { recordingIdle_.store(on); }
-    bool recordingIdle() const { return recordingIdle_.load(); }
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::map<const void*, int> labels_;
-    std::atomic<bool> recordingIdle_ { true };
 };
 
 } // namespace qb::testhost
