@@ -39,6 +39,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The replaced operator new takes its memory from malloc, so free is the matching release
+// (the compiler cannot see that through the replacement).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -47,6 +51,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
