@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
+#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
 #include "testhost/PlugInstance.h"
@@ -22,7 +24,8 @@ using namespace Kolvarden::Vst;
 const char* const kEditorUsage
     = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]...\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG; a\n"
+      "  device-linked module gets the host extension's service with a fake memory server\n";
 
 namespace {
 
@@ -75,14 +78,24 @@ int fail(const std::string& why)
 int runEditorIn(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
     const CommandHost* outer)
 {
-    SteadyClock clock;
-    IPtr<RunLoop> ownLoop = make<RunLoop>(clock);
-    IPtr<HostApplication> host = make<HostApplication>();
-    IPtr<ComponentHandler> handler = make<ComponentHandler>();
-    if (!outer)
-        host->setRunLoop(ownLoop.get());
-    RunLoop* loop = outer ? outer->loop : ownLoop.get();
-    FUnknown* context = outer ? outer->context : static_cast<IHostApplication*>(host.get());
+    // Inside the extension's host the command uses that host; on its own it offers the
+    // extension's service with a fake memory server, so that device-linked modules open too.
+    std::optional<DeviceLinkHost> own;
+    IPtr<ComponentHandler> outerHandler;
+    RunLoop* loop = nullptr;
+    ComponentHandler* handler = nullptr;
+    FUnknown* context = nullptr;
+    if (outer) {
+        outerHandler = make<ComponentHandler>();
+        handler = outerHandler.get();
+        loop = outer->loop;
+        context = outer->context;
+    } else {
+        own.emplace(DeviceLinkHostOptions { .manualClock = false });
+        loop = &own->runLoop();
+        handler = &own->handler();
+        context = static_cast<IHostApplication*>(own->context());
+    }
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -99,7 +112,7 @@ int runEditorIn(VstModule& module, const std::string& png, const std::vector<std
         else if (!plug->initialize(context, error) || !plug->connect(error))
             ;
         else {
-            plug->setComponentHandler(handler.get());
+            plug->setComponentHandler(handler);
             plug->syncComponentState(error);
             error.clear();
         }
@@ -146,8 +159,6 @@ int runEditorIn(VstModule& module, const std::string& png, const std::vector<std
         factory3->setHostContext(nullptr);
         factory3->release();
     }
-    if (!outer)
-        host->setRunLoop(nullptr);
     return status;
 }
 
