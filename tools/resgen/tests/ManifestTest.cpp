@@ -21,6 +21,18 @@ TEST(ManifestTest, ReadsEntriesWithQuotedValuesAndComments)
     EXPECT_EQ(m->entries[1].options.at("label"), "ON AIR");
 }
 
+TEST(ManifestTest, ABackslashContinuesAnEntryOnTheNextLine)
+{
+    std::string error;
+    const auto m = parseManifest(
+        "plate P.png size=4x4 \\\n   ops=\"fill,0,0,4,4,black\"\nled L.png size=2x2\n", error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->entries.size(), 2u);
+    EXPECT_EQ(m->entries[0].line, 1);
+    EXPECT_EQ(m->entries[0].options.at("ops"), "fill,0,0,4,4,black");
+    EXPECT_EQ(m->entries[1].line, 3);
+}
+
 struct BadCase {
     const char* name;
     const char* text;
