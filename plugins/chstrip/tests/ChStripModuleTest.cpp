@@ -201,9 +201,8 @@ class ChStripScanTest : public testing::TestWithParam<Build> { };
 TEST_P(ChStripScanTest, AGeneralHostsScannerIndexesTheModule)
 {
     qb::test::TempDir home("chst-scan");
-    const std::string name = std::string(GetParam().bundle) + QB_CHSTRIP_SCAN_SUFFIX;
-    const qb::test::GeneralHostScan scan
-        = qb::test::scanWithGeneralHost(std::string(QB_CHSTRIP_SCAN_DIR) + "/" + name + ".vst3", home.path());
+    const qb::test::GeneralHostScan scan = qb::test::scanWithGeneralHost(
+        bundlePath(GetParam().bundle), home.path(), qb::test::sanitizerPreloadEnv(QB_CHSTRIP_PRELOAD));
     if (!scan.available)
         GTEST_SKIP() << qb::test::generalHostScanner()
                      << " is missing: install Debian's ardour package (scripts/setup-deps)";
