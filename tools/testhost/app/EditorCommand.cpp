@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "com/ComApi.h"
+#include "memapi/IQBMemAPI.h"
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
+#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
 #include "testhost/PlugInstance.h"
@@ -20,13 +23,19 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 const char* const kEditorUsage
-    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]...\n"
+    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--extension | --memory-server]\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n"
+      "  --extension      the host offers the host extension's service (device-linked effects\n"
+      "                   start only with it), handing out memory servers that hold the defaults\n"
+      "  --memory-server  the same, handing out the memory server registered in the registry\n"
+      "                   store, opened on the device it finds\n";
 
 namespace {
 
 constexpr int kSettleMs = 5000;
+
+enum class HostKind { kGeneral, kExtension, kMemoryServer };
 
 bool parsePoint(const char* text, int& x, int& y)
 {
@@ -70,14 +79,35 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks)
+// The registered memory server, initialized and opened on the device; null when it cannot be
+// made (the reason goes to stderr).
+IQBMemAPI* registeredMemoryServer()
 {
-    SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
-    IPtr<HostApplication> host = make<HostApplication>();
-    IPtr<ComponentHandler> handler = make<ComponentHandler>();
-    host->setRunLoop(loop.get());
-    FUnknown* context = static_cast<IHostApplication*>(host.get());
+    void* object = nullptr;
+    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK
+        || object == nullptr) {
+        std::fprintf(stderr, "qb318-testhost: no memory server is registered\n");
+        return nullptr;
+    }
+    auto* server = static_cast<IQBMemAPI*>(object);
+    if (server->initialize() != S_OK || server->openDevice() != S_OK)
+        std::fprintf(stderr, "qb318-testhost: the memory server found no device; it holds the defaults\n");
+    return server;
+}
+
+int runEditor(
+    VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks, HostKind kind)
+{
+    // A host with the extension's service when asked, else a general host.
+    DeviceLinkHostOptions options;
+    options.withService = kind != HostKind::kGeneral;
+    options.manualClock = false;
+    DeviceLinkHost linkHost(options);
+    if (kind == HostKind::kMemoryServer)
+        linkHost.service().setServerFactory(&registeredMemoryServer);
+    RunLoop* loop = &linkHost.runLoop();
+    ComponentHandler* handler = &linkHost.handler();
+    FUnknown* context = static_cast<IHostApplication*>(linkHost.context());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -94,7 +124,7 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         else if (!plug->initialize(context, error) || !plug->connect(error))
             ;
         else {
-            plug->setComponentHandler(handler.get());
+            plug->setComponentHandler(handler);
             plug->syncComponentState(error);
             error.clear();
         }
@@ -141,7 +171,6 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         factory3->setHostContext(nullptr);
         factory3->release();
     }
-    host->setRunLoop(nullptr);
     return status;
 }
 
@@ -152,8 +181,13 @@ int editorCommand(int argc, char** argv)
     std::string bundle;
     std::string png;
     std::vector<std::pair<int, int>> clicks;
+    HostKind kind = HostKind::kGeneral;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--extension")) {
+            kind = HostKind::kExtension;
+        } else if (!std::strcmp(argv[i], "--memory-server")) {
+            kind = HostKind::kMemoryServer;
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (!std::strcmp(argv[i], "--click") && i + 1 < argc) {
             int x = 0, y = 0;
@@ -176,7 +210,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks);
+    int status = runEditor(*module, png, clicks, kind);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

@@ -218,21 +218,21 @@ void OChannel_StripEditor::pollValueSource()
     OParameterStorageBase* storage = getValueSource();
     if (storage == nullptr || getControls().count() == 0)
         return;
-    std::vector<float> now;
-    storage->copyProgramValues(now);
-    if (now.size() <= size_t(kMorph))
+    storage->copyProgramValues(polled_);
+    if (polled_.size() <= size_t(kMorph))
         return;
+    // What the controls show now (edits of the window's own included).
+    shown_ = getShownValues();
     // Morph first, on every look: the knob glides from where it is, and a morph's values
     // then find the morphing flag set. Shown without a change it ends no edit in progress.
-    if (polled_.size() > size_t(kMorph) && now[kMorph] == polled_[kMorph])
-        setControlValue(kMorph, now[kMorph]);
+    if (shown_.size() > size_t(kMorph) && polled_[kMorph] == shown_[kMorph])
+        setControlValue(kMorph, polled_[kMorph]);
     else
-        setParameter(kMorph, now[kMorph]);
-    for (size_t i = 0; i < now.size(); ++i) {
-        if (i != size_t(kMorph) && (i >= polled_.size() || now[i] != polled_[i]))
-            setParameter(int32_t(i), now[i]);
+        setParameter(kMorph, polled_[kMorph]);
+    for (size_t i = 0; i < polled_.size(); ++i) {
+        if (i != size_t(kMorph) && (i >= shown_.size() || polled_[i] != shown_[i]))
+            setParameter(int32_t(i), polled_[i]);
     }
-    polled_ = std::move(now);
 }
 
 // --- Input ----------------------------------------------------------------------------------------

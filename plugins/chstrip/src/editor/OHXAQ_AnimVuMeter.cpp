@@ -15,7 +15,9 @@ int32_t OHXAQ_AnimVuMeter::frameOf(float value, int32_t) const
     const auto device = int32_t(meterToPlain(value, 0.0f, 0.0f));
     switch (type_) {
     case kGainReduction:
-        return 36 - findTextIndex36(device);
+        // The device reports a gain (8190 = no reduction), never 0: 0 is no reading yet (or a
+        // meter faded out), which shows nothing rather than the deepest reduction.
+        return device == 0 ? 0 : 36 - findTextIndex36(device);
     case kLeft:
     case kRight:
         return findMeterStepIndex(device);

@@ -424,8 +424,10 @@ bool OHXAQ_EqGraph::onMouseUp(OEvent&, const OPoint&, OMouseButtons, OModifierKe
 {
     if (!dragging_)
         return false;
-    lastDragMode_ = dragMode_;
-    pointedBand_ = selectedBand_;
+    // A drag that never chose its axis points at nothing for the keys.
+    if (dragMode_ != DragMode::kAxisPending)
+        lastDragMode_ = dragMode_;
+    pointedBand_ = dragMode_ != DragMode::kAxisPending ? selectedBand_ : -1;
     dragging_ = false;
     dragged_ = {};
     broadcastMessage(kMessageEditEnds, messageSender(this));
@@ -464,7 +466,7 @@ bool OHXAQ_EqGraph::onWheel(OEvent& event, const OPoint& point, int32_t distance
 
 bool OHXAQ_EqGraph::onKeyDown(OEvent&, char, OModifierKeys, int32_t keyCode, uint32_t)
 {
-    if (dragging_ || pointedBand_ < 1 || lastDragMode_ == DragMode::kAxisPending)
+    if (dragging_ || pointedBand_ < 1)
         return false;
     int32_t steps = 0;
     bool sideways = false;

@@ -27,13 +27,22 @@ void OHXAQ_KneeSwitch::setRegions(const ORect* regions, int32_t count)
         regions_.assign(regions, regions + count);
 }
 
+int32_t OHXAQ_KneeSwitch::position() const
+{
+    // The plain value is the position: the parameter's step size (a half of its range) would
+    // name only two positions of three.
+    const float plain = const_cast<OHXAQ_KneeSwitch*>(this)->toPlain(getValue());
+    const int32_t last = std::max(0, positions_ - 1);
+    return std::clamp(int32_t(std::lround(plain)), 0, last);
+}
+
 int32_t OHXAQ_KneeSwitch::regionAt(const OPoint& point) const
 {
     for (size_t i = 0; i < regions_.size(); ++i) {
         if (regions_[i].contains(point))
             return int32_t(i);
     }
-    return getStepIndex();
+    return position();
 }
 
 void OHXAQ_KneeSwitch::setHighlight(bool on, bool redraw)
@@ -54,23 +63,19 @@ void OHXAQ_KneeSwitch::drawRow(OCanvas& canvas, OBitmap* bitmap, int32_t row)
 
 void OHXAQ_KneeSwitch::onDraw(OCanvas& canvas, uint32_t)
 {
-    drawRow(canvas, bitmap_, getStepIndex() + (highlight_ ? positions_ : 0));
+    drawRow(canvas, bitmap_, position() + (highlight_ ? positions_ : 0));
 }
 
 void OHXAQ_KneeSwitch::onDrawInactive(OCanvas& canvas, uint32_t)
 {
-    drawRow(canvas, inactiveBitmap_, getStepIndex() + 2 * positions_);
+    drawRow(canvas, inactiveBitmap_, position() + 2 * positions_);
 }
 
 bool OHXAQ_KneeSwitch::moveTo(int32_t j)
 {
-    if (j == getStepIndex())
+    if (j == position())
         return false;
-    // The value of position j among n = 1 / step positions.
-    const float step = getStep();
-    const int32_t n = step > 0.0f ? int32_t(1.0 / double(step) + 0.5) : 0;
-    const float value = n < 2 ? 0.0f : oClampNormalized(float(j) / float(n - 1));
-    broadcastValue(getTag(), value);
+    broadcastValue(getTag(), oClampNormalized(toNormalized(float(j))));
     setDirty(true);
     return true;
 }
@@ -103,7 +108,7 @@ bool OHXAQ_KneeSwitch::onMouseUp(OEvent&, const OPoint&, OMouseButtons, OModifie
 bool OHXAQ_KneeSwitch::onWheel(OEvent&, const OPoint&, int32_t distance, uint32_t)
 {
     const int32_t lo = int32_t(getPlainMinimum()), hi = int32_t(getPlainMaximum());
-    moveTo(std::clamp(getStepIndex() + distance, lo, hi));
+    moveTo(std::clamp(position() + distance, lo, hi));
     return true;
 }
 
@@ -128,7 +133,7 @@ bool OHXAQ_KneeSwitch::onKeyDown(
         return OControl::onKeyDown(event, character, modifiers, keyCode, ticks);
     }
     const int32_t lo = int32_t(getPlainMinimum()), hi = int32_t(getPlainMaximum());
-    moveTo(std::clamp(getStepIndex() + steps, lo, hi));
+    moveTo(std::clamp(position() + steps, lo, hi));
     return true;
 }
 

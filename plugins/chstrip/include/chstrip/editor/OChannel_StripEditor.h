@@ -233,7 +233,9 @@ private:
     OClickButton* aboutOpen_ = nullptr;
     OClickButton* aboutClose_ = nullptr;
     HXAQ_AboutPicture* aboutPicture_ = nullptr;
+    // The last look at the storage and at the controls (kept to look without allocating).
     std::vector<float> polled_;
+    std::vector<float> shown_;
 };
 
 } // namespace qb::chstrip

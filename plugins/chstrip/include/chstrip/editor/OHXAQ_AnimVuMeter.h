@@ -1,7 +1,8 @@
 #pragma once
 // A meter of the channel strip: the compressor's gain reduction (type 0) or an output level
 // (types 1 and 2), whose frame is the device meter value's step on its scale: 36 - the
-// gain-reduction text index, or the level text index. [main-thread]
+// gain-reduction text index (frame 0 for the value 0, no reading), or the level text index.
+// [main-thread]
 
 #include <cstdint>
 

@@ -155,7 +155,7 @@ private:
     bool keyEditing_ = false;
     bool wheelEditing_ = false;
     DragMode dragMode_ = DragMode::kFree;
-    DragMode lastDragMode_ = DragMode::kAxisPending;
+    DragMode lastDragMode_ = DragMode::kFree;
     OPoint pressPoint_;
     OPoint lastPoint_;
     BandParameters dragged_;

@@ -40,6 +40,8 @@ public:
     virtual int32_t regionAt(const OPoint& point) const;
     virtual void setHighlight(bool on, bool redraw);
     bool isHighlighted() const { return highlight_; }
+    // The position the value stands for: its plain value (0..positions - 1).
+    int32_t position() const;
 
 private:
     void drawRow(OCanvas& canvas, OBitmap* bitmap, int32_t row);
