@@ -108,6 +108,9 @@ public:
     int32_t getRowCount() const { return rows_; }
     int32_t visibleCount() const;
     void getPartRect(int32_t index, ORect& rect) const;
+    // The frame a part shows now: OK 2 pressed, 1 for another data set than the loaded one,
+    // else 0; the others 1 pressed, else 0.
+    int32_t partFrame(int32_t index) const;
 
 private:
     struct PartInfo {
@@ -115,8 +118,6 @@ private:
         int32_t frames = 0;
         ORect rect;
     };
-    // The frame a part shows now.
-    int32_t partFrame(int32_t index) const;
     bool isCollection(const PZBX_Data* node) const;
     void endPress(const OPoint& point);
     void keyMove(int32_t index, int32_t step, bool page);
