@@ -8,23 +8,16 @@
 // thread's time the editor takes at 30 frames per second (p50 ms / 33.3 ms, in percent).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/ThreadCpu.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/testsupport/ChStripEditorRig.h"
 
 namespace {
 
 using namespace qb::chstrip;
-
-double threadSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 void BM_ChStripEditorTick(benchmark::State& state)
 {
@@ -57,9 +50,9 @@ void BM_ChStripEditorTick(benchmark::State& state)
             break;
         }
         ++n;
-        const double start = threadSeconds();
+        const double start = qb::bench::threadCpuSeconds();
         h.tick(1, 30);
-        samples.push_back((threadSeconds() - start) * 1e3);
+        samples.push_back((qb::bench::threadCpuSeconds() - start) * 1e3);
     }
     std::vector<double> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
