@@ -196,6 +196,23 @@ TEST_P(ChStripModuleTest, NeedsNoLibraryOfTheProject)
     EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
 }
 
+// Why a general host cannot open the editor: besides listing the effect as "Private" (below),
+// it has no extension service, and the component does not start without one; the controller
+// does, but a host drops the pair.
+TEST_P(ChStripModuleTest, AHostWithoutTheExtensionCannotStartTheEffect)
+{
+    DeviceLinkHostOptions options;
+    options.withService = false;
+    host_.emplace(options);
+    TUID cid;
+    ASSERT_TRUE(findComponentClass(module_->factory(), cid));
+    std::string error;
+    plug_ = PlugInstance::create(module_->factory(), cid, error);
+    ASSERT_TRUE(plug_) << error;
+    EXPECT_FALSE(plug_->initialize(host_->context(), error));
+    EXPECT_EQ(error, "initialize answered 1 (component), 0 (controller)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripModuleTest, testing::ValuesIn(kBuilds), buildName);
 
 // The test host's editor command opens each build's editor in a window of the editor's size,

@@ -379,12 +379,12 @@ bool OHXAQ_EqGraph::onMouseDown(
 }
 
 bool OHXAQ_EqGraph::onMouseMoved(
-    OEvent& event, const OPoint& point, OMouseButtons buttons, OModifierKeys modifiers, uint32_t ticks)
+    OEvent&, const OPoint& point, OMouseButtons, OModifierKeys modifiers, uint32_t)
 {
     if (!dragging_)
         return false;
-    if ((buttons & kOMousePrimary) == 0)
-        return onMouseUp(event, point, buttons, modifiers, ticks);
+    // Only the release ends the drag: the idle tick's polled buttons may already be up while
+    // the moves before the release still wait in the queue.
     if (dragMode_ == DragMode::kFree && (modifiers & (kOModShift | kOModAlt)) != 0) {
         // A modifier pressed during a free drag starts the constrained drag from here.
         modeFromModifiers(modifiers, dragged_.q >= 0);
