@@ -211,10 +211,12 @@ TEST_F(EditorDeviceTest, AKnobDraggedRoundEndsOnTheDevice)
     const std::optional<int32_t> before = deviceValue("FxCompDrive", 0);
     ASSERT_TRUE(before);
     ASSERT_LT(*before, 180);
-    // Round the Drive knob's top, from its left to its right: the knob turns clockwise.
-    ASSERT_TRUE(drive({ pressThrough(181, 195,
-        { { 182, 184 }, { 188, 175 }, { 196, 170 }, { 202, 169 }, { 209, 170 }, { 217, 175 }, { 222, 184 },
-            { 224, 192 } }) }));
+    // Round the Drive knob's top (centre 202, 191), from its left to its upper right: the knob
+    // turns clockwise. The path spans less than half a turn: the editor also polls the pointer,
+    // so it may see a late point before the queued ones, and a step is taken the shorter way.
+    ASSERT_TRUE(drive({ pressThrough(181, 188,
+        { { 183, 180 }, { 188, 174 }, { 196, 170 }, { 202, 169 }, { 209, 170 }, { 216, 175 },
+            { 221, 181 } }) }));
     const auto after = deviceUntil("FxCompDrive", 0, [&](int32_t v) { return v > *before + 40; });
     ASSERT_TRUE(drive({ kRelease }));
     ASSERT_TRUE(after);
