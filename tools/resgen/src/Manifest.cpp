@@ -70,9 +70,9 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
-        // A backslash at the end of a line continues the entry on the next one; the entry
-        // keeps the number of its first line.
-        std::string joined;
+        // A line that ends in a backslash goes on in the next one; the entry keeps the number
+        // of its first line.
+        std::string line;
         size_t end = pos;
         const int firstLine = lineNo + 1;
         for (;;) {
@@ -82,17 +82,16 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
             std::string_view part = text.substr(pos, end - pos);
             pos = end + 1;
             ++lineNo;
-            while (!part.empty() && part.back() == '\r')
+            while (!part.empty() && isSpace(part.back()))
                 part.remove_suffix(1);
-            if (part.empty() || part.back() != '\\' || end == text.size()) {
-                joined.append(part);
+            const bool goesOn = !part.empty() && part.back() == '\\' && end < text.size();
+            if (goesOn)
+                part.remove_suffix(1);
+            line.append(part);
+            if (!goesOn)
                 break;
-            }
-            part.remove_suffix(1);
-            joined.append(part);
-            joined.push_back(' ');
+            line.push_back(' ');
         }
-        const std::string_view line = joined;
         const auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(firstLine) + ": " + why;
             return std::nullopt;

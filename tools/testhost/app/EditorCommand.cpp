@@ -23,19 +23,16 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 const char* const kEditorUsage
-    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--extension | --memory-server]\n"
+    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--memory-server]\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n"
-      "  --extension      the host offers the host extension's service (device-linked effects\n"
-      "                   start only with it), handing out memory servers that hold the defaults\n"
-      "  --memory-server  the same, handing out the memory server registered in the registry\n"
-      "                   store, opened on the device it finds\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG; a\n"
+      "  device-linked module gets the host extension's service with a fake memory server\n"
+      "  --memory-server  the service hands out the memory server registered in the registry\n"
+      "                   store instead, opened on the device it finds\n";
 
 namespace {
 
 constexpr int kSettleMs = 5000;
-
-enum class HostKind { kGeneral, kExtension, kMemoryServer };
 
 bool parsePoint(const char* text, int& x, int& y)
 {
@@ -95,19 +92,17 @@ IQBMemAPI* registeredMemoryServer()
     return server;
 }
 
-int runEditor(
-    VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks, HostKind kind)
+int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    bool registeredServer)
 {
-    // A host with the extension's service when asked, else a general host.
-    DeviceLinkHostOptions options;
-    options.withService = kind != HostKind::kGeneral;
-    options.manualClock = false;
-    DeviceLinkHost linkHost(options);
-    if (kind == HostKind::kMemoryServer)
-        linkHost.service().setServerFactory(&registeredMemoryServer);
-    RunLoop* loop = &linkHost.runLoop();
-    ComponentHandler* handler = &linkHost.handler();
-    FUnknown* context = static_cast<IHostApplication*>(linkHost.context());
+    // The host offers the extension's service, with a fake memory server unless the registered
+    // one is asked for, so that device-linked modules (which need it) open too.
+    DeviceLinkHost host({ .manualClock = false });
+    if (registeredServer)
+        host.service().setServerFactory(&registeredMemoryServer);
+    RunLoop* loop = &host.runLoop();
+    ComponentHandler* handler = &host.handler();
+    FUnknown* context = static_cast<IHostApplication*>(host.context());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -181,12 +176,10 @@ int editorCommand(int argc, char** argv)
     std::string bundle;
     std::string png;
     std::vector<std::pair<int, int>> clicks;
-    HostKind kind = HostKind::kGeneral;
+    bool registeredServer = false;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--extension")) {
-            kind = HostKind::kExtension;
-        } else if (!std::strcmp(argv[i], "--memory-server")) {
-            kind = HostKind::kMemoryServer;
+        if (!std::strcmp(argv[i], "--memory-server")) {
+            registeredServer = true;
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (!std::strcmp(argv[i], "--click") && i + 1 < argc) {
@@ -210,7 +203,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks, kind);
+    int status = runEditor(*module, png, clicks, registeredServer);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

@@ -16,9 +16,8 @@
 #include "chstrip/ChStripScales.h"
 #include "chstrip/MorphBlock.h"
 #include "chstrip/editor/OHXAQ_EqGraph.h"
-#include "com/ComApi.h"
+#include "devsim/testsupport/DeviceServer.h"
 #include "devsim/testsupport/DevsimProcess.h"
-#include "memapi/IQBMemAPI.h"
 #include "sdk/draw/Image.h"
 #include "support/ChStripFixtures.h"
 #include "testhost/DeviceLinkHost.h"
@@ -28,7 +27,6 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
-#include "testsupport/Wait.h"
 #include "testsupport/XvfbServer.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
@@ -88,7 +86,7 @@ protected:
         DeviceLinkHostOptions options;
         options.manualClock = false;
         host_ = std::make_unique<DeviceLinkHost>(options);
-        host_->service().setServerFactory([] { return openServer(); });
+        host_->service().setServerFactory([] { return openDeviceServer(kSlowMs); });
         module_ = VstModule::load(QB_CHSTRIP_BUNDLE, error);
         ASSERT_TRUE(module_) << error;
         TUID cid;
@@ -117,23 +115,6 @@ protected:
             std::string error;
             EXPECT_TRUE(device_->stop(error)) << error;
         }
-    }
-
-    // The memory server the extension's service hands out: the registered one, on the device.
-    static IQBMemAPI* openServer()
-    {
-        void* object = nullptr;
-        if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK)
-            return nullptr;
-        auto* server = static_cast<IQBMemAPI*>(object);
-        server->initialize();
-        IModelService* model = nullptr;
-        if (server->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)) == S_OK) {
-            waitUntil([&] { return model->isDeviceConnected() == S_OK; }, kSlowMs);
-            model->Release();
-        }
-        server->openDevice();
-        return server;
     }
 
     // Two data sets in the machine's morph-data folder.
