@@ -10,10 +10,10 @@
 
 namespace qb::testhost {
 
-// Opens module's editor in host (null: the program's own), clicks at each point and saves it
-// as png; the exit status.
+// Opens module's editor in host (null: the program's own, with the registered memory server
+// when registeredServer), clicks at each point and saves it as png; the exit status.
 int runEditorIn(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
-    const CommandHost* host);
+    const CommandHost* host, bool registeredServer = false);
 
 // Arguments after "editor"; the program's exit status.
 int editorCommand(int argc, char** argv);

@@ -37,9 +37,10 @@ const char* const kExtensionUsage
       "  opens the extension's hardware-setup window and lists its values: name, id, value, text\n"
       "  and the option texts of list values\n"
       "usage: qb318-testhost extension EXTENSION.so [options] screens BUNDLE.vst3...\n"
-      "  with the device's four inputs as mixer channels, inserts the channel strip on the first,\n"
-      "  and draws the hardware-setup window, that channel's pane and its effect window (the\n"
-      "  effect's editor on $DISPLAY when there is one) into DIR/extension-*.png\n";
+      "  with the device's four inputs as mixer channels, inserts the channel strip on the first\n"
+      "  and an amp on the second, and draws the hardware-setup window, the first channel's pane\n"
+      "  and both effect windows (the effect's editor on $DISPLAY when it makes one) into\n"
+      "  DIR/extension-*.png\n";
 
 namespace {
 
@@ -223,6 +224,33 @@ qb::draw::Image editorPicture(SkinWindow* window, RunLoop& loop)
     return session->screenshot();
 }
 
+// Opens the effect window of the channel's insert (its title ends in `suffix`) and draws it
+// with the effect's editor.
+bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, HostChannel* channel, const std::string& suffix,
+    const std::string& png)
+{
+    setPaneValue(channel, "editInsert", 1);
+    SkinWindow* effect = waitForWindow(host, loop, [&](SkinWindow* w) {
+        const std::string& t = w->title();
+        return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() > suffix.size()
+            && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+    if (!effect) {
+        fail("the inserted effect's window did not open");
+        return false;
+    }
+    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
+    const qb::draw::Image editor = editorPicture(effect, loop);
+    const EmbeddedView embed = [&](const std::string& name, int width, int height) {
+        return name == "editor" && !editor.isNull() ? editor.copy({ 0, 0, width, height })
+                                                    : qb::draw::Image();
+    };
+    std::string error;
+    return savePicture(
+        paintSkinTemplate(host.skin(), effect->templateName(), effect->controller(), embed, error), png,
+        error);
+}
+
 int drawScreens(
     ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs, const std::string& dir)
 {
@@ -247,20 +275,15 @@ int drawScreens(
             dir + "/extension-pane.png", error))
         status = 1;
 
-    setPaneValue(channel, "editInsert", 1);
-    SkinWindow* effect = waitForWindow(
-        host, loop, [](SkinWindow* w) { return w->templateName().rfind("OrvaneVstEditor", 0) == 0; });
-    if (!effect)
-        return fail("the inserted effect's window did not open");
-    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
-    const qb::draw::Image editor = editorPicture(effect, loop);
-    const EmbeddedView embed = [&](const std::string& name, int width, int height) {
-        return name == "editor" && !editor.isNull() ? editor.copy({ 0, 0, width, height })
-                                                    : qb::draw::Image();
-    };
-    if (!savePicture(
-            paintSkinTemplate(host.skin(), effect->templateName(), effect->controller(), embed, error),
-            dir + "/extension-effect.png", error))
+    if (!drawEffectWindow(host, loop, channel, " 1", dir + "/extension-effect.png"))
+        status = 1;
+    // An amp before the fader of the second input, whose window shows the amp's editor.
+    HostChannel* second = inputs.at(1);
+    setPaneValue(second, "insertMode", 2);
+    loop.pumpFor(1000);
+    setPaneValue(second, "effectType", 1);
+    loop.pumpFor(1500);
+    if (!drawEffectWindow(host, loop, second, " 2", dir + "/extension-amp.png"))
         status = 1;
     return status;
 }
