@@ -87,11 +87,20 @@ TEST_P(UserEditTest, ReachesTheDevice)
     MixerFixture fixture;
     std::string error;
     ASSERT_TRUE(fixture.startMixer(error)) << error;
-    HostValue* value = row.row < 0 ? qb::test::windowValue(qb::test::openHardwareSetup(fixture), row.value)
-                                   : qb::test::paneValue(fixture.channelOfRow(row.row), row.value);
-    ASSERT_NE(value, nullptr) << row.value;
+    // Looked up each time: the panes are rebuilt once the device's rate is known, and a
+    // rebuilt pane's values are new ones.
+    auto current = [&] {
+        return row.row < 0 ? qb::test::windowValue(qb::test::openHardwareSetup(fixture), row.value)
+                           : qb::test::paneValue(fixture.channelOfRow(row.row), row.value);
+    };
     // A list value takes its texts (the reverb time's come from the live memory).
-    ASSERT_TRUE(fixture.pumpUntil([&] { return value->maximum() >= row.to; }));
+    ASSERT_TRUE(fixture.pumpUntil([&] {
+        HostValue* v = current();
+        return v && v->maximum() >= row.to;
+    })) << row.value;
+    fixture.host().pumpIdle(5);
+    HostValue* value = current();
+    ASSERT_NE(value, nullptr) << row.value;
     ASSERT_NE(value->getValue(), row.to) << "a change";
     value->setValue(row.to, true);
     for (int unit : row.units)
