@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "com/ComApi.h"
+#include "memapi/IQBMemAPI.h"
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
 #include "testhost/EditorSession.h"
+#include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
+#include "testhost/ObjectManager.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/RunLoop.h"
 #include "testhost/VstModule.h"
@@ -20,13 +24,35 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 const char* const kEditorUsage
-    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]...\n"
+    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--service | --memapi]\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n"
+      "  --service  the host offers the host extension's service with a stand-in memory server\n"
+      "             (the device-linked effects need one to start)\n"
+      "  --memapi   the same with the registered memory server, opened on the device\n";
 
 namespace {
 
 constexpr int kSettleMs = 5000;
+
+enum class Service { kNone, kStandIn, kMemApi };
+
+// A memory server of the registered class, opened on the device when there is one (without,
+// it keeps its memory image as the device would).
+IQBMemAPI* makeMemApi()
+{
+    void* object = nullptr;
+    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK
+        || object == nullptr)
+        return nullptr;
+    auto* server = static_cast<IQBMemAPI*>(object);
+    if (server->initialize() != S_OK) {
+        server->Release();
+        return nullptr;
+    }
+    server->openDevice();
+    return server;
+}
 
 bool parsePoint(const char* text, int& x, int& y)
 {
@@ -70,13 +96,24 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks)
+int runEditor(
+    VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks, Service service)
 {
     SteadyClock clock;
     IPtr<RunLoop> loop = make<RunLoop>(clock);
     IPtr<HostApplication> host = make<HostApplication>();
     IPtr<ComponentHandler> handler = make<ComponentHandler>();
     host->setRunLoop(loop.get());
+    IPtr<ObjectManager> objects;
+    IPtr<FakeOrvaneService> orvane;
+    if (service != Service::kNone) {
+        objects = make<ObjectManager>();
+        orvane = make<FakeOrvaneService>();
+        if (service == Service::kMemApi)
+            orvane->setServerFactory(&makeMemApi);
+        registerServiceGetter(*objects, orvane.get());
+        host->setObjectManager(objects.get());
+    }
     FUnknown* context = static_cast<IHostApplication*>(host.get());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
@@ -141,6 +178,7 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         factory3->setHostContext(nullptr);
         factory3->release();
     }
+    host->setObjectManager(nullptr);
     host->setRunLoop(nullptr);
     return status;
 }
@@ -152,8 +190,13 @@ int editorCommand(int argc, char** argv)
     std::string bundle;
     std::string png;
     std::vector<std::pair<int, int>> clicks;
+    Service service = Service::kNone;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--service")) {
+            service = Service::kStandIn;
+        } else if (!std::strcmp(argv[i], "--memapi")) {
+            service = Service::kMemApi;
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (!std::strcmp(argv[i], "--click") && i + 1 < argc) {
             int x = 0, y = 0;
@@ -176,7 +219,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks);
+    int status = runEditor(*module, png, clicks, service);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

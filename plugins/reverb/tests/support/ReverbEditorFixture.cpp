@@ -58,13 +58,16 @@ void ReverbEditorSession::setStep(int32_t parameter, int32_t step)
     harness.paint();
 }
 
+std::string ReverbEditorSession::save(const std::string& dir, const std::string& name) const
+{
+    const std::string path = dir + "/" + name + ".png";
+    return harness.savePng(path) ? path : "";
+}
+
 std::string ReverbEditorSession::shot(const std::string& name) const
 {
     const char* dir = std::getenv("QB_REVERB_SHOTS");
-    if (dir == nullptr || *dir == 0)
-        return "";
-    const std::string path = std::string(dir) + "/" + name + ".png";
-    return harness.savePng(path) ? path : "";
+    return dir != nullptr && *dir != 0 ? save(dir, name) : "";
 }
 
 } // namespace qb::test

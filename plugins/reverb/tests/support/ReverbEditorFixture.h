@@ -34,7 +34,9 @@ public:
     void setStep(int32_t parameter, int32_t step);
     // A window pixel as 0xRRGGBB.
     uint32_t rgb(int32_t x, int32_t y) const { return harness.pixel(x, y) & 0xFFFFFFu; }
-    // Saves the window when QB_REVERB_SHOTS names a folder; the file's path, or "".
+    // Saves the window as dir/name.png; the file's path, or "" when it cannot.
+    std::string save(const std::string& dir, const std::string& name) const;
+    // save into the folder QB_REVERB_SHOTS names, when it is set.
     std::string shot(const std::string& name) const;
 
     reverb::OSReverbStorage& storage() const { return *storage_; }
