@@ -14,6 +14,7 @@
 #include "reverb/CFxSReverb.h"
 #include "reverb/CSReverb.h"
 #include "reverb/OSReverbFactory.h"
+#include "reverb/ReverbBuild.h"
 #include "reverb/ReverbParameters.h"
 
 // The framework asks every binary for its module factory; the benchmarks build cores
@@ -37,13 +38,15 @@ std::vector<float> noise(size_t n, uint32_t seed)
     return v;
 }
 
-// A core at rate with blocks of block frames, playing the Large Hall preset.
-std::unique_ptr<CSReverb> makeCore(double rate, int32_t block, int32_t reverbTime = -1)
+// A core of a type at rate with blocks of block frames, playing the type's build preset
+// (Large Hall, Warm Room, Plate1).
+std::unique_ptr<CSReverb> makeCore(
+    double rate, int32_t block, int32_t reverbTime = -1, ReverbType type = ReverbType::kHall)
 {
-    auto core = std::make_unique<CSReverb>(nullptr, ReverbType::kHall);
+    auto core = std::make_unique<CSReverb>(nullptr, type);
     core->setSampleRate(rate);
     core->setBlockSize(block);
-    const ProgramDescriptor& preset = reverbProgramDescriptors()[0];
+    const ProgramDescriptor& preset = reverbProgramDescriptors()[size_t(reverbBuild(type).initialProgram)];
     for (int32_t i = 0; i < kReverbParameterCount; ++i)
         core->setParameter(i, preset.values[i]);
     if (reverbTime >= 0)
@@ -78,16 +81,18 @@ void setCounters(benchmark::State& state, int64_t frames, double rate)
     state.counters["x_realtime"] = benchmark::Counter(processed / rate, benchmark::Counter::kIsRate);
 }
 
-// Args: rate (Hz), block (frames), instances (processed one block each in turn).
+// Args: rate (Hz), block (frames), instances (processed one block each in turn), type (0
+// hall, 1 room, 2 plate).
 void BM_ReverbCore(benchmark::State& state)
 {
     const double rate = double(state.range(0));
     const int32_t block = int32_t(state.range(1));
     const int32_t instances = int32_t(state.range(2));
+    const auto type = ReverbType(state.range(3));
     std::vector<std::unique_ptr<CSReverb>> cores;
     std::vector<std::unique_ptr<Stereo>> buffers;
     for (int32_t i = 0; i < instances; ++i) {
-        cores.push_back(makeCore(rate, block));
+        cores.push_back(makeCore(rate, block, -1, type));
         buffers.push_back(std::make_unique<Stereo>(block, uint32_t(17 + 2 * i)));
     }
     // Past the build-up of the delay lines.
@@ -101,9 +106,13 @@ void BM_ReverbCore(benchmark::State& state)
     }
     setCounters(state, int64_t(block) * instances, rate);
 }
+// Every type at 48 kHz in blocks of 256 (where the peers are timed), then the hall over rates,
+// block sizes and instance counts.
 BENCHMARK(BM_ReverbCore)
-    ->ArgNames({ "rate", "block", "instances" })
-    ->ArgsProduct({ { 44100, 48000, 96000 }, { 32, 128, 1024 }, { 1, 8 } });
+    ->ArgNames({ "rate", "block", "instances", "type" })
+    ->ArgsProduct({ { 48000 }, { 256 }, { 1 }, { 0, 1, 2 } })
+    ->ArgsProduct({ { 44100, 48000, 96000 }, { 32, 128, 256, 1024 }, { 1, 8 }, { 0 } })
+    ->ArgsProduct({ { 44100, 96000 }, { 256 }, { 1 }, { 1, 2 } });
 
 // The program alone, without the core's crossfade and meters.
 void BM_ReverbProgram(benchmark::State& state)

@@ -201,6 +201,79 @@ TEST(EmulationTest, CoefficientWritesKeepTheirOwnWords)
     EXPECT_EQ(emu.getRawCoefficient(7), -12345); // mixed writes land in the real values
 }
 
+// A cell the left side writes is read by the right side in the same frame when both name
+// it, a frame later when the right one names the next cell: the sides run one after the
+// other, block by block, whether or not they run together. Left input only; the right side
+// passes its diffuser's line, its early tap and the rest at unity.
+struct SharedCellRow {
+    const char* name;
+    uint32_t rightReadOffset; // right diffuser's read cell minus the left write cell
+    size_t delay;
+};
+
+class SharedCells : public testing::TestWithParam<SharedCellRow> { };
+
+TEST_P(SharedCells, RightSideSeesTheLeftWriteInProgramOrder)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    spreadAddresses(emu);
+    // Left: input at unity into its diffused-signal line (a36).
+    setCoefficients(emu, { { 0, 1.0 }, { 4, 1.0 }, { 7, 1.0 }, { 120, 1.0 } });
+    // Right: its first diffuser's read (a7) through to its diffused-signal line (a41), the
+    // early tap (a42) D cells on, then the early, loop and output stages at unity.
+    setCoefficients(emu,
+        { { 61, 0.5 }, { 63, 0.5 }, { 68, 0.5 }, { 123, 1.0 }, { 129, 1.0 }, { 76, 0.5 }, { 16, 1.0 },
+            { 168, 1.0 }, { 149, 1.0 }, { 104, 0.5 }, { 175, 0.5 }, { 179, 1.0 }, { 183, 1.0 }, { 3, 0.25 } });
+    constexpr uint32_t kLeftLine = 50, kDistance = 321;
+    setAddresses(emu,
+        { { 36, kLeftLine }, { 7, kLeftLine + GetParam().rightReadOffset }, { 41, 200000 },
+            { 42, 200000 + kDistance } });
+    constexpr size_t kFrames = 1000;
+    std::vector<double> in(2 * kFrames, 0.0), out(2 * kFrames, 0.0);
+    in[0] = 1.0;
+    // Two blocks, and the left line's cell wraps around the memory in the first.
+    emu.setWritePosition(100);
+    emu.process(in.data(), out.data(), 300);
+    emu.process(in.data() + 600, out.data() + 600, int32_t(kFrames) - 300);
+    size_t peak = 0;
+    for (size_t i = 0; i < kFrames; ++i)
+        if (std::fabs(out[2 * i + 1]) > std::fabs(out[2 * peak + 1]))
+            peak = i;
+    EXPECT_EQ(peak, GetParam().delay);
+    EXPECT_NEAR(out[2 * peak + 1], 1.0, 1e-9);
+}
+
+const SharedCellRow kSharedCellRows[] = {
+    { "SameCellSameFrame", 0, 321 },
+    { "NextCellNextFrame", 1, 322 },
+};
+INSTANTIATE_TEST_SUITE_P(EmulationTest, SharedCells, testing::ValuesIn(kSharedCellRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulationTest, ClearedMemoryReadsZeroAgain)
+{
+    CEmuSReverb emu;
+    EXPECT_FALSE(emu.isMemoryWritten());
+    emu.clearMemory();
+    EXPECT_FALSE(emu.isMemoryWritten());
+    spreadAddresses(emu);
+    earlyPath(emu);
+    setCoefficients(emu, { { 120, 1.0 } });
+    setAddresses(emu, { { 36, 1000 }, { 37, 1000 + 2000 } });
+    // The impulse is in the line, not yet out, when the memory is cleared.
+    std::vector<double> first = impulse(1000);
+    runLeft(emu, first);
+    EXPECT_TRUE(emu.isMemoryWritten());
+    emu.clearMemory();
+    EXPECT_FALSE(emu.isMemoryWritten());
+    for (const double v : runLeft(emu, std::vector<double>(2000, 0.0)))
+        ASSERT_LT(std::fabs(v), 1e-11);
+    // And the lines work as before.
+    const std::vector<double> again = runLeft(emu, impulse(2100));
+    EXPECT_NEAR(again[2000], 1.0, 1e-9);
+}
+
 // With a whole program running on silence, the output holds the injected noise only and
 // never a denormal number.
 TEST(EmulationTest, SilenceStaysAtTheNoiseFloorAndNeverDenormal)

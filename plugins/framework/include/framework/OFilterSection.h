@@ -57,6 +57,9 @@ public:
     double firstOrderA1() const { return a1_; }
 
 private:
+    // Runs its first-order smoothers inline over blocks.
+    friend class OLevelDetector;
+
     void ensureOrder(int32_t order);
     void setFirstOrder(double b0, double b1, double a1);
 
