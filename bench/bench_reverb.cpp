@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "framework/OWqzFactory.h"
 #include "reverb/CEmuSReverb.h"
@@ -165,7 +168,7 @@ void BM_ReverbTail(benchmark::State& state)
 BENCHMARK(BM_ReverbTail)->ArgName("silent_tail")->Arg(0)->Arg(1);
 
 // Control path: one Room Size step (the whole delay layout) and a rate change (clears the
-// 8 MiB memory and replays all twelve values). Items are changes.
+// delay memory and replays all twelve values). Items are changes.
 void BM_ReverbRoomSizeChange(benchmark::State& state)
 {
     auto core = makeCore(48000.0, 128);
@@ -189,6 +192,55 @@ void BM_ReverbRateChange(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_ReverbRateChange)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process, in KiB.
+double residentKib()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Making a core as a host does (the type's preset, rate and block size), a number of
+// instances alive at once, as in a session. Counters: instance is the time per instance;
+// idle_kib the resident memory each adds before it processes anything, running_kib after two
+// seconds of noise (the delay memory the program really uses).
+void BM_ReverbInstantiate(benchmark::State& state)
+{
+    const auto instances = size_t(state.range(0));
+    const auto type = ReverbType(state.range(1));
+    std::vector<std::unique_ptr<CSReverb>> cores;
+    cores.reserve(instances);
+    for (auto _ : state) {
+        for (size_t i = 0; i < instances; ++i)
+            cores.push_back(makeCore(48000.0, 256, -1, type));
+        state.PauseTiming();
+        cores.clear();
+        state.ResumeTiming();
+    }
+    state.counters["instance"] = benchmark::Counter(double(state.iterations()) * double(instances),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    const double before = residentKib();
+    for (size_t i = 0; i < instances; ++i)
+        cores.push_back(makeCore(48000.0, 256, -1, type));
+    const double idle = residentKib();
+    Stereo block(256, 3);
+    for (int32_t n = 0; n < 2 * 48000 / 256; ++n)
+        for (auto& core : cores)
+            core->processBlock(block.inputs, block.outputs, 256, 1);
+    const double running = residentKib();
+    state.counters["idle_kib"] = (idle - before) / double(instances);
+    state.counters["running_kib"] = (running - before) / double(instances);
+}
+BENCHMARK(BM_ReverbInstantiate)
+    ->ArgNames({ "instances", "type" })
+    ->ArgsProduct({ { 1, 16 }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

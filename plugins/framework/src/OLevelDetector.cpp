@@ -3,10 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr double kSmootherC_Q = 0.707106781;
@@ -61,32 +57,31 @@ double OLevelDetector::processSample(double x)
     return rms;
 }
 
-void OLevelDetector::processBlock(const float* samples, int32_t count)
+void OLevelDetector::processBlock(const double* samples, int32_t count)
 {
-    OFilterSection& a = smootherA_;
-    OFilterSection& b = smootherB_;
-    if (a.getOrder() != 1 || b.getOrder() != 1) {
+    if (!smootherA_.isFirstOrderOnly() || !smootherB_.isFirstOrderOnly()) {
         for (int32_t i = 0; i < count; ++i)
             processSample(samples[i]);
         return;
     }
-    // processSample with both first-order stages inline and their states in registers: the
-    // same operations in the same order.
-    const double bb0 = b.b0_, bb1 = b.b1_, ba1 = b.a1_;
-    const double ab0 = a.b0_, ab1 = a.b1_, aa1 = a.a1_;
-    double bx1 = b.x1_, by1 = b.y1_, ax1 = a.x1_, ay1 = a.y1_;
+    // processSample's arithmetic, with the two smoothers' states and the window in registers
+    // rather than stored and reloaded on every sample.
+    const double bB0 = smootherB_.b0_, bB1 = smootherB_.b1_, bA1 = smootherB_.a1_;
+    const double aB0 = smootherA_.b0_, aB1 = smootherA_.b1_, aA1 = smootherA_.a1_;
+    double bX1 = smootherB_.x1_, bY1 = smootherB_.y1_;
+    double aX1 = smootherA_.x1_, aY1 = smootherA_.y1_;
     double sum = sum_;
     double windowPeak = windowPeak_;
     int32_t countdown = countdown_;
     for (int32_t i = 0; i < count; ++i) {
         const double x = samples[i];
         const double squared = x * x;
-        const double yb = bb0 * squared + bb1 * bx1 + ba1 * by1;
-        bx1 = squared;
-        by1 = yb;
-        const double m = ab0 * yb + ab1 * ax1 + aa1 * ay1;
-        ax1 = yb;
-        ay1 = m;
+        const double b = bB0 * squared + bB1 * bX1 + bA1 * bY1;
+        bX1 = squared;
+        bY1 = b;
+        const double m = aB0 * b + aB1 * aX1 + aA1 * aY1;
+        aX1 = b;
+        aY1 = m;
         sum += m > 0.0 ? std::sqrt(m) : 0.0;
         const double peak = std::fabs(x);
         if (peak > windowPeak)
@@ -96,80 +91,13 @@ void OLevelDetector::processBlock(const float* samples, int32_t count)
             peakOutput_ = smoothPeak(windowPeak);
         }
     }
-    countdown_ = countdown;
-    b.x1_ = bx1;
-    b.y1_ = by1;
-    a.x1_ = ax1;
-    a.y1_ = ay1;
+    smootherB_.x1_ = bX1;
+    smootherB_.y1_ = bY1;
+    smootherA_.x1_ = aX1;
+    smootherA_.y1_ = aY1;
     sum_ = sum;
     windowPeak_ = windowPeak;
-}
-
-void OLevelDetector::processPair(OLevelDetector& left, const float* leftSamples, OLevelDetector& right,
-    const float* rightSamples, int32_t count)
-{
-#if defined(__SSE2__)
-    const bool firstOrder = left.smootherA_.getOrder() == 1 && left.smootherB_.getOrder() == 1
-        && right.smootherA_.getOrder() == 1 && right.smootherB_.getOrder() == 1;
-    if (firstOrder && left.countdown_ == right.countdown_ && left.window_ == right.window_) {
-        // Lane 0 the left detector, lane 1 the right: processBlock's operations on pairs.
-        auto pair = [](double l, double r) { return _mm_set_pd(r, l); };
-        const OFilterSection& la = left.smootherA_;
-        const OFilterSection& lb = left.smootherB_;
-        const OFilterSection& ra = right.smootherA_;
-        const OFilterSection& rb = right.smootherB_;
-        const __m128d bb0 = pair(lb.b0_, rb.b0_), bb1 = pair(lb.b1_, rb.b1_), ba1 = pair(lb.a1_, rb.a1_);
-        const __m128d ab0 = pair(la.b0_, ra.b0_), ab1 = pair(la.b1_, ra.b1_), aa1 = pair(la.a1_, ra.a1_);
-        __m128d bx1 = pair(lb.x1_, rb.x1_), by1 = pair(lb.y1_, rb.y1_);
-        __m128d ax1 = pair(la.x1_, ra.x1_), ay1 = pair(la.y1_, ra.y1_);
-        __m128d sum = pair(left.sum_, right.sum_);
-        __m128d windowPeak = pair(left.windowPeak_, right.windowPeak_);
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
-        int32_t countdown = left.countdown_;
-        for (int32_t i = 0; i < count; ++i) {
-            const __m128d x = pair(leftSamples[i], rightSamples[i]);
-            const __m128d squared = _mm_mul_pd(x, x);
-            const __m128d yb = _mm_add_pd(
-                _mm_add_pd(_mm_mul_pd(bb0, squared), _mm_mul_pd(bb1, bx1)), _mm_mul_pd(ba1, by1));
-            bx1 = squared;
-            by1 = yb;
-            const __m128d m
-                = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ab0, yb), _mm_mul_pd(ab1, ax1)), _mm_mul_pd(aa1, ay1));
-            ax1 = yb;
-            ay1 = m;
-            // m > 0 ? sqrt(m) : 0, NaN included: the maximum answers its second operand then.
-            sum = _mm_add_pd(sum, _mm_sqrt_pd(_mm_max_pd(m, zero)));
-            // A larger magnitude replaces the peak; NaN never does.
-            windowPeak = _mm_max_pd(_mm_and_pd(x, magnitude), windowPeak);
-            if (countdown > 0 && --countdown == 0) {
-                alignas(16) double sums[2], peaks[2];
-                _mm_store_pd(sums, sum);
-                _mm_store_pd(peaks, windowPeak);
-                left.average_ = sums[0] / left.window_;
-                left.peakOutput_ = left.smoothPeak(peaks[0]);
-                right.average_ = sums[1] / right.window_;
-                right.peakOutput_ = right.smoothPeak(peaks[1]);
-            }
-        }
-        auto store = [](__m128d v, double& l, double& r) {
-            alignas(16) double lanes[2];
-            _mm_store_pd(lanes, v);
-            l = lanes[0];
-            r = lanes[1];
-        };
-        store(bx1, left.smootherB_.x1_, right.smootherB_.x1_);
-        store(by1, left.smootherB_.y1_, right.smootherB_.y1_);
-        store(ax1, left.smootherA_.x1_, right.smootherA_.x1_);
-        store(ay1, left.smootherA_.y1_, right.smootherA_.y1_);
-        store(sum, left.sum_, right.sum_);
-        store(windowPeak, left.windowPeak_, right.windowPeak_);
-        left.countdown_ = right.countdown_ = countdown;
-        return;
-    }
-#endif
-    left.processBlock(leftSamples, count);
-    right.processBlock(rightSamples, count);
+    countdown_ = countdown;
 }
 
 double OLevelDetector::smoothPeak(double x)

@@ -159,65 +159,46 @@ TEST(LevelDetector, RateChangeRedesignsEverySection)
     EXPECT_EQ(fresh.getAverage(), moved.getAverage());
 }
 
-// Blocks and pairs must give what the sample loop gives, bit for bit: windows that end
-// inside a block, windows the two sides don't share (the pair then runs one by one), a NaN,
-// and the smoothers' states carried into the next sample.
+// A block must give what the sample loop gives, bit for bit: windows that end inside a
+// block, no window, empty blocks, a NaN, and the smoothers' states carried into the next
+// sample.
 struct BlockRunCase {
     const char* name;
-    int32_t leftWindow;
-    int32_t rightWindow;
+    int32_t window;
     std::vector<int32_t> blocks;
 };
 
 const BlockRunCase kBlockRuns[] = {
-    { "WindowEndsInsideABlock", 100, 100, { 64, 64, 64 } },
-    { "NoWindow", 0, 0, { 37, 5 } },
-    { "SidesWithDifferentWindows", 50, 70, { 40, 40 } },
-    { "EmptyBlock", 8, 8, { 0, 8, 1 } },
+    { "WindowEndsInsideABlock", 100, { 64, 64, 64 } },
+    { "NoWindow", 0, { 37, 5 } },
+    { "EmptyBlock", 8, { 0, 8, 1 } },
 };
 
 class LevelDetectorBlocks : public testing::TestWithParam<BlockRunCase> { };
 
-TEST_P(LevelDetectorBlocks, BlockAndPairMatchTheSampleLoop)
+TEST_P(LevelDetectorBlocks, BlockMatchesTheSampleLoop)
 {
     const BlockRunCase& c = GetParam();
-    std::vector<float> left, right;
-    for (int i = 0; i < 512; ++i) {
-        left.push_back(float(std::sin(i * 0.37) * (i % 7 == 0 ? 1.5 : 0.3)));
-        right.push_back(float(std::cos(i * 0.11) * 0.6));
-    }
-    left[3] = std::numeric_limits<float>::quiet_NaN();
-    right[9] = -0.0f;
+    std::vector<double> samples;
+    for (int i = 0; i < 512; ++i)
+        samples.push_back(std::sin(i * 0.37) * (i % 7 == 0 ? 1.5 : 0.3));
+    samples[3] = std::numeric_limits<double>::quiet_NaN();
+    samples[9] = -0.0;
 
-    OLevelDetector refL(48000.0), refR(48000.0), blockL(48000.0), blockR(48000.0), pairL(48000.0),
-        pairR(48000.0);
-    OLevelDetector* all[] = { &refL, &refR, &blockL, &blockR, &pairL, &pairR };
-    for (int i = 0; i < 6; ++i)
-        all[i]->setWindow(i % 2 == 0 ? c.leftWindow : c.rightWindow);
+    OLevelDetector reference(48000.0), block(48000.0);
+    reference.setWindow(c.window);
+    block.setWindow(c.window);
     int32_t at = 0;
     for (const int32_t n : c.blocks) {
-        for (int32_t i = 0; i < n; ++i) {
-            refL.processSample(left[at + i]);
-            refR.processSample(right[at + i]);
-        }
-        blockL.processBlock(left.data() + at, n);
-        blockR.processBlock(right.data() + at, n);
-        OLevelDetector::processPair(pairL, left.data() + at, pairR, right.data() + at, n);
+        for (int32_t i = 0; i < n; ++i)
+            reference.processSample(samples[size_t(at + i)]);
+        block.processBlock(samples.data() + at, n);
         at += n;
+        EXPECT_EQ(block.getAverage(), reference.getAverage()) << at;
+        EXPECT_EQ(block.getPeak(), reference.getPeak()) << at;
     }
-    for (int i = 2; i < 6; ++i) {
-        const OLevelDetector& ref = i % 2 == 0 ? refL : refR;
-        EXPECT_EQ(all[i]->getAverage(), ref.getAverage()) << i;
-        EXPECT_EQ(all[i]->getPeak(), ref.getPeak()) << i;
-    }
-    // The states go on where the sample loop's went on.
-    for (int k = 0; k < 3; ++k) {
-        const double l = refL.processSample(0.25), r = refR.processSample(-0.5);
-        EXPECT_EQ(blockL.processSample(0.25), l);
-        EXPECT_EQ(blockR.processSample(-0.5), r);
-        EXPECT_EQ(pairL.processSample(0.25), l);
-        EXPECT_EQ(pairR.processSample(-0.5), r);
-    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(block.processSample(0.25), reference.processSample(0.25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LevelDetectorBlocks, testing::ValuesIn(kBlockRuns),

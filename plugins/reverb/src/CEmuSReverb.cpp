@@ -208,15 +208,28 @@ struct PairAccess {
     using T = Pair;
     const double* c; // pairs by left id, 16-byte aligned: the coefficients, doubled, times four
     Pair* s;
-    double* const* left; // per left cell id, its cell in the run's first frame
-    double* const* right; // the right side's cell of that id
-    ptrdiff_t i = 0; // frame of the run
+    // Per left cell id, its cell and the right side's in the run's first frame (low and high
+    // half): one load answers both.
+    const uint64_t* cells;
+    uintptr_t base = 0; // the memory's address less the frame of the run, in bytes
 
+    double* at(uint32_t cell) const
+    {
+        return reinterpret_cast<double*>(base + uintptr_t(cell) * sizeof(double));
+    }
     Pair k(int id) const { return loadAdjacent(c + 2 * id); }
     Pair k2(int id) const { return loadAdjacent(c + 2 * (CEmuSReverb::kCoefficientCount + id)); }
     Pair k4(int id) const { return loadAdjacent(c + 2 * (2 * CEmuSReverb::kCoefficientCount + id)); }
-    Pair m(int id) const { return loadPair(left[id] - i, right[id] - i); }
-    void put(int id, Pair v) const { storePair(v, left[id] - i, right[id] - i); }
+    Pair m(int id) const
+    {
+        const uint64_t both = cells[id];
+        return loadPair(at(uint32_t(both)), at(uint32_t(both >> 32)));
+    }
+    void put(int id, Pair v) const
+    {
+        const uint64_t both = cells[id];
+        storePair(v, at(uint32_t(both)), at(uint32_t(both >> 32)));
+    }
     Pair st(int id) const { return s[id]; }
     void setSt(int id, Pair v) const { s[id] = v; }
 };
@@ -483,9 +496,8 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
     Pair s[24];
     for (size_t i = 0; i < 24; ++i)
         s[i] = loadPair(&states_[i], &states_[kRightState[i]]);
-    double* left[kAddressCount];
-    double* right[kAddressCount];
-    PairAccess both { c, s, left, right };
+    uint64_t cells[kAddressCount];
+    PairAccess both { c, s, cells };
     NoiseCursor noise { noiseStep_, noiseSequence_ };
     double* const mem = memory_.get();
     uint32_t w = uint32_t(writePosition_);
@@ -496,14 +508,13 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
         for (size_t id = 0; id < size_t(kAddressCount); ++id) {
             const uint32_t l = (w + addressRegs_[id]) & kMask;
             const uint32_t r = (w + addressRegs_[kRightCell[id]]) & kMask;
-            left[id] = mem + l;
-            right[id] = mem + r;
+            cells[id] = l | uint64_t(r) << 32;
             run = std::min({ run, l + 1, r + 1 });
         }
         const double* in2 = in + 2 * done;
         double* out2 = out + 2 * done;
         for (uint32_t i = 0; i < run; ++i) {
-            both.i = ptrdiff_t(i);
+            both.base = reinterpret_cast<uintptr_t>(mem) - i * sizeof(double);
             const double nL = noise.next();
             const double nR = noise.next();
             const double pair[2] = { nL, nR };

@@ -137,10 +137,13 @@ void CSReverb::processBlock(float** inputs, float** outputs, int32_t frames, int
         }
     }
     bypassMix_ = mix;
+    // The meters read what the host gets; the input copy is free now to hold it per channel.
+    for (int32_t c = 0; c < channels; ++c)
+        for (int32_t j = 0; j < frames; ++j)
+            in[c * frames + j] = outputs[c][j];
+    leftLevel_->processBlock(in, frames);
     if (second == 1)
-        OLevelDetector::processPair(*leftLevel_, outputs[0], *rightLevel_, outputs[1], frames);
-    else
-        leftLevel_->processBlock(outputs[0], frames);
+        rightLevel_->processBlock(in + frames, frames);
 
     if (OOldEffect* effect = getOldOwner()) {
         effect->resetMeterValue(0, meterValueFromLevel(leftLevel_->getAverage()));

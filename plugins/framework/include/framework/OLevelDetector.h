@@ -22,13 +22,9 @@ public:
     // [audio-thread] Answers the smoothed RMS of x; on the window's last sample it
     // stores the average and answers the released peak.
     double processSample(double x);
-    // [audio-thread] processSample for each of count samples in turn, with the same results;
-    // faster where both smoothers are first-order (as every design of this class makes them).
-    void processBlock(const float* samples, int32_t count);
-    // [audio-thread] left.processBlock(leftSamples, count) and the same for right, with the
-    // same results; the two run side by side where their windows agree.
-    static void processPair(OLevelDetector& left, const float* leftSamples, OLevelDetector& right,
-        const float* rightSamples, int32_t count);
+    // [audio-thread, no-alloc] count samples: the same as count calls of processSample, with
+    // their answers dropped.
+    void processBlock(const double* samples, int32_t count);
     // Peak release: rises at once, falls 8 % of the way per call.
     double smoothPeak(double x);
     // [audio-thread] Ends a window for a meter that shows only the peak: stores and answers
