@@ -224,7 +224,8 @@ TEST_P(SharedCells, RightSideSeesTheLeftWriteInProgramOrder)
     // early tap (a42) D cells on, then the early, loop and output stages at unity.
     setCoefficients(emu,
         { { 61, 0.5 }, { 63, 0.5 }, { 68, 0.5 }, { 123, 1.0 }, { 129, 1.0 }, { 76, 0.5 }, { 16, 1.0 },
-            { 168, 1.0 }, { 149, 1.0 }, { 104, 0.5 }, { 175, 0.5 }, { 179, 1.0 }, { 183, 1.0 }, { 3, 0.25 } });
+            { 168, 1.0 }, { 149, 1.0 }, { 104, 0.5 }, { 175, 0.5 }, { 179, 1.0 }, { 183, 1.0 },
+            { 3, 0.25 } });
     constexpr uint32_t kLeftLine = 50, kDistance = 321;
     setAddresses(emu,
         { { 36, kLeftLine }, { 7, kLeftLine + GetParam().rightReadOffset }, { 41, 200000 },

@@ -96,8 +96,8 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(
-    VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks, Service service)
+int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    Service service)
 {
     SteadyClock clock;
     IPtr<RunLoop> loop = make<RunLoop>(clock);
