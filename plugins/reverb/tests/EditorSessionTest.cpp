@@ -310,8 +310,8 @@ TEST_P(ReverbEditorCommand, SavesTheEditorAsAPng)
     int status = -1;
     const std::string out
         = runProgram({ "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor",
-                         std::string(QB_REVERB_VST3_DIR) + "/" + GetParam().module + ".vst3", "--service",
-                         "--png", png, "--click", "300,13" },
+                         std::string(QB_REVERB_VST3_DIR) + "/" + GetParam().module + ".vst3", "--png", png,
+                         "--click", "300,13" },
             status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("resizeView 530x450\n"), std::string::npos) << out;

@@ -10,10 +10,9 @@
 #include "memapi/IQBMemAPI.h"
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
+#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
-#include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
-#include "testhost/ObjectManager.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/RunLoop.h"
 #include "testhost/VstModule.h"
@@ -24,35 +23,16 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 const char* const kEditorUsage
-    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--service | --memapi]\n"
+    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--memory-server]\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n"
-      "  --service  the host offers the host extension's service with a stand-in memory server\n"
-      "             (the device-linked effects need one to start)\n"
-      "  --memapi   the same with the registered memory server, opened on the device\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG; a\n"
+      "  device-linked module gets the host extension's service with a fake memory server\n"
+      "  --memory-server  the service hands out the memory server registered in the registry\n"
+      "                   store instead, opened on the device it finds\n";
 
 namespace {
 
 constexpr int kSettleMs = 5000;
-
-enum class Service { kNone, kStandIn, kMemApi };
-
-// A memory server of the registered class, opened on the device when there is one (without,
-// it keeps its memory image as the device would).
-IQBMemAPI* makeMemApi()
-{
-    void* object = nullptr;
-    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK
-        || object == nullptr)
-        return nullptr;
-    auto* server = static_cast<IQBMemAPI*>(object);
-    if (server->initialize() != S_OK) {
-        server->Release();
-        return nullptr;
-    }
-    server->openDevice();
-    return server;
-}
 
 bool parsePoint(const char* text, int& x, int& y)
 {
@@ -96,25 +76,33 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
-    Service service)
+// The registered memory server, initialized and opened on the device; null when it cannot be
+// made (the reason goes to stderr).
+IQBMemAPI* registeredMemoryServer()
 {
-    SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
-    IPtr<HostApplication> host = make<HostApplication>();
-    IPtr<ComponentHandler> handler = make<ComponentHandler>();
-    host->setRunLoop(loop.get());
-    IPtr<ObjectManager> objects;
-    IPtr<FakeOrvaneService> orvane;
-    if (service != Service::kNone) {
-        objects = make<ObjectManager>();
-        orvane = make<FakeOrvaneService>();
-        if (service == Service::kMemApi)
-            orvane->setServerFactory(&makeMemApi);
-        registerServiceGetter(*objects, orvane.get());
-        host->setObjectManager(objects.get());
+    void* object = nullptr;
+    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK
+        || object == nullptr) {
+        std::fprintf(stderr, "qb318-testhost: no memory server is registered\n");
+        return nullptr;
     }
-    FUnknown* context = static_cast<IHostApplication*>(host.get());
+    auto* server = static_cast<IQBMemAPI*>(object);
+    if (server->initialize() != S_OK || server->openDevice() != S_OK)
+        std::fprintf(stderr, "qb318-testhost: the memory server found no device; it holds the defaults\n");
+    return server;
+}
+
+int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    bool registeredServer)
+{
+    // The host offers the extension's service, with a fake memory server unless the registered
+    // one is asked for, so that device-linked modules (which need it) open too.
+    DeviceLinkHost host({ .manualClock = false });
+    if (registeredServer)
+        host.service().setServerFactory(&registeredMemoryServer);
+    RunLoop* loop = &host.runLoop();
+    ComponentHandler* handler = &host.handler();
+    FUnknown* context = static_cast<IHostApplication*>(host.context());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -131,7 +119,7 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         else if (!plug->initialize(context, error) || !plug->connect(error))
             ;
         else {
-            plug->setComponentHandler(handler.get());
+            plug->setComponentHandler(handler);
             plug->syncComponentState(error);
             error.clear();
         }
@@ -178,8 +166,6 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         factory3->setHostContext(nullptr);
         factory3->release();
     }
-    host->setObjectManager(nullptr);
-    host->setRunLoop(nullptr);
     return status;
 }
 
@@ -190,12 +176,10 @@ int editorCommand(int argc, char** argv)
     std::string bundle;
     std::string png;
     std::vector<std::pair<int, int>> clicks;
-    Service service = Service::kNone;
+    bool registeredServer = false;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--service")) {
-            service = Service::kStandIn;
-        } else if (!std::strcmp(argv[i], "--memapi")) {
-            service = Service::kMemApi;
+        if (!std::strcmp(argv[i], "--memory-server")) {
+            registeredServer = true;
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (!std::strcmp(argv[i], "--click") && i + 1 < argc) {
@@ -219,7 +203,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks, service);
+    int status = runEditor(*module, png, clicks, registeredServer);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

@@ -4,7 +4,7 @@
 //   qb318-testhost params BUNDLE...   instantiate, print units, parameters and value texts
 //   qb318-testhost process BUNDLE...  instantiate, set up, process audio on an audio thread
 //                                     with automation, save and restore state
-//   qb318-testhost editor BUNDLE --png FILE [--click X,Y]... [--service | --memapi]
+//   qb318-testhost editor BUNDLE --png FILE [--click X,Y]...
 //                                     open the editor in an X11 window and save it as PNG
 
 #include <charconv>
