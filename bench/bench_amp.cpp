@@ -10,12 +10,13 @@
 // range of each control a change redesigns) and one line in the registration at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/ThreadCpu.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -31,14 +32,6 @@ namespace {
 
 using namespace qb::ampsim;
 using Clock = std::chrono::steady_clock;
-
-// The thread's CPU time in seconds.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct LeadBench {
     using Engine = VstTKHeritageLead;
@@ -138,14 +131,14 @@ template <class Model, Scenario S> void BM_AmpEngine(benchmark::State& state)
             engine->setParameter(index, int32_t(20 + (step * 37) % 61));
             engine->startSmoothing(true);
         }
-        const double cpuStart = threadSeconds();
+        const double cpuStart = qb::bench::threadCpuSeconds();
         const auto start = Clock::now();
         if constexpr (S == Scenario::kSilentPath)
             engine->processBypass(channels, channels, block, 1);
         else
             engine->process(channels, channels, block, 1);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        cpu += threadSeconds() - cpuStart;
+        cpu += qb::bench::threadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize(left.data());
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
