@@ -86,19 +86,33 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
         std::string why;
         if (!splitWords(line, words, why))
             return fail(why);
-        if (words.empty())
+        if (words.empty()) {
+            if (end == text.size())
+                break;
             continue;
-        if (words.size() < 2)
-            return fail("expected <kind> <NAME.png> [key=value ...]");
-        ManifestEntry entry;
-        entry.line = lineNo;
-        entry.kind = words[0];
-        entry.name = words[1];
-        if (!validName(entry.name))
-            return fail("bad image name \"" + entry.name + "\" (letters, digits, _ - . and .png)");
-        if (!names.insert(upper(entry.name)).second)
-            return fail("image \"" + entry.name + "\" named twice");
-        for (size_t w = 2; w < words.size(); ++w) {
+        }
+        // An indented line adds options to the entry above it.
+        const bool continued = isSpace(line.front());
+        size_t first = 2;
+        if (continued) {
+            if (manifest.entries.empty())
+                return fail("an indented line continues no entry");
+            first = 0;
+        } else {
+            if (words.size() < 2)
+                return fail("expected <kind> <NAME.png> [key=value ...]");
+            ManifestEntry entry;
+            entry.line = lineNo;
+            entry.kind = words[0];
+            entry.name = words[1];
+            if (!validName(entry.name))
+                return fail("bad image name \"" + entry.name + "\" (letters, digits, _ - . and .png)");
+            if (!names.insert(upper(entry.name)).second)
+                return fail("image \"" + entry.name + "\" named twice");
+            manifest.entries.push_back(std::move(entry));
+        }
+        ManifestEntry& entry = manifest.entries.back();
+        for (size_t w = first; w < words.size(); ++w) {
             const size_t eq = words[w].find('=');
             if (eq == std::string::npos || eq == 0)
                 return fail("expected key=value, got \"" + words[w] + "\"");
@@ -106,7 +120,6 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
             if (!entry.options.emplace(key, words[w].substr(eq + 1)).second)
                 return fail("key \"" + key + "\" given twice");
         }
-        manifest.entries.push_back(std::move(entry));
         if (end == text.size())
             break;
     }

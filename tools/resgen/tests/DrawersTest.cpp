@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "strip-button B.png size=20x24 rows=3 label=M", 20, 72 },
         SizeCase { "strip-button B.png size=19x20 rows=4 mode=push glyph=close", 19, 80 },
         SizeCase { "led-bar L.png size=10x64 segments=29 over=5", 10, 64 },
+        SizeCase { "console C.png size=120x200 faders=\"40,10,l\" marks=\"127,+6;0,~\" meters=\"10,10,l\" "
+                   "meter-marks=\"29,0\" labels=\"60,180,PAN\" tags=\"60,190,48V\" leds=\"90,90,9\"",
+            120, 200 },
         SizeCase { "list-row R.png size=189x15 bands=3", 189, 45 },
         SizeCase { "scroll-arrow A.png size=13x13 direction=down", 13, 26 },
         SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
@@ -205,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
             "strip-button B.png size=8x8 rows=2", "line 1 (B.png): rows must be a whole number in [3, 4]" },
         ErrorCase { "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" },
         ErrorCase { "panel P.png size=8x8 captions=\"10,Loopback\"",
-            "line 1 (P.png): caption must be x,y,text: 10,Loopback" }));
+            "line 1 (P.png): captions: an item needs 3 comma-separated fields: 10,Loopback" },
+        ErrorCase { "console C.png size=8x8 faders=\"1,1,l\" marks=\"4,-3dB\" fader-size=4x8 cap=2",
+            "line 1 (C.png): no scale figure for 'd' in -3dB" },
+        ErrorCase { "console C.png size=8x8 meter-marks=\"30,0\"",
+            "line 1 (C.png): meter-marks: segment 30 is not on the meter" },
+        ErrorCase {
+            "console C.png size=8x8 plates=\"1,x,2,2\"", "line 1 (C.png): plates: not a number: x" }));
 
 } // namespace
 } // namespace qb::resgen

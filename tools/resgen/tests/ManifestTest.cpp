@@ -21,6 +21,20 @@ TEST(ManifestTest, ReadsEntriesWithQuotedValuesAndComments)
     EXPECT_EQ(m->entries[1].options.at("label"), "ON AIR");
 }
 
+TEST(ManifestTest, IndentedLinesAddOptionsToTheEntryAbove)
+{
+    std::string error;
+    const auto m = parseManifest("console C.png size=9x9\n  # the strips\n  plates=\"0,0,4,4\" ink=#ffffff\n"
+                                 "\tcap=3\nled L.png size=2x2\n",
+        error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->entries.size(), 2u);
+    EXPECT_EQ(m->entries[0].options.size(), 4u);
+    EXPECT_EQ(m->entries[0].options.at("plates"), "0,0,4,4");
+    EXPECT_EQ(m->entries[0].options.at("cap"), "3");
+    EXPECT_EQ(m->entries[1].line, 5);
+}
+
 struct BadCase {
     const char* name;
     const char* text;
@@ -45,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManifestErrorTest,
         BadCase { "Twice", "knob A.png\nled a.PNG\n", "line 2: image \"a.PNG\" named twice" },
         BadCase { "NoEquals", "knob A.png frames\n", "line 1: expected key=value, got \"frames\"" },
         BadCase { "KeyTwice", "knob A.png size=1x1 size=2x2\n", "line 1: key \"size\" given twice" },
-        BadCase { "OpenQuote", "button A.png label=\"x\n", "line 1: unterminated quote" }),
+        BadCase { "OpenQuote", "button A.png label=\"x\n", "line 1: unterminated quote" },
+        BadCase { "IndentedFirst", "  size=1x1\n", "line 1: an indented line continues no entry" },
+        BadCase {
+            "ContinuedKeyTwice", "knob A.png size=1x1\n size=2x2\n", "line 2: key \"size\" given twice" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
