@@ -55,6 +55,39 @@ for pid in $(pgrep -f "$tmp/" || true); do
   fail "process $pid still runs: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
 done
 
+# Ctrl+C as a terminal sends it, to the job's whole process group: the application closes its
+# window (writing its settings) before its X server and the simulator go, and the job ends.
+rm -rf "$XDG_CONFIG_HOME" "$tmp/run"
+status=0
+python3 - "$source_dir/scripts/run" "$prefix" "$tmp/ctrl-c" <<'PY' || status=$?
+import os, signal, subprocess, sys, time
+run, prefix, out = sys.argv[1:]
+with open(out, "wb") as log:
+    job = subprocess.Popen([run, "--installed", prefix], stdout=log, stderr=subprocess.STDOUT,
+                           start_new_session=True,
+                           preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    deadline = time.time() + 240
+    while b"Ctrl+C ends it" not in open(out, "rb").read():
+        if job.poll() is not None or time.time() > deadline:
+            job.kill()
+            sys.exit("the job did not come up and wait for Ctrl+C")
+        time.sleep(0.2)
+    os.killpg(job.pid, signal.SIGINT)
+    try:
+        sys.exit(job.wait(timeout=120))
+    except subprocess.TimeoutExpired:
+        os.killpg(job.pid, signal.SIGKILL)
+        sys.exit("the job did not end on Ctrl+C")
+PY
+cat "$tmp/ctrl-c"
+[ "$status" = 130 ] || fail "after Ctrl+C the job ended with status $status"
+grep -q "^run: the mixer application ended" "$tmp/ctrl-c" || fail "the application was not ended"
+grep -q "X11 connection broke" "$tmp/run/tarnQuil_QB318.log" && fail "the X server went before the application"
+[ -n "$(find "$XDG_CONFIG_HOME" -name qb318_setting.xml)" ] || fail "the application did not write its settings"
+for pid in $(pgrep -f "$tmp/" || true); do
+  fail "process $pid still runs after Ctrl+C: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
+done
+
 # The list of what is not built yet: printed by the job, repeated in the README.
 list=$source_dir/scripts/not-built-yet
 sed 's/^/  /' "$list" >"$tmp/expected"
