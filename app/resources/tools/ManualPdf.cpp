@@ -54,6 +54,8 @@ int main(int argc, char** argv)
     QTextDocument document;
     document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     document.setDefaultStyleSheet(QStringLiteral("h1, h2, h3 { color: #1b5f75; }"));
+    // After the text: setting the text drops the resources added before.
+    document.setMarkdown(markdown);
     // Every picture the text names must be there: a manual with holes is no manual.
     static const QRegularExpression image(QStringLiteral(R"(!\[[^\]]*\]\(([^)\s]+)\))"));
     for (auto m = image.globalMatch(markdown); m.hasNext();) {
@@ -63,7 +65,6 @@ int main(int argc, char** argv)
             return fail("cannot read the picture", pictures.filePath(name));
         document.addResource(QTextDocument::ImageResource, QUrl(name), picture);
     }
-    document.setMarkdown(markdown);
 
     QPdfWriter writer(out);
     writer.setTitle(QStringLiteral("tarnQuil QB318 Operation Manual"));
