@@ -21,18 +21,21 @@ TEST(ManifestTest, ReadsEntriesWithQuotedValuesAndComments)
     EXPECT_EQ(m->entries[1].options.at("label"), "ON AIR");
 }
 
-TEST(ManifestTest, IndentedLinesAddOptionsToTheEntryAbove)
+// Long entries (a panel's captions) go on over backslash-ended lines; the entry and its errors
+// keep the first line's number.
+TEST(ManifestTest, ABackslashContinuesTheEntryOnTheNextLine)
 {
     std::string error;
-    const auto m = parseManifest("console C.png size=9x9\n  # the strips\n  plates=\"0,0,4,4\" ink=#ffffff\n"
-                                 "\tcap=3\nled L.png size=2x2\n",
+    const auto m = parseManifest("panel P.png size=40x40 \\\n   captions=\"1,2,A;\\  \n3,4,B\"\n"
+                                 "led L.png size=4x4\n",
         error);
     ASSERT_TRUE(m) << error;
     ASSERT_EQ(m->entries.size(), 2u);
-    EXPECT_EQ(m->entries[0].options.size(), 4u);
-    EXPECT_EQ(m->entries[0].options.at("plates"), "0,0,4,4");
-    EXPECT_EQ(m->entries[0].options.at("cap"), "3");
-    EXPECT_EQ(m->entries[1].line, 5);
+    EXPECT_EQ(m->entries[0].line, 1);
+    EXPECT_EQ(m->entries[0].options.at("captions"), "1,2,A; 3,4,B");
+    EXPECT_EQ(m->entries[1].line, 4);
+    EXPECT_FALSE(parseManifest("led A.png \\\n size=1x1 \\\n frames\n", error));
+    EXPECT_EQ(error, "line 1: expected key=value, got \"frames\"");
 }
 
 struct BadCase {
@@ -59,10 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManifestErrorTest,
         BadCase { "Twice", "knob A.png\nled a.PNG\n", "line 2: image \"a.PNG\" named twice" },
         BadCase { "NoEquals", "knob A.png frames\n", "line 1: expected key=value, got \"frames\"" },
         BadCase { "KeyTwice", "knob A.png size=1x1 size=2x2\n", "line 1: key \"size\" given twice" },
-        BadCase { "OpenQuote", "button A.png label=\"x\n", "line 1: unterminated quote" },
-        BadCase { "IndentedFirst", "  size=1x1\n", "line 1: an indented line continues no entry" },
-        BadCase {
-            "ContinuedKeyTwice", "knob A.png size=1x1\n size=2x2\n", "line 2: key \"size\" given twice" }),
+        BadCase { "OpenQuote", "button A.png label=\"x\n", "line 1: unterminated quote" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
