@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -234,7 +235,9 @@ qb::draw::Image drawStrip(
     // colours that the key cannot remove.
     const bool keyed
         = background && background->r == 1 && background->g == 0 && background->b == 1 && background->a == 1;
-    cairo_t* cr = cairo_create(image.surface());
+    // Owned, so that a drawer's error (a bad number in a list) does not leak the context.
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(image.surface()), &cairo_destroy);
+    cairo_t* cr = context.get();
     for (int k = 0; k < frames; ++k) {
         cairo_save(cr);
         cairo_rectangle(cr, 0, static_cast<double>(k) * h, w, h);
@@ -247,7 +250,7 @@ qb::draw::Image drawStrip(
         draw({ cr, static_cast<double>(w), static_cast<double>(h), k, frames });
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
+    context.reset();
     image.flush();
     if (keyed) {
         for (int y = 0; y < image.height(); ++y) {
