@@ -348,7 +348,7 @@ void FtpClient::readData(bool all)
         } else {
             QIODevice* device = current_.device.data();
             if (!device || device->write(chunk) != chunk.size()) {
-                fail(UnknownError, tr("Writing the downloaded data failed."));
+                fail(DeviceError, tr("Writing the downloaded data failed."));
                 return;
             }
             transferred_ += chunk.size();
