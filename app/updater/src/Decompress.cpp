@@ -542,7 +542,7 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
         } else {
             const int total = found.entries > INT_MAX ? INT_MAX : static_cast<int>(found.entries);
             ZPOS64_T done = 0;
-            emit progress(0, total);
+            Q_EMIT progress(0, total);
             Extraction extraction(
                 zip, root.get(), targetFolder, cancel_, manifest ? &*manifest : nullptr, digests_, error_);
             do {
@@ -550,7 +550,7 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
                 if (failure != Failure::None)
                     break;
                 ++done;
-                emit progress(done > INT_MAX ? INT_MAX : static_cast<int>(done), total);
+                Q_EMIT progress(done > INT_MAX ? INT_MAX : static_cast<int>(done), total);
             } while (!cancel_.load() && done < found.entries
                 && nextEntry(zip, done, global.number_entry, failure));
         }

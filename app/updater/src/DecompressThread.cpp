@@ -22,7 +22,7 @@ DecompressThread::~DecompressThread()
 
 void DecompressThread::unzipProgress(int unzipped, int total)
 {
-    emit progress(unzipped, total);
+    Q_EMIT progress(unzipped, total);
 }
 
 void DecompressThread::run()

@@ -162,7 +162,8 @@ void Downloader::startDownload(const QString& address, const QString& folder, bo
         connect(gProgress, &DownloadProgressView::canceled, this, &Downloader::canceled);
         gProgress->show();
     }
-    folder_ = folder;
+    // An empty folder is the current one, not the root of the file system.
+    folder_ = folder.isEmpty() ? QDir::currentPath() : folder;
     if (!folder_.endsWith(u'/'))
         folder_ += u'/';
     firstProgress_ = true;
@@ -673,7 +674,7 @@ void Downloader::report(const QStringList& files)
         // Nothing more may run for a downloader that has given up.
         ftp_->abort();
     }
-    emit finished(files);
+    Q_EMIT finished(files);
 }
 
 void Downloader::warning(const QString& text)

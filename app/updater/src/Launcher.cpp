@@ -43,7 +43,7 @@ void Launcher::report(bool ok)
     if (reported_)
         return;
     reported_ = true;
-    emit finished(ok);
+    Q_EMIT finished(ok);
 }
 
 QString FirmUpdater::confirmText()

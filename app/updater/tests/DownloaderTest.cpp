@@ -48,9 +48,9 @@ public:
         ++closes;
         ++*closed;
         val = 0;
-        emit canceled();
+        Q_EMIT canceled();
     }
-    void pressCancel() { emit canceled(); }
+    void pressCancel() { Q_EMIT canceled(); }
 };
 
 // Records every box and answers the questions from queues (Cancel and "cancelled" when empty).

@@ -70,7 +70,7 @@ public:
     static QString corruptedText(const QString& archivePath);
     static QString folderErrorText();
 
-signals:
+Q_SIGNALS:
     void progress(int unzipped, int total);
 
 private:

@@ -32,12 +32,13 @@ public:
     QHash<QString, QByteArray> digests() const { return digests_; }
     QString errorText() const { return error_; }
     QString targetFolder() const { return targetFolder_; }
-    bool wasCancelled() const { return extractor_.isCancelled(); }
+    // The extraction ended because it was asked to stop (not: it was asked after it ended).
+    bool wasCancelled() const { return extractor_.isCancelled() && !succeeded(); }
 
-signals:
+Q_SIGNALS:
     void progress(int unzipped, int total);
 
-public slots:
+public Q_SLOTS:
     void unzipProgress(int unzipped, int total);
 
 protected:

@@ -66,12 +66,12 @@ public:
     static DownloadProgressView* sharedProgress();
     static int sharedProgressUsers();
 
-signals:
+Q_SIGNALS:
     // One element, the full path of the written file, on success; empty on failure or
     // cancellation. Emitted once per transfer.
     void finished(const QStringList& files);
 
-public slots:
+public Q_SLOTS:
     void replyFinished();
     void replyFinished2();
     void downloadedProgress(qint64 received, qint64 total);

@@ -67,7 +67,7 @@ public:
     // Bytes the last retrieval wrote.
     qint64 receivedSize() const { return transferred_; }
 
-signals:
+Q_SIGNALS:
     void commandStarted(int id);
     void commandFinished(int id, bool error);
     void done(bool error);

@@ -61,7 +61,7 @@ public:
 
     static QString confirmText();
 
-private slots:
+private Q_SLOTS:
     void process_finished(int exitCode, QProcess::ExitStatus exitStatus);
     void process_err(QProcess::ProcessError error);
 
