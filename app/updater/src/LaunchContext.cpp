@@ -23,6 +23,12 @@ namespace {
 
 UpdatePrompts* gPrompts = nullptr;
 
+std::function<void()>& applicationCloser()
+{
+    static std::function<void()> closer;
+    return closer;
+}
+
 using Fd = detail::UniqueFd;
 
 QString refuse(QString* why, const char* text)
@@ -106,6 +112,11 @@ void removeStagedCopy(const QString& copy)
     QDir().rmdir(QFileInfo(copy).absolutePath());
 }
 
+void setApplicationCloser(std::function<void()> closer)
+{
+    applicationCloser() = std::move(closer);
+}
+
 LaunchContext applicationLaunchContext()
 {
     LaunchContext context;
@@ -132,7 +143,9 @@ LaunchContext applicationLaunchContext()
           };
     // Quit closes every top-level window through its close event before the loop ends.
     context.closeApplication = [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
+        if (applicationCloser())
+            applicationCloser()();
+        else if (QCoreApplication* app = QCoreApplication::instance())
             QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
     };
     return context;

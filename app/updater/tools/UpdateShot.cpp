@@ -1,12 +1,17 @@
 // qb318-update-shot DIR: the updater's windows as a person sees them, saved as PNGs in DIR:
-// confirm-dialog.png, the confirmation dialog with four offered packages and the Release Notes
-// button of the first row held down. Runs on the offscreen platform when no display is set.
+// about.png, the about page with the device's firmware versions; about-credits.png, the page with
+// its credits scrolling; confirm-dialog.png, the confirmation dialog with three offered packages
+// and the Release Notes button of the first row held down. Runs on the offscreen platform when no
+// display is set.
+#include "updater/AboutView.h"
 #include "updater/ConfirmUpdateDlg.h"
+#include "updater/EasterEgg.h"
 #include "updater/MyTableWidget.h"
 
 #include "app/console/PictureTool.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTest>
 
@@ -55,6 +60,21 @@ int main(int argc, char** argv)
     if (!makePictureFolder(dir))
         return 1;
 
+    // The page as the device's answer leaves it; then with the credits a few seconds in.
+    qb::updater::AboutView about(nullptr, nullptr, nullptr);
+    const char16_t* const versions[] = { u"V1.00", u"V1.02", u"V1.00" };
+    about.setFirmwareVersions(1, versions, sizeof versions);
+    QApplication::sendPostedEvents(&about);
+    bool saved = saveWindowPicture(&about, dir, "about.png");
+    QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(366, 341));
+    if (qb::updater::EasterEgg* credits = about.credits()) {
+        credits->timer()->stop();
+        for (int step = 0; step < 160; ++step)
+            credits->updateEgg();
+    }
+    saved = saveWindowPicture(&about, dir, "about-credits.png") && saved;
+    about.hide();
+
     ConfirmUpdateDlg dialog(nullptr);
     dialog.addItem(offer("Firmware (Boot/Main)", "QB318_firmware_V1.03.zip", "01010000/01030000", true,
         UpdateItemInfo::kHasPackNumbers | UpdateItemInfo::kHasGroups, { 1 }, { { 1, 1 } }));
@@ -67,10 +87,10 @@ int main(int argc, char** argv)
     QTableWidget* table = dialog.ui().tableWidget;
     QTest::mousePress(
         table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 4)).center());
-    const bool saved = saveWindowPicture(&dialog, dir, "confirm-dialog.png");
+    saved = saveWindowPicture(&dialog, dir, "confirm-dialog.png") && saved;
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
     if (!saved)
         return 1;
-    std::printf("%s\n", qPrintable(dir.filePath(QStringLiteral("confirm-dialog.png"))));
+    std::printf("%s\n", qPrintable(dir.path()));
     return 0;
 }

@@ -309,9 +309,13 @@ TEST_F(SimulatorTest, ChangeFromOnePortReachesEveryOtherPortOnly)
     EXPECT_EQ(line,
         "rx f07d100318010100000c00000300000000"
         "05f7");
-    // The writer does not hear its own change back.
+    // The writer does not hear its own change back. A version set through the control socket
+    // is what the device reports from then on.
+    ASSERT_EQ(sim->control("version main V1.03"), "ok\n");
     ASSERT_TRUE(a->send(kVersionRequest));
-    ASSERT_TRUE(a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x00, 0x70); }));
+    const auto version = a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x00, 0x70); });
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(*version, versionMessage({ "1.00", "V1.03", "1.02" }));
     EXPECT_TRUE(a->matching({ 0x10, 0x03, 0x18, 0x01 }).empty());
 
     // A change from the second process reaches this one.

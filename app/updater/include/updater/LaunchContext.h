@@ -53,7 +53,11 @@ struct LaunchContext {
 
 // The running application's context: the prompts installed at the time, stageVerifiedCopy
 // (warning once when the check fails), the effective user being root as administrator,
-// QProcess::startDetached for absolute paths only, and a posted quit event.
+// QProcess::startDetached for absolute paths only, and a posted quit event (or the closer set).
 LaunchContext applicationLaunchContext();
+
+// Test seam: what closing the application does in place of the quit event; empty restores it.
+// [main-thread]
+void setApplicationCloser(std::function<void()> closer);
 
 } // namespace qb::updater
