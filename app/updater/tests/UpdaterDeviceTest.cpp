@@ -9,6 +9,7 @@
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadUi.h"
 #include "updater/LaunchContext.h"
+#include "updater/MyTableWidget.h"
 #include "updater/SignatureCheck.h"
 
 #include "updater/testsupport/TestServers.h"
@@ -128,29 +129,35 @@ protected:
     {
         ftp_ = std::make_unique<FtpServer>(FtpServerKind::Pyftpdlib);
         http_ = std::make_unique<HttpServer>();
+        // The list names the servers' ports, known once they run.
+        std::string error;
+        ASSERT_TRUE(ftp_->start(error)) << error;
+        ASSERT_TRUE(http_->start(error)) << error;
         const QString firmware = temp_.file(QStringLiteral("firmware"));
         ASSERT_TRUE(QDir().mkpath(firmware));
-        ASSERT_TRUE(QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), firmware + QStringLiteral("/fwupdate.exe")));
+        ASSERT_TRUE(
+            QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), firmware + QStringLiteral("/fwupdate.exe")));
         ASSERT_TRUE(writeFile(firmware + QStringLiteral("/qb318-firmware.txt"), "main V1.03\n"));
         const QString tools = temp_.file(QStringLiteral("tools"));
         ASSERT_TRUE(QDir().mkpath(tools));
         ASSERT_TRUE(QFile::copy(toolFromEnvironment("QB318_INSTALL"), tools + QStringLiteral("/setup.exe")));
         const QString packed = temp_.file(QStringLiteral("packed"));
         ASSERT_TRUE(QDir().mkpath(packed));
-        ASSERT_TRUE(makePackage(packed + QStringLiteral("/QB318_firmware_V1.03.zip"), firmware, testKeys().ecPrivate(),
-            { QStringLiteral("01030000") }));
-        ASSERT_TRUE(makePackage(packed + QStringLiteral("/QB318_tools_V1.1.0.zip"), tools, testKeys().ecPrivate(),
-            { QStringLiteral("01010000") }));
+        ASSERT_TRUE(makePackage(packed + QStringLiteral("/QB318_firmware_V1.03.zip"), firmware,
+            testKeys().ecPrivate(), { QStringLiteral("01030000") }));
+        ASSERT_TRUE(makePackage(packed + QStringLiteral("/QB318_tools_V1.1.0.zip"), tools,
+            testKeys().ecPrivate(), { QStringLiteral("01010000") }));
         for (const char* name : { "QB318_firmware_V1.03.zip", "QB318_tools_V1.1.0.zip" })
-            ASSERT_TRUE(ftp_->writeContent(std::string("qb318/") + name,
-                readFile(packed + u'/' + QLatin1String(name)).toStdString()));
+            ASSERT_TRUE(ftp_->writeContent(
+                std::string("qb318/") + name, readFile(packed + u'/' + QLatin1String(name)).toStdString()));
+        ASSERT_TRUE(http_->writeContent("notes.pdf", "%PDF-1.4\n"));
         const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
 <updates><os type="win64">
   <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
     <file>)" + ftp_->url("/qb318/QB318_firmware_V1.03.zip")
             + R"(</file>
-    <releaseNotes>)" + "http://127.0.0.1/notes.pdf"
-            + R"(</releaseNotes>
+    <releaseNotes>)"
+            + http_->url("/notes.pdf") + R"(</releaseNotes>
   </updater>
   <updater type="software" key="Tools" ver="01010000" ver1="01000000" ver2="01010000" name="QB318 Tools">
     <file>)" + ftp_->url("/qb318/QB318_tools_V1.1.0.zip")
@@ -158,9 +165,6 @@ protected:
   </updater>
 </os></updates>)";
         ASSERT_TRUE(http_->writeContent("xml/QB318.xml", list));
-        std::string error;
-        ASSERT_TRUE(ftp_->start(error)) << error;
-        ASSERT_TRUE(http_->start(error)) << error;
     }
 
     // The window with the about page shown and the device's versions on it.
@@ -199,7 +203,9 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
 {
     updater::AboutView& page = aboutPage();
     ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
-    EXPECT_EQ(rows(page), (QStringList { QStringLiteral("Boot V1.00"), QStringLiteral("Main V1.02"), QStringLiteral("Sub V1.00") }));
+    EXPECT_EQ(rows(page),
+        (QStringList {
+            QStringLiteral("Boot V1.00"), QStringLiteral("Main V1.02"), QStringLiteral("Sub V1.00") }));
     ASSERT_TRUE(page.updateButton()->isEnabled());
 
     QStringList offered;
@@ -215,7 +221,8 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
     EXPECT_TRUE(page.mouseBlocker()->isVisible());
     ASSERT_TRUE(pumpUntil([&] { return finishes > 0; }, 6 * kSlowMs));
     EXPECT_EQ(finishes, 1);
-    EXPECT_EQ(offered, (QStringList { QStringLiteral("QB318 Firmware V1.03"), QStringLiteral("QB318 Tools V1.1.0") }));
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("QB318 Firmware V1.03"), QStringLiteral("QB318 Tools V1.1.0") }));
 
     // Both launchers asked and ran: the firmware updater, whose device now reports its new main
     // firmware, and the installer, after which the application would close.
@@ -224,8 +231,10 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
     EXPECT_TRUE(downloads_.messages.isEmpty()) << downloads_.messages.join(u'|').toStdString();
     EXPECT_EQ(closes_, 1);
     EXPECT_TRUE(pumpUntil([&] { return readFile(installLog_).startsWith("installed "); }));
-    EXPECT_TRUE(readFile(installLog_).contains(QFile::encodeName(temp_.file(QStringLiteral("QB318_tools_V1.1.0")))));
-    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs)) << rows(page).join(u'|').toStdString();
+    EXPECT_TRUE(
+        readFile(installLog_).contains(QFile::encodeName(temp_.file(QStringLiteral("QB318_tools_V1.1.0")))));
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
     for (const char* folder : { "QB318_firmware_V1.03", "QB318_tools_V1.1.0" })
         EXPECT_TRUE(QFileInfo::exists(temp_.file(QLatin1String(folder)))) << folder;
 
@@ -240,18 +249,18 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
 
 TEST_F(UpdaterDeviceTest, VersionsLateAfterATimeOutStillFillTheRows)
 {
-    // The device goes before the page asks: no answer in time.
     window_ = std::make_unique<MainWindow>();
     window_->initialize(QString());
     window_->show();
     ASSERT_TRUE(pumpUntil([&] { return !window_->isBusy() && !window_->areaManager()->mask(); }));
-    control("unplug");
-    ASSERT_TRUE(pumpUntil([&] { return window_->areaManager()->isMaskShown(); }));
     window_->areaManager()->toolArea()->slotAboutViewSelected();
     updater::AboutView* page = window_->areaManager()->aboutView();
     ASSERT_NE(page, nullptr);
     page->setVersionTimeout(100);
-    ASSERT_TRUE(pumpUntil([&] { return page->valueLabel(0)->text() == updater::AboutView::versionUnknownText(); }));
+    // The device leaves before the page's request goes out: no answer in time.
+    control("unplug");
+    ASSERT_TRUE(
+        pumpUntil([&] { return page->valueLabel(0)->text() == updater::AboutView::versionUnknownText(); }));
     EXPECT_FALSE(page->updateButton()->isEnabled());
     // Back on the bus, the device is asked again by the window and its answer fills the rows.
     control("replug");

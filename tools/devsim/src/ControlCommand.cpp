@@ -4,6 +4,8 @@
 #include "text/Ascii.h"
 #include "text/Number.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace qb::devsim {
@@ -124,7 +126,8 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
         const auto at = std::find(std::begin(parts), std::end(parts), part);
         if (at == std::end(parts))
             return bad("version needs the part boot, main or sub");
-        if (text.size() > 7 || !std::all_of(text.begin(), text.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; }))
+        if (text.size() > 7
+            || !std::all_of(text.begin(), text.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; }))
             return bad("a version text has 1-7 printable characters");
         c.verb = ControlVerb::Version;
         c.part = static_cast<std::uint8_t>(at - std::begin(parts));
