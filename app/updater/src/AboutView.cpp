@@ -66,7 +66,8 @@ AboutView::AboutView(QWidget* parent, app::SetupData* setupData, AboutPageHost* 
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    title_ = label(QRect(20, 88, 170, 15), QStringLiteral("tarnQuil QB318") + QStringLiteral(" V") + applicationVersionText());
+    title_ = label(QRect(20, 88, 170, 15),
+        QStringLiteral("tarnQuil QB318") + QStringLiteral(" V") + applicationVersionText());
     for (int row = 0; row < 3; ++row) {
         names_[row] = label(QRect(20, 109 + 19 * row, 36, 15), QString());
         values_[row] = label(QRect(60, 109 + 19 * row, 120, 15), QString());

@@ -65,16 +65,18 @@ QString ConfirmUpdate::defaultListAddress()
 
 QString ConfirmUpdate::listAddress()
 {
-    const QString address = QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
-                                .value(QStringLiteral("updateURL318"))
-                                .toString();
+    const QString address
+        = QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+              .value(QStringLiteral("updateURL318"))
+              .toString();
     return address.isEmpty() ? defaultListAddress() : address;
 }
 
 QString ConfirmUpdate::connectionErrorText()
 {
-    return tr("Internet connection error. Check that your computer is correctly connected to the Internet, or "
-              "try again after a while.");
+    return tr(
+        "Internet connection error. Check that your computer is correctly connected to the Internet, or "
+        "try again after a while.");
 }
 
 QString ConfirmUpdate::latestVersionText()
@@ -171,7 +173,8 @@ bool ConfirmUpdate::parseReply()
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (error == QNetworkReply::NoError && status.toInt() >= 300 && status.toInt() <= 399 && target.isValid()) {
+    if (error == QNetworkReply::NoError && status.toInt() >= 300 && status.toInt() <= 399
+        && target.isValid()) {
         const QUrl next = requestAddress_.resolved(target.toUrl());
         if (++redirects_ > kMaxRedirects || !isWebAddress(next)) {
             message(QMessageBox::Warning, connectionErrorText());
@@ -187,7 +190,8 @@ bool ConfirmUpdate::parseReply()
     if (error == QNetworkReply::NoError) {
         items_ = UpdateXmlReader().read(reply->readAll(), versions_);
         if (!items_.isEmpty()) {
-            connect(hostCheck_, &HostCheck::finished, this, &ConfirmUpdate::hostCheckFinished, Qt::UniqueConnection);
+            connect(hostCheck_, &HostCheck::finished, this, &ConfirmUpdate::hostCheckFinished,
+                Qt::UniqueConnection);
             QUrl file(items_.first().file);
             file.setPort(21);
             hostCheck_->connectToHost(file);
@@ -255,7 +259,8 @@ void ConfirmUpdate::hostCheckFinished(bool hostFound)
 void ConfirmUpdate::downloadFinished(bool ok)
 {
     QObject* reporter = sender();
-    if (const auto* download = qobject_cast<const DownloadPrg*>(reporter); download && ok && download->updateFlag())
+    if (const auto* download = qobject_cast<const DownloadPrg*>(reporter);
+        download && ok && download->updateFlag())
         archives_.append({ download->localPath(), download->info(), QUrl(download->address()).fileName(),
             download->versions() });
     if (reporter)

@@ -16,27 +16,33 @@ const QColor kInk(192, 192, 192, 0);
 
 // Invented names: the credit lines are the application's content, not anyone's.
 const char* const kQB318[] = { "Aino Vesterlund, Bram Okafor", "Cyrill Matsuda, Dagny Ferreira",
-    "Emeric Halloran, Wendelin Farsund", "Frida Nakashima, Gideon Alvarsson, Hana Petrova", "Ilja Moravec, Jorun Castell",
-    "Kasimir Udeh, Xenia Lindqvist", "Linnea Arbogast, Mateo Silvani", "Nadira Holmqvist, Oren Takeuchi",
-    "Pavla Steenkamp, Yannick Borowski", "Quirin Delacroix, Ragna Oyelaran", "Sabin Kowalczuk, Tamsin Achterberg",
-    "Ulla Brennecke, Vidar Ishikawa", "Special thanks to all colleagues in ", "      Orvane and Kolvarden !" };
+    "Emeric Halloran, Wendelin Farsund", "Frida Nakashima, Gideon Alvarsson, Hana Petrova",
+    "Ilja Moravec, Jorun Castell", "Kasimir Udeh, Xenia Lindqvist", "Linnea Arbogast, Mateo Silvani",
+    "Nadira Holmqvist, Oren Takeuchi", "Pavla Steenkamp, Yannick Borowski",
+    "Quirin Delacroix, Ragna Oyelaran", "Sabin Kowalczuk, Tamsin Achterberg",
+    "Ulla Brennecke, Vidar Ishikawa", "Special thanks to all colleagues in ",
+    "      Orvane and Kolvarden !" };
 const char* const kQB56[] = { "Aino Vesterlund", "Bram Okafor, Cyrill Matsuda", "Dagny Ferreira",
     "Emeric Halloran, Frida Nakashima", "Gideon Alvarsson", "Hana Petrova, Ilja Moravec", "Jorun Castell",
     "Kasimir Udeh, Linnea Arbogast", "Mateo Silvani", "Nadira Holmqvist, Oren Takeuchi", "Pavla Steenkamp",
     "Quirin Delacroix", "Ragna Oyelaran, Sabin Kowalczuk", "Tamsin Achterberg",
     "Special thanks to all colleagues in ", "      Orvane and Kolvarden !" };
-const char* const kOther[] = { "Aino Vesterlund, Bram Okafor", "Cyrill Matsuda", "Dagny Ferreira, Emeric Halloran",
-    "Frida Nakashima", "Gideon Alvarsson, Hana Petrova", "Ilja Moravec", "Jorun Castell, Kasimir Udeh",
-    "Linnea Arbogast", "Mateo Silvani, Nadira Holmqvist", "Oren Takeuchi", "Pavla Steenkamp, Quirin Delacroix",
-    "Ragna Oyelaran", "Tamsin Achterberg", "Special thanks to all colleagues in ",
-    "      Orvane and Kolvarden !" };
+const char* const kOther[] = { "Aino Vesterlund, Bram Okafor", "Cyrill Matsuda",
+    "Dagny Ferreira, Emeric Halloran", "Frida Nakashima", "Gideon Alvarsson, Hana Petrova", "Ilja Moravec",
+    "Jorun Castell, Kasimir Udeh", "Linnea Arbogast", "Mateo Silvani, Nadira Holmqvist", "Oren Takeuchi",
+    "Pavla Steenkamp, Quirin Delacroix", "Ragna Oyelaran", "Tamsin Achterberg",
+    "Special thanks to all colleagues in ", "      Orvane and Kolvarden !" };
 
 template <std::size_t N> std::vector<std::pair<QString, int>> spaced(const char* const (&lines)[N])
 {
     // 255 for the first, 25 between names, 40 before the thanks and 15 before the companies.
     std::vector<std::pair<QString, int>> out;
     for (std::size_t i = 0; i < N; ++i)
-        out.emplace_back(QString::fromLatin1(lines[i]), i == 0 ? 255 : i == N - 2 ? 40 : i == N - 1 ? 15 : 25);
+        out.emplace_back(QString::fromLatin1(lines[i]),
+            i == 0           ? 255
+                : i == N - 2 ? 40
+                : i == N - 1 ? 15
+                             : 25);
     return out;
 }
 

@@ -15,7 +15,8 @@ bool WidgetUpdatePrompts::askContinue(QObject* parent, const QString& text, Qt::
     box.setWindowTitle(updaterTitle());
     box.setTextFormat(format);
     box.setText(text);
-    QPushButton* go = box.addButton(QCoreApplication::translate("Launcher", "Continue"), QMessageBox::AcceptRole);
+    QPushButton* go
+        = box.addButton(QCoreApplication::translate("Launcher", "Continue"), QMessageBox::AcceptRole);
     box.addButton(QCoreApplication::translate("Launcher", "Cancel"), QMessageBox::RejectRole);
     box.exec();
     return box.clickedButton() == go;

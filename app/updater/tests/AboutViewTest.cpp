@@ -30,7 +30,10 @@ public:
     bool mask = false;
     QStringList opened;
     bool isMaskShown() const override { return mask; }
-    QString sceneFileFromDrop(const QDropEvent*) const override { return QStringLiteral("/scenes/live.QB318"); }
+    QString sceneFileFromDrop(const QDropEvent*) const override
+    {
+        return QStringLiteral("/scenes/live.QB318");
+    }
     void openSceneFile(const QString& path) override { opened << path; }
 };
 
@@ -88,14 +91,18 @@ TEST_F(AboutViewTest, DeviceVersionsFillTheRows)
     ASSERT_TRUE(waitFor([&] { return versionRequests() == 1; }));
     api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.01" });
     ASSERT_TRUE(waitFor([&] { return about.updateButton()->isEnabled(); }));
-    EXPECT_EQ(rows(), (QStringList { QStringLiteral("Boot V1.00"), QStringLiteral("Main V1.02"), QStringLiteral("Sub V1.01") }));
+    EXPECT_EQ(rows(),
+        (QStringList {
+            QStringLiteral("Boot V1.00"), QStringLiteral("Main V1.02"), QStringLiteral("Sub V1.01") }));
     EXPECT_EQ(api_.statusObserverCount(), 1);
 
     // A null second text: the first and third fill rows 1 and 2, the third row keeps its text,
     // and the sub firmware's version is what the update check gets in slot 1.
     api_.versionsFromDevice({ u"V2.00", std::nullopt, u"V2.05" });
     ASSERT_TRUE(waitFor([&] { return about.valueLabel(0)->text() == u"V2.00"; }));
-    EXPECT_EQ(rows(), (QStringList { QStringLiteral("Boot V2.00"), QStringLiteral("Sub V2.05"), QStringLiteral("Sub V1.01") }));
+    EXPECT_EQ(rows(),
+        (QStringList {
+            QStringLiteral("Boot V2.00"), QStringLiteral("Sub V2.05"), QStringLiteral("Sub V1.01") }));
     const updater::InstalledVersions versions = updater::collectInstalledVersions(about.firmwareTexts());
     EXPECT_EQ(versions[updater::kMainFirmware], 0x02050000u);
     EXPECT_EQ(versions[updater::kSubFirmware], 0u);
@@ -106,8 +113,9 @@ TEST_F(AboutViewTest, NoAnswerInTimeThenALateOne)
 {
     AboutView& about = page(1);
     ASSERT_TRUE(waitFor([&] { return about.valueLabel(2)->text() == AboutView::versionUnknownText(); }));
-    EXPECT_EQ(rows(), (QStringList { QStringLiteral("Boot cannot get version."), QStringLiteral("Main cannot get version."),
-                          QStringLiteral("Sub cannot get version.") }));
+    EXPECT_EQ(rows(),
+        (QStringList { QStringLiteral("Boot cannot get version."), QStringLiteral("Main cannot get version."),
+            QStringLiteral("Sub cannot get version.") }));
     EXPECT_FALSE(about.updateButton()->isEnabled());
     api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.00" });
     ASSERT_TRUE(waitFor([&] { return about.updateButton()->isEnabled(); }));
@@ -162,11 +170,13 @@ TEST(EasterEggTest, LinesScrollFadeAndStartOver)
         names += int(lines[i].first.count(u',')) + 1;
     EXPECT_EQ(names, 25);
     EXPECT_EQ(lines[12].first, QStringLiteral("Special thanks to all colleagues in "));
-    EXPECT_TRUE(lines[13].first.startsWith(QStringLiteral("      ")) && lines[13].first.endsWith(QStringLiteral(" !")));
+    EXPECT_TRUE(lines[13].first.startsWith(QStringLiteral("      "))
+        && lines[13].first.endsWith(QStringLiteral(" !")));
     std::vector<int> ys;
     for (const EasterEgg::Line& line : credits.lines())
         ys.push_back(line.y);
-    EXPECT_EQ(ys, (std::vector<int> { 255, 280, 305, 330, 355, 380, 405, 430, 455, 480, 505, 530, 570, 585 }));
+    EXPECT_EQ(
+        ys, (std::vector<int> { 255, 280, 305, 330, 355, 380, 405, 430, 455, 480, 505, 530, 570, 585 }));
     EXPECT_EQ(credits.lines()[0].color, QColor(192, 192, 192, 0)) << "nothing shows at first";
 
     for (int step = 0; step < 55; ++step)
@@ -199,7 +209,8 @@ TEST_F(AboutViewTest, RunningStateAndItsEnd)
         bool mask;
         bool blindAfter;
     };
-    for (const Case c : { Case { false, false, false }, Case { true, false, true }, Case { false, true, true } }) {
+    for (const Case c :
+        { Case { false, false, false }, Case { true, false, true }, Case { false, true, true } }) {
         setup_->setDeviceAway(c.deviceAway);
         host_.mask = c.mask;
         setup_->setBlindEnabled(false);

@@ -147,8 +147,10 @@ TEST_F(UpdateCheckTest, EachAnswerOfTheServer)
         ASSERT_EQ(boxes_->shown().size(), message.empty() ? 0u : 1u);
         if (!message.empty()) {
             EXPECT_EQ(boxes_->shown()[0].text,
-                message == "latest" ? ConfirmUpdate::latestVersionText() : ConfirmUpdate::connectionErrorText());
-            EXPECT_EQ(boxes_->shown()[0].icon, message == "latest" ? QMessageBox::Information : QMessageBox::Warning);
+                message == "latest" ? ConfirmUpdate::latestVersionText()
+                                    : ConfirmUpdate::connectionErrorText());
+            EXPECT_EQ(boxes_->shown()[0].icon,
+                message == "latest" ? QMessageBox::Information : QMessageBox::Warning);
             EXPECT_EQ(boxes_->shown()[0].title, QStringLiteral("tarnQuil QB318"));
         }
     }

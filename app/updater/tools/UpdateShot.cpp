@@ -11,9 +11,9 @@
 #include "app/console/PictureTool.h"
 
 #include <QDir>
-#include <QTimer>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 

@@ -9,7 +9,19 @@
 
 namespace qb::devsim {
 
-enum class ControlVerb : std::uint8_t { Help, Info, Unplug, Replug, Rate, Set, Get, Status, Dump, Version, Count };
+enum class ControlVerb : std::uint8_t {
+    Help,
+    Info,
+    Unplug,
+    Replug,
+    Rate,
+    Set,
+    Get,
+    Status,
+    Dump,
+    Version,
+    Count
+};
 
 struct ControlCommand {
     ControlVerb verb = ControlVerb::Count;
