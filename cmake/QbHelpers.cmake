@@ -29,6 +29,11 @@ macro(qb_setup_flavour)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   endif()
+  # lld links the many test programs several times faster than the default linker.
+  find_program(QB_LLD ld.lld)
+  if(QB_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
   find_program(QB_CCACHE ccache)
   if(QB_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER ${QB_CCACHE})
@@ -45,11 +50,24 @@ macro(qb_setup_flavour)
   get_target_property(qb_config_options qb_config INTERFACE_COMPILE_OPTIONS)
   message(STATUS "QB318: C++${CMAKE_CXX_STANDARD}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}, "
                  "build type ${CMAKE_BUILD_TYPE}, sanitizers '${QB_SANITIZE}', fuzz ${QB_FUZZ}, "
-                 "tsan-only ${QB_TSAN_ONLY}, benchmarks ${QB_BUILD_BENCH}, ccache '${QB_CCACHE}'")
+                 "tsan-only ${QB_TSAN_ONLY}, benchmarks ${QB_BUILD_BENCH}, header checks ${QB_HEADER_CHECKS}, "
+                 "ccache '${QB_CCACHE}', linker '${QB_LLD}'")
   message(STATUS "QB318: flags ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${qb_type}} ${qb_options} ${qb_config_options}")
   add_custom_target(qb_fuzzers)
   add_custom_target(qb_tsan_tests)
 endmacro()
+
+# GCC 12 at -O3 warns inside the standard library where nothing is wrong: -Wrestrict on
+# "text" + std::string, -Warray-bounds on inserting an initializer list into a vector. A
+# target where one appears turns just that warning off with this, beside its definition;
+# other compilers and GCC 13 on keep it. A target this flavour does not build is passed over.
+function(qb_gcc12_false_positive target)
+  if(TARGET ${target} AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    foreach(warning IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -Wno-${warning})
+    endforeach()
+  endif()
+endfunction()
 
 # True when ordinary tests, apps and benchmarks are built in this flavour.
 function(qb_is_full_build out)
@@ -89,11 +107,9 @@ function(qb_add_test)
     set(test_main qb::testsupport_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE qb::config ${test_main} GTest::gtest GTest::gmock ${T_LIBS})
-  if(QB_SANITIZE)
-    # The code under test keeps -O1; the tests' own sources compile at -O0, which halves their
-    # share of the sanitizer build's time and loses no check.
-    target_compile_options(${T_NAME} PRIVATE -O0)
-  endif()
+  # The code under test keeps its optimisation; the tests' own sources compile at -O0, which
+  # halves their share of the build's time and loses no check.
+  target_compile_options(${T_NAME} PRIVATE -O0)
   if(T_INCLUDES)
     target_include_directories(${T_NAME} PRIVATE ${T_INCLUDES})
   endif()
@@ -223,11 +239,12 @@ function(qb_finish)
 endfunction()
 
 # qb_check_headers(NAME n HEADERS h... LIBS ...): compiles each public header alone (in
-# full builds), so every header stays self-sufficient.
+# full builds with QB_HEADER_CHECKS), so every header stays self-sufficient. One build that
+# runs the tests checks them; the others need not compile them again.
 function(qb_check_headers)
   cmake_parse_arguments(H "" "NAME" "HEADERS;LIBS" ${ARGN})
   qb_is_full_build(full)
-  if(NOT full)
+  if(NOT full OR NOT QB_HEADER_CHECKS)
     return()
   endif()
   set(sources)

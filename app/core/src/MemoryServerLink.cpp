@@ -1,13 +1,28 @@
 #include "app/core/MemoryServerLink.h"
 
+#include "registry/Registry.h"
+
 namespace qb::app {
+
+namespace {
+
+std::string g_creationProblem;
+
+} // namespace
 
 void* createComObject(REFIID iid, REFCLSID clsid)
 {
     void* object = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, iid, &object)))
-        return nullptr;
-    return object;
+    const HRESULT hr
+        = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, iid, &object);
+    // The registration is read on this thread: its detail is still the registry's last word.
+    g_creationProblem = hr == REGDB_E_READREGDB ? RegLastErrorDetail() : std::string();
+    return SUCCEEDED(hr) ? object : nullptr;
+}
+
+std::string lastCreationProblem()
+{
+    return g_creationProblem;
 }
 
 bool createMemoryServer(IQBMemAPI*& api, IModelService*& model)

@@ -2,8 +2,12 @@
 
 #include "app/core/FileDialogs.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SetupData.h"
 #include "app/core/StringUtilities.h"
+#include "memapi/device/SysExMessages.h"
+#include "memapi/model/SceneChunk.h"
+#include "memapi/model/SceneChunkReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtDebug>
+
+#include <cstdint>
+#include <span>
 
 namespace qb::app {
 
@@ -29,6 +36,17 @@ QString workingFolderKey()
 void invalidFile(QWidget* parent)
 {
     MyMessageBox::warning(parent, QObject::tr("Invalid file."), QMessageBox::Ok);
+}
+
+// What the memory server takes as a scene and can send in one dump. A recall takes the
+// channel effects out of the device before it hands the scene over, so a scene the server
+// would refuse must be found before that.
+bool isLoadableScene(const QByteArray& blob)
+{
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(blob.constData()), std::size_t(blob.size()));
+    return !bytes.empty() && bytes.size() <= qb::mem::sysex::kMaxDumpBlob
+        && qb::mem::SceneChunkReader::check(bytes, qb::mem::kSectionCurrentScene) >= 0;
 }
 
 } // namespace
@@ -105,6 +123,7 @@ bool SceneMemory::storeScene(int slot, const QString& name)
     // The server clears its own modified flag when it takes the command; the device answers
     // with a status report that ends the tool area's store lock.
     model_->sendCommand(kCmdStore, nullptr, 0);
+    Q_EMIT scenesStored();
     return true;
 }
 
@@ -124,6 +143,10 @@ bool SceneMemory::applyPendingRecall()
     pendingRecall_ = -1;
     // A copy: the receivers of sceneRecall may change the slots.
     const SceneRecord record = slots_[slot];
+    if (!isLoadableScene(record.blob)) {
+        qWarning().noquote() << "scene" << slot << "not recalled: the memory server would refuse it";
+        return false;
+    }
     const bool hasMuteStatus = !record.muteStatus.isEmpty();
     QByteArray previousMuteStatus;
     if (muteSolo_) {
@@ -257,9 +280,11 @@ bool SceneMemory::importOverwritesModifiedCurrent() const
 bool SceneMemory::applyImport()
 {
     bool recalled = false;
+    bool stored = false;
     for (int slot = kFirstUserSlot; slot <= kLastUserSlot && isSlot(slot); ++slot) {
         if (!importSelection_[slot])
             continue;
+        stored = true;
         if (!modified_)
             markModifiedIfChanged(slot, *importSelection_[slot]);
         slots_[slot] = std::move(*importSelection_[slot]);
@@ -270,6 +295,8 @@ bool SceneMemory::applyImport()
         }
     }
     clearSlots(true, 0, kSceneSlotCount - 1);
+    if (stored)
+        Q_EMIT scenesStored();
     return recalled;
 }
 
@@ -326,8 +353,9 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
     if (slots_.empty())
         return false;
     // Only a regular file: a device or a pipe could block or never end.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (QString why; !openRegularFile(file, path, &why)) {
+        qWarning().noquote() << "scene file" << path << "refused:" << why;
         invalidFile(parent);
         return false;
     }
@@ -341,6 +369,14 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
     std::optional<SceneFileContent> content = parseSceneFile(*data, forImport, &why);
     if (!content) {
         qWarning().noquote() << "scene file" << path << "refused:" << why;
+        invalidFile(parent);
+        return false;
+    }
+    // Its current state is recalled at once: a file whose state the server would refuse
+    // is refused whole.
+    if (!forImport && content->currentData && !isLoadableScene(content->currentData->blob)) {
+        qWarning().noquote() << "scene file" << path
+                             << "refused: its current data is not a scene the memory server takes";
         invalidFile(parent);
         return false;
     }
@@ -396,6 +432,12 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
 
 bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
 {
+    const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const QString refusal = replaceRefusal(path); !refusal.isEmpty()) {
+        qWarning().noquote() << "scene file" << name << "not replaced:" << refusal;
+        MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
+        return false;
+    }
     // The old file is replaced only when the new one is complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
@@ -407,7 +449,6 @@ bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
     QXmlStreamWriter writer(&file);
     qb::app::writeSceneFile(writer, slots_, currentScene_, current ? &*current : nullptr);
     if (writer.hasError() || !file.commit()) {
-        const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
         return false;
     }
@@ -425,12 +466,18 @@ void SceneMemory::writeSettings(QXmlStreamWriter& writer)
     writeViewSettings(writer, viewSettings_);
 }
 
-bool SceneMemory::readSettings(QXmlStreamReader& reader)
+bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
 {
-    QString why;
-    std::optional<DevSettingsContent> content = parseDevSettings(reader, &why);
+    QString reason;
+    std::optional<DevSettingsContent> content = parseDevSettings(reader, &reason);
+    if (content && content->scenes.currentData && !isLoadableScene(content->scenes.currentData->blob)) {
+        content.reset();
+        reason = tr("its current data is not a scene the memory server takes");
+    }
     if (!content) {
-        qWarning().noquote() << "settings refused:" << why;
+        qWarning().noquote() << "settings refused:" << reason;
+        if (why)
+            *why = reason;
         return false;
     }
     if (!slots_.empty()) {

@@ -11,8 +11,9 @@
 namespace qb::app {
 namespace {
 
-// No path is this long; a peer that sends more without a line end is not sending one.
-constexpr qsizetype kMaxLineBytes = 64 * 1024;
+// No path is longer (PATH_MAX with its terminator); a peer that sends more without a line
+// end is not sending one.
+constexpr qsizetype kMaxLineBytes = 4096;
 
 // One second instance being served: its path line is collected as it arrives, so a slow or
 // silent peer never stalls the GUI thread. Deletes itself when the connection is over.
@@ -24,6 +25,8 @@ public:
         , socket_(socket)
     {
         socket_->setParent(this);
+        // Whatever the peer sends, no more than this is held before it is read and judged.
+        socket_->setReadBufferSize(kMaxLineBytes + 1);
         connect(socket_, &QLocalSocket::readyRead, this, &SceneConnection::slotReadyRead);
         connect(socket_, &QLocalSocket::disconnected, this, &SceneConnection::slotDisconnected);
         timer_.setSingleShot(true);
@@ -38,7 +41,7 @@ private:
             socket_->readAll(); // anything after the line is not ours to read
             return;
         }
-        data_ += socket_->readAll();
+        data_ += socket_->read(kMaxLineBytes + 1 - data_.size());
         const qsizetype end = data_.indexOf('\n');
         if (end >= 0)
             answer(data_.left(end), true);
@@ -51,8 +54,8 @@ private:
         // Closed without a line: what came is the path; nothing at all only asked for the
         // window. No reply can go out any more.
         if (!answered_) {
-            data_ += socket_->readAll();
-            answer(data_, false);
+            data_ += socket_->read(kMaxLineBytes + 1 - data_.size());
+            answer(data_.size() > kMaxLineBytes ? QByteArray() : data_, false);
         }
         deleteLater();
     }
@@ -79,9 +82,13 @@ private:
             timer_.start(detail::kWriteMs);
         }
         const QString path = QString::fromUtf8(line).trimmed();
-        // Last: the slot may run a dialog of its own, and this connection may end meanwhile.
-        if (!path.isEmpty() && QFileInfo(path).isFile() && receiver_)
-            Q_EMIT receiver_->loadScene(path);
+        if (path.isEmpty() || !QFileInfo(path).isFile() || !receiver_)
+            return;
+        // Passed on from the event loop, never from inside this socket's handlers: the slot
+        // may run a dialog, in which this connection can end and be deleted.
+        SceneNameReceiver* receiver = receiver_.data();
+        QMetaObject::invokeMethod(
+            receiver, [receiver, path] { Q_EMIT receiver->loadScene(path); }, Qt::QueuedConnection);
     }
 
     QPointer<SceneNameReceiver> receiver_;

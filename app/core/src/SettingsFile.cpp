@@ -1,11 +1,13 @@
 #include "app/core/SettingsFile.h"
 
 #include "app/core/MySettings.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -18,30 +20,82 @@ QString settingsFilePath()
     return MySettings::settingsFolder() + QStringLiteral("/qb318_setting.xml");
 }
 
-bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev)
+bool saveSettingsFile(
+    const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev, QString* error)
 {
+    if (const QString refusal = replaceRefusal(path); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     QXmlStreamWriter writer(&file);
     writeSettingsFile(writer, writeDev);
     // Without a commit the temporary file is discarded.
-    return !writer.hasError() && file.commit();
+    if (!writer.hasError() && file.commit())
+        return true;
+    if (error)
+        *error = file.error() != QFileDevice::NoError ? file.errorString() : QObject::tr("write error");
+    return false;
 }
 
-bool loadSettingsFile(const QString& path, const std::function<bool(QXmlStreamReader&)>& readDev)
+namespace {
+
+// A name beside path that nothing has yet.
+QString freeNameAside(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const std::optional<QByteArray> data = readBounded(file);
-    if (!data)
-        return false;
-    QXmlStreamReader reader(*data);
-    if (!findSettingsDev(reader))
-        return false;
-    return readDev(reader);
+    const QString base = path + QStringLiteral(".unreadable");
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+SettingsFileLoad loadSettingsFile(
+    const QString& path, const std::function<bool(QXmlStreamReader&, QString&)>& readDev)
+{
+    SettingsFileLoad result;
+    const QFileInfo info(path);
+    if (!info.exists()) // links followed: a link to nothing yet is a first start too
+        return result;
+    result.outcome = SettingsFileLoad::Outcome::kRefused;
+    QFile file;
+    if (!openRegularFile(file, path, &result.reason)) {
+        // Only a regular file is moved: anything else was put there on purpose.
+        if (!info.isFile())
+            return result;
+    } else if (const std::optional<QByteArray> data = readBounded(file); !data) {
+        result.reason = QObject::tr("it cannot be read whole");
+    } else {
+        file.close();
+        QXmlStreamReader reader(*data);
+        if (!findSettingsDev(reader))
+            result.reason
+                = reader.hasError() ? reader.errorString() : QObject::tr("it is not a settings file");
+        else if (readDev(reader, result.reason)) {
+            result.outcome = SettingsFileLoad::Outcome::kRead;
+            result.reason.clear();
+            return result;
+        }
+    }
+    file.close();
+    if (result.reason.isEmpty())
+        result.reason = QObject::tr("its content is refused");
+    // Kept as it is under another name: the next save must not replace what the user stored.
+    const QString aside = freeNameAside(path);
+    if (!aside.isEmpty() && QFile::rename(path, aside))
+        result.keptAs = aside;
+    return result;
 }
 
 void writeAreaSettings(QXmlStreamWriter& writer, SetupData& setupData)
@@ -66,11 +120,16 @@ void writeAreaSettings(QXmlStreamWriter& writer, SetupData& setupData)
     scenes->writeSettings(writer);
 }
 
-bool readAreaSettings(
-    QXmlStreamReader& reader, SetupData& setupData, const std::function<void()>& updateSceneList)
+bool readAreaSettings(QXmlStreamReader& reader, SetupData& setupData,
+    const std::function<void()>& updateSceneList, QString* why)
 {
     SceneMemory* scenes = setupData.sceneMemory();
-    if (!scenes || reader.atEnd() || !scenes->readSettings(reader))
+    if (!scenes || reader.atEnd()) {
+        if (why)
+            *why = QObject::tr("there is no scene memory to take it");
+        return false;
+    }
+    if (!scenes->readSettings(reader, why))
         return false;
     const ViewSettings& view = scenes->viewSettings();
     setupData.setSamplingFrequency(view.samplingFrequency);

@@ -1,19 +1,27 @@
-// UTF-16 texts across the COM boundary, and creating the memory server through COM.
+// UTF-16 texts across the COM boundary, and creating the memory server through COM (and why it
+// could not be created).
 #include "app/core/ComStrings.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
 
 #include "com/com.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
 using namespace qb::app;
 using namespace qb::app::NS_QBUtilities;
+using qb::test::ScopedEnv;
+using qb::test::TempDir;
 
 TEST(ComStringsTest, NullWideTextIsEmpty)
 {
@@ -100,6 +108,35 @@ TEST(MemoryServerLinkTest, UnregisteredServerGivesNeitherInterface)
     EXPECT_EQ(api, nullptr);
     EXPECT_EQ(model, nullptr);
     EXPECT_EQ(createComObject(IID_IQBMemAPI, CLSID_MemAPI), nullptr);
+}
+
+// A registry folder refused for its mode: the reason is kept for the application's message,
+// with the folder's path, and told on stderr.
+TEST(MemoryServerLinkTest, ARegistryFolderOpenToEveryoneIsNamedAsTheReason)
+{
+    TempDir dir("server-link");
+    const std::string folder = dir.file("registry");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ScopedEnv env("QB318_REGISTRY_DIR", folder);
+    IQBMemAPI* api = nullptr;
+    IModelService* model = nullptr;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(createMemoryServer(api, model));
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(api, nullptr);
+    EXPECT_EQ(model, nullptr);
+    const std::string problem = lastCreationProblem();
+    EXPECT_NE(problem.find(folder), std::string::npos) << problem;
+    EXPECT_NE(problem.find("writable by every user"), std::string::npos) << problem;
+    EXPECT_NE(told.find(problem), std::string::npos) << told;
+
+    // Once the folder is put right, nothing is left to tell.
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    EXPECT_FALSE(createMemoryServer(api, model)) << "nothing is registered there";
+    EXPECT_EQ(lastCreationProblem(), "");
 }
 
 } // namespace

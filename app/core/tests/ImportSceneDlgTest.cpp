@@ -40,17 +40,20 @@ protected:
         fixture.clearCalls();
     }
 
-    // A scene file whose scenes 1.. carry names and small blobs.
+    // A scene file whose scenes 1.. carry names and small blobs the server takes.
     QString writeFile(const char* name, std::initializer_list<const char*> names)
     {
         const QString path = QString::fromStdString(dir.file(std::string(name) + ".QB318"));
         QByteArray xml = "<QB318File><SceneData>";
         int number = 1;
-        for (const char* scene : names)
-            xml += QStringLiteral("<Scene No=\"%1\" name=\"%2\" sz=\"2\">BQY=</Scene>")
-                       .arg(number++)
+        for (const char* scene : names) {
+            xml += QStringLiteral("<Scene No=\"%1\" name=\"%2\" sz=\"64\">%3</Scene>")
+                       .arg(number)
                        .arg(QLatin1String(scene))
+                       .arg(QLatin1String(bytesOf(sceneBlob(number, 64)).toBase64()))
                        .toUtf8();
+            ++number;
+        }
         xml += "</SceneData></QB318File>";
         EXPECT_TRUE(writeFileBytes(path, xml));
         return path;

@@ -1,7 +1,7 @@
 // Scenes against the real memory server module over the USB driver stand-in and the device
 // simulator in its own process: a stored scene recalled after changes gives the server the
 // stored blob back byte for byte, and the device's memory follows; a scene file's current
-// state read back reaches the device too.
+// state read back reaches the device too, and one the server would refuse changes nothing.
 #include "app/testsupport/SimulatedDevice.h"
 
 #include "app/core/SceneMemory.h"
@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -25,6 +27,7 @@ using namespace qb::app;
 using namespace qb::test;
 using qb::mem::ChSendMixBus1Level;
 using qb::mem::ChSendMixBus1Pan;
+using qb::mem::FxCompDrive;
 
 std::vector<std::uint8_t> currentScene(IQBMemAPI* api)
 {
@@ -159,6 +162,47 @@ TEST_F(SceneDeviceEndToEnd, TheCurrentStateOfAReadSceneFileReachesTheDevice)
     EXPECT_EQ(deviceValue("ChSendMixBus1Level", 0), 33);
     EXPECT_FALSE(scenes.isModified());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A scene file whose current state the server refuses is refused before anything reaches the
+// device: the channel effects and every other value stay as they are.
+TEST_F(SceneDeviceEndToEnd, ASceneFileTheServerWouldRefuseChangesNothingOnTheDevice)
+{
+    connect();
+    SceneMemory& scenes = *setup->sceneMemory();
+    IQBMemAPI* api = setup->memApi();
+    ASSERT_EQ(api->insertEffect(0, 0, 0), S_OK);
+    ASSERT_EQ(api->insertEffect(0, 2, 1), S_OK);
+    ASSERT_EQ(api->setValue(FxCompDrive, 2, 9, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("FxCompDrive", 2) == 9; }, kSlowMs));
+    ASSERT_NE(deviceValue("ChFxInsPrePatch", 0), 0);
+    const std::vector<std::uint8_t> device = deviceScene();
+    const std::vector<std::uint8_t> server = currentScene(api);
+    ASSERT_FALSE(device.empty());
+    const QString path = QString::fromStdString(dir.file("damaged.QB318"));
+    {
+        // Read whole, but its current state is no scene blob.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<QB318File><SceneData/><CurrentScene>1</CurrentScene><CurrentData sz=\"64\">"
+            + QByteArray(64, '\x5A').toBase64() + "</CurrentData></QB318File>");
+    }
+    ScriptedMessageBoxes boxes;
+
+    EXPECT_FALSE(scenes.readSceneFile(nullptr, path, false));
+
+    // Whatever was sent before this change has reached the device when the change has.
+    const int level = *deviceValue("ChSendMixBus1Level", 3);
+    ASSERT_EQ(api->setValue(ChSendMixBus1Level, 3, level + 1, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 3) == level + 1; }, kSlowMs));
+    ASSERT_EQ(api->setValue(ChSendMixBus1Level, 3, level, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 3) == level; }, kSlowMs));
+    EXPECT_EQ(deviceScene(), device);
+    EXPECT_EQ(currentScene(api), server);
+    EXPECT_NE(deviceValue("ChFxInsPrePatch", 0), 0);
+    EXPECT_EQ(deviceValue("FxCompDrive", 2), 9);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
 }
 
 } // namespace

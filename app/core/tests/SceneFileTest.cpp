@@ -25,6 +25,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace qb::app;
@@ -398,6 +401,11 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
                 return sceneFile(
                     R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="-4">AAAAAA==</FxInsPosStatus></Scene>)");
             } },
+        // Read whole, but the server would not take it: the recall would take the channel
+        // effects out of the device before finding that out.
+        MalformedCase { "CurrentDataTheServerRefuses",
+            [](const QByteArray&) { return sceneFile({}, R"(<CurrentData sz="4">AQIDBA==</CurrentData>)"); },
+            false },
         MalformedCase { "CurrentSceneTwentyOne",
             [](const QByteArray&) { return sceneFile({}, "<CurrentScene>21</CurrentScene>"); }, false },
         MalformedCase { "CurrentSceneNegative",
@@ -417,6 +425,39 @@ TEST(SceneFileTest, AFileThatCannotBeOpenedIsAnInvalidFile)
     EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, QString::fromStdString(dir.path()), false));
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Invalid file."));
+}
+
+// Neither a FIFO nor a link to one is read (the open would wait for a writer) or replaced by a
+// save: only regular files are scene files.
+TEST(SceneFileTest, OnlyRegularFilesAreReadOrReplaced)
+{
+    TempDir dir("scenes-special");
+    const QString pipe = tempPath(dir, "pipe.QB318");
+    const QString link = tempPath(dir, "link.QB318");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(pipe).constData(), QFile::encodeName(link).constData()), 0);
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    ASSERT_TRUE(scenes.storeScene(1, QStringLiteral("x")));
+
+    for (const QString& path : { pipe, link }) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(scenes.readSceneFile(nullptr, path, false));
+        EXPECT_FALSE(scenes.saveSceneFile(nullptr, path));
+    }
+
+    struct stat st { };
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(boxes.shown().size(), 4u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
+    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Failed to write file (%1).").arg(pipe));
+    EXPECT_EQ(boxes.shown()[3].text, QStringLiteral("Failed to write file (%1).").arg(link));
+    EXPECT_TRUE(scenes.isModified());
+    EXPECT_EQ(scenes.lastFileName(), QString());
 }
 
 // The save dialog's choice and the file written: one ".QB318" ending of any case is taken off

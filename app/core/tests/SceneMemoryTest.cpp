@@ -173,8 +173,8 @@ TEST(SceneMemoryTest, ASceneWithoutChannelEffectsLeavesTheSetupDataAlone)
     SceneMemory& scenes = fixture.scenes();
     ASSERT_TRUE(scenes.storeScene(4, QStringLiteral("A")));
     // As a file may give it: the scene without mute status and effect arrays.
-    QXmlStreamReader reader(QByteArray("<Dev><SceneData><Scene No=\"4\" name=\"A\" sz=\"3\">AQID</Scene>"
-                                       "</SceneData></Dev>"));
+    QXmlStreamReader reader("<Dev><SceneData><Scene No=\"4\" name=\"A\" sz=\"64\">"
+        + bytesOf(sceneBlob(4, 64)).toBase64() + "</Scene></SceneData></Dev>");
     reader.readNextStartElement();
     ASSERT_TRUE(scenes.readSettings(reader));
     fixture.setup().setChFxTypes(QByteArray::fromHex("01010101"), false);
@@ -183,7 +183,7 @@ TEST(SceneMemoryTest, ASceneWithoutChannelEffectsLeavesTheSetupDataAlone)
     ASSERT_TRUE(scenes.recallScene(4, 1));
 
     const Calls expected = Calls { "MuteSolo::setStatusRecalled(0)" } + removals()
-        + Calls { "setCurrentScene(3,1)", "MuteSolo::slotSceneRecall()", "sceneRecall()" };
+        + Calls { "setCurrentScene(64,1)", "MuteSolo::slotSceneRecall()", "sceneRecall()" };
     EXPECT_EQ(fixture.journal(), expected);
     EXPECT_EQ(fixture.setup().chFxTypeBytes(), QByteArray::fromHex("01010101"));
 }
@@ -220,6 +220,47 @@ TEST(SceneMemoryTest, ASceneTheServerRefusesIsAFailedRecallThatKeepsTheMixerStat
     EXPECT_FALSE(fixture.muteSolo->statusRecalled);
     EXPECT_EQ(fixture.setup().chFxTypeBytes(), QByteArray::fromHex("02020202"));
 }
+
+// A scene the server would refuse is found before the recall takes the channel effects out of
+// the device: nothing at all is sent, and the mixer keeps its state.
+struct UnloadableRow {
+    const char* name;
+    std::vector<std::uint8_t> blob;
+};
+
+class UnloadableSceneTest : public ::testing::TestWithParam<UnloadableRow> { };
+
+TEST_P(UnloadableSceneTest, IsNotRecalledAndNothingReachesTheDevice)
+{
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    fixture.muteSolo->saved = QByteArray::fromHex("000000000000");
+    fixture.setup().setChFxTypes(QByteArray::fromHex("01010101"), false);
+    fixture.api.setScene(GetParam().blob);
+    ASSERT_TRUE(scenes.storeScene(3, QStringLiteral("A")));
+    fixture.muteSolo->saved = QByteArray::fromHex("010101010101");
+    fixture.setup().setChFxTypes(QByteArray::fromHex("02020202"), false);
+    fixture.clearCalls();
+
+    EXPECT_FALSE(scenes.recallScene(3, 1));
+
+    EXPECT_EQ(fixture.journal(), Calls {});
+    EXPECT_EQ(fixture.muteSolo->saved, QByteArray::fromHex("010101010101"));
+    EXPECT_EQ(fixture.setup().chFxTypeBytes(), QByteArray::fromHex("02020202"));
+}
+
+std::vector<std::uint8_t> damaged()
+{
+    std::vector<std::uint8_t> blob = sceneBlob(3);
+    blob[60] = 0x7F; // the data chunk's length now runs past the end
+    return blob;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blobs, UnloadableSceneTest,
+    ::testing::Values(UnloadableRow { "NoChunks", std::vector<std::uint8_t>(2888, 7) },
+        UnloadableRow { "ChunkPastTheEnd", damaged() },
+        UnloadableRow { "LongerThanOneDump", sceneBlob(3, 14330) }),
+    [](const ::testing::TestParamInfo<UnloadableRow>& info) { return std::string(info.param.name); });
 
 TEST(SceneMemoryTest, SlotQueriesKeepInitialDataAndCurrentSceneApart)
 {
@@ -343,7 +384,8 @@ TEST(SceneMemoryTest, ApplyingAnImportRecallsOnlyWhenTheCurrentSlotIsReplaced)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<QB318File><SceneData><Scene No=\"1\" name=\"One\" sz=\"4\">AQIDBA==</Scene>"
-               "<Scene No=\"2\" name=\"Two\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+               "<Scene No=\"2\" name=\"Two\" sz=\"64\">"
+        + bytesOf(sceneBlob(2, 64)).toBase64() + "</Scene></SceneData></QB318File>");
     file.close();
     ScriptedMessageBoxes boxes;
 
@@ -371,7 +413,7 @@ TEST(SceneMemoryTest, ApplyingAnImportRecallsOnlyWhenTheCurrentSlotIsReplaced)
     fixture.clearCalls();
     EXPECT_TRUE(scenes.applyImport());
     const Calls calls = fixture.journal();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setCurrentScene(2,1)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setCurrentScene(64,1)"), 1);
     EXPECT_EQ(scenes.scene(7)->name, QStringLiteral("Two"));
 
     scenes.selectImport(1, 3);

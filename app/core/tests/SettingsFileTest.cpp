@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace qb::app;
@@ -29,14 +32,22 @@ QByteArray settingsDocument(const QByteArray& dev)
         + dev + "</Dev></QB318SettingFile>\n";
 }
 
+SettingsFileLoad loadFile(SceneFixture& fixture, const QString& path, int* listUpdates = nullptr)
+{
+    return loadSettingsFile(path, [&](QXmlStreamReader& reader, QString& why) {
+        return readAreaSettings(
+            reader, fixture.setup(),
+            [&] {
+                if (listUpdates)
+                    ++*listUpdates;
+            },
+            &why);
+    });
+}
+
 bool load(SceneFixture& fixture, const QString& path, int* listUpdates = nullptr)
 {
-    return loadSettingsFile(path, [&](QXmlStreamReader& reader) {
-        return readAreaSettings(reader, fixture.setup(), [&] {
-            if (listUpdates)
-                ++*listUpdates;
-        });
-    });
+    return loadFile(fixture, path, listUpdates).outcome == SettingsFileLoad::Outcome::kRead;
 }
 
 TEST(SettingsFileTest, TheAreaSettingsWrittenAtCloseAreReadAtTheNextStart)
@@ -188,6 +199,99 @@ TEST(SettingsFileTest, RefusedOrMissingSettingsApplyNothing)
     EXPECT_EQ(listUpdates, 0);
     EXPECT_TRUE(fixture.journal().empty());
     EXPECT_TRUE(boxes.shown().empty()) << "no message at start-up";
+}
+
+// A settings file that is refused keeps what the user stored in it: it is moved aside whole
+// (never over an older one) and the next save writes a new file beside it.
+struct RefusedFileRow {
+    const char* name;
+    QByteArray content;
+};
+
+class RefusedSettingsFileTest : public ::testing::TestWithParam<RefusedFileRow> { };
+
+TEST_P(RefusedSettingsFileTest, IsMovedAsideWholeAndTheNextSaveKeepsIt)
+{
+    TempDir dir("settings-aside");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    const QString older = path + QStringLiteral(".unreadable");
+    ASSERT_TRUE(writeFileBytes(older, "older"));
+    ASSERT_TRUE(writeFileBytes(path, GetParam().content));
+    SceneFixture fixture;
+    fixture.clearCalls();
+
+    const SettingsFileLoad loaded = loadFile(fixture, path);
+
+    EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRefused);
+    EXPECT_FALSE(loaded.reason.isEmpty());
+    EXPECT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable-2"));
+    EXPECT_EQ(readFileBytes(loaded.keptAs), GetParam().content);
+    EXPECT_EQ(readFileBytes(older), "older");
+    EXPECT_FALSE(fixture.scenes().scene(1)->hasData());
+    EXPECT_TRUE(fixture.journal().empty());
+
+    ASSERT_TRUE(saveSettingsFile(
+        path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
+    EXPECT_EQ(readFileBytes(loaded.keptAs), GetParam().content);
+    EXPECT_TRUE(load(fixture, path));
+}
+
+QByteArray threeScenes()
+{
+    QByteArray scenes;
+    for (int slot = 1; slot <= 3; ++slot)
+        scenes += "<Scene No=\"" + QByteArray::number(slot) + "\" name=\"Song " + QByteArray::number(slot)
+            + "\" sz=\"64\">" + bytesOf(sceneBlob(slot, 64)).toBase64() + "</Scene>";
+    return "<SceneData>" + scenes + "</SceneData>";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedSettingsFileTest,
+    ::testing::Values(RefusedFileRow { "AttributeOutOfRange",
+                          settingsDocument(threeScenes()
+                              + "<SceneData><Scene No=\"30\" sz=\"1\">AQ==</Scene></SceneData>") },
+        RefusedFileRow { "Truncated", settingsDocument(threeScenes()).chopped(40) },
+        RefusedFileRow { "CurrentDataTheServerRefuses",
+            settingsDocument(threeScenes() + "<CurrentData sz=\"4\">AQIDBA==</CurrentData>") },
+        RefusedFileRow { "NoSettingsFile", "<QB318File><Dev/></QB318File>" }),
+    [](const ::testing::TestParamInfo<RefusedFileRow>& info) { return std::string(info.param.name); });
+
+// Only a regular file is read or replaced as the settings file, also through a link: a FIFO
+// would hold the start-up for ever, and a save renames its file over whatever is there.
+TEST(SettingsFileTest, OnlyARegularFileIsReadOrReplaced)
+{
+    TempDir dir("settings-special");
+    const QString pipe = QString::fromStdString(dir.file("qb318_setting.xml"));
+    const QString link = QString::fromStdString(dir.file("linked.xml"));
+    const QString regular = QString::fromStdString(dir.file("real.xml"));
+    const QString regularLink = QString::fromStdString(dir.file("linked-real.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("qb318_setting.xml", QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(writeFileBytes(regular, "x"));
+    ASSERT_EQ(::symlink("real.xml", QFile::encodeName(regularLink).constData()), 0);
+    SceneFixture fixture;
+    auto writeDev = [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); };
+
+    for (const QString& path : { pipe, link }) {
+        SCOPED_TRACE(path.toStdString());
+        const SettingsFileLoad loaded = loadFile(fixture, path);
+        EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRefused);
+        EXPECT_EQ(loaded.reason, QStringLiteral("it is not a regular file"));
+        EXPECT_EQ(loaded.keptAs, QString()) << "left where it is";
+        QString error;
+        EXPECT_FALSE(saveSettingsFile(path, writeDev, &error));
+        EXPECT_EQ(error, QStringLiteral("it is not a regular file"));
+    }
+    struct stat st { };
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A link to a regular file is the user's own arrangement: the file behind it is replaced.
+    EXPECT_TRUE(saveSettingsFile(regularLink, writeDev));
+    ASSERT_EQ(::lstat(QFile::encodeName(regularLink).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(readFileBytes(regular).startsWith("<?xml"));
 }
 
 TEST(SettingsFileTest, AFailedSaveKeepsTheOldSettings)

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStringList>
+#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -43,6 +47,24 @@ bool serveUntil(const std::function<bool()>& condition)
             return condition();
         },
         kDeadlineMs);
+}
+
+// True when code of Qt's network module is among the callers: what runs there runs inside a
+// socket's own event handling, and returns into it even when the socket was deleted meanwhile.
+// (Those functions are internal to the module, so the module is what can be told apart.)
+bool insideNetworkCode()
+{
+    Dl_info network {};
+    if (!::dladdr(reinterpret_cast<const void*>(&QLocalSocket::staticMetaObject), &network))
+        return false;
+    void* frames[256];
+    const int count = ::backtrace(frames, 256);
+    for (int i = 0; i < count; ++i) {
+        Dl_info frame {};
+        if (::dladdr(frames[i], &frame) && frame.dli_fbase == network.dli_fbase)
+            return true;
+    }
+    return false;
 }
 
 bool exitedWithZero(int status)
@@ -370,6 +392,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, SceneWireTest,
         WireRow { "SurroundingBlanksTrimmed", "  @/x y.QB318 \r\n", false, true, "x y.QB318" },
         WireRow { "LineOfAMissingFile", "@/x.QB318\n", false, true, "" },
         WireRow { "EndOfDataEndsThePath", "@/x y.QB318", true, false, "x y.QB318" },
+        // No path is longer than 4096 bytes: a longer line is not read whole, blanks or not.
+        WireRow { "LineLongerThanAnyPathDropped", std::string(8192, ' ') + "@/x y.QB318\n", false, true, "" },
+        WireRow { "DataLongerThanAnyPathDropped", std::string(8192, ' ') + "@/x y.QB318", true, false, "" },
         WireRow { "NothingSentOnlyActivates", "", true, false, "" }),
     [](const ::testing::TestParamInfo<WireRow>& info) { return std::string(info.param.name); });
 
@@ -398,6 +423,51 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     }));
     EXPECT_EQ(reply.toStdString(), "tarnQuil_QB318");
     EXPECT_EQ(loaded_.size(), 1u);
+}
+
+// The running instance answers a path it refuses with a modal "Invalid file." box; meanwhile
+// the second instance reads its reply and ends, and the connection is released.
+TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
+{
+    const std::string path = scene("notes.txt");
+    listen();
+    QLocalSocket client;
+    bool peerGone = false;
+    bool released = false;
+    int dialogs = 0;
+    bool openedInsideTheSocket = false;
+    QObject::connect(
+        receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(), [&](const QString&) {
+            ++dialogs;
+            openedInsideTheSocket = insideNetworkCode();
+            QEventLoop dialog; // what a modal box runs
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+                peerGone = peerGone || client.state() == QLocalSocket::UnconnectedState;
+                released = receiver_->findChildren<QLocalSocket*>().isEmpty();
+                if (peerGone && released)
+                    dialog.quit();
+            });
+            poll.start(1);
+            QTimer::singleShot(kDeadlineMs, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        });
+
+    client.connectToServer(app::sceneServerName());
+    ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
+    client.write(QByteArray::fromStdString(path + "\n"));
+    ASSERT_TRUE(serveUntil([&] { return dialogs == 1; })); // and the box closed
+    EXPECT_EQ(loaded_, std::vector<std::string> { path });
+    // Returning from the box into the handler of a socket deleted meanwhile is the crash.
+    EXPECT_FALSE(openedInsideTheSocket);
+    EXPECT_TRUE(peerGone);
+    EXPECT_TRUE(released) << "the connection is released while the box is open";
+
+    // The receiver goes on serving.
+    const std::string next = scene("next.QB318");
+    EXPECT_TRUE(exitedWithZero(runSender({ next })));
+    ASSERT_TRUE(serveUntil([&] { return loaded_.size() == 2; }));
+    EXPECT_EQ(loaded_.back(), next);
 }
 
 TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)

@@ -429,9 +429,10 @@ void AreaManager::writeSettings(QXmlStreamWriter& writer)
     writeAreaSettings(writer, *setupData_);
 }
 
-bool AreaManager::readSettings(QXmlStreamReader& reader)
+bool AreaManager::readSettings(QXmlStreamReader& reader, QString* why)
 {
-    return readAreaSettings(reader, *setupData_, [this] { toolArea_->slotUpdateSceneList(); });
+    return readAreaSettings(
+        reader, *setupData_, [this] { toolArea_->slotUpdateSceneList(); }, why);
 }
 
 } // namespace qb::app

@@ -2,21 +2,26 @@
 
 #include "app/console/QBUtilities.h"
 #include "app/core/AppEvents.h"
+#include "app/core/MyMessageBox.h"
 #include "app/core/MySettings.h"
+#include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/SingleInstance.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
+#include "osal/ObjectFolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QScreen>
 #include <QTimer>
+#include <QtDebug>
 
 #include <climits>
 
@@ -65,6 +70,10 @@ MainWindow::MainWindow(SetupDataParts parts)
     auto* receiver = new SceneNameReceiver(this);
     connect(receiver, &SceneNameReceiver::loadScene, this, &MainWindow::slotLoadScene);
     connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
+    // Stored scenes reach the settings file at once, so that a crash does not take them along.
+    if (SceneMemory* scenes = areaManager_->setupData()->sceneMemory())
+        connect(
+            scenes, &SceneMemory::scenesStored, this, &MainWindow::slotScenesStored, Qt::QueuedConnection);
     restorePosition();
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -173,9 +182,14 @@ void MainWindow::showCannotUseMsg()
     QMutexLocker lock(&deviceStateLock_);
     if (!busy_ || cannotUseBox_)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"),
-        tr("Cannot use USB port; it is being used by another application."), QMessageBox::Ok, this,
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // A hand-over object refused for its owner or mode keeps the device away as surely as
+    // another application does: the user is told which and why (stderr had it already).
+    const std::string refusal = qb::osal::lastRefusal();
+    const QString text = refusal.empty()
+        ? tr("Cannot use USB port; it is being used by another application.")
+        : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"), text, QMessageBox::Ok,
+        this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A box the user closed is gone, so a later hand-over may show one again.
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(true);
@@ -200,22 +214,61 @@ void MainWindow::activateFromSecondInstance()
 
 void MainWindow::loadSettingsFile()
 {
-    qb::app::loadSettingsFile(
-        settingsFilePath(), [this](QXmlStreamReader& reader) { return areaManager_->readSettings(reader); });
+    const QString path = settingsFilePath();
+    const SettingsFileLoad load = qb::app::loadSettingsFile(path,
+        [this](QXmlStreamReader& reader, QString& why) { return areaManager_->readSettings(reader, &why); });
+    settingsLoaded_ = true;
+    if (load.outcome != SettingsFileLoad::Outcome::kRefused)
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    QString text;
+    if (!load.keptAs.isEmpty()) {
+        text = tr(
+            "The settings file %1 could not be read (%2).\nIt was kept as %3, and the application starts "
+            "with its default settings.")
+                   .arg(shown, load.reason, QDir::toNativeSeparators(load.keptAs));
+    } else {
+        // Whatever is there stays: no save of this session may replace it.
+        settingsWritable_ = false;
+        text = tr(
+            "The settings file %1 could not be read (%2).\nIt is left as it is, and the settings of this "
+            "session will not be saved.")
+                   .arg(shown, load.reason);
+    }
+    qWarning().noquote() << text;
+    // Over the window, once it shows.
+    QTimer::singleShot(0, this, [this, text] { MyMessageBox::warning(this, text); });
 }
 
-bool MainWindow::saveSettingsFile()
+bool MainWindow::saveSettingsFile(QString* error)
 {
     const bool ok = qb::app::saveSettingsFile(
-        settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); });
+        settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); }, error);
     Q_EMIT settingsFileSaved(ok);
     return ok;
 }
 
+void MainWindow::slotScenesStored()
+{
+    // Not before the file was read: that would replace it with defaults.
+    if (!settingsLoaded_ || !settingsWritable_)
+        return;
+    QString error;
+    if (!saveSettingsFile(&error))
+        qWarning().noquote() << "settings not saved to" << settingsFilePath() << ":" << error;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (saveOnClose_)
-        saveSettingsFile();
+    if (saveOnClose_ && settingsWritable_) {
+        QString error;
+        if (!saveSettingsFile(&error)) {
+            const QString path = QDir::toNativeSeparators(settingsFilePath());
+            const QString text = tr("The settings could not be saved to %1 (%2).").arg(path, error);
+            qWarning().noquote() << text;
+            MyMessageBox::warning(this, text);
+        }
+    }
     if (isMinimized())
         showNormal();
     if (areaManager_->close())

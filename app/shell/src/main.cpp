@@ -1,6 +1,7 @@
 // tarnQuil_QB318: the mixer application. Builds the main window on the memory server, disables
 // the console until the device is ours, and opens the scene file named on the command line once
 // the device is ready.
+#include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SingleInstance.h"
 #include "app/resources/AppResources.h"
@@ -70,10 +71,13 @@ int main(int argc, char** argv)
 
     auto window = std::make_unique<qb::app::MainWindow>();
     if (!window->hasServer()) {
-        // Nothing of the console can work without the server: say so and end.
-        qb::app::MyMessageBox::show(QMessageBox::Critical, nullptr,
-            QCoreApplication::translate("main", "The device memory server could not be created."),
-            QMessageBox::Ok, QMessageBox::NoButton);
+        // Nothing of the console can work without the server: say so, with the platform's
+        // reason when it gave one (the registry has put it on stderr too), and end.
+        QString text = QCoreApplication::translate("main", "The device memory server could not be created.");
+        if (const std::string problem = qb::app::lastCreationProblem(); !problem.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(problem);
+        qb::app::MyMessageBox::show(
+            QMessageBox::Critical, nullptr, text, QMessageBox::Ok, QMessageBox::NoButton);
         return 1;
     }
     auto translators = installJapanese();

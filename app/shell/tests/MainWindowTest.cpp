@@ -7,6 +7,7 @@
 #include "app/core/AppEvents.h"
 #include "app/core/MaskWidget.h"
 #include "app/core/SceneMemory.h"
+#include "app/core/SettingsFile.h"
 #include "app/core/StatusObserverEvent.h"
 #include "app/core/ToolArea.h"
 #include "app/mixer/ConsoleManagers.h"
@@ -16,6 +17,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
@@ -34,6 +36,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,7 +61,11 @@ protected:
     {
         resources::initResources();
         setOffline(false);
-        api.setScene(std::vector<std::uint8_t>(2888, 7));
+        // Each test starts without a settings file, also when all run in one process.
+        QDir(settingsFilePath()).removeRecursively();
+        for (const QString& name : { QString(), QStringLiteral(".unreadable") })
+            QFile::remove(settingsFilePath() + name);
+        api.setScene(loadableSceneBlob(0, 2888));
     }
     void TearDown() override
     {
@@ -126,6 +134,11 @@ protected:
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(content);
         return path;
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
     static int cannotUseBoxes()
     {
@@ -380,17 +393,26 @@ TEST_F(MainWindowTest, DraggingAnAreaMovesTheWindowButNotFromAShield)
     EXPECT_EQ(window->pos(), QPoint(130, 100));
 }
 
-TEST_F(MainWindowTest, SettingsFileIsWrittenOnceOnCloseAndRestoredOnTheNextStart)
+// Stored scenes are in the settings file at once, so that a crash does not lose them; the file
+// is written again on close and read at the next start.
+TEST_F(MainWindowTest, SettingsFileIsWrittenOnStoreAndOnCloseAndRestoredOnTheNextStart)
 {
     build();
+    window->initialize(QString());
     window->move(40, 50);
     areas().setupData()->setKnobMouseControl(1);
-    ASSERT_TRUE(scenes().storeScene(4, QStringLiteral("Kept")));
     QSignalSpy saved(window.get(), &MainWindow::settingsFileSaved);
 
-    ASSERT_TRUE(window->close());
-    EXPECT_EQ(saved.count(), 1);
+    ASSERT_TRUE(scenes().storeScene(4, QStringLiteral("Kept")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saved.count(), 1);
     EXPECT_TRUE(saved.at(0).at(0).toBool());
+    EXPECT_TRUE(readFile(settingsFilePath()).contains("name=\"Kept\""));
+
+    ASSERT_TRUE(window->close());
+    ASSERT_EQ(saved.count(), 2);
+    EXPECT_TRUE(saved.at(1).at(0).toBool());
+    EXPECT_TRUE(boxes.shown().empty());
     window.reset();
 
     build();
@@ -398,6 +420,79 @@ TEST_F(MainWindowTest, SettingsFileIsWrittenOnceOnCloseAndRestoredOnTheNextStart
     EXPECT_EQ(areas().setupData()->knobMouseControl(), 1);
     EXPECT_EQ(scenes().sceneName(4), QStringLiteral("Kept"));
     EXPECT_EQ(window->pos(), QPoint(40, 50));
+}
+
+// A settings file that cannot be read is kept, and the user is told where it is: a regular
+// file moved aside (the next saves go to a new file), anything else left where it is and
+// never saved over.
+struct RefusedSettingsRow {
+    const char* name;
+    bool fifo; // else a truncated file
+};
+
+class MainWindowRefusedSettingsTest : public MainWindowTest,
+                                      public ::testing::WithParamInterface<RefusedSettingsRow> { };
+
+TEST_P(MainWindowRefusedSettingsTest, IsKeptAndTheUserIsTold)
+{
+    const QString path = settingsFilePath();
+    const QByteArray truncated = "<?xml version=\"1.0\"?>\n<QB318SettingFile><Dev ID=\"0\"><SceneData>"
+                                 "<Scene No=\"1\" name=\"Mine\" sz=\"64\">AQID";
+    if (GetParam().fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(truncated);
+    }
+    build();
+    window->initialize(QString()); // a FIFO must not hold it
+    EXPECT_TRUE(boxes.shown().empty()) << "shown over the window, once the loop runs";
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const ShownBox& box = boxes.shown()[0];
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
+    const QString aside = path + QStringLiteral(".unreadable");
+    if (GetParam().fifo)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("will not be saved"))) << box.text.toStdString();
+    else
+        EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+
+    ASSERT_TRUE(scenes().storeScene(2, QStringLiteral("New")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    struct stat st { };
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    if (GetParam().fifo) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_FALSE(QFileInfo::exists(aside));
+    } else {
+        EXPECT_EQ(readFile(aside), truncated);
+        EXPECT_TRUE(readFile(path).contains("name=\"New\""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MainWindowRefusedSettingsTest,
+    ::testing::Values(RefusedSettingsRow { "TruncatedFileMovedAside", false },
+        RefusedSettingsRow { "FifoLeftWhereItIs", true }),
+    [](const ::testing::TestParamInfo<RefusedSettingsRow>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ASaveThatFailsAtCloseIsReported)
+{
+    build();
+    window->initialize(QString());
+    ASSERT_TRUE(QDir().mkpath(settingsFilePath())); // where the file would go
+
+    ASSERT_TRUE(window->close());
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("The settings could not be saved to %1 (it is not a regular file).")
+            .arg(settingsFilePath()));
 }
 
 TEST_F(MainWindowTest, WithoutAMemoryServerNoAreaIsBuilt)
@@ -408,6 +503,31 @@ TEST_F(MainWindowTest, WithoutAMemoryServerNoAreaIsBuilt)
     EXPECT_FALSE(window->hasServer());
     EXPECT_EQ(window->areaManager()->toolArea(), nullptr);
     EXPECT_EQ(window->areaManager()->mixerArea(), nullptr);
+}
+
+// The hand-over with the host side needs its kernel objects; a folder refused for its mode
+// keeps the device away, and the box names the folder and the reason instead of blaming another
+// application. (Last in this file: the refusal stays the program's latest.)
+TEST_F(MainWindowTest, AHandOverFolderRefusedForItsModeIsNamedInTheCannotUseBox)
+{
+    const std::string folder = dir.file("kobj");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ScopedEnv env("QB318_KOBJ_DIR", folder);
+    testing::internal::CaptureStderr();
+    build();
+    window->initialize(QString());
+    QCoreApplication::sendPostedEvents(window.get());
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    window->showCannotUseMsg();
+
+    ASSERT_NE(window->cannotUseBox(), nullptr);
+    const QString text = window->cannotUseBox()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot use USB port: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(folder + " is open to other users (mode 0755)")))
+        << text.toStdString();
+    EXPECT_NE(told.find(folder + " is open to other users (mode 0755)"), std::string::npos) << told;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/testsupport/FakeMemApi.h"
 
+#include "memapi/model/SceneChunk.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,28 @@ std::vector<uint8_t> bytesOf(const void* data, int64_t length)
 }
 
 } // namespace
+
+std::vector<std::uint8_t> loadableSceneBlob(int seed, std::size_t size)
+{
+    using namespace qb::mem;
+    size = std::max(size, 2 * kChunkHeaderSize);
+    std::vector<std::uint8_t> blob(size, 0);
+    const auto header = [&](std::size_t at, std::string_view name, std::uint32_t length) {
+        std::copy(name.begin(), name.end(), blob.begin() + std::ptrdiff_t(at));
+        for (int i = 0; i < 4; ++i) {
+            blob[at + kChunkTagOffset + std::size_t(i)] = std::uint8_t(kSceneTag >> (8 * i));
+            blob[at + kChunkLengthOffset + std::size_t(i)] = std::uint8_t(length >> (8 * i));
+        }
+    };
+    header(0, "F_CurrentScene", 0);
+    header(kChunkHeaderSize, "D_CurrentScene", std::uint32_t(size - 2 * kChunkHeaderSize));
+    std::uint32_t state = 0x9E3779B9u ^ std::uint32_t(seed * 7919 + 1);
+    for (std::size_t i = 2 * kChunkHeaderSize; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        blob[i] = std::uint8_t(state >> 24);
+    }
+    return blob;
+}
 
 FakeMemApi::FakeMemApi()
     : device_([this] { deviceLoop(); })

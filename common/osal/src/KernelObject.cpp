@@ -166,11 +166,20 @@ bool KernelObject::attachNamed(
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (mayCreate ? O_CREAT : 0);
     for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
         const int fd = openat(dirFd_, file.c_str(), flags, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == ELOOP)
+                reportRefusal("the kernel object " + objectFolderPath() + "/" + file
+                    + " is a symbolic link; objects are plain files of their owner");
             return false;
-        struct stat st;
+        }
+        struct stat st { };
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            const bool regular = S_ISREG(st.st_mode);
+            const uid_t owner = st.st_uid;
             close(fd);
+            reportRefusal("the kernel object " + objectFolderPath() + "/" + file
+                + (regular ? " belongs to another user (uid " + std::to_string(owner) + ")"
+                           : std::string(" is not a plain file")));
             return false;
         }
         const bool alone = lockFile(fd, LOCK_EX | LOCK_NB) == 0;

@@ -2,12 +2,15 @@
 
 #include "osal/CDQEvent.h"
 #include "osal/CDQMutex.h"
+#include "osal/ObjectFolder.h"
 
 #include "support/KobjFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +111,62 @@ TEST_F(ObjectFolder, RelativeFolderIsRefused)
     EXPECT_FALSE(std::filesystem::exists(base_ + "/relative-kobj"));
     ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
+
+// A refused folder or object is told in words, with its path and the reason, once on stderr
+// and as the latest refusal for the program to show.
+struct RefusalRow {
+    const char* name;
+    std::function<void(const std::string& base, const std::string& folder)> make;
+    const char* path; // below the test folder
+    const char* reason;
+};
+
+class ObjectFolderRefusal : public KobjFolder, public ::testing::WithParamInterface<RefusalRow> { };
+
+TEST_P(ObjectFolderRefusal, IsToldWithPathAndReason)
+{
+    GetParam().make(base_, folder_);
+    CDQEvent event;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(event.create("any", false));
+    EXPECT_FALSE(event.create("any", false));
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    const std::string refusal = qb::osal::lastRefusal();
+    EXPECT_NE(refusal.find(base_ + "/" + GetParam().path), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(GetParam().reason), std::string::npos) << refusal;
+    EXPECT_EQ(told, "qb318: " + refusal + "\n") << "once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ObjectFolderRefusal,
+    ::testing::Values(RefusalRow { "OpenToOthers",
+                          [](const std::string&, const std::string& folder) {
+                              mkdir(folder.c_str(), 0700);
+                              chmod(folder.c_str(), 0755);
+                          },
+                          "kobj", "is open to other users (mode 0755)" },
+        RefusalRow { "GroupWritable",
+            [](const std::string&, const std::string& folder) {
+                mkdir(folder.c_str(), 0700);
+                chmod(folder.c_str(), 0770);
+            },
+            "kobj", "(mode 0770)" },
+        RefusalRow { "SymbolicLink",
+            [](const std::string& base, const std::string& folder) {
+                mkdir((base + "/real").c_str(), 0700);
+                symlink((base + "/real").c_str(), folder.c_str());
+            },
+            "kobj", "is a symbolic link" },
+        RefusalRow { "AFile",
+            [](const std::string&, const std::string& folder) { close(creat(folder.c_str(), 0600)); }, "kobj",
+            "is not a folder" },
+        RefusalRow { "PlantedObject",
+            [](const std::string& base, const std::string& folder) {
+                mkdir(folder.c_str(), 0700);
+                symlink((base + "/target").c_str(), (folder + "/any.kobj").c_str());
+            },
+            "kobj/any.kobj", "is a symbolic link" }),
+    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ObjectFolder, FolderIsCreatedPrivate)
 {

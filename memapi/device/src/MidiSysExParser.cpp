@@ -120,12 +120,9 @@ void MidiSysExParser::parseMessage(const uint8_t* p, size_t n)
     const size_t length = n - 5;
     switch (category) {
     case kCategoryParameter:
-        if (sub == kSubChange)
-            parseParameterChange(data, length, 0);
-        else if (sub == kSubIndexedChange)
-            parseIndexedParameterChange(data, length);
-        else if (sub == kSubForcedChange)
-            parseParameterChange(data, length, kFlagForce);
+        if (const auto change = decodeParameterChange(p, n); change && memory_)
+            memory_->setValue(
+                change->address, change->channel, change->value, change->index, change->flags, false);
         break;
     case kCategoryMeters:
         if ((p[0] & 0xF0) == sysex::kClassParamChange && sub == kSubMeters)
@@ -176,25 +173,25 @@ void MidiSysExParser::parseVersions(const uint8_t* data, size_t length)
 
 // Address, channel and index are 21-bit fields on the wire but 16-bit in the memory: a
 // wider value names nothing here and must not wrap onto another parameter.
-void MidiSysExParser::parseParameterChange(const uint8_t* data, size_t length, uint16_t flags)
+std::optional<MidiSysExParser::ParameterChange> MidiSysExParser::decodeParameterChange(
+    const uint8_t* p, size_t n)
 {
-    uint32_t address, channel, value;
-    if (!memory_ || length < 11 || !decode21(data, address) || !decode21(data + 3, channel)
-        || !decode32(data + 6, value) || address > 0xFFFF || channel > 0xFFFF)
-        return;
-    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
-        static_cast<int32_t>(value), 0, flags, false);
-}
-
-void MidiSysExParser::parseIndexedParameterChange(const uint8_t* data, size_t length)
-{
-    uint32_t address, channel, index, value;
-    if (!memory_ || length < 14 || !decode21(data, address) || !decode21(data + 3, channel)
-        || !decode21(data + 6, index) || !decode32(data + 9, value) || address > 0xFFFF || channel > 0xFFFF
+    if (n < 5 || p[3] != kCategoryParameter)
+        return std::nullopt;
+    const uint8_t sub = p[4];
+    const uint8_t* data = p + 5;
+    // The fields, then the closing 0xF7.
+    const bool indexed = sub == kSubIndexedChange;
+    if ((sub != kSubChange && sub != kSubForcedChange && !indexed) || n != 5 + (indexed ? 14u : 11u) + 1)
+        return std::nullopt;
+    uint32_t address, channel, index = 0, value;
+    if (!decode21(data, address) || !decode21(data + 3, channel) || (indexed && !decode21(data + 6, index))
+        || !decode32(data + (indexed ? 9 : 6), value) || address > 0xFFFF || channel > 0xFFFF
         || index > 0xFFFF)
-        return;
-    memory_->setValue(static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
-        static_cast<int32_t>(value), static_cast<uint16_t>(index), 0, false);
+        return std::nullopt;
+    return ParameterChange { static_cast<uint16_t>(address), static_cast<uint16_t>(channel),
+        static_cast<uint16_t>(index), sub == kSubForcedChange ? kFlagForce : uint16_t(0),
+        static_cast<int32_t>(value) };
 }
 
 void MidiSysExParser::parseMeters(const uint8_t* data, size_t length)

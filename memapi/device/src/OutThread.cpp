@@ -69,16 +69,24 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
     if (!hasPort())
         return false;
     uint32_t waited = 0;
-    for (; waited < kBlockingWaitMs && busy(); waited += kWaitStepMs)
+    for (; waited < kBlockingWaitMs && deviceBusy(); waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
     for (; waited < kBlockingWaitMs && pendingBytes() > 0; waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
 
     std::lock_guard guard(outLock_);
-    if (!port_)
+    // A block the device has not taken yet: it stopped reading, and a synchronous write
+    // would wait behind that block in the driver.
+    if (!port_ || busy_ || writing_)
         return false;
     std::vector<uint8_t> copy(bytes, bytes + length);
     return port_->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
+}
+
+bool OutThread::deviceBusy()
+{
+    std::lock_guard guard(outLock_);
+    return busy_ || writing_;
 }
 
 void OutThread::setPort(IUsbBulkPort* port)
@@ -135,10 +143,8 @@ void OutThread::setHold(bool hold)
 
 void OutThread::run()
 {
-    std::lock_guard guard(outLock_);
-    if (hold_ || pending_ == 0 || !port_)
-        return;
-    while (pending_ > 0) {
+    std::unique_lock guard(outLock_);
+    while (!hold_ && pending_ > 0 && port_) {
         const size_t size = std::min(pending_, kMaxBlock);
         auto* block = static_cast<uint8_t*>(CoTaskMemAlloc(size));
         if (!block)
@@ -157,19 +163,33 @@ void OutThread::run()
                 offset = 0;
             }
         }
-        const HRESULT hr = port_->write(kUsbWriteAsync, static_cast<uint32_t>(size), block, block);
-        if (hr < 0 && hr != E_PENDING) {
-            CoTaskMemFree(block);
-            buffers_.clear();
-            headOffset_ = 0;
-            pending_ = 0;
-            return;
-        }
-        // The block is the driver's now, and may already be freed.
-        busy_ = true;
         pending_ -= size;
         buffers_.erase(buffers_.begin(), buffers_.begin() + static_cast<std::ptrdiff_t>(consumed));
         headOffset_ = offset;
+        // The driver's write may wait for a device that stopped reading: the lock is let go
+        // meanwhile, so that clients asking for the state (a blocking write) are not held.
+        IUsbBulkPort* port = port_;
+        port->AddRef();
+        busy_ = true;
+        writing_ = true;
+        guard.unlock();
+        const HRESULT hr = port->write(kUsbWriteAsync, static_cast<uint32_t>(size), block, block);
+        guard.lock();
+        writing_ = false;
+        port->Release();
+        if (hr < 0 && hr != E_PENDING) {
+            CoTaskMemFree(block);
+            busy_ = false;
+            // A refused block drops what was queued for that port; a port that came meanwhile
+            // keeps what was queued since.
+            if (port == port_) {
+                buffers_.clear();
+                headOffset_ = 0;
+                pending_ = 0;
+            }
+            return;
+        }
+        // The block is the driver's now, and may already be freed; its completion clears busy.
     }
 }
 

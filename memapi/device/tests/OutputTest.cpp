@@ -1,10 +1,14 @@
 // The output without started threads: joined block writes, refused writes, the blocking
-// write's bounded waits (on a fake clock) and the final flush.
+// write's bounded waits (on a fake clock, also while the driver's write of a block waits for
+// the device) and the final flush.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeClock.h"
@@ -130,6 +134,7 @@ struct BlockingCase {
     bool heldOutput; // bytes wait in the list the whole time
     HRESULT syncResult;
     uint64_t elapsedMs;
+    bool synced; // the message went out as a synchronous write
     bool result;
 };
 void PrintTo(const BlockingCase& c, std::ostream* os)
@@ -138,13 +143,13 @@ void PrintTo(const BlockingCase& c, std::ostream* os)
 }
 
 const BlockingCase kBlocking[] = {
-    { "IdlePortWritesAtOnce", false, -1, false, S_OK, 0, true },
-    { "WaitsForTheOutstandingBlock", true, 1000, false, S_OK, 1000, true },
-    { "GivesUpOnABlockThatNeverCompletes", true, -1, false, S_OK, 1000, true },
-    { "TheListSharesTheSameBoundedWait", true, -1, true, S_OK, 1000, true },
-    { "ListAfterALateCompletionGetsWhatIsLeft", true, 600, true, S_OK, 1000, true },
-    { "PortRefusal", false, -1, false, E_FAIL, 0, false },
-    { "PendingIsNoSuccessForASyncWrite", false, -1, false, E_PENDING, 0, false },
+    { "IdlePortWritesAtOnce", false, -1, false, S_OK, 0, true, true },
+    { "WaitsForTheOutstandingBlock", true, 200, false, S_OK, 200, true, true },
+    { "ABlockNeverTakenFailsWithoutWriting", true, -1, false, S_OK, 240, false, false },
+    { "AHeldListGetsTheSameBoundedWait", false, -1, true, S_OK, 240, true, true },
+    { "ListAfterALateCompletionGetsWhatIsLeft", true, 150, true, S_OK, 240, true, true },
+    { "PortRefusal", false, -1, false, E_FAIL, 0, true, false },
+    { "PendingIsNoSuccessForASyncWrite", false, -1, false, E_PENDING, 0, true, false },
 };
 
 class BlockingWriteTest : public OutputTest, public testing::WithParamInterface<BlockingCase> { };
@@ -172,14 +177,43 @@ TEST_P(BlockingWriteTest, WaitsBoundedThenWrites)
     EXPECT_EQ(out->writeBlocking(message.data(), message.size()), c.result);
     EXPECT_EQ(clock.nowMs(), c.elapsedMs);
     const auto writes = port->writes();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back().mode, kUsbWriteSync);
-    EXPECT_EQ(writes.back().bytes, message);
+    if (c.synced) {
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().mode, kUsbWriteSync);
+        EXPECT_EQ(writes.back().bytes, message);
+    } else {
+        for (const auto& w : writes)
+            EXPECT_NE(w.mode, kUsbWriteSync);
+    }
     EXPECT_EQ(out->pendingBytes(), c.heldOutput ? 19u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, BlockingWriteTest, testing::ValuesIn(kBlocking),
     [](const testing::TestParamInfo<BlockingCase>& info) { return std::string(info.param.name); });
+
+// The driver's write of a block waits while the device takes nothing: a blocking write
+// meanwhile (the GUI thread stopping the meters) must answer within its bound, not when the
+// device reads again.
+TEST_F(OutputTest, BlockingWriteIsNotHeldByABlockTheDeviceDoesNotTake)
+{
+    makeOutput(port);
+    port->stallAsyncWrites(true);
+    queue(19, 1);
+    std::thread output([&] { out->run(); });
+    ASSERT_TRUE(port->waitForStalledWrite(std::chrono::seconds(30)));
+
+    const Bytes message { 0xF0, 0x7D, 0x10, 0x01, 0xF7 };
+    auto answer
+        = std::async(std::launch::async, [&] { return out->writeBlocking(message.data(), message.size()); });
+    const bool answered = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    port->stallAsyncWrites(false);
+    output.join();
+    ASSERT_TRUE(answered) << "the blocking write waited for the stalled block";
+    EXPECT_FALSE(answer.get());
+    EXPECT_EQ(clock.nowMs(), OutThread::kBlockingWaitMs);
+    for (const auto& w : port->writes())
+        EXPECT_NE(w.mode, kUsbWriteSync);
+}
 
 TEST_F(OutputTest, BlockingWriteWithoutPortFailsAtOnce)
 {

@@ -3,9 +3,11 @@
 // the meter and status observers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/DeviceConstants.h"
@@ -16,6 +18,7 @@
 #include "memapi/device/testsupport/FakeUsbDriver.h"
 #include "memapi/device/testsupport/ImageMemory.h"
 #include "memapi/device/testsupport/ReceiveRecorder.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {
@@ -190,8 +193,19 @@ const DeliveryCase kDeliveries[] = {
     { "AddressAbove16BitsIgnored", { wideChange(65546, 0, 3) }, {} },
     { "ChannelAbove16BitsIgnored", { wideChange(10, 65536, 3) }, {} },
     { "IndexAbove16BitsIgnored", { wideChange(65, 0, 3, 65536 + 7) }, {} },
-    { "LargestFieldsReachTheMemory", { wideChange(10, 0xFFFF, 3), wideChange(65, 0xFFFF, 3, 0xFFFF) },
-        { "set 10/65535[0]=3 flags 0", "set 65/65535[65535]=3 flags 0" } },
+    { "LargestFieldsReachTheMemory", { wideChange(10, 0xFFFF, 3), wideChange(65, 0xFFFF, 3, 255) },
+        { "set 10/65535[0]=3 flags 0", "set 65/65535[255]=3 flags 0" } },
+    // What the memory has no place for is refused before it waits in the queue.
+    { "UnknownAddressRefused", { change(1, 163, 0, 3) }, {} },
+    { "ChannelBeyondTheGroupRefused", { change(1, 10, 4, 3) }, {} },
+    { "IndexBeyondTheArrayRefused", { change(2, 65, 0, 3, 256) }, {} },
+    { "AllChannelsOfASingleBlockRefused", { wideChange(15, 0xFFFF, 3) }, {} },
+    { "PaddedChangeRefused", { [] {
+         Bytes m = kChangeA;
+         m.insert(m.end() - 1, 60 * 1024, 0x00);
+         return m;
+     }() },
+        {} },
     { "UnknownSubCategoryIgnored", { change(4, 5, 0, 10) }, {} },
     { "ShortParameterChangeIgnored", { concat({ cut(kChangeA, 0, 15), { 0xF7 } }) }, {} },
     { "MeterPayloadOf13BytesGivesFourValues", { meters({ 0, 1, 0x1FFF, 0x1FFFFF }) },
@@ -329,22 +343,23 @@ TEST(SysExFramer, AFragmentThatNeverEndsIsCapped)
     EXPECT_EQ(messages[0].size(), SysExFramer::kMaxMessage);
 }
 
-// A busy device and a slow observer: the queue keeps only the newest meters and never drops
-// a parameter change.
-TEST_F(ReceivePath, QueueDropsOldMetersButNoParameterChange)
+// A busy device and a slow observer: the queue keeps the newest meters and the latest change
+// of each place, so it stays small and no place misses its last value.
+TEST_F(ReceivePath, QueueKeepsTheNewestMetersAndTheLatestChangeOfEachPlace)
 {
     for (uint32_t i = 0; i < 200; ++i) {
-        port->injectReceived(concat({ meters({ i }), change(1, 10, uint16_t(i % 4), int32_t(i)) }));
+        port->injectReceived(concat({ meters({ i }), change(1, 10, uint16_t(i % 4), int32_t(i % 128)) }));
         FakeDriverThread::instance().drain();
     }
     EXPECT_EQ(link->receiver().queuedMeters(), MidiReceiveThread::kMaxQueuedMeters);
-    EXPECT_EQ(link->receiver().queueLength(), 200 + MidiReceiveThread::kMaxQueuedMeters);
+    EXPECT_EQ(link->receiver().queuedChanges(), 4u);
+    EXPECT_EQ(link->receiver().queueLength(), 4 + MidiReceiveThread::kMaxQueuedMeters);
     link->receiver().run();
 
-    const auto writes = memory.writes();
-    ASSERT_EQ(writes.size(), 200u);
-    for (uint32_t i = 0; i < 200; ++i)
-        EXPECT_EQ(writes[i].value, int32_t(i)) << i;
+    EXPECT_EQ(memory.writes(),
+        (std::vector<test::RecordedSetValue> { { 10, 0, 196 % 128, 0, 0, false },
+            { 10, 1, 197 % 128, 0, 0, false }, { 10, 2, 198 % 128, 0, 0, false },
+            { 10, 3, 199 % 128, 0, 0, false } }));
     std::vector<std::string> meterLines;
     for (const auto& line : sinks.lines())
         if (line.rfind("meters ", 0) == 0)
@@ -352,6 +367,64 @@ TEST_F(ReceivePath, QueueDropsOldMetersButNoParameterChange)
     ASSERT_EQ(meterLines.size(), MidiReceiveThread::kMaxQueuedMeters);
     EXPECT_EQ(meterLines.front(), "meters " + std::to_string(200 - MidiReceiveThread::kMaxQueuedMeters));
     EXPECT_EQ(meterLines.back(), "meters 199");
+}
+
+// A kept change waits where its place was last written: writes to one channel, to all
+// channels and forced writes end as the device's order left them.
+TEST_F(ReceivePath, KeptChangesAreParsedInTheOrderOfTheirLastArrival)
+{
+    port->injectReceived(concat({ change(1, 10, 3, 1), wideChange(10, 0xFFFF, 2), change(1, 10, 3, 3),
+        change(3, 10, 3, 4), change(1, 10, 3, 5), change(1, 10, 1, 6), wideChange(10, 0xFFFF, 7) }));
+    FakeDriverThread::instance().drain();
+    EXPECT_EQ(link->receiver().queuedChanges(), 4u);
+    link->receiver().run();
+    EXPECT_EQ(effects(),
+        (std::vector<std::string> { "set 10/3[0]=4 flags 4", "set 10/3[0]=5 flags 0", "set 10/1[0]=6 flags 0",
+            "set 10/65535[0]=7 flags 0" }));
+    for (uint16_t channel = 0; channel < 4; ++channel) {
+        int32_t value = 0;
+        ASSERT_EQ(memory.getValue(10, channel, &value, 0), S_OK);
+        EXPECT_EQ(value, 7) << channel;
+    }
+}
+
+// The same with the receive thread running and a memory that takes its time: while the
+// device floods changes, what waits never exceeds one change per place, and every place ends
+// at its last value.
+TEST(ReceiveQueue, AFloodToASlowMemoryStaysBoundedAndEndsAtTheLastValues)
+{
+    test::ImageMemory memory;
+    test::ReceiveRecorder sinks;
+    memory.holdWrites();
+    MidiReceiveThread receiver(&memory, &sinks, &sinks);
+    constexpr uint16_t kAddresses[] = { 10, 11 };
+    constexpr uint32_t kPlaces = 8;
+    constexpr uint32_t kChanges = 50000;
+    const auto place = [&](uint32_t i) { return std::pair { kAddresses[i % kPlaces / 4], uint16_t(i % 4) }; };
+    const auto value = [](uint32_t i) { return int32_t(i / kPlaces % 128); };
+    size_t mostWaiting = 0;
+    for (uint32_t i = 0; i < kChanges; ++i) {
+        const Bytes m = change(1, place(i).first, place(i).second, value(i));
+        receiver.queueData(m.data(), m.size());
+        if (i % 512 == 0)
+            mostWaiting = std::max(mostWaiting, receiver.queueLength());
+    }
+    mostWaiting = std::max(mostWaiting, receiver.queueLength());
+    EXPECT_LE(mostWaiting, kPlaces);
+    EXPECT_LE(receiver.queuedChanges(), kPlaces);
+    memory.releaseWrites();
+    const auto allLast = [&] {
+        for (uint32_t i = kChanges - kPlaces; i < kChanges; ++i) {
+            int32_t v = -1;
+            if (memory.getValue(place(i).first, place(i).second, &v, 0) != S_OK || v != value(i))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(test::waitUntil(allLast, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return receiver.queueLength() == 0; }, 30000));
+    // The one change the memory held when the flood began, then one per place.
+    EXPECT_LE(memory.writes().size(), kPlaces + 1);
 }
 
 TEST_F(ReceivePath, StoppedReceiveThreadQueuesNothing)

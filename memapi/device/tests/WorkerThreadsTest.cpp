@@ -126,10 +126,22 @@ TEST(CommandThreadStopping, ImmediateSendGivesUpInsteadOfWaitingForever)
     EXPECT_EQ(result, 0);
 }
 
+// The output's bounded waits, stretched so that a loaded machine's scheduling cannot end
+// them: these tests show order, not the bound (OutputTest shows that on a fake clock).
+class PatientClock final : public DeviceClock {
+public:
+    void sleepMs(uint32_t ms) override
+    {
+        const uint32_t real = ms == OutThread::kWaitStepMs ? ms * 25 : ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(real));
+    }
+};
+
 class RecordingPort : public testing::Test {
 protected:
     void SetUp() override
     {
+        options.clock = &clock;
         port = FakeUsbPort::create();
         port->setCompletion(FakeCompletion::DriverThread);
         options.onThreadState = [this](const char* prefix, bool running) {
@@ -148,6 +160,7 @@ protected:
         return std::exchange(events, {});
     }
 
+    PatientClock clock;
     FakeUsbPort* port = nullptr;
     WorkerOptions options;
     std::mutex lock;

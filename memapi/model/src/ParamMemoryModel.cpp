@@ -153,39 +153,9 @@ int ParamMemoryModel::readValue(
 std::uint8_t* ParamMemoryModel::locate(
     const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index, int& status) const
 {
-    std::uint32_t offset = imageOffset(d);
-    if (offset >= kImageSize) {
-        status = StatusBadPlace;
-        return nullptr;
-    }
-    if (d.group != 0) {
-        const ParamGroup* g = findGroup(d.group);
-        if (!g || g->count == 0 || g->recordSize == 0) {
-            status = StatusBadGroup;
-            return nullptr;
-        }
-        if (channel >= g->count) {
-            status = StatusBadChannel;
-            return nullptr;
-        }
-        offset += channel * g->recordSize;
-    } else if (channel != 0) {
-        status = StatusBadChannel;
-        return nullptr;
-    }
-    if (isArray(d)) {
-        if (index >= elementCount(d)) {
-            status = StatusBadIndex;
-            return nullptr;
-        }
-        offset += index * d.size;
-    }
-    if (d.size == 0 || offset + d.size > kImageSize) {
-        status = StatusBadPlace;
-        return nullptr;
-    }
-    status = StatusOk;
-    return image_.data() + offset;
+    std::uint32_t offset = 0;
+    status = placeOffset(d, channel, index, offset);
+    return status < 0 ? nullptr : image_.data() + offset;
 }
 
 int ParamMemoryModel::getValue(

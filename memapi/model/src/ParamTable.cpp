@@ -2,6 +2,8 @@
 // test compares them with testdata/param_map.txt.
 #include "memapi/model/ParamTable.h"
 
+#include "memapi/model/ParamStatus.h"
+
 #include <array>
 #include <cstdint>
 
@@ -332,6 +334,32 @@ std::uint32_t instanceCount(const ParamDescriptor& d)
         return 1;
     const ParamGroup* g = findGroup(d.group);
     return g ? g->count : 1;
+}
+
+int placeOffset(const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index, std::uint32_t& offset)
+{
+    std::uint32_t at = imageOffset(d);
+    if (at >= kImageSize)
+        return StatusBadPlace;
+    if (d.group != 0) {
+        const ParamGroup* g = findGroup(d.group);
+        if (!g || g->count == 0 || g->recordSize == 0)
+            return StatusBadGroup;
+        if (channel >= g->count)
+            return StatusBadChannel;
+        at += channel * g->recordSize;
+    } else if (channel != 0) {
+        return StatusBadChannel;
+    }
+    if (isArray(d)) {
+        if (index >= elementCount(d))
+            return StatusBadIndex;
+        at += index * d.size;
+    }
+    if (d.size == 0 || at + d.size > kImageSize)
+        return StatusBadPlace;
+    offset = at;
+    return StatusOk;
 }
 
 } // namespace qb::mem

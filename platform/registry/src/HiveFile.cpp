@@ -136,6 +136,17 @@ private:
     int fd_;
 };
 
+// Worth one line on stderr per distinct message even with traces off: a hive that is refused
+// or corrupt stops everything that depends on it until someone puts it right.
+void reportOnce(const std::string& message)
+{
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(message).second)
+        std::fprintf(stderr, "qb318 registry: %s\n", message.c_str());
+}
+
 // Opens the hive folder and checks it. ENOENT is left to the caller (errno kept).
 LSTATUS openFolder(const std::string& dir, Fd& out, std::string& detail)
 {
@@ -158,6 +169,7 @@ LSTATUS openFolder(const std::string& dir, Fd& out, std::string& detail)
     }
     if (const char* why = untrustedBecause(st)) {
         detail = dir + ": folder refused: " + why;
+        reportOnce(detail);
         errno = EPERM;
         return ERROR_ACCESS_DENIED;
     }
@@ -195,15 +207,9 @@ int openEntry(int dirFd, const std::string& name, int flags, mode_t mode, std::s
     return fd;
 }
 
-// A corrupt hive is worth one line on stderr per file even with traces off: everything
-// that depends on it stops working until someone repairs or removes the file.
 void reportCorrupt(const std::string& message)
 {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    std::lock_guard lock(mutex);
-    if (reported.insert(message).second)
-        std::fprintf(stderr, "qb318 registry: %s (file left unchanged)\n", message.c_str());
+    reportOnce(message + " (file left unchanged)");
 }
 
 LSTATUS loadFrom(int dirFd, const std::string& dir, const std::string& name, Key& root, std::string& detail)
@@ -216,6 +222,8 @@ LSTATUS loadFrom(int dirFd, const std::string& dir, const std::string& name, Key
         if (err == ENOENT)
             return ERROR_SUCCESS;
         detail = path + ": refused: " + why;
+        if (err == EPERM || err == ELOOP)
+            reportOnce(detail);
         return err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : fromErrno(err, ERROR_CANTREAD);
     }
     std::string data;

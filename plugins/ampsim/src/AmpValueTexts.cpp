@@ -182,13 +182,17 @@ std::optional<int32_t> outputLevelFromText(std::string_view text)
     const std::optional<double> level = text::parseDecimal(s, text::Spaces::Reject);
     if (!level)
         return std::nullopt;
-    const double x = *level;
-    if (x < -90.0)
+    return outputStepOfLevel(*level);
+}
+
+int32_t outputStepOfLevel(double level)
+{
+    if (!(level >= -90.0))
         return 0;
-    if (x >= 0.0)
+    if (level >= 0.0)
         return 127;
     const std::array<double, 128>& t = outputThresholds();
-    return int32_t(std::lower_bound(t.begin(), t.end(), x) - t.begin());
+    return int32_t(std::lower_bound(t.begin(), t.end(), level) - t.begin());
 }
 
 } // namespace qb::ampsim

@@ -1,5 +1,7 @@
 #include "ampsim/OTKHeritageFactory.h"
 
+#include <atomic>
+
 #include "ampsim/AmpParameters.h"
 #include "ampsim/OTKHeritageStorage.h"
 #include "ampsim/TKHeritageClean.h"
@@ -9,6 +11,17 @@
 #include "framework/OOldEffect.h"
 
 namespace qb::ampsim {
+
+namespace {
+
+std::atomic<AmpEditorMaker> gEditorMaker { nullptr };
+
+} // namespace
+
+void setAmpEditorMaker(AmpEditorMaker maker)
+{
+    gEditorMaker.store(maker);
+}
 
 OTKHeritageFactory::OTKHeritageFactory(AmpModel model)
     : model_(model)
@@ -46,9 +59,10 @@ OParameterStorageBase* OTKHeritageFactory::createParameterStorage(OEffect* effec
     return storage;
 }
 
-OGuiEditor* OTKHeritageFactory::createEditor(OEditorWrapper*)
+OGuiEditor* OTKHeritageFactory::createEditor(OEditorWrapper* link)
 {
-    return nullptr;
+    const AmpEditorMaker maker = gEditorMaker.load();
+    return maker != nullptr ? maker(model_, link) : nullptr;
 }
 
 } // namespace qb::ampsim

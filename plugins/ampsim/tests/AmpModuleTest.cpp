@@ -1,10 +1,12 @@
 // The four amp modules as a host sees them: distinct plug-ins with their own class ids,
 // stereo buses and no event input, device-linked through the test host's extension service
-// and fake memory server, with a state that survives a save and a restore; and each indexed
-// by a general host's scanner.
+// and fake memory server, with a state that survives a save and a restore and an editor the
+// test host's editor command shows; and each indexed by a general host's scanner.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "extension/IOrvanePlugin.h"
 #include "framework/vst3/PluginDescription.h"
 #include "sdk/base/String.h"
+#include "sdk/draw/Image.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/PluginModule.h"
@@ -26,7 +29,9 @@
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
 #include "testsupport/GeneralHostScan.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/XvfbServer.h"
 
 namespace {
 
@@ -159,6 +164,33 @@ TEST_P(AmpModules, StereoWithoutEventInputAndItsStateRoundTrips)
     EXPECT_EQ(written, expected);
     EXPECT_EQ(componentState(component), top);
     plug->shutdown();
+}
+
+// The test host's editor command opens the model's editor (the host offers the extension's
+// service, without which the module does not start) and saves it at the editor's size.
+TEST_P(AmpModules, TheTestHostSavesItsEditorAsAPng)
+{
+    const AmpModuleRow& row = GetParam();
+    qb::test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    qb::test::TempDir dir("amp-editor-png");
+    const std::string png = dir.file("editor.png");
+    int status = -1;
+    const std::string out = qb::test::runProgram(
+        { "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor", bundle(row.module), "--png", png },
+        status);
+    ASSERT_EQ(status, 0) << out;
+    const int height = row.model == qb::ampsim::AmpModel::kClean ? 250 : 190;
+    EXPECT_NE(out.find("resizeView 691x" + std::to_string(height) + "\n"), std::string::npos) << out;
+    std::ifstream file(png, std::ios::binary);
+    const std::vector<uint8_t> bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const qb::draw::Image shot = qb::draw::Image::decodePng(bytes);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 691);
+    EXPECT_EQ(shot.height(), height);
+    // The faceplate, not the black of a window nobody drew.
+    EXPECT_NE(shot.pixel(100, height - 20) & 0xFFFFFFu, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(AmpModuleTest, AmpModules, testing::ValuesIn(kAmpModules),

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,20 @@ TEST_F(ChStripRenderTest, ListsTheParameters)
     ASSERT_EQ(render({ "--params" }), 0) << output;
     EXPECT_NE(output.find("Total Gain"), std::string::npos) << output;
     EXPECT_NE(output.find("Morph"), std::string::npos) << output;
+    // The defaults are what a fresh strip runs: morph position 0 has set the compressor and
+    // the EQ (Attack 184, Release 159, Ratio 30), not the program's 221, 164 and 120.
+    std::map<std::string, std::string> defaults;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string index, name, steps, value;
+        if (fields >> index >> name >> steps >> value)
+            defaults[name] = value;
+    }
+    EXPECT_EQ(defaults["Attack"], "184") << output;
+    EXPECT_EQ(defaults["Release"], "159") << output;
+    EXPECT_EQ(defaults["Ratio"], "30") << output;
+    EXPECT_EQ(defaults["Drive"], "100") << output;
     EXPECT_EQ(render({ "--help" }), 0);
     EXPECT_EQ(output.rfind("usage: qb318-chstrip-render", 0), 0u) << output;
 }

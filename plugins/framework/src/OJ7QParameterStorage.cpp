@@ -524,6 +524,19 @@ void OJ7QParameterStorage::plainToText(int32_t i, float plain, char* buffer, int
 
 bool OJ7QParameterStorage::textToPlain(int32_t i, const char* text, float& plain) const
 {
+    // The plug-in's own switch has no device text; it reads back what plainToText shows.
+    if (text != nullptr && indexToAddress(i) == kPluginOnOffAddress) {
+        for (const float value : { 0.0f, 1.0f }) {
+            const char* shown = value != 0.0f ? "on" : "off";
+            size_t n = 0;
+            while (shown[n] != 0 && (text[n] | 0x20) == shown[n])
+                ++n;
+            if (shown[n] == 0 && text[n] == 0) {
+                plain = value;
+                return true;
+            }
+        }
+    }
     if (device_ != nullptr && text != nullptr) {
         // The storage's texts are 8-bit display texts (each unit's low byte), so each byte
         // widens back to its unit.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -590,9 +591,16 @@ void OParameterStorageBase::plainToText(int32_t i, float plain, char* buffer, in
 
 bool OParameterStorageBase::textToNormalized(int32_t i, const char* text, float& v) const
 {
-    const bool ok = textToPlain(i, text, v);
-    v = toNormalized(i, v);
-    return ok;
+    float plain = 0.0f;
+    const bool read = textToPlain(i, text, plain);
+    v = toNormalized(i, plain);
+    if (!read || !std::isfinite(plain) || !std::isfinite(v) || v < 0.0f || v > 1.0f)
+        return false;
+    // A value beyond the range is refused rather than taken as its end. (A device range of
+    // signed values reads as min above max here and is left to the normalized check.)
+    const float min = getMin(i);
+    const float max = getMax(i);
+    return !(min <= max) || (plain >= min && plain <= max);
 }
 
 bool OParameterStorageBase::textToPlain(int32_t /*i*/, const char* text, float& plain) const

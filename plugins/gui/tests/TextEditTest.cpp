@@ -124,6 +124,22 @@ TEST_F(TextEditFixture, DoubleClickOpensAndReturnBroadcastsTheTypedValue)
     EXPECT_EQ(link.field.focusReleased, 1);
 }
 
+// The window shows what is typed as it is typed: each key redraws the open field.
+TEST_F(TextEditFixture, EachTypedKeyRedrawsTheField)
+{
+    doubleClick(TextEditor::kEditRect);
+    ASSERT_TRUE(editor.edit->isFieldOpen());
+    harness.tick();
+    const int32_t paints = harness.paints();
+    type("7");
+    EXPECT_TRUE(editor.isDirty());
+    harness.tick();
+    EXPECT_EQ(harness.paints(), paints + 1);
+    harness.keyDown(kOKeyBack);
+    harness.tick();
+    EXPECT_EQ(harness.paints(), paints + 2);
+}
+
 TEST_F(TextEditFixture, ReturnWorksInACommaLocaleToo)
 {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)

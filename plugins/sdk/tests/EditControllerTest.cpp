@@ -176,7 +176,13 @@ const FromTextCase kFromText[] = {
     { "Comma", u"0,75", true, 0.75 },
     { "LeadingText", u"gain 0.5", true, 0.5 },
     { "TrailingUnits", u"0.3 dB", true, 0.3 },
-    { "Negative", u"-1", true, -1.0 },
+    { "One", u"1", true, 1.0 },
+    // A host only ever gets a value it may set.
+    { "NegativeRefused", u"-1", false, 0.0 },
+    { "AboveOneRefused", u"1.5", false, 0.0 },
+    { "NotANumberRefused", u"nan", false, 0.0 },
+    { "InfinityRefused", u"inf", false, 0.0 },
+    { "OverflowRefused", u"1e999", false, 0.0 },
     { "Letters", u"abc", false, 0.0 },
     { "Empty", u"", false, 0.0 },
 };

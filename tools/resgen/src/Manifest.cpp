@@ -70,14 +70,30 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
+        // A line that ends in a backslash goes on in the next one; the entry keeps the number
+        // of its first line.
+        std::string line;
+        size_t end = pos;
+        const int firstLine = lineNo + 1;
+        for (;;) {
+            end = text.find('\n', pos);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view part = text.substr(pos, end - pos);
+            pos = end + 1;
+            ++lineNo;
+            while (!part.empty() && isSpace(part.back()))
+                part.remove_suffix(1);
+            const bool goesOn = !part.empty() && part.back() == '\\' && end < text.size();
+            if (goesOn)
+                part.remove_suffix(1);
+            line.append(part);
+            if (!goesOn)
+                break;
+            line.push_back(' ');
+        }
         const auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNo) + ": " + why;
+            error = "line " + std::to_string(firstLine) + ": " + why;
             return std::nullopt;
         };
         if (line.find('\0') != std::string_view::npos)
@@ -91,7 +107,7 @@ std::optional<Manifest> parseManifest(std::string_view text, std::string& error)
         if (words.size() < 2)
             return fail("expected <kind> <NAME.png> [key=value ...]");
         ManifestEntry entry;
-        entry.line = lineNo;
+        entry.line = firstLine;
         entry.kind = words[0];
         entry.name = words[1];
         if (!validName(entry.name))

@@ -1,7 +1,7 @@
 #pragma once
 // A resource manifest: one image per line, "<kind> <NAME.png> key=value ...", values quoted
-// with "..." when they hold spaces; '#' starts a comment. The parser checks only the shape;
-// each kind checks its own keys when it draws.
+// with "..." when they hold spaces; '#' starts a comment; a line ending in a backslash goes on
+// in the next. The parser checks only the shape; each kind checks its own keys when it draws.
 
 #include <map>
 #include <optional>

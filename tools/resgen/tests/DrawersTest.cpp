@@ -2,6 +2,8 @@
 // frame codes, option errors, and that drawing is repeatable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Drawers.h"
 #include "sdk/draw/FrameCode.h"
 
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "scroll-arrow A.png size=13x13 direction=down", 13, 26 },
         SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
         SizeCase { "title-band T.png size=5x27 part=left", 5, 27 },
-        SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 }));
+        SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 },
+        SizeCase { "faceplate F.png size=300x120 brand=Heritage model=LEAD scales=\"100,70\"", 300, 120 }));
 
 TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
 {
@@ -80,6 +83,38 @@ TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
     // At -90 degrees the pointer points left: the left of the centre is lit, the right not.
     const qb::draw::Color left = img.color(7, 16), right = img.color(25, 16);
     EXPECT_GT(left.r + left.g + left.b, right.r + right.g + right.b + 200);
+}
+
+TEST(DrawerTest, KnobTurnsAboutTheGivenCentre)
+{
+    // Off-centre: the body covers (12, 12) and leaves the frame's middle and far corner bare.
+    const qb::draw::Image img = draw("knob K.png size=60x60 centre=12,12 radius=10 ticks=0");
+    EXPECT_GT(img.color(12, 12).a, 200);
+    EXPECT_EQ(img.color(40, 40).a, 0);
+}
+
+// Dark ink on a light plate: the scale's marks and numbers and a label darken the plate where
+// they are printed, and nothing is printed where none is named.
+TEST(DrawerTest, FaceplatePrintsScalesAndLabelsInInkOnThePlate)
+{
+    const qb::draw::Image img = draw("faceplate F.png size=200x120 plate=#d0c090 ink=#000000 "
+                                     "plate-rect=10,10,180,100 scales=\"60,60\" labels=\"150,40,GAIN\"");
+    const auto darkest = [&](int x0, int y0, int x1, int y1) {
+        int least = 255 * 3;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const qb::draw::Color c = img.color(x, y);
+                least = std::min(least, c.r + c.g + c.b);
+            }
+        return least;
+    };
+    // The top of the scale (number 5 at 30 px above the centre) and the label.
+    EXPECT_LT(darkest(55, 25, 65, 36), 200);
+    EXPECT_LT(darkest(135, 34, 165, 46), 200);
+    // Bare plate between them.
+    EXPECT_GT(darkest(100, 80, 120, 100), 400);
+    // Off the plate the covering is dark.
+    EXPECT_LT(darkest(0, 0, 5, 5), 150);
 }
 
 TEST(DrawerTest, MeterLightsMoreSegmentsFrameByFrame)
@@ -205,7 +240,12 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
             "strip-button B.png size=8x8 rows=2", "line 1 (B.png): rows must be a whole number in [3, 4]" },
         ErrorCase { "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" },
         ErrorCase { "panel P.png size=8x8 captions=\"10,Loopback\"",
-            "line 1 (P.png): caption must be x,y,text: 10,Loopback" }));
+            "line 1 (P.png): caption must be x,y,text: 10,Loopback" },
+        ErrorCase {
+            "faceplate F.png size=8x8 scales=\"10,x\"", "line 1 (F.png): scales: not a number: \"x\"" },
+        ErrorCase { "faceplate F.png size=8x8 switches=\"1,2,3,A|B\"",
+            "line 1 (F.png): switches items must be cx,cy,start,end,NAME|NAME...: 1,2,3,A|B" },
+        ErrorCase { "knob K.png size=8x8 centre=4", "line 1 (K.png): centre must be x,y" }));
 
 } // namespace
 } // namespace qb::resgen

@@ -21,6 +21,23 @@ TEST(ManifestTest, ReadsEntriesWithQuotedValuesAndComments)
     EXPECT_EQ(m->entries[1].options.at("label"), "ON AIR");
 }
 
+// Long entries (a panel's captions) go on over backslash-ended lines; the entry and its errors
+// keep the first line's number.
+TEST(ManifestTest, ABackslashContinuesTheEntryOnTheNextLine)
+{
+    std::string error;
+    const auto m = parseManifest("panel P.png size=40x40 \\\n   captions=\"1,2,A;\\  \n3,4,B\"\n"
+                                 "led L.png size=4x4\n",
+        error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->entries.size(), 2u);
+    EXPECT_EQ(m->entries[0].line, 1);
+    EXPECT_EQ(m->entries[0].options.at("captions"), "1,2,A; 3,4,B");
+    EXPECT_EQ(m->entries[1].line, 4);
+    EXPECT_FALSE(parseManifest("led A.png \\\n size=1x1 \\\n frames\n", error));
+    EXPECT_EQ(error, "line 1: expected key=value, got \"frames\"");
+}
+
 struct BadCase {
     const char* name;
     const char* text;

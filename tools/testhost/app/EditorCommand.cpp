@@ -8,6 +8,7 @@
 
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
+#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
 #include "testhost/PlugInstance.h"
@@ -22,7 +23,8 @@ using namespace Kolvarden::Vst;
 const char* const kEditorUsage
     = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]...\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
-      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG\n";
+      "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG; a\n"
+      "  device-linked module gets the host extension's service with a fake memory server\n";
 
 namespace {
 
@@ -72,12 +74,12 @@ int fail(const std::string& why)
 
 int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks)
 {
-    SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
-    IPtr<HostApplication> host = make<HostApplication>();
-    IPtr<ComponentHandler> handler = make<ComponentHandler>();
-    host->setRunLoop(loop.get());
-    FUnknown* context = static_cast<IHostApplication*>(host.get());
+    // The host offers the extension's service, with a fake memory server, so that device-linked
+    // modules (which need it) open too.
+    DeviceLinkHost host({ .manualClock = false });
+    RunLoop* loop = &host.runLoop();
+    ComponentHandler* handler = &host.handler();
+    FUnknown* context = static_cast<IHostApplication*>(host.context());
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -94,7 +96,7 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         else if (!plug->initialize(context, error) || !plug->connect(error))
             ;
         else {
-            plug->setComponentHandler(handler.get());
+            plug->setComponentHandler(handler);
             plug->syncComponentState(error);
             error.clear();
         }
@@ -141,7 +143,6 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
         factory3->setHostContext(nullptr);
         factory3->release();
     }
-    host->setRunLoop(nullptr);
     return status;
 }
 

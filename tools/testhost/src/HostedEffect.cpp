@@ -89,7 +89,9 @@ std::string HostedEffect::parameterTable() const
     for (int32 i = 0; i < s->getParameterCount(); ++i) {
         const float lo = s->getMin(i);
         const float hi = s->getMax(i);
-        const float def = s->getDefaultPlain(i);
+        // What a fresh effect runs: its start-up may move values away from the program's
+        // (the channel strip's morph position sets its compressor and EQ).
+        const float def = s->getPlain(i);
         const std::string steps = std::to_string(int(lo)) + ".." + std::to_string(int(hi));
         std::snprintf(line, sizeof line, "%-5d %-20s %-11s %-12s %s .. %s\n", int(i), name(i).c_str(),
             steps.c_str(), (std::to_string(int(def)) + " " + valueText(i, def)).c_str(),

@@ -1,8 +1,8 @@
 // The probe gain effect's editor in the test host, embedded as an X11 window under a private X
 // server: the host hears the frame's size, a click on the bar is one edit at the handler and
 // shows in the next screenshot, a gain set by the host shows too, the view can be removed and
-// attached again, and a host window destroyed first harms nothing. The program's editor
-// command saves the same editor as a PNG.
+// attached again or closed and opened anew, and a host window destroyed first harms nothing. The program's
+// editor command saves the same editor as a PNG.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -164,6 +164,22 @@ TEST_F(EditorTest, RemovedAndAttachedAgainTheEditorWorksAsBefore)
     // The open editor goes on ticking.
     plug_->controller()->setParamNormalized(0, 0.25);
     EXPECT_TRUE(showsBarEndAt(kBarLeft + kBarWidth / 4));
+}
+
+TEST_F(EditorTest, ClosedAndOpenedInANewViewTheEditorDrawsAsBefore)
+{
+    // Each round closes the module's X connection with its last frame; the next one must not
+    // draw through anything left from it.
+    for (int round = 0; round < 3; ++round) {
+        openEditor();
+        ASSERT_TRUE(showsBarEndAt(kBarLeft + kBarWidth / 2)) << "round " << round;
+        editor_->click(60 + 40 * round, kBarY);
+        EXPECT_TRUE(showsBarEndAt(60 + 40 * round)) << "round " << round;
+        plug_->controller()->setParamNormalized(0, 0.5);
+        ASSERT_TRUE(showsBarEndAt(kBarLeft + kBarWidth / 2)) << "round " << round;
+        editor_.reset();
+        EXPECT_EQ(probe_->editorsOpen(), 0);
+    }
 }
 
 TEST_F(EditorTest, AHostWindowDestroyedBeforeRemoveHarmsNothing)

@@ -8,13 +8,7 @@ using namespace qb::app;
 
 std::vector<std::uint8_t> sceneBlob(int seed, int size)
 {
-    std::vector<std::uint8_t> blob(static_cast<size_t>(size));
-    std::uint32_t state = 0x9E3779B9u ^ std::uint32_t(seed * 7919 + 1);
-    for (auto& byte : blob) {
-        state = state * 1664525u + 1013904223u;
-        byte = std::uint8_t(state >> 24);
-    }
-    return blob;
+    return loadableSceneBlob(seed, std::size_t(size));
 }
 
 QByteArray bytesOf(const std::vector<std::uint8_t>& bytes)

@@ -17,7 +17,8 @@
 
 namespace qb::test {
 
-// A scene blob of `size` bytes whose content depends on seed.
+// A scene blob of `size` bytes (at least 64) that the memory server takes, its content
+// depending on seed.
 std::vector<std::uint8_t> sceneBlob(int seed, int size = 2888);
 QByteArray bytesOf(const std::vector<std::uint8_t>& bytes);
 // Setup-data parts whose server is the fake (both interfaces), no managers.

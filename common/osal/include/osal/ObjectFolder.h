@@ -12,8 +12,15 @@ namespace qb::osal {
 std::string objectFolderPath();
 
 // The folder, created 0700 when missing, as a directory descriptor (close-on-exec) owned by
-// the caller; -1 when it cannot be created or is not a private directory of this user.
-// [any-thread]
+// the caller; -1 when it cannot be created or is not a private directory of this user (the
+// refusal is reported). [any-thread]
 int openObjectFolder();
+
+// A platform folder or file refused, in words for the user: the path and why ("... is open
+// to other users (mode 0755) ..."). Each distinct text is written once to stderr; the latest
+// one is kept for the program to show where a feature fails for it. [any-thread]
+void reportRefusal(const std::string& text);
+// The latest reported refusal; empty when there was none. [any-thread]
+std::string lastRefusal();
 
 } // namespace qb::osal

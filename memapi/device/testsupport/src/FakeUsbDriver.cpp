@@ -280,6 +280,21 @@ HRESULT FakeUsbPort::setObserver(uint32_t events, IUsbBulkPortObserver* observer
     return S_OK;
 }
 
+void FakeUsbPort::stallAsyncWrites(bool stalled)
+{
+    {
+        std::lock_guard guard(lock_);
+        stalled_ = stalled;
+    }
+    stallChanged_.notify_all();
+}
+
+bool FakeUsbPort::waitForStalledWrite(std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(lock_);
+    return stallChanged_.wait_for(guard, timeout, [&] { return stalledWrites_ > 0; });
+}
+
 HRESULT FakeUsbPort::write(uint32_t mode, uint32_t length, uint8_t* bytes, void* block)
 {
     if ((mode != kUsbWriteSync && mode != kUsbWriteAsync) || (length > 0 && !bytes))
@@ -287,7 +302,13 @@ HRESULT FakeUsbPort::write(uint32_t mode, uint32_t length, uint8_t* bytes, void*
     HRESULT result;
     FakeCompletion completion;
     {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
+        if (mode == kUsbWriteAsync && stalled_) {
+            ++stalledWrites_;
+            stallChanged_.notify_all();
+            stallChanged_.wait(guard, [&] { return !stalled_; });
+            --stalledWrites_;
+        }
         if (!results_.empty()) {
             result = results_.front();
             results_.pop_front();

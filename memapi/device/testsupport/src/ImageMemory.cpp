@@ -1,5 +1,7 @@
 #include "memapi/device/testsupport/ImageMemory.h"
 
+#include <chrono>
+
 #include "memapi/model/ParamMemoryImage.h"
 #include "memapi/model/ParamStatus.h"
 #include "memapi/model/ParamTable.h"
@@ -32,6 +34,21 @@ HRESULT ImageMemory::QueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
+void ImageMemory::holdWrites()
+{
+    std::lock_guard guard(lock_);
+    held_ = true;
+}
+
+void ImageMemory::releaseWrites()
+{
+    {
+        std::lock_guard guard(lock_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
 HRESULT ImageMemory::getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index)
 {
     std::lock_guard guard(lock_);
@@ -43,7 +60,8 @@ HRESULT ImageMemory::getValue(uint16_t address, uint16_t channel, int32_t* value
 HRESULT ImageMemory::setValue(
     uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags, bool send)
 {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
+    released_.wait_for(guard, std::chrono::minutes(1), [&] { return !held_; });
     writes_.push_back({ address, channel, value, index, flags, send });
     const ParamDescriptor* d = paramDescriptor(address);
     if (!d)

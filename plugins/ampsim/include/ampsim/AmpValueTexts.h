@@ -59,5 +59,8 @@ std::string_view outputLevelText(int32_t step);
 // first step whose text shows at least that level (typed levels round up to the next step).
 // Null when the text names no level; the caller keeps the value.
 std::optional<int32_t> outputLevelFromText(std::string_view text);
+// The OUTPUT step of a level in dB: below -90 (or not a number) 0, at or above 0 127, else the
+// first step whose text shows at least that level.
+int32_t outputStepOfLevel(double level);
 
 } // namespace qb::ampsim

@@ -8,6 +8,12 @@
 
 namespace qb::ampsim {
 
+// Makes a model's editor for an editor host link, or null.
+using AmpEditorMaker = OGuiEditor* (*)(AmpModel model, OEditorWrapper* link);
+// The maker createEditor asks; a module that carries the editors sets it while it loads.
+// Null (the default): no editor. [any-thread] before the first factory is made.
+void setAmpEditorMaker(AmpEditorMaker maker);
+
 class OTKHeritageFactory : public OWqzFactory {
 public:
     explicit OTKHeritageFactory(AmpModel model);
@@ -18,7 +24,7 @@ public:
     // Installs the model's parameters and its three programs in effect; without an effect
     // the storage is only set up.
     OParameterStorageBase* createParameterStorage(OEffect* effect, int32_t channels) override;
-    // The editors come with the GUI framework: none yet.
+    // The model's editor from the maker set with setAmpEditorMaker; null without one.
     OGuiEditor* createEditor(OEditorWrapper* link) override;
 
     AmpModel getModel() const { return model_; }

@@ -120,6 +120,8 @@ public:
     virtual void normalizedToText(int32_t i, float v, char* buffer, int32_t length) const;
     // List entry, on/off text or the text formatter's text; nothing otherwise.
     virtual void plainToText(int32_t i, float plain, char* buffer, int32_t length) const;
+    // textToPlain, then toNormalized; false for text it refuses, a plain value that is not
+    // finite or lies beyond the range, or a normalized one outside 0..1 (v holds it anyway).
     virtual bool textToNormalized(int32_t i, const char* text, float& v) const;
     // A decimal number in the C locale whatever the process locale is; true only when
     // the whole text was read. plain receives the number even when false; null text

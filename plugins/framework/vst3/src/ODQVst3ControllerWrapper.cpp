@@ -1,5 +1,7 @@
 #include "framework/vst3/ODQVst3ControllerWrapper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -175,6 +177,9 @@ tresult ODQVst3ControllerWrapper::setParamNormalized(ParamID id, ParamValue valu
 
 tresult ODQVst3ControllerWrapper::changeParameter(ParamID id, ParamValue value, bool writeOwnAddress)
 {
+    if (!std::isfinite(value))
+        return kResultFalse; // never stored, never sent to the device
+    value = std::clamp(value, 0.0, 1.0);
     if (id >= kMeterParamIdBase && id < kMidiParamIdBase) {
         // Every meter value counts, 0.0 included: getParamNormalized answers 0.0 for meters,
         // so the generic "unchanged" short cut would drop exactly the value of silence.

@@ -184,6 +184,8 @@ OParameterStorageBase* ODQVst3EffectWrapper::storageForChannels(int32 channels)
 
 tresult ODQVst3EffectWrapper::process(ProcessData& data)
 {
+    // The device processes the audio; what the host gets here is silence.
+    clearOutputs(data);
     IParameterChanges* changes = data.outputParameterChanges;
     if (changes == nullptr)
         return kResultOk;

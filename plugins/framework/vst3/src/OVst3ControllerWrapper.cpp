@@ -1,6 +1,7 @@
 #include "framework/vst3/OVst3ControllerWrapper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -256,6 +257,10 @@ tresult OVst3ControllerWrapper::setComponentState(IBStream*)
 
 tresult OVst3ControllerWrapper::setParamNormalized(ParamID id, ParamValue value)
 {
+    // Such a value would reach the effect and from there the device.
+    if (!std::isfinite(value))
+        return kResultFalse;
+    value = std::clamp(value, 0.0, 1.0);
     if (getParamNormalized(id) == value)
         return kResultOk;
     tresult result = EditController::setParamNormalized(id, value);

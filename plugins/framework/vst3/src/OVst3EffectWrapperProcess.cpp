@@ -1,5 +1,7 @@
 // The audio-thread side of the component adapter: one process call.
 
+#include <algorithm>
+
 #include "framework/OEffect.h"
 #include "framework/OParameterStorageBase.h"
 #include "framework/OProcessRecord.h"
@@ -34,12 +36,19 @@ tresult OVst3EffectWrapper::process(ProcessData& data)
     }
     readInputEvents(data.inputEvents);
     readProcessContext(data.processContext);
-    if (data.numInputs == 0 || data.numOutputs == 0)
+    // Without input or effect nothing is processed, but the outputs still must not play what
+    // they held.
+    if (data.numInputs == 0 || data.numOutputs == 0) {
+        clearOutputs(data);
         return kResultOk;
+    }
 
     AudioBusBuffers* in = data.inputs;
     AudioBusBuffers* out = data.outputs;
-    if (in != nullptr && out != nullptr && data.numSamples > 0) {
+    OEffect* effect = getEffect();
+    if (in == nullptr || out == nullptr || effect == nullptr)
+        clearOutputs(data);
+    else if (data.numSamples > 0) {
         OProcessRecord record;
         record.mode = offlineLatch_ ? kOffline : data.processMode;
         record.sampleSize = data.symbolicSampleSize;
@@ -56,11 +65,9 @@ tresult OVst3EffectWrapper::process(ProcessData& data)
             record.sideChainActive = sideChain != nullptr && sideChain->isActive();
         }
         record.parameterChanges = changes_;
-        if (OEffect* effect = getEffect()) {
-            effect->processBegin();
-            effect->process(record);
-            effect->processEnd(record);
-        }
+        effect->processBegin();
+        effect->process(record);
+        effect->processEnd(record);
         out[0].silenceFlags = record.silenceFlags;
     }
     writeOutputParameterChanges(data.outputParameterChanges);
@@ -68,6 +75,26 @@ tresult OVst3EffectWrapper::process(ProcessData& data)
         offlineLatch_ = false;
     lastProcessMode_ = data.processMode;
     return kResultOk;
+}
+
+void OVst3EffectWrapper::clearOutputs(ProcessData& data)
+{
+    if (data.outputs == nullptr || data.numSamples <= 0)
+        return;
+    const auto frames = size_t(data.numSamples);
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            if (data.symbolicSampleSize == kSample64) {
+                if (bus.channelBuffers64 != nullptr && bus.channelBuffers64[c] != nullptr)
+                    std::fill_n(bus.channelBuffers64[c], frames, 0.0);
+            } else if (bus.channelBuffers32 != nullptr && bus.channelBuffers32[c] != nullptr) {
+                std::fill_n(bus.channelBuffers32[c], frames, 0.0f);
+            }
+        }
+        bus.silenceFlags
+            = bus.numChannels >= 64 ? ~uint64(0) : (uint64(1) << std::max(bus.numChannels, 0)) - 1;
+    }
 }
 
 void OVst3EffectWrapper::readInputParameterChanges(IParameterChanges* changes, ParamChangeList& list)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "devsim/testsupport/DeviceServer.h"
 #include "devsim/testsupport/DevsimProcess.h"
 #include "framework/OVuBuffer.h"
 #include "memapi/IQBMemAPI.h"
@@ -38,29 +39,6 @@ std::string fromEnv(const char* name)
     return value ? value : "";
 }
 
-// A memory-server object as the host extension's service makes one: created through COM,
-// initialized and opened once the driver lists the device. Null on failure.
-IQBMemAPI* openRealServer()
-{
-    void* object = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object)))
-        return nullptr;
-    auto* server = static_cast<IQBMemAPI*>(object);
-    IModelService* model = nullptr;
-    if (server->initialize() != S_OK
-        || server->QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model)) != S_OK) {
-        server->Release();
-        return nullptr;
-    }
-    const bool listed = waitUntil([&] { return model->isDeviceConnected() == S_OK; }, kSlowMs);
-    model->Release();
-    if (!listed || server->openDevice() != S_OK) {
-        server->Release();
-        return nullptr;
-    }
-    return server;
-}
-
 class LinkEndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -77,8 +55,9 @@ protected:
 
         LinkedOptions options;
         options.host.manualClock = false;
-        options.prepare
-            = [](qb::testhost::DeviceLinkHost& host) { host.service().setServerFactory(openRealServer); };
+        options.prepare = [](qb::testhost::DeviceLinkHost& host) {
+            host.service().setServerFactory([] { return openDeviceServer(kSlowMs); });
+        };
         plug = std::make_unique<LinkedFixture>(options);
         ASSERT_EQ(plug->componentInit, kResultOk);
         ASSERT_NE(plug->storage()->getDevice(), nullptr) << "the service made no server object";

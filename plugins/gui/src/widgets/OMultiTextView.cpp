@@ -47,16 +47,21 @@ void OMultiTextView::onIdle(OEvent&, const OPoint&, OMouseButtons, OModifierKeys
         tag = shownTag_;
         holdStart_ = ticks;
     }
-    if (tag != shownTag_) {
-        for (int32_t i = 0; i < getChildCount(); ++i) {
-            OPane* child = getChildAt(i);
-            if (tag != kONoTag && child->getTag() == tag)
-                child->show();
-            else
-                child->hide();
-        }
-        setDirty(true);
-    }
+    showOnly(tag);
     state_ = state;
+}
+
+void OMultiTextView::showOnly(int32_t tag)
+{
+    if (tag == shownTag_)
+        return;
+    for (int32_t i = 0; i < getChildCount(); ++i) {
+        OPane* child = getChildAt(i);
+        if (tag != kONoTag && child->getTag() == tag)
+            child->show();
+        else
+            child->hide();
+    }
+    setDirty(true);
     shownTag_ = tag;
 }

@@ -303,16 +303,22 @@ bool OTextEdit::onWheel(OEvent& event, const OPoint& point, int32_t distance, ui
 bool OTextEdit::onKeyDown(
     OEvent& event, char character, OModifierKeys modifiers, int32_t keyCode, uint32_t ticks)
 {
-    if (isFieldOpen())
+    if (isFieldOpen()) {
+        // Drawn again with what the key typed. Before the key: a key that ends the edit may
+        // remove the pane.
+        setDirty(true);
         return imp_->onKeyDown(event, character, modifiers, keyCode, ticks);
+    }
     return OControl::onKeyDown(event, character, modifiers, keyCode, ticks);
 }
 
 bool OTextEdit::onKeyRepeat(
     OEvent& event, char character, OModifierKeys modifiers, int32_t keyCode, uint32_t ticks)
 {
-    if (isFieldOpen())
+    if (isFieldOpen()) {
+        setDirty(true);
         return imp_->onKeyRepeat(event, character, modifiers, keyCode, ticks);
+    }
     return onKeyDown(event, character, modifiers, keyCode, ticks);
 }
 

@@ -186,10 +186,12 @@ CMessageResult OVst3EditorViewWrapper::handleMessage(CBaseObject* sender, const 
     if (message == kMsgTimer && frame != nullptr && editor_ != nullptr && editor_->isOpen()) {
         FrameEventImp imp(frame);
         OEvent event(&imp);
+        // The buttons before the pointer: a release seen here comes with a pointer no older
+        // than it, so a drag that ends in this tick keeps its last stretch.
+        const OMouseButtons buttons = event.getMouseButtons();
         OPoint at;
         event.getMousePosition(at);
         event.setMouseInside(wqzFrame_->mouseInside);
-        const OMouseButtons buttons = event.getMouseButtons();
         const OModifierKeys modifiers = event.getModifiers();
         const uint32_t ticks = event.getTicks();
         ++editorTicks_;

@@ -1,6 +1,7 @@
 #include "sdk/vst/EditController.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -126,7 +127,9 @@ tresult EditController::getParamStringByValue(ParamID id, ParamValue valueNormal
 tresult EditController::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
 {
     Parameter* p = parameterById(id);
-    if (!p || !p->fromString(string, valueNormalized))
+    // Whatever a parameter class parses, the host only ever gets a value it may set.
+    if (!p || !p->fromString(string, valueNormalized) || !std::isfinite(valueNormalized)
+        || valueNormalized < 0.0 || valueNormalized > 1.0)
         return kResultFalse;
     return kResultOk;
 }
@@ -152,7 +155,7 @@ ParamValue EditController::getParamNormalized(ParamID id)
 tresult EditController::setParamNormalized(ParamID id, ParamValue value)
 {
     Parameter* p = parameterById(id);
-    if (!p)
+    if (!p || !std::isfinite(value))
         return kResultFalse;
     p->setNormalized(value);
     return kResultOk;

@@ -1,5 +1,6 @@
 #include "sdk/vst/Parameter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,8 @@ Parameter::Parameter()
 
 bool Parameter::setNormalized(ParamValue value)
 {
+    if (std::isnan(value))
+        return false;
     if (value > 1.0)
         value = 1.0;
     if (value < 0.0)
@@ -46,7 +49,8 @@ bool Parameter::fromString(const TChar* string, ParamValue& valueNormalized) con
 {
     if (!string)
         return false;
-    return String(string).parseDouble(valueNormalized, 0, true);
+    return String(string).parseDouble(valueNormalized, 0, true) && valueNormalized >= 0.0
+        && valueNormalized <= 1.0;
 }
 
 namespace {

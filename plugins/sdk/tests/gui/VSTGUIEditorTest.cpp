@@ -189,7 +189,11 @@ TEST_F(VSTGUIEditorTest, TimerTicksMakeTheFrameDrawWhatChanged)
     editor_->setTimerPeriod(30);
     EXPECT_EQ(editor_->getTimer()->getPeriod(), 30);
     EXPECT_TRUE(editor_->getTimer()->isRunning());
-    EXPECT_EQ(editor_->handleMessage(nullptr, "timer fired"), kMessageUnknown); // compared by address
+    // The message is known by its address: a copy of its text is another message. A literal
+    // would not do, as the linker may merge it with the timer's own.
+    const char8 copy[] = "timer fired";
+    EXPECT_EQ(editor_->handleMessage(nullptr, copy), kMessageUnknown);
+    EXPECT_EQ(editor_->handleMessage(nullptr, kMsgTimer), kMessageNotified);
 }
 
 TEST_F(VSTGUIEditorTest, KeysWheelAndSizesReachTheFrame)

@@ -36,7 +36,8 @@ public:
     Kolvarden::int32 find(const std::string& name) const;
     std::string name(Kolvarden::int32 index) const;
     std::string valueText(Kolvarden::int32 index, float plain) const;
-    // One line per parameter: index, name, steps, default and range as texts.
+    // One line per parameter: index, name, steps, default (the value a fresh effect runs)
+    // and range as texts.
     std::string parameterTable() const;
 
     // The component's state chunk; false when the component refuses it (nothing changes then).

@@ -4,6 +4,8 @@
 #include "com/com.h"
 #include "memapi/IQBMemAPI.h"
 
+#include <string>
+
 namespace qb::app {
 
 // An in-process object (server or handler, no outer object) of class clsid, asked for iid; null
@@ -14,5 +16,10 @@ void* createComObject(REFIID iid, REFCLSID clsid);
 // it (its result is not examined) and asks it for IModelService. True when both were obtained;
 // whatever was obtained is stored (the caller releases each). [main-thread]
 bool createMemoryServer(IQBMemAPI*& api, IModelService*& model);
+
+// Why the last failed createComObject failed, as the registry put it (a hive or its folder
+// refused for its owner or mode, a damaged hive): empty when it said nothing or none failed.
+// [main-thread]
+std::string lastCreationProblem();
 
 } // namespace qb::app

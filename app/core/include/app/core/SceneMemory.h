@@ -41,12 +41,14 @@ public:
     // command. false (nothing changed) for another slot or when the memory cannot be read.
     bool storeScene(int slot, const QString& name);
     // Recalls a slot holding data into the device. false when the slot is no slot or empty, or
-    // when the server refused the scene (the mute status and the channel effects then stay).
-    // origin has no effect.
+    // when the server refuses or would refuse the scene (the mute status and the channel
+    // effects then stay). origin has no effect.
     bool recallScene(int slot, int origin);
     // The recall sequence for the pending slot: the effects out of every input channel, the
     // scene to the server (sent with the store command), sceneRecall, then the channel
     // effects of the scene. false when nothing was pending or the server refused the scene.
+    // A scene the server would refuse (its own check of the blob, and at most one dump) is
+    // found first: nothing at all is sent for it.
     bool applyPendingRecall();
 
     QString sceneName(int slot) const; // empty outside the list
@@ -93,8 +95,9 @@ public:
     // --- Scene files.
     // The open dialog, then readSceneFile; false when cancelled.
     bool openSceneFile(QWidget* parent, bool forImport);
-    // Reads a scene file into the slots (or the import list). A file that cannot be read or is
-    // refused shows "Invalid file." over parent and changes nothing. Otherwise slots 1..21 of
+    // Reads a scene file into the slots (or the import list). A file that cannot be read, is no
+    // regular file, is refused or (unless forImport) holds current data that the server would
+    // refuse shows "Invalid file." over parent and changes nothing. Otherwise slots 1..21 of
     // the list are replaced by the file's; unless forImport, the file's current data is
     // recalled and the memory counts as unchanged.
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
@@ -103,12 +106,14 @@ public:
     bool writeSceneFile(QWidget* parent, const QString& suggestedName);
     // Writes slots 1..20 and the current state to path, replacing the file only once all of
     // it is written: on any failure a warning box, the old file and the modified state stay.
+    // Something other than a regular file at path is never replaced.
     bool saveSceneFile(QWidget* parent, const QString& path);
     // The scene memory's part of the settings file's "Dev".
     void writeSettings(QXmlStreamWriter& writer);
     // Reads "Dev" (the reader on its start element) and applies it: records replace their
-    // slots, the current data is recalled. false, with nothing applied, when "Dev" is refused.
-    bool readSettings(QXmlStreamReader& reader);
+    // slots, the current data is recalled. false, with nothing applied and the reason in
+    // *why, when "Dev" is refused, also for current data that the server would refuse.
+    bool readSettings(QXmlStreamReader& reader, QString* why = nullptr);
     // The folder of the file dialogs: the remembered "WorkingFolder" when it exists, else the
     // user's documents folder.
     QString workingFolder() const;
@@ -117,6 +122,8 @@ public:
 Q_SIGNALS:
     // A scene has just been loaded into the memory server (direct).
     void sceneRecall();
+    // A store or an import has changed the slots.
+    void scenesStored();
 
 private:
     bool isSlot(int slot) const { return slot >= 0 && slot < int(slots_.size()); }

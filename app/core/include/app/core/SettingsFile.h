@@ -1,6 +1,7 @@
-// The settings file "qb318_setting.xml" in the user's settings folder: written when the main
-// window closes, read once when it initialises. It holds the scene memory's slots and current
-// state, and the view, mouse-control, layout and window-position settings. GUI thread only.
+// The settings file "qb318_setting.xml" in the user's settings folder: written when scenes are
+// stored and when the main window closes, read once when it initialises. It holds the scene
+// memory's slots and current state, and the view, mouse-control, layout and window-position
+// settings. GUI thread only.
 #pragma once
 
 #include <QString>
@@ -18,12 +19,32 @@ class SetupData;
 QString settingsFilePath();
 
 // Writes the settings document, with writeDev writing the content of "Dev", and replaces the
-// file at path only once all of it is written. false, the old file kept, on any failure.
-bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev);
-// Reads the document at path and hands readDev the reader on the start element of "Dev".
-// Nothing happens when the file cannot be read or lacks "QB318SettingFile" or "Dev". Returns
-// readDev's answer, false when it was not called.
-bool loadSettingsFile(const QString& path, const std::function<bool(QXmlStreamReader&)>& readDev);
+// file at path only once all of it is written. false, the old file kept and the reason in
+// *error, on any failure; also when something other than a regular file is at path.
+bool saveSettingsFile(
+    const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev, QString* error = nullptr);
+
+// How the settings file fared at start-up.
+struct SettingsFileLoad {
+    enum class Outcome {
+        kRead, // readDev took "Dev"
+        kMissing, // no file: a first start
+        kRefused, // there is a file, and nothing of it was applied
+    };
+    Outcome outcome = Outcome::kMissing;
+    QString reason; // kRefused: why, as the file system or the reader put it
+    // kRefused: the name the file was moved to, so that the next save keeps it; empty when
+    // it could not be moved or is no regular file, and then nothing may be saved over it.
+    QString keptAs;
+};
+
+// Reads the document at path and hands readDev the reader on the start element of "Dev";
+// readDev applies it whole or answers false with the reason in its second argument. A file
+// that cannot be read, is no regular file, lacks "QB318SettingFile" or "Dev" or is refused by
+// readDev is refused: a regular one is renamed aside to "<path>.unreadable" (or
+// ".unreadable-2" and so on: an older one is never replaced); anything else stays.
+SettingsFileLoad loadSettingsFile(
+    const QString& path, const std::function<bool(QXmlStreamReader&, QString&)>& readDev);
 
 // The area manager's part of the settings, over the setup data's scene memory (nothing without
 // one). Writing first collects the window positions of the channel-effect and reverb windows
@@ -31,8 +52,8 @@ bool loadSettingsFile(const QString& path, const std::function<bool(QXmlStreamRe
 void writeAreaSettings(QXmlStreamWriter& writer, SetupData& setupData);
 // Reads "Dev" into the scene memory; when it was taken, applies the sampling frequency, calls
 // updateSceneList, then applies the mouse-control modes and the output channel. false, with
-// nothing applied, when "Dev" is refused.
-bool readAreaSettings(
-    QXmlStreamReader& reader, SetupData& setupData, const std::function<void()>& updateSceneList);
+// nothing applied and the reason in *why, when "Dev" is refused.
+bool readAreaSettings(QXmlStreamReader& reader, SetupData& setupData,
+    const std::function<void()>& updateSceneList, QString* why = nullptr);
 
 } // namespace qb::app

@@ -76,8 +76,9 @@ private:
 // file left by a crashed instance is removed first, which the instance lock makes safe).
 // Each connection emits activateRequested() at once. The path line is awaited up to 5000 ms
 // without blocking the thread; the reply "tarnQuil_QB318" is queued first, then a path that
-// names an existing file is emitted as loadScene() (a line not complete within the wait is
-// dropped). A connection closed without data only activates. [main-thread]
+// names an existing file is emitted as loadScene() from a queued call, outside the socket's
+// handlers, so a slot may run a dialog. A line not complete within the wait, or longer than
+// 4096 bytes, is dropped. A connection closed without data only activates. [main-thread]
 class SceneNameReceiver : public QObject {
     Q_OBJECT
 public:

@@ -66,7 +66,8 @@ public:
     int currentSampleRateIndex() const;
 
     void writeSettings(QXmlStreamWriter& writer);
-    bool readSettings(QXmlStreamReader& reader);
+    // false, nothing applied and the reason in *why, when the settings are refused.
+    bool readSettings(QXmlStreamReader& reader, QString* why = nullptr);
 
 public Q_SLOTS:
     void slotViewTypeChanged(int type);

@@ -3,7 +3,8 @@
 // owns the switcher, turns its reports into the events 1003 and 1004, keeps the console
 // disabled while the application does not own the device and tells the user, 4000 ms later,
 // when another application keeps it. It restores and stores its position and loads and saves
-// the settings file. GUI thread only, except onSwitcherNotify.
+// the settings file (at close, and whenever scenes were stored). GUI thread only, except
+// onSwitcherNotify.
 #pragma once
 
 #include "app/core/SetupData.h"
@@ -56,9 +57,13 @@ public:
     // other codes and a null receiver do nothing.
     static void onSwitcherNotify(int code, QObject* receiver);
 
+    // Reads the settings file. One that is refused is kept (moved aside, or left where it is
+    // and then never saved over in this run), and a warning box tells the user once the
+    // event loop runs.
     void loadSettingsFile();
-    // false when the settings file could not be written (the old one stays).
-    bool saveSettingsFile();
+    // false, with the reason in *error, when the settings file could not be written (the old
+    // one stays).
+    bool saveSettingsFile(QString* error = nullptr);
 
     virtual void growBy(const QSize& size);
     virtual void moveBy(const QPoint& offset);
@@ -79,6 +84,8 @@ public Q_SLOTS:
     // A second instance was started: brings this window to the front.
     void activateFromSecondInstance();
     void showCannotUseMsg();
+    // Writes the settings file after scenes were stored, once the file was read at start-up.
+    void slotScenesStored();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -94,6 +101,8 @@ private:
     mutable QMutex deviceStateLock_; // busy_ and cannotUseBox_
     QPointer<QMessageBox> cannotUseBox_;
     bool saveOnClose_ = true;
+    bool settingsLoaded_ = false;
+    bool settingsWritable_ = true; // false while a refused settings file stays at its place
     std::array<QFont, 5> fonts_;
     AreaManager* areaManager_ = nullptr;
     QString scenePath_;

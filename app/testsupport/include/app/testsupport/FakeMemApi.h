@@ -39,6 +39,10 @@ struct FakeMemCall {
     std::vector<std::uint8_t> bytes;
 };
 
+// A scene blob of `size` bytes (at least 64; fewer give 64) that the memory server takes:
+// an empty format chunk and a data chunk of bytes that depend on seed, so it loads nothing.
+std::vector<std::uint8_t> loadableSceneBlob(int seed, std::size_t size);
+
 class FakeMemApi final : public IQBMemAPI, public IModelService {
 public:
     FakeMemApi();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "memapi/IQBMemAPI.h"
 
@@ -37,6 +38,20 @@ public:
     enum class Kind { Meters, ParameterChange, Other };
     static Kind kindOf(const uint8_t* bytes, size_t length);
 
+    // A parameter change as the memory takes it: flags 0, or the force flag for sub-category
+    // 3; index 0 unless sub-category 2 names one.
+    struct ParameterChange {
+        uint16_t address;
+        uint16_t channel;
+        uint16_t index;
+        uint16_t flags;
+        int32_t value;
+    };
+    // The change a category-1 message carries (same arguments as parseMessage); nullopt for
+    // another sub-category, a byte of 0x80 or more in a field, a field above 16 bits, or a
+    // length other than the form's (nothing may pad a change).
+    static std::optional<ParameterChange> decodeParameterChange(const uint8_t* p, size_t n);
+
     // Three 7-bit bytes as ((b0 << 7 | b1) << 7) | b2; false when a byte is 0x80 or more.
     static bool decode21(const uint8_t* b, uint32_t& out);
     // The inverse of the five-byte 32-bit encoding; false when a byte is 0x80 or more.
@@ -44,8 +59,6 @@ public:
 
 private:
     void parseVersions(const uint8_t* data, size_t length);
-    void parseParameterChange(const uint8_t* data, size_t length, uint16_t flags);
-    void parseIndexedParameterChange(const uint8_t* data, size_t length);
     void parseMeters(const uint8_t* data, size_t length);
     void parseStatus(const uint8_t* data, size_t length);
 

@@ -24,9 +24,9 @@ public:
     static constexpr size_t kMaxBlock = 65536;
     static constexpr uint32_t kWaitStepMs = 20;
     // A blocking write waits at most this long in all for the outstanding block and the
-    // list: a device that stopped reading must not hold its caller (and the server's lock)
-    // for long.
-    static constexpr uint32_t kBlockingWaitMs = 1000;
+    // list: a device that stopped reading must not hold its caller (often the GUI thread,
+    // and the server's lock) for long.
+    static constexpr uint32_t kBlockingWaitMs = 12 * kWaitStepMs;
     static constexpr int kFlushSteps = 50; // final flush waits at most 1 s for the last block
 
     // port may be null (device closed); it is AddRef'ed while held. Creates and starts the
@@ -41,8 +41,9 @@ public:
     // [any-thread]
     bool queueMessage(const uint8_t* bytes, size_t length);
     // Blocking write: waits (kBlockingWaitMs in all) for the outstanding block and for the
-    // list to empty, then writes synchronously. False without a port (at once) or when the port refuses.
-    // [client-thread]
+    // list to empty, then writes synchronously. False without a port (at once), when the
+    // outstanding block was still not taken at the end of the wait (the device stopped
+    // reading; nothing is written), or when the port refuses. [client-thread]
     bool writeBlocking(const uint8_t* bytes, size_t length);
     // Replaces the port (null: device closed): the completion observer moves from the old
     // port to the new one, the busy flag is cleared, and pending output is written to the
@@ -55,7 +56,8 @@ public:
     void setHold(bool hold);
 
     // Writes every pending byte in blocks of at most kMaxBlock, back to back, unless held,
-    // empty or without a port. A refused block drops all pending output. [output-thread]
+    // empty or without a port; the output lock is not held while the driver writes. A
+    // refused block drops all pending output. [output-thread]
     void run() override;
 
     // A write completed: clears busy and wakes the thread. [completion-thread]; without
@@ -72,12 +74,16 @@ public:
     bool hasPort();
 
 private:
+    // A block is outstanding or being handed to the driver.
+    bool deviceBusy();
+
     DeviceClock& clock_;
     SendObserverThread* sendObserver_ = nullptr;
     std::mutex outLock_; // the output lock: everything below
     IUsbBulkPort* port_ = nullptr;
     size_t pending_ = 0;
-    bool busy_ = false;
+    bool busy_ = false; // a block is outstanding (until its completion)
+    bool writing_ = false; // the output thread is inside the driver's write
     bool hold_ = false;
     std::deque<std::vector<uint8_t>> buffers_;
     size_t headOffset_ = 0; // bytes of the first buffer already written

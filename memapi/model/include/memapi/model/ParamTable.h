@@ -40,6 +40,11 @@ std::uint32_t imageOffset(const ParamDescriptor& d);
 // Instances of the parameter: its group's count, 1 for a single block.
 std::uint32_t instanceCount(const ParamDescriptor& d);
 
+// Image offset of (channel, element index) of the parameter: StatusOk, or the negative
+// ParamStatus of a channel, index, group or place the image does not have (offset untouched).
+// The index of a plain value is not looked at.
+int placeOffset(const ParamDescriptor& d, std::uint16_t channel, std::uint16_t index, std::uint32_t& offset);
+
 // The 17 compressor and EQ parameters of a channel strip that follow its morph position
 // (FxCompAttack..FxCompScQual, FxEqHsvFreq..FxEqPeqGain). Entry i takes its value from the
 // morph-slot parameter MorphCompAttack + i.

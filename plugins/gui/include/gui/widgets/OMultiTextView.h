@@ -18,6 +18,12 @@ public:
     int32_t getShownTag() const { return shownTag_; }
     // Milliseconds the dragged control's text stays after the release.
     void setHoldTime(int32_t ms) { holdTime_ = ms; }
+    int32_t getHoldTime() const { return holdTime_; }
+
+protected:
+    // Shows the texts of that tag and hides the others (kONoTag: hides all); a change of the
+    // shown tag makes the view dirty. For views that choose the text themselves.
+    void showOnly(int32_t tag);
 
 private:
     enum : int32_t { kNothing = 0, kCaptured = 1, kHovered = 2 };

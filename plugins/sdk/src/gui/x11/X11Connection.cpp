@@ -1,5 +1,6 @@
 #include "X11Connection.h"
 
+#include <cairo-xcb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -193,6 +194,12 @@ X11Connection::~X11Connection()
             if (cursorFont_)
                 xcb_close_font(connection_, cursorFont_);
         }
+        // cairo keeps a device per connection, found by its address; a connection opened later
+        // may get the same address and would draw through the stale one.
+        if (cairo_) {
+            cairo_device_finish(cairo_);
+            cairo_device_destroy(cairo_);
+        }
         xcb_disconnect(connection_);
     }
 }
@@ -229,6 +236,16 @@ xcb_cursor_t X11Connection::blankCursor()
     xcb_create_cursor(connection_, blank_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
     xcb_free_pixmap(connection_, pixmap);
     return blank_;
+}
+
+cairo_surface_t* X11Connection::createSurface(
+    xcb_window_t window, xcb_visualtype_t* visual, int width, int height)
+{
+    cairo_surface_t* surface = cairo_xcb_surface_create(connection_, window, visual, width, height);
+    if (!cairo_)
+        if (cairo_device_t* device = cairo_surface_get_device(surface))
+            cairo_ = cairo_device_reference(device);
+    return surface;
 }
 
 xcb_window_t X11Connection::root() const

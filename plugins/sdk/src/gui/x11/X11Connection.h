@@ -5,6 +5,7 @@
 // keeping the others for later (reading a dropped selection). No Xlib: an X error is an event
 // here and never ends the process. [main-thread]
 
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     xcb_window_t root() const;
     // The visual with this id on any screen, or null.
     xcb_visualtype_t* visual(xcb_visualid_t id) const;
+    // A cairo surface drawing into the window; the caller destroys it. All of them share the
+    // connection's cairo device, which is finished when the connection closes.
+    cairo_surface_t* createSurface(xcb_window_t window, xcb_visualtype_t* visual, int width, int height);
 
     // Reads and routes everything the server has sent; paints what needs it.
     void dispatch();
@@ -71,6 +75,7 @@ private:
 
     int users_ = 0;
     xcb_connection_t* connection_ = nullptr;
+    cairo_device_t* cairo_ = nullptr;
     Atoms atoms_ {};
     Watch* watch_ = nullptr;
     xcb_font_t cursorFont_ = 0;

@@ -434,7 +434,7 @@ private:
     void paint()
     {
         xcb_connection_t* c = connection_->connection();
-        cairo_surface_t* surface = cairo_xcb_surface_create(c, window_, visual_, width_, height_);
+        cairo_surface_t* surface = connection_->createSurface(window_, visual_, width_, height_);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
         cairo_paint(cr);

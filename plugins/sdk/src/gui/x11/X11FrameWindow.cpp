@@ -167,7 +167,7 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(CFrame& frame, xcb_window
     }
     w->exists_ = true;
     w->image_ = FrameWindow::blackImage(width, height);
-    w->surface_ = cairo_xcb_surface_create(c, w->window_, w->visual_, width, height);
+    w->surface_ = connection->createSurface(w->window_, w->visual_, width, height);
     connection->addWindow(w->window_, w.get());
     xcb_map_window(c, w->window_);
     w->invalidate(CRect(0, 0, width, height));
@@ -313,7 +313,7 @@ public:
         xcb_change_property(
             c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
         xcb_map_window(c, window_);
-        cairo_surface_t* surface = cairo_xcb_surface_create(c, window_, visual, width, height);
+        cairo_surface_t* surface = connection_->createSurface(window_, visual, width, height);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1.0, 1.0, 0.88);
         cairo_paint(cr);

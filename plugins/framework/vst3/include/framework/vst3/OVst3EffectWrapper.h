@@ -105,6 +105,9 @@ protected:
     void readInputEvents(IEventList* events);
     void readProcessContext(ProcessContext* context);
     void writeOutputParameterChanges(IParameterChanges* changes);
+    // [audio-thread, no-alloc] Zeros every output channel for the call's samples and marks it
+    // silent: a host need not clear its buffers, so output left untouched is stale memory.
+    static void clearOutputs(ProcessData& data);
     // The side-chain input for n main channels: 0, or 1 when refused.
     tresult setupSideChainBus(int32 channels);
     void reattachEditor(int32 x, int32 y, int32 channels);

@@ -107,6 +107,11 @@ public:
     void setCompletion(FakeCompletion completion);
     // With false, completions pass 0 as the free flag and the fake frees the block itself.
     void setReceiverFrees(bool receiverFrees);
+    // While stalled, an asynchronous write waits inside write() until the stall ends, as the
+    // driver's does on a device that stopped reading.
+    void stallAsyncWrites(bool stalled);
+    // True once a write waits in the stall; false after the time-out.
+    bool waitForStalledWrite(std::chrono::milliseconds timeout);
     // Completes up to max outstanding writes (oldest first) on the calling thread; the count.
     size_t completeWrites(size_t max = SIZE_MAX);
     // Delivers received bytes to the receive observer on the driver thread.
@@ -135,6 +140,9 @@ private:
 
     std::mutex lock_;
     std::condition_variable written_;
+    std::condition_variable stallChanged_;
+    bool stalled_ = false;
+    int stalledWrites_ = 0;
     std::deque<HRESULT> results_;
     HRESULT asyncDefault_ = S_OK;
     HRESULT syncDefault_ = S_OK;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
     void reset();
     // Result of the next blob loads (default S_OK).
     void setLoadResult(HRESULT result) { loadResult_ = result; }
+    // A slow memory: while held, setValue waits (at most a minute) before it writes.
+    void holdWrites();
+    void releaseWrites();
     // Count of AddRef minus Release calls that reached this object.
     long references() const { return refs_; }
 
@@ -98,6 +102,8 @@ private:
     HRESULT load(bool scene, const uint8_t* blob, uint32_t size, uint32_t sendMode);
 
     std::mutex lock_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::unique_ptr<qb::mem::ParamMemoryImage> image_;
     std::vector<RecordedSetValue> writes_;
     std::vector<RecordedLoad> loads_;

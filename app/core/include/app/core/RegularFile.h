@@ -1,0 +1,21 @@
+// Settings and scene files are read and replaced only when they are regular files: opening a
+// FIFO blocks the GUI thread for ever, and a save that renames its file over a device node or
+// a socket destroys something that was never the user's document. [main-thread]
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+namespace qb::app {
+
+// Opens path (links followed) for reading without blocking on it. false, with the reason in
+// *why (a file-system error text, or that it is not a regular file), when it cannot be opened
+// or is not a regular file; file is then closed.
+bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
+
+// Empty when a save may replace path: nothing is there, or a regular file (links followed).
+// Otherwise the reason it must not be replaced.
+QString replaceRefusal(const QString& path);
+
+} // namespace qb::app
