@@ -116,22 +116,7 @@ public:
                 throw Failure { "unknown option \"" + k + "\" for " + entry_.kind };
     }
 
-private:
-    std::string take(const char* key)
-    {
-        used_.insert(key);
-        const auto it = entry_.options.find(key);
-        return it == entry_.options.end() ? std::string() : it->second;
-    }
-    static int number(const std::string& v, const char* key, int lo, int hi)
-    {
-        int n = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < lo || n > hi)
-            throw Failure { std::string(key) + " must be a whole number in [" + std::to_string(lo) + ", "
-                + std::to_string(hi) + "]" };
-        return n;
-    }
+    // "#RRGGBB", "#RRGGBBAA", magenta, black or white; Failure naming key otherwise.
     static Rgba parseColor(const std::string& v, const char* key)
     {
         if (v == "magenta")
@@ -151,6 +136,23 @@ private:
             }
         }
         throw Failure { std::string(key) + " must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" };
+    }
+
+private:
+    std::string take(const char* key)
+    {
+        used_.insert(key);
+        const auto it = entry_.options.find(key);
+        return it == entry_.options.end() ? std::string() : it->second;
+    }
+    static int number(const std::string& v, const char* key, int lo, int hi)
+    {
+        int n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < lo || n > hi)
+            throw Failure { std::string(key) + " must be a whole number in [" + std::to_string(lo) + ", "
+                + std::to_string(hi) + "]" };
+        return n;
     }
 
     const ManifestEntry& entry_;
@@ -274,6 +276,7 @@ qb::draw::Image knob(Options& o)
     const Rgba cap = o.color("cap", "#3a3e45");
     const Rgba pointer = o.color("pointer", "#f2f2f2");
     const Rgba scale = o.color("scale", "#9aa0a8");
+    const int detent = o.integer("detent", 0, 0, 1);
     const auto background = o.colorOrNone("background", "none");
     // Where the knob turns and how far its scale reaches: by default the frame's middle and
     // half its shorter side.
@@ -285,6 +288,14 @@ qb::draw::Image knob(Options& o)
         const double cx = centre.first, cy = centre.second;
         const double r = radius;
         const double body = ticks > 0 ? r * 0.80 : r * 0.96;
+        if (detent) {
+            // The centre position marked by a dot beyond the scale.
+            double dx, dy;
+            polar(cx, cy, r * 0.93, (start + end) / 2, dx, dy);
+            cairo_arc(cr, dx, dy, std::max(0.8, r / 9), 0, 2 * M_PI);
+            source(cr, scale.mixed({ 1, 1, 1, 1 }, 0.5));
+            cairo_fill(cr);
+        }
         // Scale marks around the knob.
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_width(cr, std::max(1.0, r / 18));
@@ -532,6 +543,8 @@ qb::draw::Image meter(Options& o)
     const int frames = o.integer("frames", 16, 2, 4096);
     const int segments = o.integer("segments", 12, 1, 200);
     const std::string orientation = o.text("orientation", "vertical");
+    const std::string from = o.text("from", "start");
+    const std::string order = o.text("order", "ascending");
     const Rgba low = o.color("low", "#35d04a");
     const Rgba mid = o.color("mid", "#f2d230");
     const Rgba high = o.color("high", "#ff3a2e");
@@ -539,10 +552,17 @@ qb::draw::Image meter(Options& o)
     o.finish();
     if (orientation != "vertical" && orientation != "horizontal")
         throw Failure { "orientation must be vertical or horizontal" };
+    if (from != "start" && from != "end")
+        throw Failure { "from must be start or end" };
+    if (order != "ascending" && order != "descending")
+        throw Failure { "order must be ascending or descending" };
     const bool vertical = orientation == "vertical";
+    // The start is the bottom of a vertical meter and the left of a horizontal one.
+    const bool fromEnd = from == "end";
     return drawStrip(w, h, frames, background, [&](const Frame& f) {
         cairo_t* cr = f.cr;
-        const int lit = static_cast<int>(std::lround(f.t() * segments));
+        const double t = order == "descending" ? 1.0 - f.t() : f.t();
+        const int lit = static_cast<int>(std::lround(t * segments));
         const double length = vertical ? f.h : f.w;
         const double seg = length / segments;
         for (int s = 0; s < segments; ++s) {
@@ -550,10 +570,11 @@ qb::draw::Image meter(Options& o)
             const Rgba c = pos < 0.7 ? low : (pos < 0.9 ? mid : high);
             const Rgba shown = s < lit ? c : c.scaled(0.18);
             const double a = std::floor(s * seg) + 1, b = std::floor((s + 1) * seg);
+            // From the end, each segment takes the place of its mirror image.
             if (vertical)
-                cairo_rectangle(cr, 1, f.h - b, f.w - 2, std::max(1.0, b - a));
+                cairo_rectangle(cr, 1, fromEnd ? a : f.h - b, f.w - 2, std::max(1.0, b - a));
             else
-                cairo_rectangle(cr, a, 1, std::max(1.0, b - a), f.h - 2);
+                cairo_rectangle(cr, fromEnd ? length - b : a, 1, std::max(1.0, b - a), f.h - 2);
             source(cr, shown);
             cairo_fill(cr);
         }
@@ -1490,13 +1511,175 @@ qb::draw::Image icon(Options& o)
     });
 }
 
+// --- Plates and pixel fonts.
+
+// An image drawn from drawing operations (Plates.h), optionally on a flat or brushed ground;
+// with several frames, image operations take the matching frame of their strip.
+qb::draw::Image plate(Options& o, const std::string& name, const EarlierImages& earlier)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 4096);
+    const auto ground = o.colorOrNone("color", "none");
+    const std::string finish = o.text("finish", "flat");
+    const std::string opsText = o.text("ops", "");
+    o.finish();
+    if (finish != "flat" && finish != "brushed")
+        throw Failure { "finish must be flat or brushed" };
+    std::optional<PlateOps> ops;
+    try {
+        ops.emplace(opsText, earlier);
+    } catch (const PlateError& e) {
+        throw Failure { e.why };
+    }
+    uint32_t seed0 = 2166136261u;
+    for (char c : name)
+        seed0 = (seed0 ^ static_cast<uint8_t>(c)) * 16777619u;
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        if (ground) {
+            verticalGradient(cr, 0, f.h, ground->scaled(1.12), ground->scaled(0.82));
+            cairo_paint(cr);
+            if (finish == "brushed") {
+                uint32_t seed = seed0;
+                cairo_set_line_width(cr, 1);
+                for (int y = 0; y < static_cast<int>(f.h); ++y) {
+                    seed = seed * 1664525u + 1013904223u;
+                    cairo_set_source_rgba(cr, 1, 1, 1, ((seed >> 24) & 0xFF) / 255.0 * 0.045);
+                    cairo_move_to(cr, 0, y + 0.5);
+                    cairo_line_to(cr, f.w, y + 0.5);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+        ops->paint(cr, f.index);
+    });
+}
+
+// 4 x 7 dot patterns, row by row from the top, '#' lit; in a cell five dots wide the fifth
+// column is the space between glyphs.
+const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
+{
+    static const std::map<char, std::array<const char*, 7>> glyphs {
+        { '0', { ".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##." } },
+        { '1', { "..#.", ".##.", "..#.", "..#.", "..#.", "..#.", ".###" } },
+        { '2', { ".##.", "#..#", "...#", "..#.", ".#..", "#...", "####" } },
+        { '3', { "###.", "...#", "...#", ".##.", "...#", "...#", "###." } },
+        { '4', { "..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#." } },
+        { '5', { "####", "#...", "###.", "...#", "...#", "#..#", ".##." } },
+        { '6', { ".##.", "#...", "#...", "###.", "#..#", "#..#", ".##." } },
+        { '7', { "####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.." } },
+        { '8', { ".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##." } },
+        { '9', { ".##.", "#..#", "#..#", ".###", "...#", "...#", ".##." } },
+        { ' ', { "....", "....", "....", "....", "....", "....", "...." } },
+        { '.', { "....", "....", "....", "....", "....", "....", ".##." } },
+        { ',', { "....", "....", "....", "....", ".##.", "..#.", ".#.." } },
+        { '=', { "....", "....", "####", "....", "####", "....", "...." } },
+        { '/', { "...#", "..#.", "..#.", ".#..", ".#..", "#...", "#..." } },
+        { '-', { "....", "....", "....", "####", "....", "....", "...." } },
+        { '+', { "....", "..#.", "..#.", "####", "..#.", "..#.", "...." } },
+        { ':', { "....", ".#..", ".#..", "....", ".#..", ".#..", "...." } },
+        { '%', { "#..#", "...#", "..#.", ".#..", "#...", "#..#", "...." } },
+        { 'B', { "###.", "#..#", "#..#", "###.", "#..#", "#..#", "###." } },
+        { 'F', { "####", "#...", "#...", "###.", "#...", "#...", "#..." } },
+        { 'H', { "#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#" } },
+        { 'I', { "###.", ".#..", ".#..", ".#..", ".#..", ".#..", "###." } },
+        { 'N', { "#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#" } },
+        { 'd', { "...#", "...#", ".###", "#..#", "#..#", "#..#", ".###" } },
+        { 'k', { "#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#" } },
+        { 'm', { "....", "....", "#.#.", "####", "#..#", "#..#", "#..#" } },
+        { 's', { "....", "....", ".###", "#...", ".##.", "...#", "###." } },
+        { 'z', { "....", "....", "####", "..#.", ".#..", "#...", "####" } },
+    };
+    return glyphs;
+}
+
+// One glyph per frame from the built-in 4 x 7 dot font, scaled by whole pixels into the cell
+// (left-aligned, so a five-dot cell keeps one column of space) and centred vertically: crisp
+// at the small sizes of panel read-outs.
+qb::draw::Image pixelGlyphStrip(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string chars = o.text("chars", "0123456789");
+    const Rgba color = o.color("color", "#f0f0f0");
+    const auto glow = o.colorOrNone("glow", "none");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    if (chars.empty() || chars.size() > 256)
+        throw Failure { "chars must hold 1 to 256 characters" };
+    for (char c : chars)
+        if (!pixelGlyphs().count(c))
+            throw Failure { std::string("no dot glyph for \"") + c + "\"" };
+    const int scale = std::max(1, std::min(w / 5, h / 7));
+    return drawStrip(w, h, static_cast<int>(chars.size()), background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const auto& rows = pixelGlyphs().at(chars[static_cast<size_t>(f.index)]);
+        const int x0 = (w - 5 * scale) / 2, y0 = (h - 7 * scale) / 2;
+        for (int pass = glow ? 0 : 1; pass < 2; ++pass) {
+            for (int r = 0; r < 7; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    if (rows[static_cast<size_t>(r)][c] != '#')
+                        continue;
+                    if (pass == 0) {
+                        // A faint halo one pixel around each dot, as a lit segment spills.
+                        cairo_rectangle(cr, x0 + c * scale - 1, y0 + r * scale - 1, scale + 2, scale + 2);
+                        source(cr, glow->withAlpha(glow->a * 0.25));
+                    } else {
+                        cairo_rectangle(cr, x0 + c * scale, y0 + r * scale, scale, scale);
+                        source(cr, color);
+                    }
+                    cairo_fill(cr);
+                }
+            }
+        }
+    });
+}
+
 } // namespace
 
+std::optional<std::array<double, 4>> colourFromText(const std::string& text)
+{
+    try {
+        const Rgba c = Options::parseColor(text, "colour");
+        return std::array<double, 4> { c.r, c.g, c.b, c.a };
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    roundedRect(cr, x, y, w, h, r);
+}
+
+int frameHeightOf(const ManifestEntry& entry, const qb::draw::Image& image)
+{
+    const auto size = entry.options.find("size");
+    if (size != entry.options.end()) {
+        const size_t x = size->second.find('x');
+        const int h = x == std::string::npos ? 0 : std::atoi(size->second.c_str() + x + 1);
+        if (h > 0 && image.height() % h == 0)
+            return h;
+    }
+    return image.height();
+}
+
 std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
+{
+    return drawEntry(entry, EarlierImages {}, error);
+}
+
+std::optional<qb::draw::Image> drawEntry(
+    const ManifestEntry& entry, const EarlierImages& earlier, std::string& error)
 {
     Options o(entry);
     try {
         o.text("type", "PNG");
+        // Read by the generator: an image that only other images are made of.
+        o.text("internal", "no");
+        if (entry.kind == "plate")
+            return plate(o, entry.name, earlier);
+        if (entry.kind == "pixel-glyphs")
+            return pixelGlyphStrip(o);
         if (entry.kind == "knob")
             return knob(o);
         if (entry.kind == "fader-cap")

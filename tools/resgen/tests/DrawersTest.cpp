@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Drawers.h"
 #include "sdk/draw/FrameCode.h"
@@ -73,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
         SizeCase { "title-band T.png size=5x27 part=left", 5, 27 },
         SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 },
+        SizeCase { "plate P.png size=30x20 frames=3 color=#303030 finish=brushed "
+                   "ops=\"box,2,2,26,16,raised,#404040\"",
+            30, 60 },
+        SizeCase { "pixel-glyphs G.png size=5x11 chars=\"0123456789 .,=/F-+kIN\"", 5, 231 },
         SizeCase { "faceplate F.png size=300x120 brand=Heritage model=LEAD scales=\"100,70\"", 300, 120 }));
 
 TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
@@ -126,6 +131,81 @@ TEST(DrawerTest, MeterLightsMoreSegmentsFrameByFrame)
     EXPECT_TRUE(lit(1, 35));
     EXPECT_FALSE(lit(3, 4));
     EXPECT_TRUE(lit(4, 4));
+}
+
+TEST(DrawerTest, MeterFromTheEndInDescendingOrderLightsFromTheTopFirstFrameFull)
+{
+    const qb::draw::Image img = draw("meter M.png size=8x40 frames=5 segments=4 from=end order=descending");
+    const auto lit = [&](int frame, int y) { return img.color(4, frame * 40 + y).g > 150; };
+    // Frame 0 is full, the last frame dark; the top segment goes out last.
+    EXPECT_TRUE(lit(0, 35));
+    EXPECT_TRUE(lit(3, 4));
+    EXPECT_FALSE(lit(3, 35));
+    EXPECT_FALSE(lit(4, 4));
+}
+
+// A plate that places earlier images: lookups by name answer this strip of two 4 x 4 frames,
+// red then blue.
+TEST(DrawerTest, PlateImagesTakeTheirStripsFramesAndCrops)
+{
+    qb::draw::Image strip(4, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            strip.setPixel(x, y, y < 4 ? 0xFFFF0000u : 0xFF0000FFu);
+    strip.markDirty();
+    const EarlierImages earlier = [&](const std::string& name) {
+        return name == "S.png" ? EarlierImage { &strip, 4 } : EarlierImage {};
+    };
+    std::string error;
+    const auto m = parseManifest(
+        "plate P.png size=12x4 frames=2 ops=\"image,S.png,0,0;image,S.png,4,0,1;crop,S.png,8,0,0,4,4,4\"",
+        error);
+    ASSERT_TRUE(m) << error;
+    const auto img = drawEntry(m->entries.at(0), earlier, error);
+    ASSERT_TRUE(img) << error;
+    // Frame 0 takes frame 0 of the strip, frame 1 frame 1; a fixed frame and a crop stay.
+    EXPECT_EQ(img->pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(img->pixel(1, 5), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(5, 1), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(9, 1), 0xFF0000FFu);
+    const auto missing = parseManifest("plate P.png size=4x4 ops=\"image,T.png,0,0\"", error);
+    EXPECT_FALSE(drawEntry(missing->entries.at(0), earlier, error));
+    EXPECT_EQ(error, "line 1 (P.png): image: no image \"T.png\" drawn before");
+}
+
+TEST(DrawerTest, PlateGreysASectionAndDrawsText)
+{
+    const qb::draw::Image img = draw("plate P.png size=40x20 color=#c02020 "
+                                     "ops=\"grey,20,0,20,20,0.5;text,2,10,9,l,white,AB\"");
+    const qb::draw::Color left = img.color(18, 2), grey = img.color(30, 2);
+    EXPECT_GT(left.r, left.g + 80);
+    EXPECT_LT(std::abs(int(grey.r) - int(grey.g)), 8) << "the colour is drained";
+    EXPECT_LT(grey.r, left.r);
+    int bright = 0;
+    for (int y = 5; y < 15; ++y)
+        for (int x = 2; x < 14; ++x)
+            bright += img.color(x, y).g > 200 ? 1 : 0;
+    EXPECT_GT(bright, 5) << "the white letters";
+}
+
+TEST(DrawerTest, PixelGlyphsAreCrispDots)
+{
+    const qb::draw::Image img = draw("pixel-glyphs G.png size=5x11 chars=1- color=#ffffff");
+    // "1": the stem in the third column, rows 2..8 of the cell; the fifth column is space;
+    // every pixel fully on or off.
+    for (int y = 2; y <= 8; ++y)
+        EXPECT_EQ(img.pixel(2, y), 0xFFFFFFFFu) << y;
+    for (int y = 0; y < img.height(); ++y) {
+        EXPECT_EQ(img.pixel(4, y) >> 24, 0u) << y;
+        for (int x = 0; x < 5; ++x) {
+            const uint32_t a = img.pixel(x, y) >> 24;
+            EXPECT_TRUE(a == 0 || a == 255) << x << "," << y;
+        }
+    }
+    // "-": one row across the middle.
+    EXPECT_EQ(img.pixel(0, 11 + 5), 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixel(0, 11 + 4) >> 24, 0u);
 }
 
 TEST(DrawerTest, ButtonFramesUnlitThenLit)
@@ -231,6 +311,11 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
         ErrorCase { "knob K.png size=4x4 colour=#fff", "line 1 (K.png): unknown option \"colour\" for knob" },
         ErrorCase { "led L.png size=4x4 color=red",
             "line 1 (L.png): color must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" },
+        ErrorCase { "plate P.png size=4x4 ops=\"star,1,1\"", "line 1 (P.png): unknown operation \"star\"" },
+        ErrorCase { "plate P.png size=4x4 ops=\"fill,0,0,4\"", "line 1 (P.png): fill: 5 fields expected" },
+        ErrorCase { "plate P.png size=4x4 ops=\"box,0,0,4,4,flat,black\"",
+            "line 1 (P.png): box: style must be raised, sunk or groove" },
+        ErrorCase { "pixel-glyphs G.png size=5x7 chars=Q", "line 1 (G.png): no dot glyph for \"Q\"" },
         ErrorCase { "framecode F.png size=4096x4096 frames=8",
             "line 1 (F.png): image too large (more than 64 Mpixel)" },
         ErrorCase {
