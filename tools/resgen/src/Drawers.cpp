@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -588,6 +590,7 @@ qb::draw::Image panel(Options& o, const std::string& name)
     const Rgba accent = o.color("accent", "#e08a2c");
     const std::string title = o.text("title", "");
     const std::string subtitle = o.text("subtitle", "");
+    const double titleSize = o.real("title-size", 0, 0, 64);
     const int screws = o.integer("screws", 1, 0, 1);
     // Captions beside the controls a page places on the panel: "x,y,text;x,y,text" (top-left).
     struct Caption {
@@ -607,6 +610,26 @@ qb::draw::Image panel(Options& o, const std::string& name)
             throw Failure { "caption must be x,y,text: " + item };
         captions.push_back({ std::atof(item.substr(0, first).c_str()),
             std::atof(item.substr(first + 1, second - first - 1).c_str()), item.substr(second + 1) });
+        start = end + 1;
+    }
+    // Recessed value displays: "x,y,w,h;x,y,w,h".
+    std::vector<std::array<double, 4>> wells;
+    const std::string wellList = o.text("wells", "");
+    for (size_t start = 0; start < wellList.size();) {
+        size_t end = wellList.find(';', start);
+        if (end == std::string::npos)
+            end = wellList.size();
+        double v[4] = {};
+        const char* p = wellList.data() + start;
+        const char* stop = wellList.data() + end;
+        for (int k = 0; k < 4; ++k) {
+            const auto r = std::from_chars(p, stop, v[k]);
+            if (r.ec != std::errc() || (k < 3 && (r.ptr == stop || *r.ptr != ','))
+                || (k == 3 && r.ptr != stop))
+                throw Failure { "well must be x,y,w,h: " + wellList.substr(start, end - start) };
+            p = r.ptr + 1;
+        }
+        wells.push_back({ v[0], v[1], v[2], v[3] });
         start = end + 1;
     }
     o.finish();
@@ -635,7 +658,7 @@ qb::draw::Image panel(Options& o, const std::string& name)
         cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
         cairo_stroke(cr);
         if (!title.empty()) {
-            const double size = std::clamp(f.h / 18, 11.0, 28.0);
+            const double size = titleSize > 0 ? titleSize : std::clamp(f.h / 18, 11.0, 28.0);
             source(cr, accent);
             cairo_rectangle(cr, 14, 10, 3, size * 1.1);
             cairo_fill(cr);
@@ -650,6 +673,15 @@ qb::draw::Image panel(Options& o, const std::string& name)
                 source(cr, { 0.65, 0.67, 0.7, 1 });
                 engine.draw(cr, small, subtitle, x, 10 + engine.metrics(font).ascent);
             }
+        }
+        for (const auto& [x, y, ww, wh] : wells) {
+            cairo_rectangle(cr, x, y, ww, wh);
+            cairo_set_source_rgba(cr, 0.02, 0.03, 0.05, 1);
+            cairo_fill(cr);
+            cairo_rectangle(cr, x - 0.5, y - 0.5, ww + 1, wh + 1);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
         }
         if (!captions.empty()) {
             qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
@@ -1476,6 +1508,17 @@ qb::draw::Image titleBand(Options& o)
 
 // An icon: a glyph on a rounded plate. With two frames, frame 0 is the dim (disabled) look
 // and frame 1 the lit one.
+// A rounded plate under a glyph or text, filling the frame.
+void drawPlate(const Frame& f, const Rgba& plate)
+{
+    roundedRect(f.cr, 0.5, 0.5, f.w - 1, f.h - 1, std::min(f.w, f.h) * 0.2);
+    verticalGradient(f.cr, 0, f.h, plate.scaled(1.4), plate.scaled(0.7));
+    cairo_fill_preserve(f.cr);
+    source(f.cr, { 0, 0, 0, 0.7 });
+    cairo_set_line_width(f.cr, 1);
+    cairo_stroke(f.cr);
+}
+
 qb::draw::Image icon(Options& o)
 {
     const auto [w, h] = o.size();
@@ -1489,14 +1532,8 @@ qb::draw::Image icon(Options& o)
         cairo_t* cr = f.cr;
         const bool dim = frames == 2 && f.index == 0;
         const auto paint = [&] {
-            if (plate) {
-                roundedRect(cr, 0.5, 0.5, f.w - 1, f.h - 1, std::min(f.w, f.h) * 0.2);
-                verticalGradient(cr, 0, f.h, plate->scaled(1.4), plate->scaled(0.7));
-                cairo_fill_preserve(cr);
-                source(cr, { 0, 0, 0, 0.7 });
-                cairo_set_line_width(cr, 1);
-                cairo_stroke(cr);
-            }
+            if (plate)
+                drawPlate(f, *plate);
             const double labelH = label.empty() ? 0 : std::max(7.0, f.h * 0.22);
             source(cr, color);
             glyph(cr, g, 1, 1, f.w - 2, f.h - 2 - labelH, true);
@@ -1506,6 +1543,249 @@ qb::draw::Image icon(Options& o)
         };
         if (dim)
             faded(cr, 0.35, paint);
+        else
+            paint();
+    });
+}
+
+// --- Graph art: a perspective chart grid, text strips and value tags.
+
+// Comma-separated whole numbers: "x,y" or "left,top,right,bottom".
+std::vector<double> numberList(const std::string& text, size_t count, const char* key)
+{
+    std::vector<double> out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        double v = 0;
+        const auto r = std::from_chars(text.data() + start, text.data() + end, v);
+        if (r.ec != std::errc() || r.ptr != text.data() + end)
+            throw Failure { std::string(key) + " must be " + std::to_string(count) + " numbers" };
+        out.push_back(v);
+        start = end + 1;
+    }
+    if (out.size() != count)
+        throw Failure { std::string(key) + " must be " + std::to_string(count) + " numbers" };
+    return out;
+}
+
+std::vector<std::string> splitList(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void leftText(
+    cairo_t* cr, const std::string& text, double size, bool bold, double x, double y, const Rgba& color)
+{
+    qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+    const qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), bold, false, false };
+    source(cr, color);
+    engine.draw(cr, font, text, x, y + engine.metrics(font).ascent);
+}
+
+double textWidth(const std::string& text, double size, bool bold)
+{
+    qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+    const qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), bold, false, false };
+    return engine.measure(font, text).width;
+}
+
+// A time span in seconds as a short label: "250ms", "2s", "2.5s".
+std::string timeLabel(double seconds)
+{
+    char text[32];
+    if (seconds < 1.0)
+        std::snprintf(text, sizeof text, "%dms", static_cast<int>(std::lround(seconds * 1000)));
+    else if (std::fabs(seconds - std::round(seconds)) < 1e-9)
+        std::snprintf(text, sizeof text, "%ds", static_cast<int>(std::lround(seconds)));
+    else
+        std::snprintf(text, sizeof text, "%.1fs", seconds);
+    return text;
+}
+
+// A time axis along a floor that recedes up and to the right, a level axis on the left wall
+// and a frequency axis in depth (20 Hz at the front, 20 kHz at the back, logarithmic), one
+// frame per time span.
+qb::draw::Image perspectiveGrid(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::vector<double> origin = numberList(o.text("origin", "39,293"), 2, "origin");
+    const double width = o.integer("width", 280, 1, 4096);
+    const double height = o.integer("height", 84, 1, 4096);
+    const double depth = o.integer("depth", 90, 0, 4096);
+    const double lowest = o.integer("levels", -60, -200, -1);
+    std::vector<double> spans;
+    for (const std::string& s : splitList(o.text("spans", "1"), ','))
+        spans.push_back(numberList(s, 1, "spans")[0]);
+    const Rgba color = o.color("color", "#08121c");
+    const Rgba lineColor = o.color("line", "#28465f");
+    const Rgba textColor = o.color("text", "#86a9c8");
+    o.finish();
+    for (double s : spans)
+        if (!(s > 0))
+            throw Failure { "spans must be positive seconds" };
+    const double x0 = origin[0], y0 = origin[1];
+    return drawStrip(w, h, static_cast<int>(spans.size()), color, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const double span = spans[static_cast<size_t>(f.index)];
+        cairo_set_line_width(cr, 1);
+        // Floor and left wall.
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x0 + width, y0);
+        cairo_line_to(cr, x0 + width + depth, y0 - depth);
+        cairo_line_to(cr, x0 + depth, y0 - depth);
+        cairo_close_path(cr);
+        source(cr, color.scaled(1.6));
+        cairo_fill(cr);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x0, y0 - height);
+        cairo_line_to(cr, x0 + depth, y0 - height - depth);
+        cairo_line_to(cr, x0 + depth, y0 - depth);
+        cairo_close_path(cr);
+        source(cr, color.scaled(1.3));
+        cairo_fill(cr);
+        // Time lines on the floor: a "nice" labelled step of at most five divisions, with a
+        // fainter line halfway.
+        double step = span;
+        for (double s : { 0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 2.5, 5.0, 10.0, 20.0 }) {
+            if (span / s <= 5.0 + 1e-9) {
+                step = s;
+                break;
+            }
+        }
+        const double labelSize = 8;
+        for (int k = 0; k * step / 2 <= span + 1e-9; ++k) {
+            const double x = std::floor(x0 + k * step / 2 / span * width) + 0.5;
+            source(cr, k % 2 == 0 ? lineColor : lineColor.scaled(0.7));
+            cairo_move_to(cr, x, y0 + 0.5);
+            cairo_line_to(cr, x + depth, y0 - depth + 0.5);
+            cairo_stroke(cr);
+            if (k % 2 != 0)
+                continue;
+            const std::string label = k == 0 ? "0" : timeLabel(k / 2 * step);
+            const double tw = textWidth(label, labelSize, false);
+            leftText(cr, label, labelSize, false, std::clamp(x - tw / 2, 0.0, f.w - tw), y0 + 3, textColor);
+        }
+        // Frequency lines across the floor and up the back of the wall.
+        for (const auto& [hz, label] : { std::pair { 20.0, "20" }, std::pair { 100.0, "100" },
+                 std::pair { 1000.0, "1k" }, std::pair { 10000.0, "10k" }, std::pair { 20000.0, "20k" } }) {
+            const double d = std::round(std::log(hz / 20.0) / std::log(1000.0) * depth);
+            source(cr, lineColor);
+            cairo_move_to(cr, x0 + d, y0 - d + 0.5);
+            cairo_line_to(cr, x0 + width + d, y0 - d + 0.5);
+            cairo_stroke(cr);
+            cairo_move_to(cr, x0 + d + 0.5, y0 - d);
+            cairo_line_to(cr, x0 + d + 0.5, y0 - d - height);
+            cairo_stroke(cr);
+            leftText(cr, label, labelSize, false, x0 + width + d + 4, y0 - d - 5, textColor);
+        }
+        leftText(cr, "Hz", labelSize, true, x0 + width + depth + 4, y0 - depth - 16, textColor);
+        // Level lines on the wall and the back.
+        for (double db = lowest; db <= 0; db += 20) {
+            const double y = std::floor(y0 - (db - lowest) / -lowest * height) + 0.5;
+            source(cr, lineColor);
+            cairo_move_to(cr, x0, y);
+            cairo_line_to(cr, x0 + depth, y - depth);
+            cairo_line_to(cr, x0 + depth + width, y - depth);
+            cairo_stroke(cr);
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(db));
+            leftText(
+                cr, text, labelSize, false, x0 - 4 - textWidth(text, labelSize, false), y - 5, textColor);
+        }
+        leftText(cr, "dB", labelSize, true, x0 - 16, y0 - height - 16, textColor);
+        // The box's edges.
+        source(cr, lineColor.scaled(1.6));
+        cairo_rectangle(cr, x0 + depth + 0.5, y0 - depth - height + 0.5, width, height);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + width + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + width + depth + 0.5, y0 - depth + 0.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + 0.5, y0 - height + 0.5);
+        cairo_line_to(cr, x0 + depth + 0.5, y0 - height - depth + 0.5);
+        cairo_stroke(cr);
+    });
+}
+
+// One text per frame ("a|b|c"), centred, on an optional plate.
+qb::draw::Image textStrip(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::vector<std::string> texts = splitList(o.text("texts", ""), '|');
+    const std::string font = o.text("font", "DejaVu Sans");
+    const Rgba color = o.color("color", "#d8e4ee");
+    const auto plate = o.colorOrNone("plate", "none");
+    const int bold = o.integer("bold", 0, 0, 1);
+    o.finish();
+    return drawStrip(w, h, static_cast<int>(texts.size()), std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        if (plate)
+            drawPlate(f, *plate);
+        const std::string& text = texts[static_cast<size_t>(f.index)];
+        const double size = std::min(f.h * 0.72, f.w / (std::max<size_t>(text.size(), 1) * 0.62));
+        centredText(cr, text, font, size, bold != 0, f.w / 2, f.h / 2, color);
+    });
+}
+
+// A handle's tag: the label text, a recessed box for the value and the pin that marks the
+// handle's place. Frames: normal, selected, inactive (dimmed).
+qb::draw::Image valueTag(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 2, 1, 3);
+    const std::string label = o.text("label", "");
+    const std::vector<double> box = numberList(o.text("box", "0,0,0,0"), 4, "box");
+    const std::vector<double> pin = numberList(o.text("pin", "0,0"), 2, "pin");
+    const Rgba color = o.color("color", "#2b5f8a");
+    const Rgba selected = o.color("selected", "#ccff00");
+    o.finish();
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const bool isSelected = f.index == 1;
+        const auto paint = [&] {
+            // The body reaches down to the value box; a pin below it hangs on a stem.
+            const double bodyBottom = std::min(f.h, box[3] + 2);
+            const Rgba body = isSelected ? color.mixed(selected, 0.35) : color;
+            roundedRect(cr, 0.5, 0.5, f.w - 1, bodyBottom - 1, 2);
+            verticalGradient(cr, 0, bodyBottom, body.scaled(1.35), body.scaled(0.8));
+            cairo_fill_preserve(cr);
+            source(cr, isSelected ? selected : body.scaled(0.45));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            if (pin[1] >= bodyBottom) {
+                source(cr, isSelected ? selected : body.scaled(1.6));
+                cairo_move_to(cr, pin[0] + 0.5, bodyBottom);
+                cairo_line_to(cr, pin[0] + 0.5, pin[1] + 1);
+                cairo_stroke(cr);
+            }
+            cairo_rectangle(cr, pin[0] - 1, pin[1] - 1, 3, 3);
+            source(cr, isSelected ? selected : Rgba { 0.95, 0.95, 0.95, 1 });
+            cairo_fill(cr);
+            // The value box, dark and recessed.
+            cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+            source(cr, { 0.02, 0.04, 0.07, 1 });
+            cairo_fill(cr);
+            // The name beside the box where it fits, else above it.
+            const double size = 8;
+            const Rgba ink = isSelected ? Rgba { 1, 1, 1, 1 } : Rgba { 0.86, 0.9, 0.94, 1 };
+            if (box[0] >= textWidth(label, size, true) + 6)
+                leftText(cr, label, size, true, 6, (box[1] + box[3]) / 2 - 5, ink);
+            else
+                leftText(cr, label, size, true, (f.w - textWidth(label, size, true)) / 2, -1, ink);
+        };
+        if (f.index == 2)
+            faded(cr, 0.4, paint);
         else
             paint();
     });
@@ -1663,12 +1943,9 @@ int frameHeightOf(const ManifestEntry& entry, const qb::draw::Image& image)
     return image.height();
 }
 
-std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
-{
-    return drawEntry(entry, EarlierImages {}, error);
-}
+namespace {
 
-std::optional<qb::draw::Image> drawEntry(
+std::optional<qb::draw::Image> drawOne(
     const ManifestEntry& entry, const EarlierImages& earlier, std::string& error)
 {
     Options o(entry);
@@ -1718,11 +1995,70 @@ std::optional<qb::draw::Image> drawEntry(
             return titleBand(o);
         if (entry.kind == "icon")
             return icon(o);
+        if (entry.kind == "perspective-grid")
+            return perspectiveGrid(o);
+        if (entry.kind == "text-strip")
+            return textStrip(o);
+        if (entry.kind == "value-tag")
+            return valueTag(o);
         throw Failure { "unknown kind \"" + entry.kind + "\"" };
     } catch (const Failure& f) {
         error = "line " + std::to_string(entry.line) + " (" + entry.name + "): " + f.why;
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
+{
+    return drawEntry(entry, EarlierImages {}, error);
+}
+
+std::optional<qb::draw::Image> drawEntry(
+    const ManifestEntry& entry, const EarlierImages& earlier, std::string& error)
+{
+    const auto key = entry.options.find("variant-key");
+    const auto values = entry.options.find("variant-values");
+    if (key == entry.options.end() && values == entry.options.end())
+        return drawOne(entry, earlier, error);
+    if (key == entry.options.end() || values == entry.options.end() || key->second.empty()) {
+        error = "line " + std::to_string(entry.line) + " (" + entry.name
+            + "): variant-key and variant-values go together";
+        return std::nullopt;
+    }
+    // One picture per value with that option set, stacked in order (a control picks its
+    // variant by moving down whole pictures).
+    std::vector<qb::draw::Image> pictures;
+    for (const std::string& value : splitList(values->second, '|')) {
+        ManifestEntry one = entry;
+        one.options.erase("variant-key");
+        one.options.erase("variant-values");
+        one.options[key->second] = value;
+        std::optional<qb::draw::Image> picture = drawOne(one, earlier, error);
+        if (!picture)
+            return std::nullopt;
+        if (!pictures.empty()
+            && (picture->width() != pictures[0].width() || picture->height() != pictures[0].height())) {
+            error = "line " + std::to_string(entry.line) + " (" + entry.name + "): variants differ in size";
+            return std::nullopt;
+        }
+        pictures.push_back(std::move(*picture));
+    }
+    const int w = pictures[0].width();
+    const int h = pictures[0].height();
+    if (static_cast<int64_t>(h) * static_cast<int64_t>(pictures.size()) > 32767) {
+        error = "line " + std::to_string(entry.line) + " (" + entry.name + "): variants too tall";
+        return std::nullopt;
+    }
+    qb::draw::Image stacked(w, h * static_cast<int>(pictures.size()));
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        pictures[k].flush();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(stacked.row(static_cast<int>(k) * h + y), pictures[k].row(y), size_t(w) * 4);
+    }
+    stacked.markDirty();
+    return stacked;
 }
 
 } // namespace qb::resgen

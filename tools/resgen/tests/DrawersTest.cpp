@@ -74,6 +74,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
         SizeCase { "title-band T.png size=5x27 part=left", 5, 27 },
         SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 },
+        SizeCase { "panel P.png size=80x40 wells=\"10,10,20,9;40,10,20,9\"", 80, 40 },
+        SizeCase { "perspective-grid G.png size=200x150 spans=\"0.5,2,10\" origin=20,120 width=100 height=40 "
+                   "depth=30",
+            200, 450 },
+        SizeCase { "text-strip T.png size=50x15 texts=\"500ms|1s|2s\"", 50, 45 },
+        SizeCase { "value-tag V.png size=44x30 frames=3 label=HPF box=4,10,40,19 pin=3,28", 44, 90 },
+        SizeCase { "button B.png size=17x15 frames=2 label=- variant-key=color "
+                   "variant-values=\"#ff0000|#00ff00|#0000ff\"",
+            17, 90 },
         SizeCase { "plate P.png size=30x20 frames=3 color=#303030 finish=brushed "
                    "ops=\"box,2,2,26,16,raised,#404040\"",
             30, 60 },
@@ -286,6 +295,34 @@ TEST(DrawerTest, ArtOnTheKeyColourHasHardEdges)
     EXPECT_GT(art, 1000);
 }
 
+// A variant per value, stacked: the same picture with that option, in order.
+TEST(DrawerTest, VariantsStackThePictureOncePerValue)
+{
+    const qb::draw::Image all
+        = draw("led L.png size=8x8 frames=2 variant-key=color variant-values=\"#ff0000|#00ff00\"");
+    const qb::draw::Image red = draw("led L.png size=8x8 frames=2 color=#ff0000");
+    const qb::draw::Image green = draw("led L.png size=8x8 frames=2 color=#00ff00");
+    ASSERT_EQ(all.height(), 32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(all.pixel(x, y), red.pixel(x, y));
+            ASSERT_EQ(all.pixel(x, 16 + y), green.pixel(x, y));
+        }
+    }
+}
+
+// The grid's frames differ only by their time labels; a tag's selected frame is not its
+// normal one and its inactive one is dimmer.
+TEST(DrawerTest, GridFramesAndTagFramesDiffer)
+{
+    const qb::draw::Image grid = draw(
+        "perspective-grid G.png size=200x150 spans=\"1,2\" origin=20,120 width=100 height=40 depth=30");
+    EXPECT_FALSE(framesEqual(grid, 150, 0, 1));
+    const qb::draw::Image tag = draw("value-tag V.png size=60x11 frames=3 label=DECAY box=40,0,56,9 pin=3,1");
+    EXPECT_FALSE(framesEqual(tag, 11, 0, 1));
+    EXPECT_FALSE(framesEqual(tag, 11, 0, 2));
+}
+
 TEST(DrawerTest, DrawingIsRepeatable)
 {
     const std::string line = "panel P.png size=200x80 title=\"Repeat\" subtitle=\"twice\"";
@@ -326,6 +363,12 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
         ErrorCase { "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" },
         ErrorCase { "panel P.png size=8x8 captions=\"10,Loopback\"",
             "line 1 (P.png): caption must be x,y,text: 10,Loopback" },
+        ErrorCase { "panel P.png size=8x8 wells=\"1,2,3\"", "line 1 (P.png): well must be x,y,w,h: 1,2,3" },
+        ErrorCase { "value-tag V.png size=8x8 box=1,2", "line 1 (V.png): box must be 4 numbers" },
+        ErrorCase { "led L.png size=8x8 variant-key=color",
+            "line 1 (L.png): variant-key and variant-values go together" },
+        ErrorCase { "perspective-grid G.png size=8x8 spans=\"1,0\"",
+            "line 1 (G.png): spans must be positive seconds" },
         ErrorCase {
             "faceplate F.png size=8x8 scales=\"10,x\"", "line 1 (F.png): scales: not a number: \"x\"" },
         ErrorCase { "faceplate F.png size=8x8 switches=\"1,2,3,A|B\"",
