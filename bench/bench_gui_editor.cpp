@@ -7,10 +7,10 @@
 // Counters: p50 and p99 of the thread's CPU milliseconds per tick.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/ThreadCpu.h"
 #include "framework/OParameterStorageBase.h"
 #include "framework/OVuBuffer.h"
 #include "gui/testsupport/EditorHarness.h"
@@ -21,13 +21,6 @@
 namespace {
 
 using namespace qb::test;
-
-double threadSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 OPoint centre(const ORect& r)
 {
@@ -61,9 +54,9 @@ void BM_EditorTick(benchmark::State& state)
         meters.resetValue(1, static_cast<float>((n + 7) % 20) / 20.0f);
         storage->setNormalized(kHarnessGain, static_cast<float>(n % 100) / 100.0f);
         ++n;
-        const double start = threadSeconds();
+        const double start = qb::bench::threadCpuSeconds();
         harness.tick();
-        samples.push_back((threadSeconds() - start) * 1e3);
+        samples.push_back((qb::bench::threadCpuSeconds() - start) * 1e3);
     }
     qb::bench::reportPercentiles(state, samples, "ms");
     benchmark::DoNotOptimize(harness.pixel(1, 1));

@@ -6,14 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "framework/OWqzFactory.h"
 #include "reverb/CEmuSReverb.h"
 #include "reverb/CFxSReverb.h"
 #include "reverb/CSReverb.h"
 #include "reverb/OSReverbFactory.h"
+#include "reverb/ReverbBuild.h"
 #include "reverb/ReverbParameters.h"
 
 // The framework asks every binary for its module factory; the benchmarks build cores
@@ -37,13 +41,15 @@ std::vector<float> noise(size_t n, uint32_t seed)
     return v;
 }
 
-// A core at rate with blocks of block frames, playing the Large Hall preset.
-std::unique_ptr<CSReverb> makeCore(double rate, int32_t block, int32_t reverbTime = -1)
+// A core of a type at rate with blocks of block frames, playing the type's build preset
+// (Large Hall, Warm Room, Plate1).
+std::unique_ptr<CSReverb> makeCore(
+    double rate, int32_t block, int32_t reverbTime = -1, ReverbType type = ReverbType::kHall)
 {
-    auto core = std::make_unique<CSReverb>(nullptr, ReverbType::kHall);
+    auto core = std::make_unique<CSReverb>(nullptr, type);
     core->setSampleRate(rate);
     core->setBlockSize(block);
-    const ProgramDescriptor& preset = reverbProgramDescriptors()[0];
+    const ProgramDescriptor& preset = reverbProgramDescriptors()[size_t(reverbBuild(type).initialProgram)];
     for (int32_t i = 0; i < kReverbParameterCount; ++i)
         core->setParameter(i, preset.values[i]);
     if (reverbTime >= 0)
@@ -78,16 +84,18 @@ void setCounters(benchmark::State& state, int64_t frames, double rate)
     state.counters["x_realtime"] = benchmark::Counter(processed / rate, benchmark::Counter::kIsRate);
 }
 
-// Args: rate (Hz), block (frames), instances (processed one block each in turn).
+// Args: rate (Hz), block (frames), instances (processed one block each in turn), type (0
+// hall, 1 room, 2 plate).
 void BM_ReverbCore(benchmark::State& state)
 {
     const double rate = double(state.range(0));
     const int32_t block = int32_t(state.range(1));
     const int32_t instances = int32_t(state.range(2));
+    const auto type = ReverbType(state.range(3));
     std::vector<std::unique_ptr<CSReverb>> cores;
     std::vector<std::unique_ptr<Stereo>> buffers;
     for (int32_t i = 0; i < instances; ++i) {
-        cores.push_back(makeCore(rate, block));
+        cores.push_back(makeCore(rate, block, -1, type));
         buffers.push_back(std::make_unique<Stereo>(block, uint32_t(17 + 2 * i)));
     }
     // Past the build-up of the delay lines.
@@ -101,9 +109,13 @@ void BM_ReverbCore(benchmark::State& state)
     }
     setCounters(state, int64_t(block) * instances, rate);
 }
+// Every type at 48 kHz in blocks of 256 (where the peers are timed), then the hall over rates,
+// block sizes and instance counts.
 BENCHMARK(BM_ReverbCore)
-    ->ArgNames({ "rate", "block", "instances" })
-    ->ArgsProduct({ { 44100, 48000, 96000 }, { 32, 128, 1024 }, { 1, 8 } });
+    ->ArgNames({ "rate", "block", "instances", "type" })
+    ->ArgsProduct({ { 48000 }, { 256 }, { 1 }, { 0, 1, 2 } })
+    ->ArgsProduct({ { 44100, 48000, 96000 }, { 32, 128, 256, 1024 }, { 1, 8 }, { 0 } })
+    ->ArgsProduct({ { 44100, 96000 }, { 256 }, { 1 }, { 1, 2 } });
 
 // The program alone, without the core's crossfade and meters.
 void BM_ReverbProgram(benchmark::State& state)
@@ -156,7 +168,7 @@ void BM_ReverbTail(benchmark::State& state)
 BENCHMARK(BM_ReverbTail)->ArgName("silent_tail")->Arg(0)->Arg(1);
 
 // Control path: one Room Size step (the whole delay layout) and a rate change (clears the
-// 8 MiB memory and replays all twelve values). Items are changes.
+// delay memory and replays all twelve values). Items are changes.
 void BM_ReverbRoomSizeChange(benchmark::State& state)
 {
     auto core = makeCore(48000.0, 128);
@@ -180,6 +192,55 @@ void BM_ReverbRateChange(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_ReverbRateChange)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process, in KiB.
+double residentKib()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Making a core as a host does (the type's preset, rate and block size), a number of
+// instances alive at once, as in a session. Counters: instance is the time per instance;
+// idle_kib the resident memory each adds before it processes anything, running_kib after two
+// seconds of noise (the delay memory the program really uses).
+void BM_ReverbInstantiate(benchmark::State& state)
+{
+    const auto instances = size_t(state.range(0));
+    const auto type = ReverbType(state.range(1));
+    std::vector<std::unique_ptr<CSReverb>> cores;
+    cores.reserve(instances);
+    for (auto _ : state) {
+        for (size_t i = 0; i < instances; ++i)
+            cores.push_back(makeCore(48000.0, 256, -1, type));
+        state.PauseTiming();
+        cores.clear();
+        state.ResumeTiming();
+    }
+    state.counters["instance"] = benchmark::Counter(double(state.iterations()) * double(instances),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    const double before = residentKib();
+    for (size_t i = 0; i < instances; ++i)
+        cores.push_back(makeCore(48000.0, 256, -1, type));
+    const double idle = residentKib();
+    Stereo block(256, 3);
+    for (int32_t n = 0; n < 2 * 48000 / 256; ++n)
+        for (auto& core : cores)
+            core->processBlock(block.inputs, block.outputs, 256, 1);
+    const double running = residentKib();
+    state.counters["idle_kib"] = (idle - before) / double(instances);
+    state.counters["running_kib"] = (running - before) / double(instances);
+}
+BENCHMARK(BM_ReverbInstantiate)
+    ->ArgNames({ "instances", "type" })
+    ->ArgsProduct({ { 1, 16 }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

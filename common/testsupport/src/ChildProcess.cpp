@@ -192,4 +192,25 @@ int ChildProcess::stop(int signal, int timeoutMs)
     return status;
 }
 
+bool runPumping(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env, const PumpUntil& pump, int timeoutMs, std::string& error)
+{
+    ChildProcess child;
+    if (!child.start(program, args, env, error))
+        return false;
+    int status = -1;
+    const bool ended = pump(
+        [&] {
+            if (child.running())
+                status = child.waitExit(0);
+            return !child.running();
+        },
+        timeoutMs);
+    if (!ended)
+        error = program + " did not end";
+    else if (status != 0)
+        error = program + " ended with status " + std::to_string(status);
+    return ended && status == 0;
+}
+
 } // namespace qb::test

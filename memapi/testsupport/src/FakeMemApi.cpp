@@ -874,6 +874,12 @@ void FakeMemApi::changeFromDevice(uint16_t address, uint16_t channel, int32_t va
     });
 }
 
+std::vector<IStatusObserver*> FakeMemApi::statusObservers() const
+{
+    std::lock_guard guard(lock_);
+    return statusObservers_;
+}
+
 void FakeMemApi::statusFromDevice(uint32_t type, int32_t value)
 {
     runOnDeviceThread([this, type, value] {

@@ -321,6 +321,32 @@ std::optional<int32_t> stepFromText(int32_t index, std::string_view text)
     }
 }
 
+double stepNumber(int32_t index, int32_t step)
+{
+    if (index < 0 || index >= kParamCount) {
+        return step;
+    }
+    if (const auto scale = scaleOf(index)) {
+        return scale(step);
+    }
+    switch (index) {
+    case kDrive:
+        return step * 0.05;
+    case kThresholdOffset:
+        return step / 200.0;
+    case kMakeupAmount:
+        return step * 0.005;
+    case kSideChainG:
+    case kHighG:
+    case kMidG:
+    case kLowG:
+    case kTotalGain:
+        return gain(step);
+    default:
+        return step;
+    }
+}
+
 bool textToPlain(int32_t index, const char* text, float& plain, IQBMemAPI* server, uint16_t unit)
 {
     if (!text || index < 0 || index >= kParamCount) {

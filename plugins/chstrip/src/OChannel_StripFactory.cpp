@@ -1,5 +1,7 @@
 #include "chstrip/OChannel_StripFactory.h"
 
+#include <atomic>
+
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/Channel_Strip.h"
 #include "chstrip/OChannel_StripEffect.h"
@@ -35,9 +37,21 @@ OParameterStorageBase* OChannel_StripFactory::createParameterStorage(OEffect* ef
     return storage;
 }
 
-OGuiEditor* OChannel_StripFactory::createEditor(OEditorWrapper*)
+namespace {
+
+std::atomic<OChannel_StripFactory::EditorMaker> gEditorMaker { nullptr };
+
+} // namespace
+
+void OChannel_StripFactory::setEditorMaker(EditorMaker maker)
 {
-    return nullptr;
+    gEditorMaker.store(maker);
+}
+
+OGuiEditor* OChannel_StripFactory::createEditor(OEditorWrapper* link)
+{
+    const EditorMaker maker = gEditorMaker.load();
+    return maker != nullptr ? maker(link, mono_) : nullptr;
 }
 
 } // namespace qb::chstrip

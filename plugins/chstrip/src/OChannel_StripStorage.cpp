@@ -1,5 +1,7 @@
 #include "chstrip/OChannel_StripStorage.h"
 
+#include "chstrip/ChStripParameters.h"
+
 namespace qb::chstrip {
 
 OChannel_StripStorage::OChannel_StripStorage(bool mono, std::string morphRoot)
@@ -56,8 +58,18 @@ void OChannel_StripStorage::unregisterMemObserversOnDevice(
     OJ7QParameterStorage::unregisterMemObserversOnDevice(device, unit, observer);
 }
 
+bool OChannel_StripStorage::textToPlain(int32_t index, const char* text, float& plain) const
+{
+    if (getDevice() != nullptr)
+        return OJ7QParameterStorage::textToPlain(index, text, plain);
+    // A plain number would be taken as a step: "500" Hz would select the 500th frequency.
+    return chstrip::textToPlain(index, text, plain, nullptr, 0);
+}
+
 double OChannel_StripStorage::deviceValueNumber(int32_t parameter, int32_t raw) const
 {
+    if (getDevice() == nullptr)
+        return stepNumber(parameter, raw);
     return chstrip::deviceValueNumber(getDevice(), getUnit(), parameter, raw);
 }
 

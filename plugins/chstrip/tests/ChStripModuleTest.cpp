@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "extension/IOrvanePlugin.h"
+#include "gui/testsupport/GoldenImage.h"
 #include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/String.h"
+#include "sdk/draw/Image.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
@@ -26,6 +28,8 @@
 #include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/XvfbServer.h"
+#include "usbdriver/testsupport/DriverModule.h"
 
 namespace {
 
@@ -192,7 +196,60 @@ TEST_P(ChStripModuleTest, NeedsNoLibraryOfTheProject)
     EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
 }
 
+// Why a general host cannot open the editor: besides listing the effect as "Private" (below),
+// it has no extension service, and the component does not start without one; the controller
+// does, but a host drops the pair.
+TEST_P(ChStripModuleTest, AHostWithoutTheExtensionCannotStartTheEffect)
+{
+    DeviceLinkHostOptions options;
+    options.withService = false;
+    host_.emplace(options);
+    TUID cid;
+    ASSERT_TRUE(findComponentClass(module_->factory(), cid));
+    std::string error;
+    plug_ = PlugInstance::create(module_->factory(), cid, error);
+    ASSERT_TRUE(plug_) << error;
+    EXPECT_FALSE(plug_->initialize(host_->context(), error));
+    EXPECT_EQ(error, "initialize answered 1 (component), 0 (controller)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripModuleTest, testing::ValuesIn(kBuilds), buildName);
+
+// The test host's editor command opens each build's editor in a window of the editor's size,
+// the effect linked to the memory server registered in the test's registry (no device: the
+// server holds the device's defaults, so the window shows them), and saves what the server
+// shows of it: the build's picture.
+class ChStripEditorShotTest : public testing::TestWithParam<Build> { };
+
+TEST_P(ChStripEditorShotTest, TheTestHostSavesTheEditorAsThePicture)
+{
+    std::string error;
+    ASSERT_TRUE(qb::test::registerModule(QB318_MEMAPI_MODULE, error)) << error;
+    qb::test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    qb::test::TempDir dir("chst-editor-shot");
+    const std::string png = dir.file("editor.png");
+    int status = -1;
+    const std::string out
+        = qb::test::runProgram({ "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor",
+                                   bundlePath(GetParam().bundle), "--png", png, "--memory-server" },
+            status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("resizeView 560x315\n"), std::string::npos) << out;
+    const qb::draw::Image shot = qb::test::readPng(png);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 560);
+    EXPECT_EQ(shot.height(), 315);
+    const std::string build = std::string(GetParam().bundle).back() == 's' ? "stereo" : "mono";
+    const std::string golden = std::string(QB_CHSTRIP_TESTDATA) + "/editor-" + build + ".png";
+    const qb::test::GoldenTolerance tolerance;
+    const double mismatch = qb::test::mismatchShare(shot, qb::test::readPng(golden), tolerance.channel);
+    const std::string kept = "chstrip-editor-" + build + "-actual.png";
+    EXPECT_LE(mismatch, tolerance.share)
+        << "the window is kept in " << (shot.writePng(kept), kept) << ", the golden is " << golden;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ChStripEditorShotTest, testing::ValuesIn(kBuilds), buildName);
 
 // The scanner of a general host loads each bundle from a user's plug-in folder and indexes its
 // two classes; the effect stays off its list (it is used through the host extension).
@@ -200,9 +257,9 @@ class ChStripScanTest : public testing::TestWithParam<Build> { };
 
 TEST_P(ChStripScanTest, AGeneralHostsScannerIndexesTheModule)
 {
-    const std::string name = std::string(GetParam().bundle) + QB_CHSTRIP_SCAN_SUFFIX;
-    for (const qb::test::GeneralHostScan& scan : qb::test::expectIndexedByGeneralHost(
-             { std::string(QB_CHSTRIP_SCAN_DIR) + "/" + name + ".vst3" }, "Kolvarden Media Technologies", 2))
+    for (const qb::test::GeneralHostScan& scan :
+        qb::test::expectIndexedByGeneralHost({ bundlePath(GetParam().bundle) },
+            "Kolvarden Media Technologies", 2, qb::test::sanitizerPreloadEnv(QB_CHSTRIP_PRELOAD)))
         EXPECT_NE(scan.output.find("Skipping non-effect class: Private"), std::string::npos) << scan.output;
 }
 

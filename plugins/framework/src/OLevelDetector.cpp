@@ -57,6 +57,49 @@ double OLevelDetector::processSample(double x)
     return rms;
 }
 
+void OLevelDetector::processBlock(const double* samples, int32_t count)
+{
+    if (!smootherA_.isFirstOrderOnly() || !smootherB_.isFirstOrderOnly()) {
+        for (int32_t i = 0; i < count; ++i)
+            processSample(samples[i]);
+        return;
+    }
+    // processSample's arithmetic, with the two smoothers' states and the window in registers
+    // rather than stored and reloaded on every sample.
+    const double bB0 = smootherB_.b0_, bB1 = smootherB_.b1_, bA1 = smootherB_.a1_;
+    const double aB0 = smootherA_.b0_, aB1 = smootherA_.b1_, aA1 = smootherA_.a1_;
+    double bX1 = smootherB_.x1_, bY1 = smootherB_.y1_;
+    double aX1 = smootherA_.x1_, aY1 = smootherA_.y1_;
+    double sum = sum_;
+    double windowPeak = windowPeak_;
+    int32_t countdown = countdown_;
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = samples[i];
+        const double squared = x * x;
+        const double b = bB0 * squared + bB1 * bX1 + bA1 * bY1;
+        bX1 = squared;
+        bY1 = b;
+        const double m = aB0 * b + aB1 * aX1 + aA1 * aY1;
+        aX1 = b;
+        aY1 = m;
+        sum += m > 0.0 ? std::sqrt(m) : 0.0;
+        const double peak = std::fabs(x);
+        if (peak > windowPeak)
+            windowPeak = peak;
+        if (countdown > 0 && --countdown == 0) {
+            average_ = sum / window_;
+            peakOutput_ = smoothPeak(windowPeak);
+        }
+    }
+    smootherB_.x1_ = bX1;
+    smootherB_.y1_ = bY1;
+    smootherA_.x1_ = aX1;
+    smootherA_.y1_ = aY1;
+    sum_ = sum;
+    windowPeak_ = windowPeak;
+    countdown_ = countdown;
+}
+
 double OLevelDetector::smoothPeak(double x)
 {
     const double g = x > releasedPeak_ ? 1.0 : 0.08;

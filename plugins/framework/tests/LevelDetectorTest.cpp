@@ -159,4 +159,49 @@ TEST(LevelDetector, RateChangeRedesignsEverySection)
     EXPECT_EQ(fresh.getAverage(), moved.getAverage());
 }
 
+// A block must give what the sample loop gives, bit for bit: windows that end inside a
+// block, no window, empty blocks, a NaN, and the smoothers' states carried into the next
+// sample.
+struct BlockRunCase {
+    const char* name;
+    int32_t window;
+    std::vector<int32_t> blocks;
+};
+
+const BlockRunCase kBlockRuns[] = {
+    { "WindowEndsInsideABlock", 100, { 64, 64, 64 } },
+    { "NoWindow", 0, { 37, 5 } },
+    { "EmptyBlock", 8, { 0, 8, 1 } },
+};
+
+class LevelDetectorBlocks : public testing::TestWithParam<BlockRunCase> { };
+
+TEST_P(LevelDetectorBlocks, BlockMatchesTheSampleLoop)
+{
+    const BlockRunCase& c = GetParam();
+    std::vector<double> samples;
+    for (int i = 0; i < 512; ++i)
+        samples.push_back(std::sin(i * 0.37) * (i % 7 == 0 ? 1.5 : 0.3));
+    samples[3] = std::numeric_limits<double>::quiet_NaN();
+    samples[9] = -0.0;
+
+    OLevelDetector reference(48000.0), block(48000.0);
+    reference.setWindow(c.window);
+    block.setWindow(c.window);
+    int32_t at = 0;
+    for (const int32_t n : c.blocks) {
+        for (int32_t i = 0; i < n; ++i)
+            reference.processSample(samples[size_t(at + i)]);
+        block.processBlock(samples.data() + at, n);
+        at += n;
+        EXPECT_EQ(block.getAverage(), reference.getAverage()) << at;
+        EXPECT_EQ(block.getPeak(), reference.getPeak()) << at;
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(block.processSample(0.25), reference.processSample(0.25));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LevelDetectorBlocks, testing::ValuesIn(kBlockRuns),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

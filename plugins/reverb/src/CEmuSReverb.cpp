@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qb::reverb {
 namespace {
@@ -35,205 +43,346 @@ constexpr NoiseTables makeNoiseTables()
 
 constexpr NoiseTables kNoise = makeNoiseTables();
 
-// Register, cell and state ids of one side of the program; the right side runs the same
-// blocks as the left on its own registers.
-struct Side {
-    int inputGainC; // c0 / c1
-    int inputC; // high-pass and low-shelf triples: c4 / c10
-    int inputS; // their states: s0 / s3
-    int diffuserC; // 13 diffuser coefficients: c46 / c59
-    int diffuserM; // their three lines, write then read: m0..m5 / m6..m11
-    int directC; // direct and diffused weights: c120 / c122
-    int earlyM; // the diffused signal's line (m36 / m41) and its four taps above it
-    int earlyC; // the taps' gains and the weight of the last two: c124 / c129
-    int earlyApC; // early all-pass: c72 / c76
-    int earlyApM; // its line: m12 / m14
-    int earlyS; // early damping states: s6 / s8
-    int entryM; // four loop-entry taps of the tap line: m49 / m63
-    int entryLastM; // the tap line's last tap: m59 / m73
-    int entryC; // the four taps' gains: c137 / c152
-    int entryLastC; // the last tap's gain: c147 / c162
-    int entryApC; // loop-entry all-pass: c80 / c84
-    int entryApM; // its line: m16 / m18
-    int dampC; // damping of the feedback tap: c22 / c25
-    int entryS; // its states: s10 / s12
-    int tapLineM; // the tap line: m46 / m60
-    int feedbackC; // feedback into it: c148 / c163
-    int chainC; // three nested all-pass elements: c92 / c108
-    int chainM; // their four lines' reads: m21 / m29 (each write one below)
-    int loopFilterC; // the loop's two sections: c28, c31 / c37, c40
-    int loopFilter2C;
-    int loopS; // their states: s14 / s17
-    int outerC; // the loop's outer all-pass element: c88 / c104
-    int outerM; // its line's write: m20 / m28
-    int ownWeightC; // weight of this side's early signal and first two taps: c164 / c168
-    int ownGainC; // their gains: c134 / c149
-    int ownTapM; // the taps: m47 / m61
-    int entryWeightC; // weight of the loop entry: c165 / c169
-    int otherAC; // weight of the other side's first two taps: c170 / c166
-    int otherAGainC; // their gains: c156 / c141
-    int otherAM; // the taps: m67 / m53
-    int otherBC; // weight of the other side's next four taps: c171 / c167
-    int otherBGainC; // their gains: c158 / c143
-    int otherBM; // the taps: m69 / m55
-    int outEarlyC; // output weights of the early taps and the loop: c172, c173 / c174, c175
-    int outLoopC;
-    int outFilterC; // output low-pass: c34 / c43
-    int outS; // its states: s20 / s22
-    int outGainC; // c2 / c3
-    int blendC; // filtered and unfiltered reverb: c176 / c178
-    int dryC; // dry and wet gains: c180 / c182
+// The two noise counters for the length of a block, in registers.
+struct NoiseCursor {
+    uint32_t step; // 0..127
+    uint32_t sequence; // 0..126
+
+    double next()
+    {
+        const double n = kNoise.values[(kNoise.sequence[sequence] + step) & 127u];
+        step = (step + 1) & 127u;
+        sequence = sequence + 1 == kNoise.sequence.size() ? 0 : sequence + 1;
+        return n;
+    }
 };
 
-constexpr Side kLeft
-    = { 0, 4, 0, 46, 0, 120, 36, 124, 72, 12, 6, 49, 59, 137, 147, 80, 16, 22, 10, 46, 148, 92, 21, 28, 31,
-          14, 88, 20, 164, 134, 47, 165, 170, 156, 67, 171, 158, 69, 172, 173, 34, 20, 2, 176, 180 };
-constexpr Side kRight
-    = { 1, 10, 3, 59, 6, 122, 41, 129, 76, 14, 8, 63, 73, 152, 162, 84, 18, 25, 12, 60, 163, 108, 29, 37, 40,
-          17, 104, 28, 168, 149, 61, 169, 166, 141, 53, 167, 143, 55, 174, 175, 43, 22, 3, 178, 182 };
+// The program runs the same blocks on each side, the right on registers, cells and states of
+// its own. The blocks are written once, in the left side's ids; an access object maps them to
+// one side (a double per value) or to both sides at once (a pair of doubles, left and right,
+// computed lane by lane with the very same operations, so the results are identical).
 
-// One frame's view of the registers, states and memory.
-struct Frame {
+// Left id -> right id, by register family: (left first, right first, count).
+struct IdRun {
+    int left;
+    int right;
+    int count;
+};
+
+constexpr IdRun kCoefficientRuns[] = { { 0, 1, 1 }, { 4, 10, 6 }, { 46, 59, 13 }, { 120, 122, 2 },
+    { 124, 129, 5 }, { 72, 76, 4 }, { 137, 152, 4 }, { 147, 162, 1 }, { 80, 84, 4 }, { 22, 25, 3 },
+    { 148, 163, 1 }, { 92, 108, 12 }, { 28, 37, 3 }, { 31, 40, 3 }, { 88, 104, 4 }, { 164, 168, 1 },
+    { 134, 149, 3 }, { 165, 169, 1 }, { 170, 166, 1 }, { 156, 141, 2 }, { 171, 167, 1 }, { 158, 143, 4 },
+    { 172, 174, 1 }, { 173, 175, 1 }, { 34, 43, 3 }, { 2, 3, 1 }, { 176, 178, 2 }, { 180, 182, 2 } };
+constexpr IdRun kCellRuns[] = { { 0, 6, 6 }, { 36, 41, 5 }, { 12, 14, 2 }, { 49, 63, 4 }, { 59, 73, 1 },
+    { 16, 18, 2 }, { 46, 60, 1 }, { 21, 29, 7 }, { 20, 28, 1 }, { 47, 61, 2 }, { 67, 53, 2 }, { 69, 55, 4 } };
+constexpr IdRun kStateRuns[] = { { 0, 3, 3 }, { 6, 8, 2 }, { 10, 12, 2 }, { 14, 17, 3 }, { 20, 22, 2 } };
+
+template <size_t N, size_t M> constexpr std::array<uint8_t, N> rightIds(const IdRun (&runs)[M])
+{
+    std::array<uint8_t, N> ids {};
+    for (size_t i = 0; i < N; ++i)
+        ids[i] = uint8_t(i); // both sides' damping of the early part (c16..c18) is shared
+    for (const IdRun& r : runs)
+        for (int k = 0; k < r.count; ++k)
+            ids[size_t(r.left + k)] = uint8_t(r.right + k);
+    return ids;
+}
+
+constexpr auto kRightCoefficient = rightIds<CEmuSReverb::kCoefficientCount>(kCoefficientRuns);
+constexpr auto kRightCell = rightIds<CEmuSReverb::kAddressCount>(kCellRuns);
+constexpr auto kRightState = rightIds<24>(kStateRuns);
+
+// Both sides' values, lane 0 left, lane 1 right.
+#if defined(__SSE2__)
+struct Pair {
+    __m128d v;
+    Pair() = default;
+    Pair(__m128d x)
+        : v(x)
+    {
+    }
+    Pair(double d)
+        : v(_mm_set1_pd(d))
+    {
+    }
+};
+inline Pair operator+(Pair a, Pair b)
+{
+    return _mm_add_pd(a.v, b.v);
+}
+inline Pair operator*(Pair a, Pair b)
+{
+    return _mm_mul_pd(a.v, b.v);
+}
+inline Pair loadPair(const double* left, const double* right)
+{
+    return _mm_loadh_pd(_mm_load_sd(left), right);
+}
+inline void storePair(Pair x, double* left, double* right)
+{
+    _mm_storel_pd(left, x.v);
+    _mm_storeh_pd(right, x.v);
+}
+inline Pair loadAdjacent(const double* p)
+{
+    return _mm_loadu_pd(p);
+}
+inline void storeAdjacent(Pair x, double* p)
+{
+    _mm_storeu_pd(p, x.v);
+}
+#else
+struct Pair {
+    double l = 0.0;
+    double r = 0.0;
+    Pair() = default;
+    Pair(double left, double right)
+        : l(left)
+        , r(right)
+    {
+    }
+    Pair(double d)
+        : l(d)
+        , r(d)
+    {
+    }
+};
+inline Pair operator+(Pair a, Pair b)
+{
+    return { a.l + b.l, a.r + b.r };
+}
+inline Pair operator*(Pair a, Pair b)
+{
+    return { a.l * b.l, a.r * b.r };
+}
+inline Pair loadPair(const double* left, const double* right)
+{
+    return { *left, *right };
+}
+inline void storePair(Pair x, double* left, double* right)
+{
+    *left = x.l;
+    *right = x.r;
+}
+inline Pair loadAdjacent(const double* p)
+{
+    return { p[0], p[1] };
+}
+inline void storeAdjacent(Pair x, double* p)
+{
+    p[0] = x.l;
+    p[1] = x.r;
+}
+#endif
+
+// One side: its register file, states and delay memory through the left side's ids.
+template <bool Right> struct SideAccess {
+    using T = double;
     const double* c;
     const uint32_t* a;
     double* s;
     double* mem;
     uint32_t w;
 
-    double& m(int k) const { return mem[(w + a[k]) & kMask]; }
-    // A first-order section: out := cA in + cB previous in + cC previous out.
-    double section(int first, double in, int previousIn, int previousOut) const
+    static constexpr size_t coefficientId(int id)
     {
-        return c[first] * in + c[first + 1] * s[previousIn] + c[first + 2] * s[previousOut];
+        return Right ? kRightCoefficient[size_t(id)] : size_t(id);
     }
+    static constexpr size_t cellId(int id) { return Right ? kRightCell[size_t(id)] : size_t(id); }
+    static constexpr size_t stateId(int id) { return Right ? kRightState[size_t(id)] : size_t(id); }
+    double k(int id) const { return c[coefficientId(id)]; }
+    double k2(int id) const { return 2.0 * c[coefficientId(id)]; }
+    double k4(int id) const { return 4.0 * c[coefficientId(id)]; }
+    double m(int id) const { return mem[(w + a[cellId(id)]) & kMask]; }
+    void put(int id, double v) const { mem[(w + a[cellId(id)]) & kMask] = v; }
+    double st(int id) const { return s[stateId(id)]; }
+    void setSt(int id, double v) const { s[stateId(id)] = v; }
+};
+
+// Both sides at once: coefficient and state pairs prepared for the block, cells gathered
+// from both sides' lines. Within a run of frames in which no cell index wraps around the
+// memory, every cell a frame reads lies one below the previous frame's: the run keeps a
+// pointer per cell and steps them all with one counter.
+struct PairAccess {
+    using T = Pair;
+    const double* c; // pairs by left id, 16-byte aligned: the coefficients, doubled, times four
+    Pair* s;
+    // Per left cell id, its cell and the right side's in the run's first frame (low and high
+    // half): one load answers both.
+    const uint64_t* cells;
+    uintptr_t base = 0; // the memory's address less the frame of the run, in bytes
+
+    double* at(uint32_t cell) const
+    {
+        return reinterpret_cast<double*>(base + uintptr_t(cell) * sizeof(double));
+    }
+    Pair k(int id) const { return loadAdjacent(c + 2 * id); }
+    Pair k2(int id) const { return loadAdjacent(c + 2 * (CEmuSReverb::kCoefficientCount + id)); }
+    Pair k4(int id) const { return loadAdjacent(c + 2 * (2 * CEmuSReverb::kCoefficientCount + id)); }
+    Pair m(int id) const
+    {
+        const uint64_t both = cells[id];
+        return loadPair(at(uint32_t(both)), at(uint32_t(both >> 32)));
+    }
+    void put(int id, Pair v) const
+    {
+        const uint64_t both = cells[id];
+        storePair(v, at(uint32_t(both)), at(uint32_t(both >> 32)));
+    }
+    Pair st(int id) const { return s[id]; }
+    void setSt(int id, Pair v) const { s[id] = v; }
 };
 
 // Within each block all memory reads happen before the block's writes; a cell written by
-// an earlier block of the same frame is read new.
+// an earlier block of the same frame is read new. Ids are the left side's. The program's
+// doubled sums are written with doubled coefficients (k2: 2 (a x + b y) is exactly
+// 2a x + 2b y in binary floating point) and its x4 output stage with a coefficient times
+// four (k4), one multiplication less each.
 
 // 1. Input scaling, high-pass and low-shelf sections; answers the scaled input x and
 // the filtered input u.
-template <const Side& S> double input(const Frame& f, double in, double noise, double& u)
+template <class A, class T = typename A::T> T input(const A& f, T in, T noise, T& u)
 {
-    const double x = (in + noise) * f.c[S.inputGainC];
-    const double hp = f.section(S.inputC, x, S.inputS, S.inputS + 1);
-    u = f.section(S.inputC + 3, hp, S.inputS + 1, S.inputS + 2);
-    f.s[S.inputS] = x;
-    f.s[S.inputS + 1] = hp;
-    f.s[S.inputS + 2] = u;
+    const T x = (in + noise) * f.k(0);
+    const T hp = f.k(4) * x + f.k(5) * f.st(0) + f.k(6) * f.st(1);
+    u = f.k(7) * hp + f.k(8) * f.st(1) + f.k(9) * f.st(2);
+    f.setSt(0, x);
+    f.setSt(1, hp);
+    f.setSt(2, u);
     return x;
 }
 
-// 2.-3. Input diffusers. The second element's input term repeats the first element's
-// product with its own coefficient (c54 / c67).
-template <const Side& S> void diffusers(const Frame& f, double u)
+// 2.-3. Input diffusers (c46..c58 on m0..m5). The second element's input term repeats the
+// first element's product with its own coefficient (c54).
+template <class A, class T = typename A::T> void diffusers(const A& f, T u)
 {
-    const double* k = f.c + S.diffuserC; // k[0] = c46 / c59
-    const int m = S.diffuserM;
-    const double r1 = f.m(m + 1), r3 = f.m(m + 3), r5 = f.m(m + 5);
-    const double w0 = 2.0 * (k[3] * r1 + k[1] * u);
-    const double p = 2.0 * (k[2] * r1 + k[0] * u);
-    const double w2 = 2.0 * (k[5] * 2.0 * (k[2] * r1 + k[8] * u) + k[7] * r3);
-    const double q = 2.0 * (k[4] * p + k[6] * r3);
-    const double w4 = 2.0 * (k[12] * r5 + k[10] * q);
-    const double r = 2.0 * (k[11] * r5 + k[9] * q);
-    f.m(m) = w0;
-    f.m(m + 2) = w2;
-    f.m(m + 4) = w4;
-    f.m(S.earlyM) = f.c[S.directC + 1] * r + f.c[S.directC] * u;
+    const T r1 = f.m(1), r3 = f.m(3), r5 = f.m(5);
+    const T w0 = f.k2(49) * r1 + f.k2(47) * u;
+    const T p = f.k2(48) * r1 + f.k2(46) * u;
+    const T w2 = f.k4(51) * (f.k(48) * r1 + f.k(54) * u) + f.k2(53) * r3;
+    const T q = f.k2(50) * p + f.k2(52) * r3;
+    const T w4 = f.k2(58) * r5 + f.k2(56) * q;
+    const T r = f.k2(57) * r5 + f.k2(55) * q;
+    f.put(0, w0);
+    f.put(2, w2);
+    f.put(4, w4);
+    f.put(36, f.k(121) * r + f.k(120) * u);
 }
 
-// 4.-5. Early part: four taps of the diffused signal, an all-pass and the damping
-// section; answers the early signal d.
-template <const Side& S> double early(const Frame& f)
+// 4.-5. Early part: four taps of the diffused signal (m37..m40), an all-pass (c72..c75 on
+// m12, m13) and the damping section; answers the early signal d.
+template <class A, class T = typename A::T> T early(const A& f)
 {
-    const double* g = f.c + S.earlyC;
-    const double* k = f.c + S.earlyApC;
-    const int t = S.earlyM;
-    const double m1 = f.m(t + 1), m2 = f.m(t + 2), m3 = f.m(t + 3), m4 = f.m(t + 4),
-                 line = f.m(S.earlyApM + 1);
-    const double e = g[0] * m1 + g[1] * m2 + g[4] * (g[2] * m3 + g[3] * m4);
-    f.m(S.earlyApM) = 2.0 * (k[3] * line + k[1] * e);
-    const double v = 2.0 * (k[2] * line + k[0] * e);
-    const double d = f.c[16] * v + f.c[17] * f.s[S.earlyS] + f.c[18] * f.s[S.earlyS + 1];
-    f.s[S.earlyS] = v;
-    f.s[S.earlyS + 1] = d;
+    const T m1 = f.m(37), m2 = f.m(38), m3 = f.m(39), m4 = f.m(40), line = f.m(13);
+    const T e = f.k(124) * m1 + f.k(125) * m2 + f.k(128) * (f.k(126) * m3 + f.k(127) * m4);
+    f.put(12, f.k2(75) * line + f.k2(73) * e);
+    const T v = f.k2(74) * line + f.k2(72) * e;
+    const T d = f.k(16) * v + f.k(17) * f.st(6) + f.k(18) * f.st(7);
+    f.setSt(6, v);
+    f.setSt(7, d);
     return d;
 }
 
-// 6.-7. Loop entry: four taps and the last tap through an all-pass; the damped fourth tap
-// feeds the tap line back. Answers the entry signal j.
-template <const Side& S> double entry(const Frame& f, double d)
+// 6.-7. Loop entry: four taps (m49..m52) and the last tap (m59) through an all-pass (c80..c83
+// on m16, m17); the damped fourth tap feeds the tap line (m46) back. Answers the entry
+// signal j.
+template <class A, class T = typename A::T> T entry(const A& f, T d)
 {
-    const double* g = f.c + S.entryC;
-    const double* k = f.c + S.entryApC;
-    const int t = S.entryM;
-    const double m0 = f.m(t), m1 = f.m(t + 1), m2 = f.m(t + 2), m3 = f.m(t + 3), last = f.m(S.entryLastM),
-                 line = f.m(S.entryApM + 1);
-    const double gIn = g[0] * m0 + g[1] * m1 + g[2] * m2 + g[3] * m3 + f.c[S.entryLastC] * last;
-    f.m(S.entryApM) = 2.0 * (k[3] * line + k[1] * gIn);
-    const double j = 2.0 * (k[2] * line + k[0] * gIn);
-    const double kd
-        = f.c[S.dampC] * m3 + f.c[S.dampC + 1] * f.s[S.entryS] + f.c[S.dampC + 2] * f.s[S.entryS + 1];
-    f.s[S.entryS] = m3;
-    f.s[S.entryS + 1] = kd;
-    f.m(S.tapLineM) = f.c[S.feedbackC] * kd + d;
+    const T m0 = f.m(49), m1 = f.m(50), m2 = f.m(51), m3 = f.m(52), last = f.m(59), line = f.m(17);
+    const T gIn = f.k(137) * m0 + f.k(138) * m1 + f.k(139) * m2 + f.k(140) * m3 + f.k(147) * last;
+    f.put(16, f.k2(83) * line + f.k2(81) * gIn);
+    const T j = f.k2(82) * line + f.k2(80) * gIn;
+    const T kd = f.k(22) * m3 + f.k(23) * f.st(10) + f.k(24) * f.st(11);
+    f.setSt(10, m3);
+    f.setSt(11, kd);
+    f.put(46, f.k(148) * kd + d);
     return j;
 }
 
-// 8.-9. Loop: three nested all-pass elements, two sections and the outer element, fed
-// from both tap lines. Answers the loop's output o.
-template <const Side& S> double loop(const Frame& f, double d, double j)
+// 8.-9. Loop: three nested all-pass elements (c92..c103 on m21..m27), two sections and the
+// outer element (c88..c91 on m20), fed from both tap lines. Answers the loop's output o.
+template <class A, class T = typename A::T> T loop(const A& f, T d, T j)
 {
-    const double* k = f.c + S.chainC; // k[0] = c92 / c108
-    const int m = S.chainM;
-    const double r1 = f.m(m), r3 = f.m(m + 2), r5 = f.m(m + 4), r7 = f.m(m + 6);
-    const double own0 = f.m(S.ownTapM), own1 = f.m(S.ownTapM + 1);
-    const double a0 = f.m(S.otherAM), a1 = f.m(S.otherAM + 1);
-    const double b0 = f.m(S.otherBM), b1 = f.m(S.otherBM + 1), b2 = f.m(S.otherBM + 2),
-                 b3 = f.m(S.otherBM + 3);
-    const double w4 = 2.0 * (k[7] * r5 + k[5] * r3);
-    const double t1 = 2.0 * (k[6] * r5 + k[4] * r3);
-    const double w2 = 2.0 * (k[1] * r1 + k[3] * t1);
-    const double t2 = 2.0 * (k[0] * r1 + k[2] * t1);
-    const double w6 = 2.0 * (k[9] * t2 + k[11] * r7);
-    const double t3 = 2.0 * (k[8] * t2 + k[10] * r7);
-    const int st = S.loopS;
-    const double y1 = f.section(S.loopFilterC, t3, st, st + 1);
-    const double y2 = f.section(S.loopFilter2C, y1, st + 1, st + 2);
-    f.s[st] = t3;
-    f.s[st + 1] = y1;
-    f.s[st + 2] = y2;
-    const double* c = f.c;
-    const double h = c[S.otherBC]
-            * (c[S.otherBGainC] * b0 + c[S.otherBGainC + 1] * b1 + c[S.otherBGainC + 2] * b2
-                + c[S.otherBGainC + 3] * b3)
-        + c[S.ownWeightC] * (c[S.ownGainC] * d + c[S.ownGainC + 1] * own0 + c[S.ownGainC + 2] * own1)
-        + c[S.entryWeightC] * j + c[S.otherAC] * (c[S.otherAGainC] * a0 + c[S.otherAGainC + 1] * a1);
-    f.m(m + 3) = w4;
-    f.m(m + 1) = w2;
-    f.m(m + 5) = w6;
-    const double* o = c + S.outerC;
-    f.m(S.outerM) = 2.0 * (o[1] * h + o[3] * y2);
-    return 2.0 * (o[0] * h + o[2] * y2);
+    const T r1 = f.m(21), r3 = f.m(23), r5 = f.m(25), r7 = f.m(27);
+    const T own0 = f.m(47), own1 = f.m(48);
+    const T a0 = f.m(67), a1 = f.m(68);
+    const T b0 = f.m(69), b1 = f.m(70), b2 = f.m(71), b3 = f.m(72);
+    const T w4 = f.k2(99) * r5 + f.k2(97) * r3;
+    const T t1 = f.k2(98) * r5 + f.k2(96) * r3;
+    const T w2 = f.k2(93) * r1 + f.k2(95) * t1;
+    const T t2 = f.k2(92) * r1 + f.k2(94) * t1;
+    const T w6 = f.k2(101) * t2 + f.k2(103) * r7;
+    const T t3 = f.k2(100) * t2 + f.k2(102) * r7;
+    const T y1 = f.k(28) * t3 + f.k(29) * f.st(14) + f.k(30) * f.st(15);
+    const T y2 = f.k(31) * y1 + f.k(32) * f.st(15) + f.k(33) * f.st(16);
+    f.setSt(14, t3);
+    f.setSt(15, y1);
+    f.setSt(16, y2);
+    const T h = f.k(171) * (f.k(158) * b0 + f.k(159) * b1 + f.k(160) * b2 + f.k(161) * b3)
+        + f.k(164) * (f.k(134) * d + f.k(135) * own0 + f.k(136) * own1) + f.k(165) * j
+        + f.k(170) * (f.k(156) * a0 + f.k(157) * a1);
+    f.put(24, w4);
+    f.put(22, w2);
+    f.put(26, w6);
+    f.put(20, f.k2(89) * h + f.k2(91) * y2);
+    return f.k2(88) * h + f.k2(90) * y2;
 }
 
-// 10. Output low-pass and the dry/wet stage (x4 for the DSP's scaling).
-template <const Side& S> double output(const Frame& f, double x, double o)
+// 10. Output low-pass (c34..c36) and the dry/wet stage (x4 for the DSP's scaling).
+template <class A, class T = typename A::T> T output(const A& f, T x, T o)
 {
-    const double* c = f.c;
-    const double taps = c[S.earlyC + 2] * f.m(S.earlyM + 3) + c[S.earlyC + 3] * f.m(S.earlyM + 4);
-    const double z = 2.0 * (c[S.outEarlyC] * taps + c[S.outLoopC] * o);
-    const double w = f.section(S.outFilterC, z, S.outS, S.outS + 1);
-    f.s[S.outS] = z;
-    f.s[S.outS + 1] = w;
-    return 4.0 * c[S.outGainC] * (c[S.dryC + 1] * (c[S.blendC] * w + c[S.blendC + 1] * z) + c[S.dryC] * x);
+    const T taps = f.k(126) * f.m(39) + f.k(127) * f.m(40);
+    const T z = f.k2(172) * taps + f.k2(173) * o;
+    const T w = f.k(34) * z + f.k(35) * f.st(20) + f.k(36) * f.st(21);
+    f.setSt(20, z);
+    f.setSt(21, w);
+    return f.k4(2) * (f.k(181) * (f.k(176) * w + f.k(177) * z) + f.k(180) * x);
 }
 
+// Whether a cell the left half of a block writes lies where the right half of the same block
+// reads: then the halves must run one after the other. Never for the layouts the calculator
+// makes (every line has a region of its own).
+bool sidesShareCells(const uint32_t* a)
+{
+    // Per block: the left half's writes and the right half's reads (left ids).
+    static constexpr std::initializer_list<int> kWrites[]
+        = { { 0, 2, 4, 36 }, { 12 }, { 16, 46 }, { 24, 22, 26, 20 } };
+    static constexpr std::initializer_list<int> kReads[] = { { 1, 3, 5 }, { 37, 38, 39, 40, 13 },
+        { 49, 50, 51, 52, 59, 17 }, { 21, 23, 25, 27, 47, 48, 67, 68, 69, 70, 71, 72 } };
+    for (size_t b = 0; b < std::size(kWrites); ++b)
+        for (const int w : kWrites[b])
+            for (const int r : kReads[b])
+                if (((a[w] - a[kRightCell[size_t(r)]]) & kMask) == 0)
+                    return true;
+    return false;
+}
 } // namespace
 
+CEmuSReverb::Memory::Memory()
+{
+    // Fresh anonymous pages read as zero and take memory only once written: an instance whose
+    // program never runs (the device does the processing) costs nothing here.
+    void* p = ::mmap(
+        nullptr, sizeof(double) * kMemoryCells, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    cells_ = static_cast<double*>(p);
+}
+
+CEmuSReverb::Memory::~Memory()
+{
+    ::munmap(cells_, sizeof(double) * kMemoryCells);
+}
+
+void CEmuSReverb::Memory::zero()
+{
+    // Dropped pages read as zero again; where the system will not drop them, write zeros.
+    if (::madvise(cells_, sizeof(double) * kMemoryCells, MADV_DONTNEED) != 0)
+        std::fill_n(cells_, kMemoryCells, 0.0);
+}
+
 CEmuSReverb::CEmuSReverb()
-    : memory_(std::make_unique<double[]>(kMemoryCells))
 {
     bindRegisters(values_.data(), raw_.data(), kCoefficientCount, addressRegs_.data(), kAddressCount);
 }
@@ -243,7 +392,9 @@ CEmuSReverb::~CEmuSReverb() = default;
 void CEmuSReverb::clearMemory()
 {
     states_.fill(0.0);
-    std::fill_n(memory_.get(), kMemoryCells, 0.0);
+    if (memoryWritten_)
+        memory_.zero();
+    memoryWritten_ = false;
 }
 
 bool CEmuSReverb::isFloatRegister(uint16_t) const
@@ -276,19 +427,18 @@ void CEmuSReverb::setWritePosition(int32_t position)
     writePosition_ = int32_t(uint32_t(position) & kMask);
 }
 
-double CEmuSReverb::nextNoise()
-{
-    const double n = kNoise.values[(kNoise.sequence[noiseSequence_] + noiseStep_) & 127u];
-    noiseStep_ = (noiseStep_ + 1) & 127u;
-    noiseSequence_ = noiseSequence_ + 1 == kNoise.sequence.size() ? 0 : noiseSequence_ + 1;
-    return n;
-}
-
 void CEmuSReverb::process(const double* in, double* out, int32_t frames)
 {
     if (in == nullptr || out == nullptr || frames <= 0)
         return;
+    if (sidesShareCells(addressRegs_.data()))
+        processSerial(in, out, frames);
+    else
+        processPaired(in, out, frames);
+}
 
+void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
+{
     // Local copies for the block: nothing the program writes can alias them, so the
     // compiler keeps them out of the memory traffic of the delay lines.
     double c[kCoefficientCount];
@@ -297,30 +447,97 @@ void CEmuSReverb::process(const double* in, double* out, int32_t frames)
     std::memcpy(a, addressRegs_.data(), sizeof a);
     double s[24];
     std::memcpy(s, states_.data(), sizeof s);
-    Frame f { c, a, s, memory_.get(), uint32_t(writePosition_) };
+    SideAccess<false> left { c, a, s, memory_.get(), uint32_t(writePosition_) };
+    SideAccess<true> right { c, a, s, memory_.get(), uint32_t(writePosition_) };
+    NoiseCursor noise { noiseStep_, noiseSequence_ };
 
     for (int32_t i = 0; i < frames; ++i) {
-        const double nL = nextNoise();
-        const double nR = nextNoise();
+        const double nL = noise.next();
+        const double nR = noise.next();
         double uL = 0.0, uR = 0.0;
-        const double xL = input<kLeft>(f, in[2 * i], nL, uL);
-        const double xR = input<kRight>(f, in[2 * i + 1], nR, uR);
-        diffusers<kLeft>(f, uL);
-        diffusers<kRight>(f, uR);
-        const double dL = early<kLeft>(f);
-        const double dR = early<kRight>(f);
-        const double jL = entry<kLeft>(f, dL);
-        const double jR = entry<kRight>(f, dR);
-        const double oL = loop<kLeft>(f, dL, jL);
-        const double oR = loop<kRight>(f, dR, jR);
-        out[2 * i] = output<kLeft>(f, xL, oL);
-        out[2 * i + 1] = output<kRight>(f, xR, oR);
+        const double xL = input(left, in[2 * i], nL, uL);
+        const double xR = input(right, in[2 * i + 1], nR, uR);
+        diffusers(left, uL);
+        diffusers(right, uR);
+        const double dL = early(left);
+        const double dR = early(right);
+        const double jL = entry(left, dL);
+        const double jR = entry(right, dR);
+        const double oL = loop(left, dL, jL);
+        const double oR = loop(right, dR, jR);
+        out[2 * i] = output(left, xL, oL);
+        out[2 * i + 1] = output(right, xR, oR);
         // 11. The origin moves down one cell per frame.
-        f.w = (f.w - 1) & kMask;
+        left.w = right.w = (left.w - 1) & kMask;
     }
 
     std::memcpy(states_.data(), s, sizeof s);
-    writePosition_ = int32_t(f.w);
+    writePosition_ = int32_t(left.w);
+    noiseStep_ = noise.step;
+    noiseSequence_ = noise.sequence;
+    memoryWritten_ = true;
+}
+
+// Also built for processors with AVX, whose three-operand forms of the same operations save
+// the register copies the two-operand ones need (the results are the same); the loader picks.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx", "default"), flatten))
+#endif
+void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
+{
+    alignas(16) double c[3 * 2 * kCoefficientCount];
+    for (size_t i = 0; i < size_t(kCoefficientCount); ++i) {
+        for (size_t scale = 0; scale < 3; ++scale) {
+            const double factor = double(1u << scale);
+            c[2 * (scale * kCoefficientCount + i)] = factor * values_[i];
+            c[2 * (scale * kCoefficientCount + i) + 1] = factor * values_[kRightCoefficient[i]];
+        }
+    }
+    Pair s[24];
+    for (size_t i = 0; i < 24; ++i)
+        s[i] = loadPair(&states_[i], &states_[kRightState[i]]);
+    uint64_t cells[kAddressCount];
+    PairAccess both { c, s, cells };
+    NoiseCursor noise { noiseStep_, noiseSequence_ };
+    double* const mem = memory_.get();
+    uint32_t w = uint32_t(writePosition_);
+
+    for (int32_t done = 0; done < frames;) {
+        // The cells of the run's first frame, and how long the run lasts before one wraps.
+        uint32_t run = uint32_t(frames - done);
+        for (size_t id = 0; id < size_t(kAddressCount); ++id) {
+            const uint32_t l = (w + addressRegs_[id]) & kMask;
+            const uint32_t r = (w + addressRegs_[kRightCell[id]]) & kMask;
+            cells[id] = l | uint64_t(r) << 32;
+            run = std::min({ run, l + 1, r + 1 });
+        }
+        const double* in2 = in + 2 * done;
+        double* out2 = out + 2 * done;
+        for (uint32_t i = 0; i < run; ++i) {
+            both.base = reinterpret_cast<uintptr_t>(mem) - i * sizeof(double);
+            const double nL = noise.next();
+            const double nR = noise.next();
+            const double pair[2] = { nL, nR };
+            Pair u;
+            const Pair x = input(both, loadAdjacent(in2 + 2 * i), loadAdjacent(pair), u);
+            diffusers(both, u);
+            const Pair d = early(both);
+            const Pair j = entry(both, d);
+            const Pair o = loop(both, d, j);
+            storeAdjacent(output(both, x, o), out2 + 2 * i);
+        }
+        // 11. The origin moves down one cell per frame.
+        w = (w - run) & kMask;
+        done += int32_t(run);
+    }
+
+    for (const IdRun& r : kStateRuns)
+        for (int k = 0; k < r.count; ++k)
+            storePair(s[r.left + k], &states_[size_t(r.left + k)], &states_[size_t(r.right + k)]);
+    writePosition_ = int32_t(w);
+    noiseStep_ = noise.step;
+    noiseSequence_ = noise.sequence;
+    memoryWritten_ = true;
 }
 
 } // namespace qb::reverb

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/OOldEffect.h"
 
 namespace qb::reverb {
@@ -30,6 +34,31 @@ constexpr Tap kTaps[kTapValueCount] = { { false, 80, 2 }, { false, 83, 2 }, { tr
 double bypassCoefficientFor(double rate)
 {
     return 1.0 - std::exp(-1.0 / (rate * 0.01));
+}
+
+// (1 - mix) x output + mix x input of every frame into the channels' floats.
+void mixSettled(
+    const double* in, const double* out, float** outputs, int32_t frames, int32_t channels, double mix)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    if (channels == 2) {
+        // Both channels of a frame at once, with the same operations.
+        const __m128d wet = _mm_set1_pd(1.0 - mix);
+        const __m128d dry = _mm_set1_pd(mix);
+        for (; j < frames; ++j) {
+            const __m128d y = _mm_add_pd(
+                _mm_mul_pd(wet, _mm_loadu_pd(out + 2 * j)), _mm_mul_pd(dry, _mm_loadu_pd(in + 2 * j)));
+            const __m128 f = _mm_cvtpd_ps(y);
+            _mm_store_ss(outputs[0] + j, f);
+            _mm_store_ss(outputs[1] + j, _mm_shuffle_ps(f, f, 1));
+        }
+        return;
+    }
+#endif
+    for (int32_t c = 0; c < channels; ++c)
+        for (j = 0; j < frames; ++j)
+            outputs[c][j] = float((1.0 - mix) * out[2 * j + c] + mix * in[2 * j + c]);
 }
 
 } // namespace
@@ -84,27 +113,37 @@ void CSReverb::processBlock(float** inputs, float** outputs, int32_t frames, int
 
     double* in = input_.data();
     double* out = output_.data();
+    const float* left = inputs[0];
+    const float* right = inputs[second != 0 ? 1 : 0];
+    const double rightScale = second != 0 ? 1.0 : 0.0;
     for (int32_t j = 0; j < frames; ++j) {
-        in[2 * j] = inputs[0][j];
-        in[2 * j + 1] = second != 0 ? double(inputs[1][j]) : 0.0;
+        in[2 * j] = left[j];
+        in[2 * j + 1] = double(right[j]) * rightScale;
     }
     calculator_->process(in, out, frames);
 
     const double target = bypassTarget_;
     double mix = bypassMix_;
-    for (int32_t j = 0; j < frames; ++j) {
-        const double d = (target - mix) * bypassCoefficient_;
-        mix = d > 0.0 ? std::min(mix + d + kBypassStep, target) : std::max(mix + d - kBypassStep, target);
-        const float left = float((1.0 - mix) * out[2 * j] + mix * in[2 * j]);
-        outputs[0][j] = left;
-        leftLevel_->processSample(left);
-        if (second == 1) {
-            const float right = float((1.0 - mix) * out[2 * j + 1] + mix * in[2 * j + 1]);
-            outputs[1][j] = right;
-            rightLevel_->processSample(right);
+    const int32_t channels = second == 1 ? 2 : 1;
+    if (mix == target) {
+        // Settled: each step leaves the mix where it is, so the whole block mixes alike.
+        mixSettled(in, out, outputs, frames, channels, mix);
+    } else {
+        for (int32_t j = 0; j < frames; ++j) {
+            const double d = (target - mix) * bypassCoefficient_;
+            mix = d > 0.0 ? std::min(mix + d + kBypassStep, target) : std::max(mix + d - kBypassStep, target);
+            for (int32_t c = 0; c < channels; ++c)
+                outputs[c][j] = float((1.0 - mix) * out[2 * j + c] + mix * in[2 * j + c]);
         }
     }
     bypassMix_ = mix;
+    // The meters read what the host gets; the input copy is free now to hold it per channel.
+    for (int32_t c = 0; c < channels; ++c)
+        for (int32_t j = 0; j < frames; ++j)
+            in[c * frames + j] = outputs[c][j];
+    leftLevel_->processBlock(in, frames);
+    if (second == 1)
+        rightLevel_->processBlock(in + frames, frames);
 
     if (OOldEffect* effect = getOldOwner()) {
         effect->resetMeterValue(0, meterValueFromLevel(leftLevel_->getAverage()));

@@ -8,8 +8,9 @@
 
 namespace qb::reverb {
 
-OSReverbFactory::OSReverbFactory(const ReverbBuild& build)
+OSReverbFactory::OSReverbFactory(const ReverbBuild& build, EditorMaker makeEditor)
     : build_(build)
+    , makeEditor_(makeEditor)
 {
 }
 
@@ -39,9 +40,9 @@ OParameterStorageBase* OSReverbFactory::createParameterStorage(OEffect* effect, 
     return storage;
 }
 
-OGuiEditor* OSReverbFactory::createEditor(OEditorWrapper*)
+OGuiEditor* OSReverbFactory::createEditor(OEditorWrapper* link)
 {
-    return nullptr;
+    return makeEditor_ != nullptr ? makeEditor_(link, build_.type) : nullptr;
 }
 
 } // namespace qb::reverb

@@ -18,24 +18,6 @@ int32_t truncated(float plain)
     return int32_t(std::trunc(std::clamp(double(plain), -2147483648.0, 2147483647.0)));
 }
 
-const char* unitSuffix(int32_t i)
-{
-    switch (i) {
-    case kParamReverbTime:
-        return "s";
-    case kParamInitialDelay:
-        return "ms";
-    case kParamHpf:
-    case kParamLpf:
-    case kParamLowFreq:
-        return "Hz";
-    case kParamMix:
-        return "%";
-    default:
-        return "";
-    }
-}
-
 } // namespace
 
 OSReverbStorage::OSReverbStorage(ReverbType type)

@@ -3,6 +3,7 @@
 #include "framework/vst3/DescribedBuilds.h"
 #include "reverb/OSReverbFactory.h"
 #include "reverb/ReverbBuild.h"
+#include "reverb/editor/OSReverbEditor.h"
 
 namespace qb::reverb {
 namespace {
@@ -45,5 +46,8 @@ std::string reverbClassIdText(ReverbType type, bool controller)
 
 OWqzFactory* newPluginFactory()
 {
-    return new qb::reverb::OSReverbFactory(qb::reverb::reverbBuild(qb::reverb::moduleType()));
+    return new qb::reverb::OSReverbFactory(qb::reverb::reverbBuild(qb::reverb::moduleType()),
+        [](OEditorWrapper* link, qb::reverb::ReverbType type) -> OGuiEditor* {
+            return new qb::reverb::OSReverbEditor(link, type);
+        });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "reverb/ReverbParameters.h"
 #include "reverb/ReverbTables.h"
 #include "text/Number.h"
 
@@ -126,6 +127,24 @@ void formatTapDelay(double delay, char* text)
 void formatReverbTimeStep(float step, char* text)
 {
     formatReverbTime(reverbTimeSeconds(ReverbType::kHall, 30, stepOf(step)), text);
+}
+
+const char* unitSuffix(int32_t parameter)
+{
+    switch (parameter) {
+    case kParamReverbTime:
+        return "s";
+    case kParamInitialDelay:
+        return "ms";
+    case kParamHpf:
+    case kParamLpf:
+    case kParamLowFreq:
+        return "Hz";
+    case kParamMix:
+        return "%";
+    default:
+        return "";
+    }
 }
 
 double initialDelayMs(int32_t step)

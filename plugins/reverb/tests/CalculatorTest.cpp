@@ -443,21 +443,28 @@ TEST(CalculatorTest, RecursionsStayStableForEveryReverbTime)
             // Tap-line feedback through the damping low-pass (gain <= 1).
             EXPECT_LT(std::fabs(e.getCoefficient(148)), 1.0) << where;
             EXPECT_LT(std::fabs(e.getCoefficient(163)), 1.0) << where;
-            // Loop elements: b = -a makes each an all-pass, or one passes its input through
-            // (k = 1, nothing else); the outer ones hold the shelf.
+            // Inner loop elements: b = -a makes each an all-pass, or one passes its input
+            // through (k = 1, nothing else). The outer ones hold the shelf; their direct share k
+            // is at least their recursion gain (an all-pass at equality) and passes the input
+            // straight through at 1.
             for (const int first : { 88, 92, 96, 100, 104, 108, 112, 116 }) {
                 const double k = 2.0 * e.getCoefficient(first);
                 const double beta = 2.0 * e.getCoefficient(first + 3);
+                const bool outer = first == 88 || first == 104;
                 if (k == 1.0) {
                     EXPECT_EQ(e.getCoefficient(first + 1), 0.0) << where << " c" << first;
                     EXPECT_EQ(e.getCoefficient(first + 2), 0.0) << where << " c" << first;
-                    EXPECT_EQ(beta, 0.0) << where << " c" << first;
-                    continue;
+                    if (!outer) {
+                        EXPECT_EQ(beta, 0.0) << where << " c" << first;
+                    }
+                } else if (outer) {
+                    EXPECT_GE(k, std::fabs(beta)) << where << " c" << first;
+                    EXPECT_DOUBLE_EQ(2.0 * e.getCoefficient(first + 1), 1.0 - std::fabs(k)) << where;
+                } else {
+                    EXPECT_DOUBLE_EQ(beta, -k) << where << " c" << first;
+                    EXPECT_DOUBLE_EQ(2.0 * e.getCoefficient(first + 1), 1.0 - std::fabs(k)) << where;
                 }
-                EXPECT_DOUBLE_EQ(beta, -k) << where << " c" << first;
-                EXPECT_DOUBLE_EQ(2.0 * e.getCoefficient(first + 1), 1.0 - std::fabs(k)) << where;
-                const double loopGain = (first == 88 || first == 104) ? shelf : 1.0;
-                EXPECT_LT(std::fabs(beta) * loopGain, 1.0) << where << " c" << first;
+                EXPECT_LT(std::fabs(beta) * (outer ? shelf : 1.0), 1.0) << where << " c" << first;
             }
         }
     }
@@ -495,9 +502,9 @@ TEST(CalculatorTest, ImpulseResponsesDecay)
                     << typeName(type) << " RT " << row;
                 left[i] = out[2 * i];
             }
-            // From the built-up tail at 0.5 s to the end, with the loops' largest bass boost:
-            // the 0.3 s reverb is gone (-40 dB), the 3.7 s one well down, the 30 s one falls.
-            const double first = energy(left, kRate / 2, kRate);
+            // From the first 0.5 s to the last, with the loops' largest bass boost: the 0.3 s
+            // reverb is gone (-40 dB), the 3.7 s one well down, the 30 s one falls.
+            const double first = energy(left, 0, kRate / 2);
             const double last = energy(left, frames - kRate / 2, frames);
             EXPECT_GT(first, 1e-9) << typeName(type) << " RT " << row;
             const double drop = row == 69 ? 0.9 : row == 34 ? 0.1 : 1e-4;

@@ -201,6 +201,80 @@ TEST(EmulationTest, CoefficientWritesKeepTheirOwnWords)
     EXPECT_EQ(emu.getRawCoefficient(7), -12345); // mixed writes land in the real values
 }
 
+// A cell the left side writes is read by the right side in the same frame when both name
+// it, a frame later when the right one names the next cell: the sides run one after the
+// other, block by block, whether or not they run together. Left input only; the right side
+// passes its diffuser's line, its early tap and the rest at unity.
+struct SharedCellRow {
+    const char* name;
+    uint32_t rightReadOffset; // right diffuser's read cell minus the left write cell
+    size_t delay;
+};
+
+class SharedCells : public testing::TestWithParam<SharedCellRow> { };
+
+TEST_P(SharedCells, RightSideSeesTheLeftWriteInProgramOrder)
+{
+    CEmuSReverb emu;
+    emu.clearMemory();
+    spreadAddresses(emu);
+    // Left: input at unity into its diffused-signal line (a36).
+    setCoefficients(emu, { { 0, 1.0 }, { 4, 1.0 }, { 7, 1.0 }, { 120, 1.0 } });
+    // Right: its first diffuser's read (a7) through to its diffused-signal line (a41), the
+    // early tap (a42) D cells on, then the early, loop and output stages at unity.
+    setCoefficients(emu,
+        { { 61, 0.5 }, { 63, 0.5 }, { 68, 0.5 }, { 123, 1.0 }, { 129, 1.0 }, { 76, 0.5 }, { 16, 1.0 },
+            { 168, 1.0 }, { 149, 1.0 }, { 104, 0.5 }, { 175, 0.5 }, { 179, 1.0 }, { 183, 1.0 },
+            { 3, 0.25 } });
+    constexpr uint32_t kLeftLine = 50, kDistance = 321;
+    setAddresses(emu,
+        { { 36, kLeftLine }, { 7, kLeftLine + GetParam().rightReadOffset }, { 41, 200000 },
+            { 42, 200000 + kDistance } });
+    constexpr size_t kFrames = 1000;
+    std::vector<double> in(2 * kFrames, 0.0), out(2 * kFrames, 0.0);
+    in[0] = 1.0;
+    // Two blocks, and the left line's cell wraps around the memory in the first.
+    emu.setWritePosition(100);
+    emu.process(in.data(), out.data(), 300);
+    emu.process(in.data() + 600, out.data() + 600, int32_t(kFrames) - 300);
+    size_t peak = 0;
+    for (size_t i = 0; i < kFrames; ++i)
+        if (std::fabs(out[2 * i + 1]) > std::fabs(out[2 * peak + 1]))
+            peak = i;
+    EXPECT_EQ(peak, GetParam().delay);
+    EXPECT_NEAR(out[2 * peak + 1], 1.0, 1e-9);
+}
+
+const SharedCellRow kSharedCellRows[] = {
+    { "SameCellSameFrame", 0, 321 },
+    { "NextCellNextFrame", 1, 322 },
+};
+INSTANTIATE_TEST_SUITE_P(EmulationTest, SharedCells, testing::ValuesIn(kSharedCellRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulationTest, ClearedMemoryReadsZeroAgain)
+{
+    CEmuSReverb emu;
+    EXPECT_FALSE(emu.isMemoryWritten());
+    emu.clearMemory();
+    EXPECT_FALSE(emu.isMemoryWritten());
+    spreadAddresses(emu);
+    earlyPath(emu);
+    setCoefficients(emu, { { 120, 1.0 } });
+    setAddresses(emu, { { 36, 1000 }, { 37, 1000 + 2000 } });
+    // The impulse is in the line, not yet out, when the memory is cleared.
+    std::vector<double> first = impulse(1000);
+    runLeft(emu, first);
+    EXPECT_TRUE(emu.isMemoryWritten());
+    emu.clearMemory();
+    EXPECT_FALSE(emu.isMemoryWritten());
+    for (const double v : runLeft(emu, std::vector<double>(2000, 0.0)))
+        ASSERT_LT(std::fabs(v), 1e-11);
+    // And the lines work as before.
+    const std::vector<double> again = runLeft(emu, impulse(2100));
+    EXPECT_NEAR(again[2000], 1.0, 1e-9);
+}
+
 // With a whole program running on silence, the output holds the injected noise only and
 // never a denormal number.
 TEST(EmulationTest, SilenceStaysAtTheNoiseFloorAndNeverDenormal)
@@ -243,14 +317,14 @@ struct GoldenRow {
 };
 
 const GoldenRow kGoldenRows[] = {
-    { "HallLargeHall", ReverbType::kHall, 44100, 0, { 9.8694973248749598, 8.3375791229758587 },
-        { -0.0013689031360529687, -0.0020080278681128749, -0.020815207687742605, 0.0042860412381397085 } },
-    { "RoomWarmRoom", ReverbType::kRoom, 48000, 2, { 3.2839520649202427, 3.5055419854096357 },
-        { -0.00032451207194211752, -9.4050169803809623e-06, 0.004968444206587712, 0.051481384730495773 } },
-    { "PlatePlate1", ReverbType::kPlate, 96000, 4, { 56.357827178315958, 58.071112379777354 },
-        { -0.0023559879611996168, 0.026934109638518187, 0.02469673762064515, -0.047647671789645692 } },
-    { "HallPlate2", ReverbType::kHall, 88200, 5, { 3.7280847682108704, 2.9564083758885755 },
-        { -0.00032475311357989457, 8.8841017000595171e-05, 0.015610447333230949, -0.0073776633612607631 } },
+    { "HallLargeHall", ReverbType::kHall, 44100, 0, { 73.87011863925305, 78.117245635830656 },
+        { -0.0004869635535374228, 0.053473688698685032, 0.050230220918815918, 0.0176063082460126 } },
+    { "RoomWarmRoom", ReverbType::kRoom, 48000, 2, { 31.025218849318879, 30.728946252692548 },
+        { -0.011870387283167772, 0.0022710341049544574, -0.04822011821042918, -0.090614380614773476 } },
+    { "PlatePlate1", ReverbType::kPlate, 96000, 4, { 50.260938034756222, 52.159783627486327 },
+        { 0.0019923577833076628, 0.046305227660743055, 0.045458570327182118, -0.025183310566967869 } },
+    { "HallPlate2", ReverbType::kHall, 88200, 5, { 27.39995145142435, 27.410373612179384 },
+        { -0.00098134559945246207, -0.029357058713430924, 0.021644719219354097, 0.0065115369756032614 } },
 };
 
 class GoldenOutput : public testing::TestWithParam<GoldenRow> { };

@@ -4,9 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -42,16 +45,19 @@ public:
     {
     }
 
-    std::pair<int, int> size()
+    // The size under `key`; without a fallback the key is required.
+    std::pair<int, int> size(const char* key = "size", const char* fallback = nullptr)
     {
-        const std::string v = take("size");
+        std::string v = take(key);
+        if (v.empty() && fallback)
+            v = fallback;
         if (v.empty())
-            throw Failure { "size=WxH is required" };
+            throw Failure { std::string(key) + "=WxH is required" };
         const size_t x = v.find('x');
         if (x == std::string::npos)
-            throw Failure { "size must be WxH" };
-        const int w = number(v.substr(0, x), "size", 1, 4096);
-        const int h = number(v.substr(x + 1), "size", 1, 4096);
+            throw Failure { std::string(key) + " must be WxH" };
+        const int w = number(v.substr(0, x), key, 1, 4096);
+        const int h = number(v.substr(x + 1), key, 1, 4096);
         return { w, h };
     }
     int integer(const char* key, int fallback, int lo, int hi)
@@ -116,22 +122,7 @@ public:
                 throw Failure { "unknown option \"" + k + "\" for " + entry_.kind };
     }
 
-private:
-    std::string take(const char* key)
-    {
-        used_.insert(key);
-        const auto it = entry_.options.find(key);
-        return it == entry_.options.end() ? std::string() : it->second;
-    }
-    static int number(const std::string& v, const char* key, int lo, int hi)
-    {
-        int n = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < lo || n > hi)
-            throw Failure { std::string(key) + " must be a whole number in [" + std::to_string(lo) + ", "
-                + std::to_string(hi) + "]" };
-        return n;
-    }
+    // "#RRGGBB", "#RRGGBBAA", magenta, black or white; Failure naming key otherwise.
     static Rgba parseColor(const std::string& v, const char* key)
     {
         if (v == "magenta")
@@ -151,6 +142,23 @@ private:
             }
         }
         throw Failure { std::string(key) + " must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" };
+    }
+
+private:
+    std::string take(const char* key)
+    {
+        used_.insert(key);
+        const auto it = entry_.options.find(key);
+        return it == entry_.options.end() ? std::string() : it->second;
+    }
+    static int number(const std::string& v, const char* key, int lo, int hi)
+    {
+        int n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < lo || n > hi)
+            throw Failure { std::string(key) + " must be a whole number in [" + std::to_string(lo) + ", "
+                + std::to_string(hi) + "]" };
+        return n;
     }
 
     const ManifestEntry& entry_;
@@ -229,7 +237,9 @@ qb::draw::Image drawStrip(
     // colours that the key cannot remove.
     const bool keyed
         = background && background->r == 1 && background->g == 0 && background->b == 1 && background->a == 1;
-    cairo_t* cr = cairo_create(image.surface());
+    // Owned, so that a drawer's error (a bad number in a list) does not leak the context.
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(image.surface()), &cairo_destroy);
+    cairo_t* cr = context.get();
     for (int k = 0; k < frames; ++k) {
         cairo_save(cr);
         cairo_rectangle(cr, 0, static_cast<double>(k) * h, w, h);
@@ -242,7 +252,7 @@ qb::draw::Image drawStrip(
         draw({ cr, static_cast<double>(w), static_cast<double>(h), k, frames });
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
+    context.reset();
     image.flush();
     if (keyed) {
         for (int y = 0; y < image.height(); ++y) {
@@ -274,6 +284,7 @@ qb::draw::Image knob(Options& o)
     const Rgba cap = o.color("cap", "#3a3e45");
     const Rgba pointer = o.color("pointer", "#f2f2f2");
     const Rgba scale = o.color("scale", "#9aa0a8");
+    const int detent = o.integer("detent", 0, 0, 1);
     const auto background = o.colorOrNone("background", "none");
     // Where the knob turns and how far its scale reaches: by default the frame's middle and
     // half its shorter side.
@@ -285,6 +296,14 @@ qb::draw::Image knob(Options& o)
         const double cx = centre.first, cy = centre.second;
         const double r = radius;
         const double body = ticks > 0 ? r * 0.80 : r * 0.96;
+        if (detent) {
+            // The centre position marked by a dot beyond the scale.
+            double dx, dy;
+            polar(cx, cy, r * 0.93, (start + end) / 2, dx, dy);
+            cairo_arc(cr, dx, dy, std::max(0.8, r / 9), 0, 2 * M_PI);
+            source(cr, scale.mixed({ 1, 1, 1, 1 }, 0.5));
+            cairo_fill(cr);
+        }
         // Scale marks around the knob.
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_width(cr, std::max(1.0, r / 18));
@@ -532,6 +551,8 @@ qb::draw::Image meter(Options& o)
     const int frames = o.integer("frames", 16, 2, 4096);
     const int segments = o.integer("segments", 12, 1, 200);
     const std::string orientation = o.text("orientation", "vertical");
+    const std::string from = o.text("from", "start");
+    const std::string order = o.text("order", "ascending");
     const Rgba low = o.color("low", "#35d04a");
     const Rgba mid = o.color("mid", "#f2d230");
     const Rgba high = o.color("high", "#ff3a2e");
@@ -539,10 +560,17 @@ qb::draw::Image meter(Options& o)
     o.finish();
     if (orientation != "vertical" && orientation != "horizontal")
         throw Failure { "orientation must be vertical or horizontal" };
+    if (from != "start" && from != "end")
+        throw Failure { "from must be start or end" };
+    if (order != "ascending" && order != "descending")
+        throw Failure { "order must be ascending or descending" };
     const bool vertical = orientation == "vertical";
+    // The start is the bottom of a vertical meter and the left of a horizontal one.
+    const bool fromEnd = from == "end";
     return drawStrip(w, h, frames, background, [&](const Frame& f) {
         cairo_t* cr = f.cr;
-        const int lit = static_cast<int>(std::lround(f.t() * segments));
+        const double t = order == "descending" ? 1.0 - f.t() : f.t();
+        const int lit = static_cast<int>(std::lround(t * segments));
         const double length = vertical ? f.h : f.w;
         const double seg = length / segments;
         for (int s = 0; s < segments; ++s) {
@@ -550,106 +578,13 @@ qb::draw::Image meter(Options& o)
             const Rgba c = pos < 0.7 ? low : (pos < 0.9 ? mid : high);
             const Rgba shown = s < lit ? c : c.scaled(0.18);
             const double a = std::floor(s * seg) + 1, b = std::floor((s + 1) * seg);
+            // From the end, each segment takes the place of its mirror image.
             if (vertical)
-                cairo_rectangle(cr, 1, f.h - b, f.w - 2, std::max(1.0, b - a));
+                cairo_rectangle(cr, 1, fromEnd ? a : f.h - b, f.w - 2, std::max(1.0, b - a));
             else
-                cairo_rectangle(cr, a, 1, std::max(1.0, b - a), f.h - 2);
+                cairo_rectangle(cr, fromEnd ? length - b : a, 1, std::max(1.0, b - a), f.h - 2);
             source(cr, shown);
             cairo_fill(cr);
-        }
-    });
-}
-
-qb::draw::Image panel(Options& o, const std::string& name)
-{
-    const auto [w, h] = o.size();
-    const Rgba color = o.color("color", "#2c3036");
-    const Rgba accent = o.color("accent", "#e08a2c");
-    const std::string title = o.text("title", "");
-    const std::string subtitle = o.text("subtitle", "");
-    const int screws = o.integer("screws", 1, 0, 1);
-    // Captions beside the controls a page places on the panel: "x,y,text;x,y,text" (top-left).
-    struct Caption {
-        double x, y;
-        std::string text;
-    };
-    std::vector<Caption> captions;
-    const std::string captionList = o.text("captions", "");
-    for (size_t start = 0; start < captionList.size();) {
-        size_t end = captionList.find(';', start);
-        if (end == std::string::npos)
-            end = captionList.size();
-        const std::string item = captionList.substr(start, end - start);
-        const size_t first = item.find(',');
-        const size_t second = first == std::string::npos ? first : item.find(',', first + 1);
-        if (second == std::string::npos)
-            throw Failure { "caption must be x,y,text: " + item };
-        captions.push_back({ std::atof(item.substr(0, first).c_str()),
-            std::atof(item.substr(first + 1, second - first - 1).c_str()), item.substr(second + 1) });
-        start = end + 1;
-    }
-    o.finish();
-    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
-        cairo_t* cr = f.cr;
-        verticalGradient(cr, 0, f.h, color.scaled(1.25), color.scaled(0.7));
-        cairo_paint(cr);
-        // Brushed finish: faint horizontal lines from a fixed sequence seeded by the name.
-        uint32_t seed = 2166136261u;
-        for (char c : name)
-            seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
-        cairo_set_line_width(cr, 1);
-        for (int y = 0; y < static_cast<int>(f.h); ++y) {
-            seed = seed * 1664525u + 1013904223u;
-            const double a = ((seed >> 24) & 0xFF) / 255.0 * 0.05;
-            cairo_set_source_rgba(cr, 1, 1, 1, a);
-            cairo_move_to(cr, 0, y + 0.5);
-            cairo_line_to(cr, f.w, y + 0.5);
-            cairo_stroke(cr);
-        }
-        // Bevel.
-        cairo_rectangle(cr, 0.5, 0.5, f.w - 1, f.h - 1);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
-        cairo_stroke(cr);
-        cairo_rectangle(cr, 1.5, 1.5, f.w - 3, f.h - 3);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-        cairo_stroke(cr);
-        if (!title.empty()) {
-            const double size = std::clamp(f.h / 18, 11.0, 28.0);
-            source(cr, accent);
-            cairo_rectangle(cr, 14, 10, 3, size * 1.1);
-            cairo_fill(cr);
-            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
-            qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), true, false, false };
-            source(cr, { 0.93, 0.94, 0.95, 1 });
-            engine.draw(cr, font, title, 22, 10 + engine.metrics(font).ascent);
-            if (!subtitle.empty()) {
-                qb::draw::FontSpec small { "DejaVu Sans", static_cast<float>(size * 0.6), false, false,
-                    false };
-                const double x = 22 + engine.measure(font, title).width + size * 0.6;
-                source(cr, { 0.65, 0.67, 0.7, 1 });
-                engine.draw(cr, small, subtitle, x, 10 + engine.metrics(font).ascent);
-            }
-        }
-        if (!captions.empty()) {
-            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
-            const qb::draw::FontSpec font { "DejaVu Sans", 11.0f, false, false, false };
-            source(cr, { 0.62, 0.65, 0.69, 1 });
-            for (const Caption& caption : captions)
-                engine.draw(cr, font, caption.text, caption.x, caption.y + engine.metrics(font).ascent);
-        }
-        if (screws) {
-            const double r = std::clamp(std::min(f.w, f.h) / 60, 3.0, 6.0);
-            for (const auto& [sx, sy] : { std::pair { r + 5, r + 5 }, std::pair { f.w - r - 5, r + 5 },
-                     std::pair { r + 5, f.h - r - 5 }, std::pair { f.w - r - 5, f.h - r - 5 } }) {
-                cairo_arc(cr, sx, sy, r, 0, 2 * M_PI);
-                verticalGradient(cr, sy - r, sy + r, { 0.8, 0.81, 0.83, 1 }, { 0.35, 0.36, 0.38, 1 });
-                cairo_fill(cr);
-                cairo_set_line_width(cr, std::max(1.0, r / 3));
-                cairo_set_source_rgba(cr, 0.15, 0.15, 0.16, 1);
-                cairo_move_to(cr, sx - r * 0.6, sy - r * 0.6);
-                cairo_line_to(cr, sx + r * 0.6, sy + r * 0.6);
-                cairo_stroke(cr);
-            }
         }
     });
 }
@@ -694,6 +629,113 @@ double numberField(const std::string& field, const char* key)
     if (r.ec != std::errc() || r.ptr != field.data() + field.size() || !(std::abs(d) <= 4096))
         throw Failure { std::string(key) + ": not a number: \"" + field + "\"" };
     return d;
+}
+
+qb::draw::Image panel(Options& o, const std::string& name)
+{
+    const auto [w, h] = o.size();
+    const Rgba color = o.color("color", "#2c3036");
+    const Rgba accent = o.color("accent", "#e08a2c");
+    const std::string title = o.text("title", "");
+    const std::string subtitle = o.text("subtitle", "");
+    const double titleSize = o.real("title-size", 0, 0, 64);
+    const int screws = o.integer("screws", 1, 0, 1);
+    // Captions beside the controls a page places on the panel: "x,y,text;x,y,text" (top-left).
+    const auto captions = listOption(o, "captions", 3, "x,y,text");
+    // Recessed value displays: "x,y,w,h;x,y,w,h".
+    std::vector<std::array<double, 4>> wells;
+    const std::string wellList = o.text("wells", "");
+    for (size_t start = 0; start < wellList.size();) {
+        size_t end = wellList.find(';', start);
+        if (end == std::string::npos)
+            end = wellList.size();
+        double v[4] = {};
+        const char* p = wellList.data() + start;
+        const char* stop = wellList.data() + end;
+        for (int k = 0; k < 4; ++k) {
+            const auto r = std::from_chars(p, stop, v[k]);
+            if (r.ec != std::errc() || (k < 3 && (r.ptr == stop || *r.ptr != ','))
+                || (k == 3 && r.ptr != stop))
+                throw Failure { "well must be x,y,w,h: " + wellList.substr(start, end - start) };
+            p = r.ptr + 1;
+        }
+        wells.push_back({ v[0], v[1], v[2], v[3] });
+        start = end + 1;
+    }
+    o.finish();
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        verticalGradient(cr, 0, f.h, color.scaled(1.25), color.scaled(0.7));
+        cairo_paint(cr);
+        // Brushed finish: faint horizontal lines from a fixed sequence seeded by the name.
+        uint32_t seed = 2166136261u;
+        for (char c : name)
+            seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
+        cairo_set_line_width(cr, 1);
+        for (int y = 0; y < static_cast<int>(f.h); ++y) {
+            seed = seed * 1664525u + 1013904223u;
+            const double a = ((seed >> 24) & 0xFF) / 255.0 * 0.05;
+            cairo_set_source_rgba(cr, 1, 1, 1, a);
+            cairo_move_to(cr, 0, y + 0.5);
+            cairo_line_to(cr, f.w, y + 0.5);
+            cairo_stroke(cr);
+        }
+        // Bevel.
+        cairo_rectangle(cr, 0.5, 0.5, f.w - 1, f.h - 1);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 1.5, 1.5, f.w - 3, f.h - 3);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+        cairo_stroke(cr);
+        if (!title.empty()) {
+            const double size = titleSize > 0 ? titleSize : std::clamp(f.h / 18, 11.0, 28.0);
+            source(cr, accent);
+            cairo_rectangle(cr, 14, 10, 3, size * 1.1);
+            cairo_fill(cr);
+            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+            qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), true, false, false };
+            source(cr, { 0.93, 0.94, 0.95, 1 });
+            engine.draw(cr, font, title, 22, 10 + engine.metrics(font).ascent);
+            if (!subtitle.empty()) {
+                qb::draw::FontSpec small { "DejaVu Sans", static_cast<float>(size * 0.6), false, false,
+                    false };
+                const double x = 22 + engine.measure(font, title).width + size * 0.6;
+                source(cr, { 0.65, 0.67, 0.7, 1 });
+                engine.draw(cr, small, subtitle, x, 10 + engine.metrics(font).ascent);
+            }
+        }
+        for (const auto& [x, y, ww, wh] : wells) {
+            cairo_rectangle(cr, x, y, ww, wh);
+            cairo_set_source_rgba(cr, 0.02, 0.03, 0.05, 1);
+            cairo_fill(cr);
+            cairo_rectangle(cr, x - 0.5, y - 0.5, ww + 1, wh + 1);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
+        if (!captions.empty()) {
+            qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+            const qb::draw::FontSpec font { "DejaVu Sans", 11.0f, false, false, false };
+            source(cr, { 0.62, 0.65, 0.69, 1 });
+            for (const auto& caption : captions)
+                engine.draw(cr, font, caption[2], numberField(caption[0], "captions"),
+                    numberField(caption[1], "captions") + engine.metrics(font).ascent);
+        }
+        if (screws) {
+            const double r = std::clamp(std::min(f.w, f.h) / 60, 3.0, 6.0);
+            for (const auto& [sx, sy] : { std::pair { r + 5, r + 5 }, std::pair { f.w - r - 5, r + 5 },
+                     std::pair { r + 5, f.h - r - 5 }, std::pair { f.w - r - 5, f.h - r - 5 } }) {
+                cairo_arc(cr, sx, sy, r, 0, 2 * M_PI);
+                verticalGradient(cr, sy - r, sy + r, { 0.8, 0.81, 0.83, 1 }, { 0.35, 0.36, 0.38, 1 });
+                cairo_fill(cr);
+                cairo_set_line_width(cr, std::max(1.0, r / 3));
+                cairo_set_source_rgba(cr, 0.15, 0.15, 0.16, 1);
+                cairo_move_to(cr, sx - r * 0.6, sy - r * 0.6);
+                cairo_line_to(cr, sx + r * 0.6, sy + r * 0.6);
+                cairo_stroke(cr);
+            }
+        }
+    });
 }
 
 // Text centred on (cx, cy), its ink box's middle on cy.
@@ -1275,40 +1317,269 @@ qb::draw::Image stripButton(Options& o)
     });
 }
 
-// The meter's lit image: one LED row per segment counted from the bottom with a dark row
-// between (segment k lights row h - 2k + 1), and the over lamp in the top `over` rows.
-qb::draw::Image ledBar(Options& o)
-{
-    const auto [w, h] = o.size();
-    const int segments = o.integer("segments", 29, 1, 500);
-    const int over = o.integer("over", 5, 0, 64);
-    const int midFrom = o.integer("mid-from", segments * 2 / 3, 1, 501);
-    const int highFrom = o.integer("high-from", segments - 2, 1, 501);
-    const Rgba low = o.color("low", "#2fd54a");
-    const Rgba mid = o.color("mid", "#f4d22c");
-    const Rgba high = o.color("high", "#ff3a22");
-    const auto background = o.colorOrNone("background", "#101113");
-    o.finish();
-    if (2 * segments - 1 + over > h)
-        throw Failure { "height must hold 2 x segments - 1 + over rows" };
-    return drawStrip(w, h, 1, background, [&](const Frame& f) {
-        cairo_t* cr = f.cr;
+// The meter's LED column: one LED row per segment counted from the bottom with a dark row
+// between (segment k sits on row h - 2k + 1), and the over lamp in the top `over` rows. Unlit,
+// the same LEDs as dark glass: the meter paints its lit rows over exactly these.
+struct LedColumn {
+    int segments = 29, over = 5, midFrom = 20, highFrom = 27;
+    Rgba low, mid, high;
+
+    Rgba colour(int k) const { return k >= highFrom ? high : (k >= midFrom ? mid : low); }
+    void draw(cairo_t* cr, double x, double y, double w, double h, bool lit) const
+    {
         for (int k = 1; k <= segments; ++k) {
-            const Rgba c = k >= highFrom ? high : (k >= midFrom ? mid : low);
-            const double y = f.h - 2 * k + 1;
-            cairo_rectangle(cr, 1, y, f.w - 2, 1);
+            const Rgba c = lit ? colour(k) : colour(k).scaled(0.22);
+            const double row = y + h - 2 * k + 1;
+            cairo_rectangle(cr, x + 1, row, w - 2, 1);
             source(cr, c);
             cairo_fill(cr);
             // Brighter core in the middle of the LED.
-            cairo_rectangle(cr, 2, y, std::max(1.0, f.w - 4), 1);
-            source(cr, c.mixed({ 1, 1, 1, 1 }, 0.3));
+            cairo_rectangle(cr, x + 2, row, std::max(1.0, w - 4), 1);
+            source(cr, c.mixed({ 1, 1, 1, 1 }, lit ? 0.3 : 0.06));
             cairo_fill(cr);
         }
         if (over > 0) {
-            cairo_rectangle(cr, 1, 0, f.w - 2, over - 1);
-            verticalGradient(cr, 0, over, high.mixed({ 1, 1, 1, 1 }, 0.35), high);
+            cairo_rectangle(cr, x + 1, y, w - 2, over - 1);
+            if (lit)
+                verticalGradient(cr, y, y + over, high.mixed({ 1, 1, 1, 1 }, 0.35), high);
+            else
+                source(cr, high.scaled(0.22));
             cairo_fill(cr);
         }
+    }
+};
+
+LedColumn ledColumnOptions(Options& o)
+{
+    LedColumn c;
+    c.segments = o.integer("segments", 29, 1, 500);
+    c.over = o.integer("over", 5, 0, 64);
+    c.midFrom = o.integer("mid-from", c.segments * 2 / 3, 1, 501);
+    c.highFrom = o.integer("high-from", c.segments - 2, 1, 501);
+    c.low = o.color("low", "#2fd54a");
+    c.mid = o.color("mid", "#f4d22c");
+    c.high = o.color("high", "#ff3a22");
+    return c;
+}
+
+const Rgba kLedGlass { 16 / 255.0, 17 / 255.0, 19 / 255.0, 1 };
+
+qb::draw::Image ledBar(Options& o)
+{
+    const auto [w, h] = o.size();
+    const LedColumn leds = ledColumnOptions(o);
+    const auto background = o.colorOrNone("background", "#101113");
+    o.finish();
+    if (2 * leds.segments - 1 + leds.over > h)
+        throw Failure { "height must hold 2 x segments - 1 + over rows" };
+    return drawStrip(w, h, 1, background, [&](const Frame& f) { leds.draw(f.cr, 0, 0, f.w, f.h, true); });
+}
+
+// Scale figures of a console: 5 pixels high, 3 wide (the infinity sign, written ~, 5), one apart,
+// so that "40" fits between a button and a fader slot. Bits of each row from the left.
+struct PixelGlyph {
+    char c;
+    int width;
+    uint8_t rows[5];
+};
+constexpr PixelGlyph kPixelGlyphs[] = {
+    { '0', 3, { 7, 5, 5, 5, 7 } },
+    { '1', 3, { 2, 6, 2, 2, 7 } },
+    { '2', 3, { 7, 1, 7, 4, 7 } },
+    { '3', 3, { 7, 1, 3, 1, 7 } },
+    { '4', 3, { 5, 5, 7, 1, 1 } },
+    { '5', 3, { 7, 4, 7, 1, 7 } },
+    { '6', 3, { 7, 4, 7, 5, 7 } },
+    { '7', 3, { 7, 1, 2, 2, 2 } },
+    { '8', 3, { 7, 5, 7, 5, 7 } },
+    { '9', 3, { 7, 5, 7, 1, 7 } },
+    { '+', 3, { 0, 2, 7, 2, 0 } },
+    { '-', 3, { 0, 0, 7, 0, 0 } },
+    { 'V', 3, { 5, 5, 5, 5, 2 } },
+    { '~', 5, { 0, 10, 21, 10, 0 } },
+};
+
+const PixelGlyph* pixelGlyph(char c)
+{
+    for (const PixelGlyph& g : kPixelGlyphs)
+        if (g.c == c)
+            return &g;
+    return nullptr;
+}
+
+int pixelTextWidth(const std::string& text)
+{
+    int w = 0;
+    for (char c : text)
+        w += pixelGlyph(c)->width + 1;
+    return std::max(0, w - 1);
+}
+
+// Draws `text` with its right edge at x (align 1), centred on x (0) or from x (-1), its middle
+// row on y. Characters without a glyph are refused before drawing starts.
+void pixelText(cairo_t* cr, const std::string& text, double x, double y, int align, const Rgba& color)
+{
+    const int w = pixelTextWidth(text);
+    int px = static_cast<int>(std::lround(align > 0 ? x - w : (align == 0 ? x - w / 2.0 : x)));
+    const int top = static_cast<int>(std::lround(y)) - 2;
+    source(cr, color);
+    for (char c : text) {
+        const PixelGlyph* g = pixelGlyph(c);
+        for (int r = 0; r < 5; ++r)
+            for (int b = 0; b < g->width; ++b)
+                if (g->rows[r] >> (g->width - 1 - b) & 1)
+                    cairo_rectangle(cr, px + b, top + r, 1, 1);
+        px += g->width + 1;
+    }
+    cairo_fill(cr);
+}
+
+// The mixer console's background: the strips' plates, the fader slots with their scale, the
+// meters' unlit LEDs with their scale, and the labels of knobs and buttons, each where the
+// console places its control. Fader marks sit where the cap's middle stands at that value:
+// the cap's top travels from the value `range` max (top) to min (bottom) over the fader's
+// height less the cap's, and every mark lands on the pixel row nearest that line.
+qb::draw::Image consoleBack(Options& o)
+{
+    const auto [w, h] = o.size();
+    const Rgba color = o.color("color", "#2a2d32");
+    const Rgba plate = o.color("plate", "#34383e");
+    const Rgba ink = o.color("ink", "#b8bcc3");
+    const Rgba scaleInk = o.color("scale", "#8e949c");
+    const auto plates = listOption(o, "plates", 4, "x,y,w,h");
+    const auto faders = listOption(o, "faders", 3, "x,y,side"); // side l: figures on the left, -: none
+    const auto [faderW, faderH] = o.size("fader-size", "16x163");
+    const int cap = o.integer("cap", 27, 1, 4096);
+    const int rangeMin = o.integer("range-min", 0, -65536, 65536);
+    const int rangeMax = o.integer("range-max", 127, -65536, 65536);
+    const auto marks = listOption(o, "marks", 2, "value,figures");
+    const auto meters = listOption(o, "meters", 3, "x,y,side");
+    const auto [meterW, meterH] = o.size("meter-size", "10x64");
+    const LedColumn leds = ledColumnOptions(o);
+    const auto meterMarks = listOption(o, "meter-marks", 2, "segment,figures");
+    const auto labels = listOption(o, "labels", 3, "cx,y,text"); // centre x, top y
+    const auto tags = listOption(o, "tags", 3, "cx,cy,figures"); // pixel font
+    const auto titles = listOption(o, "titles", 3, "cx,y,text"); // centre x, top y
+    const auto captions = listOption(o, "captions", 3, "x,y,text"); // top-left, as the panel's
+    const auto lamps = listOption(o, "leds", 3, "x,y,diameter"); // unlit LEDs
+    const Rgba lampColor = o.color("led-color", "#ff3b2f");
+    const std::string font = o.text("font", "DejaVu Sans");
+    const double labelSize = o.real("label-size", 8, 4, 64);
+    const double titleSize = o.real("title-size", 16, 4, 64);
+    const Rgba titleInk = o.color("title-ink", "#5d636b");
+    o.finish();
+    if (rangeMax <= rangeMin)
+        throw Failure { "range-max must be above range-min" };
+    if (cap >= faderH)
+        throw Failure { "the cap must be shorter than the fader" };
+    for (const auto& list : { marks, meterMarks, tags })
+        for (const auto& item : list)
+            for (char c : item.back())
+                if (!pixelGlyph(c))
+                    throw Failure { std::string("no scale figure for '") + c + "' in " + item.back() };
+    for (const auto& m : meterMarks) {
+        const double k = numberField(m[0], "meter-marks");
+        if (k < 1 || k > leds.segments)
+            throw Failure { "meter-marks: segment " + m[0] + " is not on the meter" };
+    }
+    if (2 * leds.segments - 1 + leds.over > meterH)
+        throw Failure { "meter-size must hold 2 x segments - 1 + over rows" };
+
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        source(cr, color);
+        cairo_paint(cr);
+        // Plates: one per strip or unit, lit from above, with a dark seam around.
+        cairo_set_line_width(cr, 1);
+        for (const auto& p : plates) {
+            const double x = numberField(p[0], "plates"), y = numberField(p[1], "plates");
+            const double pw = numberField(p[2], "plates"), ph = numberField(p[3], "plates");
+            cairo_rectangle(cr, x + 0.5, y + 0.5, pw - 1, ph - 1);
+            verticalGradient(cr, y, y + ph, plate.scaled(1.12), plate.scaled(0.92));
+            cairo_fill_preserve(cr);
+            source(cr, { 0, 0, 0, 0.55 });
+            cairo_stroke(cr);
+            cairo_move_to(cr, x + 1, y + 1.5);
+            cairo_line_to(cr, x + pw - 1, y + 1.5);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+            cairo_stroke(cr);
+        }
+        // Fader slots and their scale.
+        const double travel = faderH - cap;
+        for (const auto& fd : faders) {
+            const double x = numberField(fd[0], "faders"), y = numberField(fd[1], "faders");
+            const double cx = x + faderW / 2.0;
+            const double top = y + cap / 2.0, bottom = y + faderH - cap / 2.0;
+            for (const auto& m : marks) {
+                const double v = numberField(m[0], "marks");
+                const double row = std::floor(top + travel * (rangeMax - v) / (rangeMax - rangeMin));
+                const bool major = m[1] == "0";
+                source(cr, major ? ink : scaleInk);
+                const double tick = std::floor(faderW / 2.0) - 4;
+                cairo_rectangle(cr, x + 1, row, tick, 1);
+                cairo_rectangle(cr, x + faderW - 1 - tick, row, tick, 1);
+                cairo_fill(cr);
+                if (fd[2] == "l")
+                    pixelText(cr, m[1], x - 1, row, 1, major ? ink : scaleInk);
+            }
+            // The slot: a dark groove the cap runs in.
+            const double slotX = std::floor(cx) - 2;
+            roundedRect(cr, slotX, top - 3, 4, bottom - top + 6, 2);
+            source(cr, { 0.02, 0.02, 0.03, 1 });
+            cairo_fill(cr);
+            // Its lower lip catches the light.
+            cairo_rectangle(cr, slotX + 1, bottom + 3, 2, 1);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+            cairo_fill(cr);
+        }
+        // Meters: dark glass with the LEDs unlit, the scale beside.
+        for (const auto& mt : meters) {
+            const double x = numberField(mt[0], "meters"), y = numberField(mt[1], "meters");
+            cairo_rectangle(cr, x - 1, y - 1, meterW + 2, meterH + 2);
+            source(cr, { 0, 0, 0, 1 });
+            cairo_fill(cr);
+            cairo_rectangle(cr, x, y, meterW, meterH);
+            source(cr, kLedGlass);
+            cairo_fill(cr);
+            leds.draw(cr, x, y, meterW, meterH, false);
+            if (mt[2] != "l")
+                continue;
+            for (const auto& m : meterMarks) {
+                const double row = y + meterH - 2 * numberField(m[0], "meter-marks") + 1;
+                pixelText(cr, m[1], x - 2, row, 1, scaleInk);
+            }
+        }
+        for (const auto& l : lamps) {
+            const double d = numberField(l[2], "leds");
+            const double x = numberField(l[0], "leds") + d / 2, y = numberField(l[1], "leds") + d / 2;
+            cairo_arc(cr, x, y, d / 2 - 0.5, 0, 2 * M_PI);
+            source(cr, { 0.08, 0.08, 0.09, 1 });
+            cairo_fill(cr);
+            cairo_arc(cr, x, y, (d / 2 - 0.5) * 0.8, 0, 2 * M_PI);
+            source(cr, lampColor.scaled(0.25));
+            cairo_fill(cr);
+        }
+        qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+        const auto centred = [&](const std::vector<std::vector<std::string>>& list, const char* key,
+                                 double size, const Rgba& colour) {
+            const qb::draw::FontSpec face { font, static_cast<float>(size), true, false, false };
+            const qb::draw::FontMetrics metrics = engine.metrics(face);
+            for (const auto& l : list) {
+                const double x = numberField(l[0], key), y = numberField(l[1], key);
+                const double width = engine.measure(face, l[2]).width;
+                source(cr, colour);
+                engine.draw(cr, face, l[2], std::round(x - width / 2), std::round(y + metrics.ascent));
+            }
+        };
+        centred(titles, "titles", titleSize, titleInk);
+        centred(labels, "labels", labelSize, ink);
+        const qb::draw::FontSpec captionFace { font, 11.0f, false, false, false };
+        source(cr, ink);
+        for (const auto& c : captions)
+            engine.draw(cr, captionFace, c[2], numberField(c[0], "captions"),
+                numberField(c[1], "captions") + engine.metrics(captionFace).ascent);
+        for (const auto& t : tags)
+            pixelText(cr, t[2], numberField(t[0], "tags"), numberField(t[1], "tags"), 0, ink);
     });
 }
 
@@ -1455,6 +1726,17 @@ qb::draw::Image titleBand(Options& o)
 
 // An icon: a glyph on a rounded plate. With two frames, frame 0 is the dim (disabled) look
 // and frame 1 the lit one.
+// A rounded plate under a glyph or text, filling the frame.
+void drawPlate(const Frame& f, const Rgba& plate)
+{
+    roundedRect(f.cr, 0.5, 0.5, f.w - 1, f.h - 1, std::min(f.w, f.h) * 0.2);
+    verticalGradient(f.cr, 0, f.h, plate.scaled(1.4), plate.scaled(0.7));
+    cairo_fill_preserve(f.cr);
+    source(f.cr, { 0, 0, 0, 0.7 });
+    cairo_set_line_width(f.cr, 1);
+    cairo_stroke(f.cr);
+}
+
 qb::draw::Image icon(Options& o)
 {
     const auto [w, h] = o.size();
@@ -1468,14 +1750,8 @@ qb::draw::Image icon(Options& o)
         cairo_t* cr = f.cr;
         const bool dim = frames == 2 && f.index == 0;
         const auto paint = [&] {
-            if (plate) {
-                roundedRect(cr, 0.5, 0.5, f.w - 1, f.h - 1, std::min(f.w, f.h) * 0.2);
-                verticalGradient(cr, 0, f.h, plate->scaled(1.4), plate->scaled(0.7));
-                cairo_fill_preserve(cr);
-                source(cr, { 0, 0, 0, 0.7 });
-                cairo_set_line_width(cr, 1);
-                cairo_stroke(cr);
-            }
+            if (plate)
+                drawPlate(f, *plate);
             const double labelH = label.empty() ? 0 : std::max(7.0, f.h * 0.22);
             source(cr, color);
             glyph(cr, g, 1, 1, f.w - 2, f.h - 2 - labelH, true);
@@ -1490,13 +1766,415 @@ qb::draw::Image icon(Options& o)
     });
 }
 
+// --- Graph art: a perspective chart grid, text strips and value tags.
+
+// Comma-separated whole numbers: "x,y" or "left,top,right,bottom".
+std::vector<double> numberList(const std::string& text, size_t count, const char* key)
+{
+    std::vector<double> out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        double v = 0;
+        const auto r = std::from_chars(text.data() + start, text.data() + end, v);
+        if (r.ec != std::errc() || r.ptr != text.data() + end)
+            throw Failure { std::string(key) + " must be " + std::to_string(count) + " numbers" };
+        out.push_back(v);
+        start = end + 1;
+    }
+    if (out.size() != count)
+        throw Failure { std::string(key) + " must be " + std::to_string(count) + " numbers" };
+    return out;
+}
+
+std::vector<std::string> splitList(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void leftText(
+    cairo_t* cr, const std::string& text, double size, bool bold, double x, double y, const Rgba& color)
+{
+    qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+    const qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), bold, false, false };
+    source(cr, color);
+    engine.draw(cr, font, text, x, y + engine.metrics(font).ascent);
+}
+
+double textWidth(const std::string& text, double size, bool bold)
+{
+    qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+    const qb::draw::FontSpec font { "DejaVu Sans", static_cast<float>(size), bold, false, false };
+    return engine.measure(font, text).width;
+}
+
+// A time span in seconds as a short label: "250ms", "2s", "2.5s".
+std::string timeLabel(double seconds)
+{
+    char text[32];
+    if (seconds < 1.0)
+        std::snprintf(text, sizeof text, "%dms", static_cast<int>(std::lround(seconds * 1000)));
+    else if (std::fabs(seconds - std::round(seconds)) < 1e-9)
+        std::snprintf(text, sizeof text, "%ds", static_cast<int>(std::lround(seconds)));
+    else
+        std::snprintf(text, sizeof text, "%.1fs", seconds);
+    return text;
+}
+
+// A time axis along a floor that recedes up and to the right, a level axis on the left wall
+// and a frequency axis in depth (20 Hz at the front, 20 kHz at the back, logarithmic), one
+// frame per time span.
+qb::draw::Image perspectiveGrid(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::vector<double> origin = numberList(o.text("origin", "39,293"), 2, "origin");
+    const double width = o.integer("width", 280, 1, 4096);
+    const double height = o.integer("height", 84, 1, 4096);
+    const double depth = o.integer("depth", 90, 0, 4096);
+    const double lowest = o.integer("levels", -60, -200, -1);
+    std::vector<double> spans;
+    for (const std::string& s : splitList(o.text("spans", "1"), ','))
+        spans.push_back(numberList(s, 1, "spans")[0]);
+    const Rgba color = o.color("color", "#08121c");
+    const Rgba lineColor = o.color("line", "#28465f");
+    const Rgba textColor = o.color("text", "#86a9c8");
+    o.finish();
+    for (double s : spans)
+        if (!(s > 0))
+            throw Failure { "spans must be positive seconds" };
+    const double x0 = origin[0], y0 = origin[1];
+    return drawStrip(w, h, static_cast<int>(spans.size()), color, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const double span = spans[static_cast<size_t>(f.index)];
+        cairo_set_line_width(cr, 1);
+        // Floor and left wall.
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x0 + width, y0);
+        cairo_line_to(cr, x0 + width + depth, y0 - depth);
+        cairo_line_to(cr, x0 + depth, y0 - depth);
+        cairo_close_path(cr);
+        source(cr, color.scaled(1.6));
+        cairo_fill(cr);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x0, y0 - height);
+        cairo_line_to(cr, x0 + depth, y0 - height - depth);
+        cairo_line_to(cr, x0 + depth, y0 - depth);
+        cairo_close_path(cr);
+        source(cr, color.scaled(1.3));
+        cairo_fill(cr);
+        // Time lines on the floor: a "nice" labelled step of at most five divisions, with a
+        // fainter line halfway.
+        double step = span;
+        for (double s : { 0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 2.5, 5.0, 10.0, 20.0 }) {
+            if (span / s <= 5.0 + 1e-9) {
+                step = s;
+                break;
+            }
+        }
+        const double labelSize = 8;
+        for (int k = 0; k * step / 2 <= span + 1e-9; ++k) {
+            const double x = std::floor(x0 + k * step / 2 / span * width) + 0.5;
+            source(cr, k % 2 == 0 ? lineColor : lineColor.scaled(0.7));
+            cairo_move_to(cr, x, y0 + 0.5);
+            cairo_line_to(cr, x + depth, y0 - depth + 0.5);
+            cairo_stroke(cr);
+            if (k % 2 != 0)
+                continue;
+            const std::string label = k == 0 ? "0" : timeLabel(k / 2 * step);
+            const double tw = textWidth(label, labelSize, false);
+            leftText(cr, label, labelSize, false, std::clamp(x - tw / 2, 0.0, f.w - tw), y0 + 3, textColor);
+        }
+        // Frequency lines across the floor and up the back of the wall.
+        for (const auto& [hz, label] : { std::pair { 20.0, "20" }, std::pair { 100.0, "100" },
+                 std::pair { 1000.0, "1k" }, std::pair { 10000.0, "10k" }, std::pair { 20000.0, "20k" } }) {
+            const double d = std::round(std::log(hz / 20.0) / std::log(1000.0) * depth);
+            source(cr, lineColor);
+            cairo_move_to(cr, x0 + d, y0 - d + 0.5);
+            cairo_line_to(cr, x0 + width + d, y0 - d + 0.5);
+            cairo_stroke(cr);
+            cairo_move_to(cr, x0 + d + 0.5, y0 - d);
+            cairo_line_to(cr, x0 + d + 0.5, y0 - d - height);
+            cairo_stroke(cr);
+            leftText(cr, label, labelSize, false, x0 + width + d + 4, y0 - d - 5, textColor);
+        }
+        leftText(cr, "Hz", labelSize, true, x0 + width + depth + 4, y0 - depth - 16, textColor);
+        // Level lines on the wall and the back.
+        for (double db = lowest; db <= 0; db += 20) {
+            const double y = std::floor(y0 - (db - lowest) / -lowest * height) + 0.5;
+            source(cr, lineColor);
+            cairo_move_to(cr, x0, y);
+            cairo_line_to(cr, x0 + depth, y - depth);
+            cairo_line_to(cr, x0 + depth + width, y - depth);
+            cairo_stroke(cr);
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(db));
+            leftText(
+                cr, text, labelSize, false, x0 - 4 - textWidth(text, labelSize, false), y - 5, textColor);
+        }
+        leftText(cr, "dB", labelSize, true, x0 - 16, y0 - height - 16, textColor);
+        // The box's edges.
+        source(cr, lineColor.scaled(1.6));
+        cairo_rectangle(cr, x0 + depth + 0.5, y0 - depth - height + 0.5, width, height);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + width + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + width + depth + 0.5, y0 - depth + 0.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x0 + 0.5, y0 - height + 0.5);
+        cairo_line_to(cr, x0 + depth + 0.5, y0 - height - depth + 0.5);
+        cairo_stroke(cr);
+    });
+}
+
+// One text per frame ("a|b|c"), centred, on an optional plate.
+qb::draw::Image textStrip(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::vector<std::string> texts = splitList(o.text("texts", ""), '|');
+    const std::string font = o.text("font", "DejaVu Sans");
+    const Rgba color = o.color("color", "#d8e4ee");
+    const auto plate = o.colorOrNone("plate", "none");
+    const int bold = o.integer("bold", 0, 0, 1);
+    o.finish();
+    return drawStrip(w, h, static_cast<int>(texts.size()), std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        if (plate)
+            drawPlate(f, *plate);
+        const std::string& text = texts[static_cast<size_t>(f.index)];
+        const double size = std::min(f.h * 0.72, f.w / (std::max<size_t>(text.size(), 1) * 0.62));
+        centredText(cr, text, font, size, bold != 0, f.w / 2, f.h / 2, color);
+    });
+}
+
+// A handle's tag: the label text, a recessed box for the value and the pin that marks the
+// handle's place. Frames: normal, selected, inactive (dimmed).
+qb::draw::Image valueTag(Options& o)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 2, 1, 3);
+    const std::string label = o.text("label", "");
+    const std::vector<double> box = numberList(o.text("box", "0,0,0,0"), 4, "box");
+    const std::vector<double> pin = numberList(o.text("pin", "0,0"), 2, "pin");
+    const Rgba color = o.color("color", "#2b5f8a");
+    const Rgba selected = o.color("selected", "#ccff00");
+    o.finish();
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const bool isSelected = f.index == 1;
+        const auto paint = [&] {
+            // The body reaches down to the value box; a pin below it hangs on a stem.
+            const double bodyBottom = std::min(f.h, box[3] + 2);
+            const Rgba body = isSelected ? color.mixed(selected, 0.35) : color;
+            roundedRect(cr, 0.5, 0.5, f.w - 1, bodyBottom - 1, 2);
+            verticalGradient(cr, 0, bodyBottom, body.scaled(1.35), body.scaled(0.8));
+            cairo_fill_preserve(cr);
+            source(cr, isSelected ? selected : body.scaled(0.45));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            if (pin[1] >= bodyBottom) {
+                source(cr, isSelected ? selected : body.scaled(1.6));
+                cairo_move_to(cr, pin[0] + 0.5, bodyBottom);
+                cairo_line_to(cr, pin[0] + 0.5, pin[1] + 1);
+                cairo_stroke(cr);
+            }
+            cairo_rectangle(cr, pin[0] - 1, pin[1] - 1, 3, 3);
+            source(cr, isSelected ? selected : Rgba { 0.95, 0.95, 0.95, 1 });
+            cairo_fill(cr);
+            // The value box, dark and recessed.
+            cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+            source(cr, { 0.02, 0.04, 0.07, 1 });
+            cairo_fill(cr);
+            // The name beside the box where it fits, else above it.
+            const double size = 8;
+            const Rgba ink = isSelected ? Rgba { 1, 1, 1, 1 } : Rgba { 0.86, 0.9, 0.94, 1 };
+            if (box[0] >= textWidth(label, size, true) + 6)
+                leftText(cr, label, size, true, 6, (box[1] + box[3]) / 2 - 5, ink);
+            else
+                leftText(cr, label, size, true, (f.w - textWidth(label, size, true)) / 2, -1, ink);
+        };
+        if (f.index == 2)
+            faded(cr, 0.4, paint);
+        else
+            paint();
+    });
+}
+
+// --- Plates and pixel fonts.
+
+// An image drawn from drawing operations (Plates.h), optionally on a flat or brushed ground;
+// with several frames, image operations take the matching frame of their strip.
+qb::draw::Image plate(Options& o, const std::string& name, const EarlierImages& earlier)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 4096);
+    const auto ground = o.colorOrNone("color", "none");
+    const std::string finish = o.text("finish", "flat");
+    const std::string opsText = o.text("ops", "");
+    o.finish();
+    if (finish != "flat" && finish != "brushed")
+        throw Failure { "finish must be flat or brushed" };
+    std::optional<PlateOps> ops;
+    try {
+        ops.emplace(opsText, earlier);
+    } catch (const PlateError& e) {
+        throw Failure { e.why };
+    }
+    uint32_t seed0 = 2166136261u;
+    for (char c : name)
+        seed0 = (seed0 ^ static_cast<uint8_t>(c)) * 16777619u;
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        if (ground) {
+            verticalGradient(cr, 0, f.h, ground->scaled(1.12), ground->scaled(0.82));
+            cairo_paint(cr);
+            if (finish == "brushed") {
+                uint32_t seed = seed0;
+                cairo_set_line_width(cr, 1);
+                for (int y = 0; y < static_cast<int>(f.h); ++y) {
+                    seed = seed * 1664525u + 1013904223u;
+                    cairo_set_source_rgba(cr, 1, 1, 1, ((seed >> 24) & 0xFF) / 255.0 * 0.045);
+                    cairo_move_to(cr, 0, y + 0.5);
+                    cairo_line_to(cr, f.w, y + 0.5);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+        ops->paint(cr, f.index);
+    });
+}
+
+// 4 x 7 dot patterns, row by row from the top, '#' lit; in a cell five dots wide the fifth
+// column is the space between glyphs.
+const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
+{
+    static const std::map<char, std::array<const char*, 7>> glyphs {
+        { '0', { ".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##." } },
+        { '1', { "..#.", ".##.", "..#.", "..#.", "..#.", "..#.", ".###" } },
+        { '2', { ".##.", "#..#", "...#", "..#.", ".#..", "#...", "####" } },
+        { '3', { "###.", "...#", "...#", ".##.", "...#", "...#", "###." } },
+        { '4', { "..#.", ".##.", "#.#.", "#.#.", "####", "..#.", "..#." } },
+        { '5', { "####", "#...", "###.", "...#", "...#", "#..#", ".##." } },
+        { '6', { ".##.", "#...", "#...", "###.", "#..#", "#..#", ".##." } },
+        { '7', { "####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.." } },
+        { '8', { ".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##." } },
+        { '9', { ".##.", "#..#", "#..#", ".###", "...#", "...#", ".##." } },
+        { ' ', { "....", "....", "....", "....", "....", "....", "...." } },
+        { '.', { "....", "....", "....", "....", "....", "....", ".##." } },
+        { ',', { "....", "....", "....", "....", ".##.", "..#.", ".#.." } },
+        { '=', { "....", "....", "####", "....", "####", "....", "...." } },
+        { '/', { "...#", "..#.", "..#.", ".#..", ".#..", "#...", "#..." } },
+        { '-', { "....", "....", "....", "####", "....", "....", "...." } },
+        { '+', { "....", "..#.", "..#.", "####", "..#.", "..#.", "...." } },
+        { ':', { "....", ".#..", ".#..", "....", ".#..", ".#..", "...." } },
+        { '%', { "#..#", "...#", "..#.", ".#..", "#...", "#..#", "...." } },
+        { 'B', { "###.", "#..#", "#..#", "###.", "#..#", "#..#", "###." } },
+        { 'F', { "####", "#...", "#...", "###.", "#...", "#...", "#..." } },
+        { 'H', { "#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#" } },
+        { 'I', { "###.", ".#..", ".#..", ".#..", ".#..", ".#..", "###." } },
+        { 'N', { "#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#" } },
+        { 'd', { "...#", "...#", ".###", "#..#", "#..#", "#..#", ".###" } },
+        { 'k', { "#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#" } },
+        { 'm', { "....", "....", "#.#.", "####", "#..#", "#..#", "#..#" } },
+        { 's', { "....", "....", ".###", "#...", ".##.", "...#", "###." } },
+        { 'z', { "....", "....", "####", "..#.", ".#..", "#...", "####" } },
+    };
+    return glyphs;
+}
+
+// One glyph per frame from the built-in 4 x 7 dot font, scaled by whole pixels into the cell
+// (left-aligned, so a five-dot cell keeps one column of space) and centred vertically: crisp
+// at the small sizes of panel read-outs.
+qb::draw::Image pixelGlyphStrip(Options& o)
+{
+    const auto [w, h] = o.size();
+    const std::string chars = o.text("chars", "0123456789");
+    const Rgba color = o.color("color", "#f0f0f0");
+    const auto glow = o.colorOrNone("glow", "none");
+    const auto background = o.colorOrNone("background", "none");
+    o.finish();
+    if (chars.empty() || chars.size() > 256)
+        throw Failure { "chars must hold 1 to 256 characters" };
+    for (char c : chars)
+        if (!pixelGlyphs().count(c))
+            throw Failure { std::string("no dot glyph for \"") + c + "\"" };
+    const int scale = std::max(1, std::min(w / 5, h / 7));
+    return drawStrip(w, h, static_cast<int>(chars.size()), background, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        const auto& rows = pixelGlyphs().at(chars[static_cast<size_t>(f.index)]);
+        const int x0 = (w - 5 * scale) / 2, y0 = (h - 7 * scale) / 2;
+        for (int pass = glow ? 0 : 1; pass < 2; ++pass) {
+            for (int r = 0; r < 7; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    if (rows[static_cast<size_t>(r)][c] != '#')
+                        continue;
+                    if (pass == 0) {
+                        // A faint halo one pixel around each dot, as a lit segment spills.
+                        cairo_rectangle(cr, x0 + c * scale - 1, y0 + r * scale - 1, scale + 2, scale + 2);
+                        source(cr, glow->withAlpha(glow->a * 0.25));
+                    } else {
+                        cairo_rectangle(cr, x0 + c * scale, y0 + r * scale, scale, scale);
+                        source(cr, color);
+                    }
+                    cairo_fill(cr);
+                }
+            }
+        }
+    });
+}
+
 } // namespace
 
-std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
+std::optional<std::array<double, 4>> colourFromText(const std::string& text)
+{
+    try {
+        const Rgba c = Options::parseColor(text, "colour");
+        return std::array<double, 4> { c.r, c.g, c.b, c.a };
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    roundedRect(cr, x, y, w, h, r);
+}
+
+int frameHeightOf(const ManifestEntry& entry, const qb::draw::Image& image)
+{
+    const auto size = entry.options.find("size");
+    if (size != entry.options.end()) {
+        const size_t x = size->second.find('x');
+        const int h = x == std::string::npos ? 0 : std::atoi(size->second.c_str() + x + 1);
+        if (h > 0 && image.height() % h == 0)
+            return h;
+    }
+    return image.height();
+}
+
+namespace {
+
+std::optional<qb::draw::Image> drawOne(
+    const ManifestEntry& entry, const EarlierImages& earlier, std::string& error)
 {
     Options o(entry);
     try {
         o.text("type", "PNG");
+        // Read by the generator: an image that only other images are made of.
+        o.text("internal", "no");
+        if (entry.kind == "plate")
+            return plate(o, entry.name, earlier);
+        if (entry.kind == "pixel-glyphs")
+            return pixelGlyphStrip(o);
         if (entry.kind == "knob")
             return knob(o);
         if (entry.kind == "fader-cap")
@@ -1525,6 +2203,8 @@ std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string
             return stripButton(o);
         if (entry.kind == "led-bar")
             return ledBar(o);
+        if (entry.kind == "console")
+            return consoleBack(o);
         if (entry.kind == "list-row")
             return listRow(o);
         if (entry.kind == "scroll-arrow")
@@ -1535,11 +2215,70 @@ std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string
             return titleBand(o);
         if (entry.kind == "icon")
             return icon(o);
+        if (entry.kind == "perspective-grid")
+            return perspectiveGrid(o);
+        if (entry.kind == "text-strip")
+            return textStrip(o);
+        if (entry.kind == "value-tag")
+            return valueTag(o);
         throw Failure { "unknown kind \"" + entry.kind + "\"" };
     } catch (const Failure& f) {
         error = "line " + std::to_string(entry.line) + " (" + entry.name + "): " + f.why;
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<qb::draw::Image> drawEntry(const ManifestEntry& entry, std::string& error)
+{
+    return drawEntry(entry, EarlierImages {}, error);
+}
+
+std::optional<qb::draw::Image> drawEntry(
+    const ManifestEntry& entry, const EarlierImages& earlier, std::string& error)
+{
+    const auto key = entry.options.find("variant-key");
+    const auto values = entry.options.find("variant-values");
+    if (key == entry.options.end() && values == entry.options.end())
+        return drawOne(entry, earlier, error);
+    if (key == entry.options.end() || values == entry.options.end() || key->second.empty()) {
+        error = "line " + std::to_string(entry.line) + " (" + entry.name
+            + "): variant-key and variant-values go together";
+        return std::nullopt;
+    }
+    // One picture per value with that option set, stacked in order (a control picks its
+    // variant by moving down whole pictures).
+    std::vector<qb::draw::Image> pictures;
+    for (const std::string& value : splitList(values->second, '|')) {
+        ManifestEntry one = entry;
+        one.options.erase("variant-key");
+        one.options.erase("variant-values");
+        one.options[key->second] = value;
+        std::optional<qb::draw::Image> picture = drawOne(one, earlier, error);
+        if (!picture)
+            return std::nullopt;
+        if (!pictures.empty()
+            && (picture->width() != pictures[0].width() || picture->height() != pictures[0].height())) {
+            error = "line " + std::to_string(entry.line) + " (" + entry.name + "): variants differ in size";
+            return std::nullopt;
+        }
+        pictures.push_back(std::move(*picture));
+    }
+    const int w = pictures[0].width();
+    const int h = pictures[0].height();
+    if (static_cast<int64_t>(h) * static_cast<int64_t>(pictures.size()) > 32767) {
+        error = "line " + std::to_string(entry.line) + " (" + entry.name + "): variants too tall";
+        return std::nullopt;
+    }
+    qb::draw::Image stacked(w, h * static_cast<int>(pictures.size()));
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        pictures[k].flush();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(stacked.row(static_cast<int>(k) * h + y), pictures[k].row(y), size_t(w) * 4);
+    }
+    stacked.markDirty();
+    return stacked;
 }
 
 } // namespace qb::resgen

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,27 +205,41 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Every image stays at hand for the plates after it; internal ones go no further.
+    std::map<std::string, std::pair<qb::draw::Image, int>> drawn;
+    const qb::resgen::EarlierImages earlier = [&](const std::string& name) {
+        const auto it = drawn.find(upper(name));
+        return it == drawn.end() ? qb::resgen::EarlierImage {}
+                                 : qb::resgen::EarlierImage { &it->second.first, it->second.second };
+    };
     std::vector<Generated> images;
+    std::vector<std::string> names;
     for (const qb::resgen::ManifestEntry& entry : manifest->entries) {
-        const auto image = qb::resgen::drawEntry(entry, error);
+        auto image = qb::resgen::drawEntry(entry, earlier, error);
         if (!image) {
             std::cerr << manifestPath << ": " << error << "\n";
             return 1;
         }
-        const auto type = entry.options.find("type");
-        std::string png = image->encodePng();
-        if (png.empty()) {
-            std::cerr << manifestPath << ": cannot encode " << entry.name << "\n";
-            return 1;
+        const auto internal = entry.options.find("internal");
+        if (internal == entry.options.end() || internal->second != "yes") {
+            const auto type = entry.options.find("type");
+            std::string png = image->encodePng();
+            if (png.empty()) {
+                std::cerr << manifestPath << ": cannot encode " << entry.name << "\n";
+                return 1;
+            }
+            images.push_back({ type == entry.options.end() ? "PNG" : upper(type->second), upper(entry.name),
+                std::move(png) });
+            names.push_back(entry.name);
         }
-        images.push_back(
-            { type == entry.options.end() ? "PNG" : upper(type->second), upper(entry.name), std::move(png) });
+        const int frameHeight = qb::resgen::frameHeightOf(entry, *image);
+        drawn.emplace(upper(entry.name), std::make_pair(std::move(*image), frameHeight));
     }
 
     std::error_code ec;
     fs::create_directories(outDir, ec);
     for (size_t i = 0; i < images.size(); ++i) {
-        if (!writeFile(fs::path(outDir) / manifest->entries[i].name, images[i].png, error)) {
+        if (!writeFile(fs::path(outDir) / names[i], images[i].png, error)) {
             std::cerr << "qb318-resgen: " << error << "\n";
             return 1;
         }
@@ -235,9 +250,6 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!qrcPath.empty()) {
-        std::vector<std::string> names;
-        for (const qb::resgen::ManifestEntry& entry : manifest->entries)
-            names.push_back(entry.name);
         if (!writeFile(qrcPath, qrcSource(names, outDir, qrcPath, prefix), error)) {
             std::cerr << "qb318-resgen: " << error << "\n";
             return 1;

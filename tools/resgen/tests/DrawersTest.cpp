@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Drawers.h"
 #include "sdk/draw/FrameCode.h"
@@ -68,11 +69,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawerSizeTest,
         SizeCase { "strip-button B.png size=20x24 rows=3 label=M", 20, 72 },
         SizeCase { "strip-button B.png size=19x20 rows=4 mode=push glyph=close", 19, 80 },
         SizeCase { "led-bar L.png size=10x64 segments=29 over=5", 10, 64 },
+        SizeCase { "console C.png size=120x200 faders=\"40,10,l\" marks=\"127,+6;0,~\" meters=\"10,10,l\" "
+                   "meter-marks=\"29,0\" labels=\"60,180,PAN\" tags=\"60,190,48V\" leds=\"90,90,9\"",
+            120, 200 },
         SizeCase { "list-row R.png size=189x15 bands=3", 189, 45 },
         SizeCase { "scroll-arrow A.png size=13x13 direction=down", 13, 26 },
         SizeCase { "scroll-part P.png size=13x7 part=grip", 13, 7 },
         SizeCase { "title-band T.png size=5x27 part=left", 5, 27 },
         SizeCase { "icon I.png size=41x40 frames=2 glyph=headphones", 41, 80 },
+        SizeCase { "panel P.png size=80x40 wells=\"10,10,20,9;40,10,20,9\"", 80, 40 },
+        SizeCase { "perspective-grid G.png size=200x150 spans=\"0.5,2,10\" origin=20,120 width=100 height=40 "
+                   "depth=30",
+            200, 450 },
+        SizeCase { "text-strip T.png size=50x15 texts=\"500ms|1s|2s\"", 50, 45 },
+        SizeCase { "value-tag V.png size=44x30 frames=3 label=HPF box=4,10,40,19 pin=3,28", 44, 90 },
+        SizeCase { "button B.png size=17x15 frames=2 label=- variant-key=color "
+                   "variant-values=\"#ff0000|#00ff00|#0000ff\"",
+            17, 90 },
+        SizeCase { "plate P.png size=30x20 frames=3 color=#303030 finish=brushed "
+                   "ops=\"box,2,2,26,16,raised,#404040\"",
+            30, 60 },
+        SizeCase { "pixel-glyphs G.png size=5x11 chars=\"0123456789 .,=/F-+kIN\"", 5, 231 },
         SizeCase { "faceplate F.png size=300x120 brand=Heritage model=LEAD scales=\"100,70\"", 300, 120 }));
 
 TEST(DrawerTest, KnobPointerMovesAndTheFirstFrameIsTheStart)
@@ -126,6 +143,81 @@ TEST(DrawerTest, MeterLightsMoreSegmentsFrameByFrame)
     EXPECT_TRUE(lit(1, 35));
     EXPECT_FALSE(lit(3, 4));
     EXPECT_TRUE(lit(4, 4));
+}
+
+TEST(DrawerTest, MeterFromTheEndInDescendingOrderLightsFromTheTopFirstFrameFull)
+{
+    const qb::draw::Image img = draw("meter M.png size=8x40 frames=5 segments=4 from=end order=descending");
+    const auto lit = [&](int frame, int y) { return img.color(4, frame * 40 + y).g > 150; };
+    // Frame 0 is full, the last frame dark; the top segment goes out last.
+    EXPECT_TRUE(lit(0, 35));
+    EXPECT_TRUE(lit(3, 4));
+    EXPECT_FALSE(lit(3, 35));
+    EXPECT_FALSE(lit(4, 4));
+}
+
+// A plate that places earlier images: lookups by name answer this strip of two 4 x 4 frames,
+// red then blue.
+TEST(DrawerTest, PlateImagesTakeTheirStripsFramesAndCrops)
+{
+    qb::draw::Image strip(4, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            strip.setPixel(x, y, y < 4 ? 0xFFFF0000u : 0xFF0000FFu);
+    strip.markDirty();
+    const EarlierImages earlier = [&](const std::string& name) {
+        return name == "S.png" ? EarlierImage { &strip, 4 } : EarlierImage {};
+    };
+    std::string error;
+    const auto m = parseManifest(
+        "plate P.png size=12x4 frames=2 ops=\"image,S.png,0,0;image,S.png,4,0,1;crop,S.png,8,0,0,4,4,4\"",
+        error);
+    ASSERT_TRUE(m) << error;
+    const auto img = drawEntry(m->entries.at(0), earlier, error);
+    ASSERT_TRUE(img) << error;
+    // Frame 0 takes frame 0 of the strip, frame 1 frame 1; a fixed frame and a crop stay.
+    EXPECT_EQ(img->pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(img->pixel(1, 5), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(5, 1), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(img->pixel(9, 1), 0xFF0000FFu);
+    const auto missing = parseManifest("plate P.png size=4x4 ops=\"image,T.png,0,0\"", error);
+    EXPECT_FALSE(drawEntry(missing->entries.at(0), earlier, error));
+    EXPECT_EQ(error, "line 1 (P.png): image: no image \"T.png\" drawn before");
+}
+
+TEST(DrawerTest, PlateGreysASectionAndDrawsText)
+{
+    const qb::draw::Image img = draw("plate P.png size=40x20 color=#c02020 "
+                                     "ops=\"grey,20,0,20,20,0.5;text,2,10,9,l,white,AB\"");
+    const qb::draw::Color left = img.color(18, 2), grey = img.color(30, 2);
+    EXPECT_GT(left.r, left.g + 80);
+    EXPECT_LT(std::abs(int(grey.r) - int(grey.g)), 8) << "the colour is drained";
+    EXPECT_LT(grey.r, left.r);
+    int bright = 0;
+    for (int y = 5; y < 15; ++y)
+        for (int x = 2; x < 14; ++x)
+            bright += img.color(x, y).g > 200 ? 1 : 0;
+    EXPECT_GT(bright, 5) << "the white letters";
+}
+
+TEST(DrawerTest, PixelGlyphsAreCrispDots)
+{
+    const qb::draw::Image img = draw("pixel-glyphs G.png size=5x11 chars=1- color=#ffffff");
+    // "1": the stem in the third column, rows 2..8 of the cell; the fifth column is space;
+    // every pixel fully on or off.
+    for (int y = 2; y <= 8; ++y)
+        EXPECT_EQ(img.pixel(2, y), 0xFFFFFFFFu) << y;
+    for (int y = 0; y < img.height(); ++y) {
+        EXPECT_EQ(img.pixel(4, y) >> 24, 0u) << y;
+        for (int x = 0; x < 5; ++x) {
+            const uint32_t a = img.pixel(x, y) >> 24;
+            EXPECT_TRUE(a == 0 || a == 255) << x << "," << y;
+        }
+    }
+    // "-": one row across the middle.
+    EXPECT_EQ(img.pixel(0, 11 + 5), 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixel(0, 11 + 4) >> 24, 0u);
 }
 
 TEST(DrawerTest, ButtonFramesUnlitThenLit)
@@ -206,6 +298,34 @@ TEST(DrawerTest, ArtOnTheKeyColourHasHardEdges)
     EXPECT_GT(art, 1000);
 }
 
+// A variant per value, stacked: the same picture with that option, in order.
+TEST(DrawerTest, VariantsStackThePictureOncePerValue)
+{
+    const qb::draw::Image all
+        = draw("led L.png size=8x8 frames=2 variant-key=color variant-values=\"#ff0000|#00ff00\"");
+    const qb::draw::Image red = draw("led L.png size=8x8 frames=2 color=#ff0000");
+    const qb::draw::Image green = draw("led L.png size=8x8 frames=2 color=#00ff00");
+    ASSERT_EQ(all.height(), 32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(all.pixel(x, y), red.pixel(x, y));
+            ASSERT_EQ(all.pixel(x, 16 + y), green.pixel(x, y));
+        }
+    }
+}
+
+// The grid's frames differ only by their time labels; a tag's selected frame is not its
+// normal one and its inactive one is dimmer.
+TEST(DrawerTest, GridFramesAndTagFramesDiffer)
+{
+    const qb::draw::Image grid = draw(
+        "perspective-grid G.png size=200x150 spans=\"1,2\" origin=20,120 width=100 height=40 depth=30");
+    EXPECT_FALSE(framesEqual(grid, 150, 0, 1));
+    const qb::draw::Image tag = draw("value-tag V.png size=60x11 frames=3 label=DECAY box=40,0,56,9 pin=3,1");
+    EXPECT_FALSE(framesEqual(tag, 11, 0, 1));
+    EXPECT_FALSE(framesEqual(tag, 11, 0, 2));
+}
+
 TEST(DrawerTest, DrawingIsRepeatable)
 {
     const std::string line = "panel P.png size=200x80 title=\"Repeat\" subtitle=\"twice\"";
@@ -231,6 +351,11 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
         ErrorCase { "knob K.png size=4x4 colour=#fff", "line 1 (K.png): unknown option \"colour\" for knob" },
         ErrorCase { "led L.png size=4x4 color=red",
             "line 1 (L.png): color must be #RRGGBB, #RRGGBBAA, magenta, black, white or none" },
+        ErrorCase { "plate P.png size=4x4 ops=\"star,1,1\"", "line 1 (P.png): unknown operation \"star\"" },
+        ErrorCase { "plate P.png size=4x4 ops=\"fill,0,0,4\"", "line 1 (P.png): fill: 5 fields expected" },
+        ErrorCase { "plate P.png size=4x4 ops=\"box,0,0,4,4,flat,black\"",
+            "line 1 (P.png): box: style must be raised, sunk or groove" },
+        ErrorCase { "pixel-glyphs G.png size=5x7 chars=Q", "line 1 (G.png): no dot glyph for \"Q\"" },
         ErrorCase { "framecode F.png size=4096x4096 frames=8",
             "line 1 (F.png): image too large (more than 64 Mpixel)" },
         ErrorCase {
@@ -240,7 +365,19 @@ INSTANTIATE_TEST_SUITE_P(Options, DrawerErrorTest,
             "strip-button B.png size=8x8 rows=2", "line 1 (B.png): rows must be a whole number in [3, 4]" },
         ErrorCase { "strip-button B.png size=8x8 mode=latch", "line 1 (B.png): mode must be toggle or push" },
         ErrorCase { "panel P.png size=8x8 captions=\"10,Loopback\"",
-            "line 1 (P.png): caption must be x,y,text: 10,Loopback" },
+            "line 1 (P.png): captions items must be x,y,text: 10,Loopback" },
+        ErrorCase { "console C.png size=8x8 faders=\"1,1,l\" marks=\"4,-3dB\" fader-size=4x8 cap=2",
+            "line 1 (C.png): no scale figure for 'd' in -3dB" },
+        ErrorCase { "console C.png size=8x8 meter-marks=\"30,0\"",
+            "line 1 (C.png): meter-marks: segment 30 is not on the meter" },
+        ErrorCase {
+            "console C.png size=8x8 plates=\"1,x,2,2\"", "line 1 (C.png): plates: not a number: \"x\"" },
+        ErrorCase { "panel P.png size=8x8 wells=\"1,2,3\"", "line 1 (P.png): well must be x,y,w,h: 1,2,3" },
+        ErrorCase { "value-tag V.png size=8x8 box=1,2", "line 1 (V.png): box must be 4 numbers" },
+        ErrorCase { "led L.png size=8x8 variant-key=color",
+            "line 1 (L.png): variant-key and variant-values go together" },
+        ErrorCase { "perspective-grid G.png size=8x8 spans=\"1,0\"",
+            "line 1 (G.png): spans must be positive seconds" },
         ErrorCase {
             "faceplate F.png size=8x8 scales=\"10,x\"", "line 1 (F.png): scales: not a number: \"x\"" },
         ErrorCase { "faceplate F.png size=8x8 switches=\"1,2,3,A|B\"",

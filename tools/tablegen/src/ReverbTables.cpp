@@ -123,19 +123,21 @@ Table delayTable(int type)
     return t;
 }
 
-// Early taps: the hall's left row 0 is known; the other rows grow with the room (row 31 is
-// three times row 0), the right side is the left one lengthened by 8.3 % so the two sides
-// do not coincide, and room and plate take the first 16 entries at 0.8 and 0.5 times (the
-// plate's early region is the shortest).
+// Early taps: the hall's left row 0 is known; the other rows grow with the room: the tap
+// line's positions to three times row 0 at row 31 (so the line's feedback delay follows the
+// Room Size's factor on the shown time), the offset and early spacings to twice (so the early
+// reflections of the hall's shortest times stay inside them). The right side is the left one
+// lengthened by 8.3 % so the two sides do not coincide, and room and plate take the first 16
+// entries at 0.8 and 0.5 times (the plate's early region is the shortest).
 Row earlyRowOf(int type, bool right, int r)
 {
     const int columns = type == 0 ? 17 : 16;
     Row row(kHallEarlyLeft0.begin(), kHallEarlyLeft0.begin() + columns);
     if (type != 0 || r != 0 || right) {
         const double typeScale = type == 0 ? 1.0 : type == 1 ? 0.8 : 0.5;
-        const double scale = typeScale * (1.0 + 2.0 * r / 31.0) * (right ? 1.083 : 1.0);
-        for (double& v : row)
-            v *= scale;
+        const double side = right ? 1.083 : 1.0;
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] *= typeScale * side * (i < 4 ? 1.0 + r / 31.0 : 1.0 + 2.0 * r / 31.0);
     }
     return row;
 }
@@ -145,8 +147,10 @@ Table earlyTable(int type, bool right)
     const int columns = type == 0 ? 17 : 16;
     std::string description = std::string(kArrayTypes[type]) + (right ? " right" : " left")
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
-          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + 2 * R / 31, by\n"
-          "1.083 for the right side and by 0.8 (room) or 0.5 (plate).";
+          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + R / 31 (the "
+          "first\n"
+          "four entries) or 1 + 2 * R / 31 (the others), by 1.083 for the right side and by 0.8 (room) or\n"
+          "0.5 (plate).";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
     for (int r = 0; r < 32; ++r)
@@ -181,49 +185,115 @@ double reverbTimeSeconds(int r)
     return r == 68 ? 25.0 : 30.0;
 }
 
-// Early and loop all-pass coefficients and the tap-line feedback, none known. The early
-// elements are exact all-passes beside the program's fixed 0.5 and 0.4 (g^2 = 1 - 0.8).
-// Each loop pair is (a, -a), an all-pass for |a| <= 0x4000; the inner elements are fixed.
-// The outer element and the tap-line feedback give the row's time T at the type's neutral
-// Room Size (where the displayed time is the base time): a gain of 10^(-3 d / T) per pass
-// of a d-second loop, the outer element at most 0.75 (hall) or 0.85 (room, plate) so that
-// the largest low-shelf boost in its loop (+2 or +1 dB) keeps it below one, the feedback at
-// most 0.98. The plate's last line of each loop has no length (its delay entries are 1): its
-// element passes its input through (a = 0x4000, b = 0), so nothing reads that line.
+// An all-pass element with recursion gain g on a line of d seconds holds some frequencies for
+// up to d (1 + g) / (1 - g) seconds per pass: what its slowest tones take.
+double slowestPass(double d, double g)
+{
+    return d * (1.0 + g) / (1.0 - g);
+}
+
+// Gain per pass of a d-second recursion that decays by 60 dB in time seconds.
+double gainFor(double d, double time)
+{
+    return std::pow(10.0, -3.0 * d / time);
+}
+
+// The largest recursion gain, at most most, of an all-pass element on a d-second line (plus
+// nested seconds within its loop) whose slowest tones still decay within time.
+double allPassGain(double d, double nested, double time, double most)
+{
+    double g = most;
+    for (int i = 0; i < 60; ++i)
+        g = std::min(most, gainFor(slowestPass(d, g) + nested, time));
+    return g;
+}
+
+// Early and loop all-pass coefficients and the tap-line feedback, none known. They are set so
+// that the program decays in the row's time T at the type's neutral Room Size (where the shown
+// time is the base time). A recursion of gain g per pass of a d-second loop loses 60 dB in
+// 3 d / -log10(g) seconds; a sum of recursions decays as its slowest, and two of the same time
+// in a row (the tap line feeds the loop) a third slower than either. So only the tap line's
+// feedback (a plain delay, gain at most 0.995) carries T; the loop decays in T / 2 and its
+// diffusing all-pass elements and the early all-pass in T / 3, each reckoned by its slowest
+// tones, so none of them lengthens the tail. Each inner loop element pair is (a, -a), an exact
+// all-pass of recursion gain |a| / 0x4000, at most the diffusion the elements have by nature
+// (0.45, 0.5, 0.55). The outer element's recursion gain is at most 0.75 (hall) or 0.85 (room,
+// plate), so that the largest low-shelf boost in its loop (+2 or +1 dB) keeps it below one; its
+// direct share grows towards one (0x4000 passes its input straight through) as the time gets
+// short against the loop. The plate's last line
+// of each loop has no length (its delay entries are 1): its element passes its input through
+// (a = 0x4000, b = 0), so nothing reads that line.
 Table timeBTable(int type)
 {
     auto t = table(type, "time_b", "TimeB", ElementType::kInt16, 22,
         std::string(kArrayTypes[type])
             + " early and loop all-pass coefficients and tap-line feedback (Q15) of Reverb Time 0..69. None\n"
-              "known: exact all-passes; the outer loop element and the feedback give the row's time at the\n"
-              "neutral Room Size.");
+              "known: set so that the program decays in the row's time at the neutral Room Size.");
     const int neutral = type == 0 ? 30 : type == 1 ? 19 : 15;
     const Row lines = delayRowOf(type, neutral);
-    const double leftLoop = (lines[5] + lines[6] + lines[7] + lines[8]) * 1e-5;
-    const double rightLoop = (lines[14] + lines[15] + lines[16] + lines[17]) * 1e-5;
-    const double leftTap = earlyRowOf(type, false, neutral)[9] * 1e-5;
-    const double rightTap = earlyRowOf(type, true, neutral)[9] * 1e-5;
     const double outerLimit = type == 0 ? 0.75 : 0.85;
-    const double g = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
-    const double early = std::round(g / 2.0 * 32768.0);
     const bool plate = type == 2;
-    const double leftLast[2] = { plate ? 16384.0 : -9011.0, plate ? 0.0 : 9011.0 };
-    const double rightLast[2] = { plate ? 16384.0 : 9011.0, plate ? 0.0 : -9011.0 };
-    auto gain = [](double seconds, double time, double limit, double scale) {
-        return std::round(std::min(std::pow(10.0, -3.0 * seconds / time), limit) * scale);
+    auto q15 = [](double v) { return std::round(v * 32768.0); };
+    // One side: its loop lines (outer, inner B holding A, inner C), early line and tap line.
+    struct Side {
+        double outer, b, a, c, early, tap;
+        double sign; // the right side's elements mirror the left's
     };
+    const Row left = earlyRowOf(type, false, neutral);
+    const Row right = earlyRowOf(type, true, neutral);
+    const Side sides[2] = {
+        { lines[5] * 1e-5, lines[6] * 1e-5, lines[7] * 1e-5, lines[8] * 1e-5, lines[3] * 1e-5, left[9] * 1e-5,
+            1.0 },
+        { lines[14] * 1e-5, lines[15] * 1e-5, lines[16] * 1e-5, lines[17] * 1e-5, lines[12] * 1e-5,
+            right[9] * 1e-5, -1.0 },
+    };
+    const double earlyMost = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
+    // The editor's graph draws each type's decay from envelopes measured on the device, whose
+    // fall (as a T30) is about 0.85 (hall), 0.95 (room) and 1.07 (plate) of the shown time; the
+    // program leans towards them so that what the graph draws is what the sound does.
+    const double toward = type == 0 ? 0.92 : type == 1 ? 1.0 : 1.05;
     for (int r = 0; r < 70; ++r) {
-        const double time = reverbTimeSeconds(r);
-        const double left = gain(leftLoop, time, outerLimit, 16384.0);
-        const double right = gain(rightLoop, time, outerLimit, 16384.0);
+        const double time = reverbTimeSeconds(r) * toward;
+        int16_t cells[2][11] = {};
+        for (int k = 0; k < 2; ++k) {
+            const Side& sd = sides[k];
+            const double a = allPassGain(sd.a, 0.0, time / 3, 0.5);
+            const double b = allPassGain(sd.b, slowestPass(sd.a, a), time / 3, 0.45);
+            const double c = plate ? 0.0 : allPassGain(sd.c, 0.0, time / 3, 0.55);
+            const double early = allPassGain(sd.early, 0.0, time / 3, earlyMost);
+            const double loop = sd.outer + slowestPass(sd.b + slowestPass(sd.a, a), b) + slowestPass(sd.c, c);
+            const double outer = std::min(gainFor(loop, time / 2), outerLimit);
+            const double feedback = std::min(gainFor(sd.tap, time), 0.995);
+            // The outer element's direct share: the loop's first pass (1 - d^2 + d g of it, with
+            // the loop's gain g) comes back no louder than the tail has decayed to by then, so
+            // the output starts with the loop's input and not one loop length later.
+            const double q = gainFor(sd.outer + sd.b + sd.a + sd.c, time);
+            const double p = q - outer;
+            const double direct = std::max(outer, std::min(1.0, (-p + std::sqrt(p * p + 4.0)) / 2.0));
+            const double e = q15(early / 2.0);
+            const double o = q15(outer / 2.0);
+            const double od = std::min(q15(direct / 2.0), 16384.0);
+            const double qb = q15(b / 2.0) * sd.sign;
+            const double qa = q15(a / 2.0) * sd.sign;
+            const double qc = q15(c / 2.0) * sd.sign;
+            const int16_t row[11] = {
+                int16_t(-e), int16_t(e), // early element
+                int16_t(od), int16_t(-o), // outer element: direct share, loop gain
+                int16_t(-qb), int16_t(qb), // inner element of the outer line
+                int16_t(qa), int16_t(-qa), // the element nested in it
+                int16_t(plate ? 16384 : -qc), int16_t(plate ? 0 : qc), // last element
+                int16_t(std::min(q15(feedback), 32767.0)), // tap-line feedback
+            };
+            std::copy(row, row + 11, cells[k]);
+        }
         const Row row = {
-            -early, early, // c72, c75
-            left, -left, -7373, 7373, // left outer, first inner
-            8192, -8192, leftLast[0], leftLast[1], // left inner
-            -early, early, // c76, c79
-            right, -right, 7373, -7373, // right outer, first inner
-            -8192, 8192, rightLast[0], rightLast[1], // right inner
-            gain(leftTap, time, 0.98, 32768.0), gain(rightTap, time, 0.98, 32768.0), // c148, c163
+            double(cells[0][0]), double(cells[0][1]), // c72, c75
+            double(cells[0][2]), double(cells[0][3]), double(cells[0][4]), double(cells[0][5]), // outer, B
+            double(cells[0][6]), double(cells[0][7]), double(cells[0][8]), double(cells[0][9]), // A, C
+            double(cells[1][0]), double(cells[1][1]), // c76, c79
+            double(cells[1][2]), double(cells[1][3]), double(cells[1][4]), double(cells[1][5]),
+            double(cells[1][6]), double(cells[1][7]), double(cells[1][8]), double(cells[1][9]),
+            double(cells[0][10]), double(cells[1][10]), // c148, c163
         };
         addRow(t, row);
     }

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "com/ComApi.h"
+#include "memapi/IQBMemAPI.h"
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
 #include "testhost/DeviceLinkHost.h"
@@ -21,10 +24,12 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 const char* const kEditorUsage
-    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]...\n"
+    = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--memory-server]\n"
       "  opens the module's editor embedded in a window on $DISPLAY (under xvfb-run when there is\n"
       "  no display), clicks into it at each X,Y (editor pixels) and saves it as a PNG; a\n"
-      "  device-linked module gets the host extension's service with a fake memory server\n";
+      "  device-linked module gets the host extension's service with a fake memory server\n"
+      "  --memory-server  the service hands out the memory server registered in the registry\n"
+      "                   store instead, opened on the device it finds\n";
 
 namespace {
 
@@ -72,14 +77,48 @@ int fail(const std::string& why)
     return 1;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks)
+// The registered memory server, initialized and opened on the device; null when it cannot be
+// made (the reason goes to stderr).
+IQBMemAPI* registeredMemoryServer()
 {
-    // The host offers the extension's service, with a fake memory server, so that device-linked
-    // modules (which need it) open too.
-    DeviceLinkHost host({ .manualClock = false });
-    RunLoop* loop = &host.runLoop();
-    ComponentHandler* handler = &host.handler();
-    FUnknown* context = static_cast<IHostApplication*>(host.context());
+    void* object = nullptr;
+    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object) != S_OK
+        || object == nullptr) {
+        std::fprintf(stderr, "qb318-testhost: no memory server is registered\n");
+        return nullptr;
+    }
+    auto* server = static_cast<IQBMemAPI*>(object);
+    if (server->initialize() != S_OK || server->openDevice() != S_OK)
+        std::fprintf(stderr, "qb318-testhost: the memory server found no device; it holds the defaults\n");
+    return server;
+}
+
+} // namespace
+
+int runEditorIn(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    const CommandHost* outer, bool registeredServer)
+{
+    // Inside the extension's host the command uses that host; on its own it offers the
+    // extension's service with a fake memory server unless the registered one is asked for, so
+    // that device-linked modules (which need it) open too.
+    std::optional<DeviceLinkHost> own;
+    IPtr<ComponentHandler> outerHandler;
+    RunLoop* loop = nullptr;
+    ComponentHandler* handler = nullptr;
+    FUnknown* context = nullptr;
+    if (outer) {
+        outerHandler = make<ComponentHandler>();
+        handler = outerHandler.get();
+        loop = outer->loop;
+        context = outer->context;
+    } else {
+        own.emplace(DeviceLinkHostOptions { .manualClock = false });
+        if (registeredServer)
+            own->service().setServerFactory(&registeredMemoryServer);
+        loop = &own->runLoop();
+        handler = &own->handler();
+        context = static_cast<IHostApplication*>(own->context());
+    }
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -146,15 +185,16 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
     return status;
 }
 
-} // namespace
-
 int editorCommand(int argc, char** argv)
 {
     std::string bundle;
     std::string png;
     std::vector<std::pair<int, int>> clicks;
+    bool registeredServer = false;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--memory-server")) {
+            registeredServer = true;
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (!std::strcmp(argv[i], "--click") && i + 1 < argc) {
             int x = 0, y = 0;
@@ -177,7 +217,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks);
+    int status = runEditorIn(*module, png, clicks, nullptr, registeredServer);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

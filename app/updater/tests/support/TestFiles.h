@@ -29,6 +29,9 @@ private:
 // Sets a text value below HKEY_LOCAL_MACHINE of the registry the test points at (TempRegistry).
 void setMachineString(const char16_t* key, const char16_t* value, const QString& text);
 
+// Sets a text value below HKEY_LOCAL_MACHINE in the registry store in use.
+void setMachineRegistryString(const char16_t* key, const char16_t* value, const QString& text);
+
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 QByteArray readFile(const QString& path);
 // size bytes of every value, the same for the same seed.

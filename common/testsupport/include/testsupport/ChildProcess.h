@@ -3,6 +3,7 @@
 // leaves a process behind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -52,5 +53,14 @@ private:
     bool ownGroup_ = false;
     std::string workingDirectory_;
 };
+
+// Pumps a loop until the test holds (true) or timeoutMs passes (false).
+using PumpUntil = std::function<bool(const std::function<bool()>& until, int timeoutMs)>;
+
+// Runs `program` to its end while `pump` keeps the caller's loop going (a program that sends
+// input to the caller's window, say); true when it exited with 0 within timeoutMs, else false
+// with the reason.
+bool runPumping(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env, const PumpUntil& pump, int timeoutMs, std::string& error);
 
 } // namespace qb::test

@@ -65,6 +65,11 @@ std::string valueText(int32_t index, float plain);
 // index or a text that holds no number.
 std::optional<int32_t> stepFromText(int32_t index, std::string_view text);
 
+// The number a step of parameter index reads as in the effect's own notation (the inverse of
+// stepFromText on its steps): Hz, ms, dB, the ratio, the Q; the step itself where the
+// parameter has no scale.
+double stepNumber(int32_t index, int32_t step);
+
 // The storage's text-to-plain conversion. With a memory server: the server's parse of the
 // device notation for the parameter's address and unit (a parameter without a device
 // address falls back to the own notation). Without one: stepFromText. false (plain

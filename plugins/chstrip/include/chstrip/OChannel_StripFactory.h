@@ -19,10 +19,15 @@ public:
     // The 22 parameters and the "Init1" program: installed in effect with attachStorage
     // when one is given (which selects program 0), else only set up.
     OParameterStorageBase* createParameterStorage(OEffect* effect, int32_t channels) override;
-    // The editor comes with the GUI framework: none yet.
+    // A new editor of the build from the maker the module installed; none without one.
     OGuiEditor* createEditor(OEditorWrapper* link) override;
 
     bool isMono() const { return mono_; }
+
+    // What makes the editors: the module that links the editor installs it once when it
+    // loads (the effect library itself has no GUI). [any-thread]
+    using EditorMaker = OGuiEditor* (*)(OEditorWrapper* link, bool mono);
+    static void setEditorMaker(EditorMaker maker);
 
 private:
     bool mono_;

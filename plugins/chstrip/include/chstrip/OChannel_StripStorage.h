@@ -44,8 +44,10 @@ public:
     void registerMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer) override;
     void unregisterMemObserversOnDevice(IQBMemAPI* device, uint16_t unit, IMemObserver* observer) override;
 
+    // Typed texts: the memory server's notation with a device, the strip's own without one.
+    bool textToPlain(int32_t index, const char* text, float& plain) const override;
     // The device's number for a raw value of parameter, and for its current plain value
-    // (truncated); raw without a device.
+    // (truncated); without a device the number the step stands for (stepNumber).
     double deviceValueNumber(int32_t parameter, int32_t raw) const;
     double currentDeviceValueNumber(int32_t parameter) const;
     double deviceValueToNumber(int32_t index, int32_t raw) const override

@@ -6,13 +6,6 @@
 
 #include "chstrip/ChStripParameters.h"
 
-// The module's factory hook: the tests make their factories directly, so this one only
-// satisfies the framework.
-OWqzFactory* newPluginFactory()
-{
-    return new qb::chstrip::OChannel_StripFactory(false);
-}
-
 namespace qb::test {
 
 ChStripInstance::ChStripInstance(bool mono, const std::string& morphRoot)

@@ -57,6 +57,11 @@ public:
     double firstOrderA1() const { return a1_; }
 
 private:
+    // The level detector's block loop keeps the states of its first-order smoothers in
+    // registers.
+    friend class OLevelDetector;
+
+    bool isFirstOrderOnly() const { return evenOrder_ == 0 && odd_ != 0; }
     void ensureOrder(int32_t order);
     void setFirstOrder(double b0, double b1, double a1);
 

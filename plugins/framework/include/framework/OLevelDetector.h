@@ -22,6 +22,9 @@ public:
     // [audio-thread] Answers the smoothed RMS of x; on the window's last sample it
     // stores the average and answers the released peak.
     double processSample(double x);
+    // [audio-thread, no-alloc] count samples: the same as count calls of processSample, with
+    // their answers dropped.
+    void processBlock(const double* samples, int32_t count);
     // Peak release: rises at once, falls 8 % of the way per call.
     double smoothPeak(double x);
     // [audio-thread] Ends a window for a meter that shows only the peak: stores and answers

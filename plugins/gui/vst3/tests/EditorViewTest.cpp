@@ -731,22 +731,11 @@ protected:
             for (std::string& arg : script)
                 if (arg == kHostWindow)
                     arg = std::to_string(session_->window().id());
-            ChildProcess xdotool;
             std::string error;
-            if (!xdotool.start(kXdotool, script, { xvfb_.displayVariable() }, error)) {
-                ADD_FAILURE() << error;
-                return false;
-            }
-            int status = -1;
-            const bool ended = session_->pumpUntil(
-                [&] {
-                    if (xdotool.running())
-                        status = xdotool.waitExit(0);
-                    return !xdotool.running();
-                },
-                30000);
-            if (!ended || status != 0) {
-                ADD_FAILURE() << "xdotool " << script.front() << "... " << (ended ? "failed" : "did not end");
+            const PumpUntil pump
+                = [this](const std::function<bool()>& test, int ms) { return session_->pumpUntil(test, ms); };
+            if (!runPumping(kXdotool, script, { xvfb_.displayVariable() }, pump, 30000, error)) {
+                ADD_FAILURE() << error << " (" << script.front() << "...)";
                 return false;
             }
         }

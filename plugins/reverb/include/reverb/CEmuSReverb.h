@@ -10,8 +10,9 @@
 
 namespace qb::reverb {
 
-// One instance per reverb core. Construction allocates the delay memory (8 MiB, zeroed;
-// std::bad_alloc passes on); nothing allocates afterwards. Not thread-safe.
+// One instance per reverb core. Construction reserves the delay memory (8 MiB of zero pages
+// that take no memory until the program writes them; std::bad_alloc passes on); nothing
+// allocates afterwards. Not thread-safe.
 class CEmuSReverb : public CLogicalRegs {
 public:
     static constexpr int32_t kCoefficientCount = 184;
@@ -22,13 +23,17 @@ public:
     CEmuSReverb();
     ~CEmuSReverb() override;
 
-    // Zeroes the filter states and every memory cell; the write position stays.
+    // Zeroes the filter states and every memory cell (memory the program never wrote is zero
+    // already and stays untouched; written memory goes back to zero pages); the write position
+    // stays.
     void clearMemory() override;
     // Every coefficient written through a mixed write lands in the real values, which are
     // what the program multiplies with.
     bool isFloatRegister(uint16_t id) const override;
     // [audio-thread, no-alloc] in and out: interleaved stereo (left, right per frame); they
-    // may be the same array. Register writes take effect at the next call.
+    // may be the same array. Register writes take effect at the next call. Both sides run
+    // together, unless a layout puts a cell the left side writes where the right side reads
+    // in the same step (then one after the other, as the program runs them).
     void process(const double* in, double* out, int32_t frames) override;
     int32_t getMemorySize() const override;
 
@@ -42,16 +47,34 @@ public:
     int32_t getWritePosition() const { return writePosition_; }
     // For tests: moves the origin (masked into the memory).
     void setWritePosition(int32_t position);
+    // Whether the program wrote the memory since it was made or last cleared.
+    bool isMemoryWritten() const { return memoryWritten_; }
 
 private:
-    double nextNoise();
+    // The delay memory: anonymous zero pages, given back when cleared.
+    class Memory {
+    public:
+        Memory();
+        ~Memory();
+        Memory(const Memory&) = delete;
+        Memory& operator=(const Memory&) = delete;
+        double* get() const { return cells_; }
+        void zero();
+
+    private:
+        double* cells_;
+    };
+
+    void processSerial(const double* in, double* out, int32_t frames);
+    void processPaired(const double* in, double* out, int32_t frames);
 
     std::array<double, kStateCount> states_ {};
     std::array<double, kCoefficientCount> values_ {};
     std::array<uint16_t, kCoefficientCount> raw_ {};
     std::array<uint32_t, kAddressCount> addressRegs_ {};
     int32_t writePosition_ = 0;
-    std::unique_ptr<double[]> memory_;
+    Memory memory_;
+    bool memoryWritten_ = false;
     // Anti-denormal noise counters, per instance so that instances on different threads
     // never share state.
     uint32_t noiseStep_ = 0; // 0..127

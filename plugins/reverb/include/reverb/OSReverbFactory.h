@@ -7,10 +7,15 @@
 
 namespace qb::reverb {
 
-// Each module defines newPluginFactory() as new OSReverbFactory(reverbBuild(its type)).
+// Each module defines newPluginFactory() as new OSReverbFactory(reverbBuild(its type), its
+// editor maker).
 class OSReverbFactory : public OWqzFactory {
 public:
-    explicit OSReverbFactory(const ReverbBuild& build);
+    // Makes the editor of a build; the caller owns it.
+    using EditorMaker = OGuiEditor* (*)(OEditorWrapper* link, ReverbType type);
+
+    // Without a maker the effect has no editor.
+    explicit OSReverbFactory(const ReverbBuild& build, EditorMaker makeEditor = nullptr);
 
     OEffect* createEffect(OEffectWrapper* link) override;
     OPluginCore* createPluginCore(OEffect* effect) override;
@@ -18,13 +23,13 @@ public:
     // then selects the build's initial program; without an effect the storage is only set
     // up.
     OParameterStorageBase* createParameterStorage(OEffect* effect, int32_t channels) override;
-    // The editor comes with the GUI framework: none yet.
     OGuiEditor* createEditor(OEditorWrapper* link) override;
 
     const ReverbBuild& getBuild() const { return build_; }
 
 private:
     const ReverbBuild& build_;
+    EditorMaker makeEditor_;
 };
 
 } // namespace qb::reverb

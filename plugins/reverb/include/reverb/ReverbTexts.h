@@ -31,6 +31,10 @@ void formatTapDelay(double delay, char* text);
 // parameter table's formatter, which has no type or Room Size (the storage replaces it).
 void formatReverbTimeStep(float step, char* text);
 
+// The unit a parameter's text shows: "s" (Reverb Time), "ms" (Initial Delay), "Hz" (HPF,
+// LPF, Low Freq), "%" (Mix); "" for the others.
+const char* unitSuffix(int32_t parameter);
+
 // Initial delay of step (clamped to 0..127) in ms, 0.1 .. 200.
 double initialDelayMs(int32_t step);
 // Frequencies of the filter steps (Hz), clamped to the parameter's range.

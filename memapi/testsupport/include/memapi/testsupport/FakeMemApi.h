@@ -179,6 +179,8 @@ public:
     int observerCount(uint16_t address, uint16_t channel) const; // registrations of the key
     int observerCount() const; // all memory-observer registrations
     int statusObserverCount() const;
+    // The status observers registered now (a test calls them as the device would).
+    std::vector<IStatusObserver*> statusObservers() const;
     int meterObserverCount() const;
     // The value held now (the default when never written).
     int32_t storedValue(uint16_t address, uint16_t channel, uint16_t index = 0) const;
