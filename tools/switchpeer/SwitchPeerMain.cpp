@@ -6,11 +6,9 @@
 //   release       let the device go: "released"
 //   owned         "owned 1" or "owned 0"
 //   quit          let the device go and end (as does the end of input)
-// Starts with "ready". The mutex is locked and unlocked on the main thread only, as it is
-// owned by a thread.
-#include "osal/CDQEvent.h"
-#include "osal/CDQMutex.h"
-#include "osal/CDQSwitcherLow.h"
+// Starts with "ready". This is the host extension's own switcher: the mutex is locked and
+// unlocked on the main thread only, as it is owned by a thread.
+#include "extension/switcher/CDQSwitcherHigh.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,45 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-namespace {
-
-// What the host extension does on the named objects: ask, wait, keep until let go.
-class HostSide {
-public:
-    HostSide()
-    {
-        request_.create(kSwitchRequestEventName, false);
-        mutex_.create(kSwitchMutexName);
-    }
-    ~HostSide()
-    {
-        if (owned_)
-            mutex_.unlock();
-    }
-    HostSide(const HostSide&) = delete;
-    HostSide& operator=(const HostSide&) = delete;
-
-    std::uint32_t acquire(std::uint32_t ms)
-    {
-        request_.set();
-        const std::uint32_t result = mutex_.lock(ms);
-        // A dead owner's mutex is ours as well; a left-over request is withdrawn.
-        if (result == DQ_WAIT_OBJECT_0 || result == DQ_WAIT_ABANDONED) {
-            owned_ = true;
-            request_.reset();
-        }
-        return result;
-    }
-    bool owned() const { return owned_; }
-
-private:
-    CDQEvent request_;
-    CDQMutex mutex_;
-    bool owned_ = false;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -71,7 +30,7 @@ int main(int argc, char** argv)
                "  quit           let the device go and end\n";
         return help ? 0 : 2;
     }
-    std::unique_ptr<HostSide> host;
+    std::unique_ptr<CDQSwitcherHigh> host;
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -82,9 +41,10 @@ int main(int argc, char** argv)
             std::uint32_t ms = kSwitchHostWaitMs;
             in >> ms;
             host.reset();
-            host = std::make_unique<HostSide>();
+            host = std::make_unique<CDQSwitcherHigh>();
             const auto begin = std::chrono::steady_clock::now();
-            const std::uint32_t result = host->acquire(ms);
+            host->acquire(ms);
+            const std::uint32_t result = host->lastWaitResult();
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - begin);
             std::cout << (host->owned() ? "acquired " : "refused ") << result << ' ' << elapsed.count()

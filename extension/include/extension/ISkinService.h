@@ -19,10 +19,17 @@ public:
     virtual FUnknown* createWindow(const char8* templateName, FUnknown* controller) = 0;
 };
 
-// {8C0DB48D-2E97-4D18-9852-9AE4F712ACE7}: a further interface of the skin service, with one
-// operation taking the host object kSkinHostObjectIid.
-inline constexpr TUID kSkinObjectSinkIid = QB_TUID(0x8C0DB48D, 0x2E974D18, 0x98529AE4, 0xF712ACE7);
-// {7D04B5FD-E2C9-43FB-9CE9-5C9038994D1C}: the host object handed to it.
+// {7D04B5FD-E2C9-43FB-9CE9-5C9038994D1C}: a host object that the skin service is given
+// through ISkinHostObjectSink.
 inline constexpr TUID kSkinHostObjectIid = QB_TUID(0x7D04B5FD, 0xE2C943FB, 0x9CE95C90, 0x38994D1C);
+
+// A further interface of the skin service.
+class ISkinHostObjectSink : public FUnknown {
+public:
+    // {8C0DB48D-2E97-4D18-9852-9AE4F712ACE7}
+    static constexpr TUID iid = QB_TUID(0x8C0DB48D, 0x2E974D18, 0x98529AE4, 0xF712ACE7);
+    // Gives the skin the host object (the skin keeps a reference).
+    virtual tresult setHostObject(FUnknown* object) = 0;
+};
 
 } // namespace Kolvarden

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,17 +93,32 @@ IQBMemAPI* registeredMemoryServer()
     return server;
 }
 
-int runEditor(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
-    bool registeredServer)
+} // namespace
+
+int runEditorIn(VstModule& module, const std::string& png, const std::vector<std::pair<int, int>>& clicks,
+    const CommandHost* outer, bool registeredServer)
 {
-    // The host offers the extension's service, with a fake memory server unless the registered
-    // one is asked for, so that device-linked modules (which need it) open too.
-    DeviceLinkHost host({ .manualClock = false });
-    if (registeredServer)
-        host.service().setServerFactory(&registeredMemoryServer);
-    RunLoop* loop = &host.runLoop();
-    ComponentHandler* handler = &host.handler();
-    FUnknown* context = static_cast<IHostApplication*>(host.context());
+    // Inside the extension's host the command uses that host; on its own it offers the
+    // extension's service with a fake memory server unless the registered one is asked for, so
+    // that device-linked modules (which need it) open too.
+    std::optional<DeviceLinkHost> own;
+    IPtr<ComponentHandler> outerHandler;
+    RunLoop* loop = nullptr;
+    ComponentHandler* handler = nullptr;
+    FUnknown* context = nullptr;
+    if (outer) {
+        outerHandler = make<ComponentHandler>();
+        handler = outerHandler.get();
+        loop = outer->loop;
+        context = outer->context;
+    } else {
+        own.emplace(DeviceLinkHostOptions { .manualClock = false });
+        if (registeredServer)
+            own->service().setServerFactory(&registeredMemoryServer);
+        loop = &own->runLoop();
+        handler = &own->handler();
+        context = static_cast<IHostApplication*>(own->context());
+    }
     IPluginFactory3* factory3 = nullptr;
     if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
         == kResultOk)
@@ -169,8 +185,6 @@ int runEditor(VstModule& module, const std::string& png, const std::vector<std::
     return status;
 }
 
-} // namespace
-
 int editorCommand(int argc, char** argv)
 {
     std::string bundle;
@@ -203,7 +217,7 @@ int editorCommand(int argc, char** argv)
     if (!module)
         return fail(error);
     std::printf("module %s\n", module->libraryPath().c_str());
-    int status = runEditor(*module, png, clicks, registeredServer);
+    int status = runEditorIn(*module, png, clicks, nullptr, registeredServer);
     uint32 left = 0;
     if (!module->unload(error, &left))
         status = fail(error);

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "CommandHost.h"
 #include "EditorCommand.h"
+#include "ExtensionCommand.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/SpeakerArrangementNames.h"
 #include "testhost/AudioThread.h"
@@ -63,20 +65,28 @@ int createCommand(VstModule& module)
     return failures ? 1 : 0;
 }
 
-// The host side of one session: context with a run loop, handler, and the plug-in.
+// The host side of one session: context with a run loop, handler, and the plug-in. The
+// context is the test host's plain application, or the one a host extension runs in.
 struct Session {
+    explicit Session(const CommandHost* outer = nullptr)
+        : outer(outer)
+    {
+    }
+    const CommandHost* outer;
     SteadyClock clock;
-    IPtr<RunLoop> loop = make<RunLoop>(clock);
+    IPtr<RunLoop> ownLoop = make<RunLoop>(clock);
     IPtr<HostApplication> host = make<HostApplication>();
     IPtr<ComponentHandler> handler = make<ComponentHandler>();
     std::unique_ptr<PlugInstance> plug;
     IPluginFactory3* factory3 = nullptr;
 
-    FUnknown* context() { return static_cast<IHostApplication*>(host.get()); }
+    FUnknown* context() { return outer ? outer->context : static_cast<IHostApplication*>(host.get()); }
+    RunLoop& loop() { return outer ? *outer->loop : *ownLoop; }
 
     bool open(VstModule& module)
     {
-        host->setRunLoop(loop.get());
+        if (!outer)
+            host->setRunLoop(ownLoop.get());
         // The run loop reaches the module through the factory too, as Linux hosts offer it.
         if (module.factory()->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3))
             == kResultOk)
@@ -109,7 +119,8 @@ struct Session {
             factory3->setHostContext(nullptr);
             factory3->release();
         }
-        host->setRunLoop(nullptr);
+        if (!outer)
+            host->setRunLoop(nullptr);
     }
 };
 
@@ -118,9 +129,9 @@ std::string text128(const char16* text)
     return fieldText(text, 128);
 }
 
-int paramsCommand(VstModule& module)
+int paramsCommand(VstModule& module, const CommandHost* outer)
 {
-    Session session;
+    Session session(outer);
     if (!session.open(module))
         return 1;
     IEditController* controller = session.plug->controller();
@@ -171,9 +182,9 @@ void printBuses(IComponent* component)
             }
 }
 
-int processCommand(VstModule& module)
+int processCommand(VstModule& module, const CommandHost* outer)
 {
-    Session session;
+    Session session(outer);
     if (!session.open(module))
         return 1;
     PlugInstance& plug = *session.plug;
@@ -227,19 +238,41 @@ int processCommand(VstModule& module)
     bool same = got == kResultOk && set == kResultOk && got2 == kResultOk && saved->bytes() == again->bytes();
     std::printf(
         "state %zu bytes saved and restored: %s\n", saved->bytes().size(), same ? "identical" : "DIFFERENT");
-    int ticks = session.loop->pumpFor(50);
+    int ticks = session.loop().pumpFor(50);
     std::printf(
-        "run loop: %d timer ticks in 50 ms, %d timers registered\n", ticks, session.loop->timerCount());
+        "run loop: %d timer ticks in 50 ms, %d timers registered\n", ticks, session.loop().timerCount());
     std::printf("handler: %zu calls\n", session.handler->events().size());
     return report.failures == 0 && same ? 0 : 1;
 }
 
+int listWith(VstModule& module, const CommandHost*)
+{
+    return listCommand(module);
+}
+
+int createWith(VstModule& module, const CommandHost*)
+{
+    return createCommand(module);
+}
+
 struct Command {
     const char* name;
-    int (*run)(VstModule&);
+    int (*run)(VstModule&, const CommandHost*);
 };
-constexpr Command kCommands[] = { { "list", listCommand }, { "create", createCommand },
-    { "params", paramsCommand }, { "process", processCommand } };
+constexpr Command kCommands[] = { { "list", listWith }, { "create", createWith }, { "params", paramsCommand },
+    { "process", processCommand } };
+
+} // namespace
+
+int qb::testhost::runBundleCommand(const std::string& name, VstModule& module, const CommandHost* host)
+{
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            return c.run(module, host);
+    return 2;
+}
+
+namespace {
 
 int usage()
 {
@@ -261,10 +294,13 @@ int main(int argc, char** argv)
                    "  process  set up, process 100 blocks on an audio thread, save and restore state\n",
             stdout);
         std::fputs(qb::testhost::kEditorUsage, stdout);
+        std::fputs(qb::testhost::kExtensionUsage, stdout);
         return 0;
     }
     if (argc >= 2 && !std::strcmp(argv[1], "editor"))
         return qb::testhost::editorCommand(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "extension"))
+        return qb::testhost::extensionCommand(argc - 2, argv + 2);
     if (argc < 3)
         return usage();
     const Command* command = nullptr;
@@ -283,7 +319,7 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("module %s\n", module->libraryPath().c_str());
-        if (command->run(*module) != 0)
+        if (command->run(*module, nullptr) != 0)
             status = 1;
         Kolvarden::uint32 left = 0;
         if (!module->unload(error, &left)) {

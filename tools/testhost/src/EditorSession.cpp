@@ -13,12 +13,22 @@ std::unique_ptr<EditorSession> EditorSession::open(
         error = "no edit controller";
         return nullptr;
     }
-    std::unique_ptr<EditorSession> s(new EditorSession(loop));
-    s->view_ = IPtr<IPlugView>::adopt(controller->createView("editor"));
-    if (!s->view_) {
+    auto view = IPtr<IPlugView>::adopt(controller->createView("editor"));
+    if (!view) {
         error = "the controller made no \"editor\" view";
         return nullptr;
     }
+    return openView(view, loop, error);
+}
+
+std::unique_ptr<EditorSession> EditorSession::openView(IPlugView* view, RunLoop& loop, std::string& error)
+{
+    if (!view) {
+        error = "no view";
+        return nullptr;
+    }
+    std::unique_ptr<EditorSession> s(new EditorSession(loop));
+    s->view_ = view;
     if (s->view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
         error = "the editor view does not take an X11 window";
         return nullptr;

@@ -39,6 +39,9 @@ ExtensionHost::ExtensionHost()
     , setupCall_(make<DeviceSetupCall>(log_))
     , driver_(make<AudioDriverInfo>(log_))
     , devices_(make<DeviceRegistry>(log_, objects_.get()))
+    , presetMedia_(make<PresetMediaStreams>(log_))
+    , mixer_(make<HostDeviceNode>(log_, "VST Mixer"))
+    , channelFolder_(make<HostDeviceNode>(log_, "Channels"))
 {
     devices_->setHostContext(asUnknown<IZRPXHostAccess>(context_.get()));
     HostContext& c = *context_;
@@ -59,7 +62,22 @@ ExtensionHost::ExtensionHost()
     c.addService(IAudioDriverInfo::iid, "IAudioDriverInfo", asUnknown<IAudioDriverInfo>(driver_.get()));
     c.addService(IDeviceRegistry::iid, "IDeviceRegistry", asUnknown<IDeviceRegistry>(devices_.get()));
 
+    mixer_->addChild("Channels", asUnknown<IHostDeviceNode>(channelFolder_.get()));
+    devices_->addHostDevice("VST Mixer", asUnknown<IHostDeviceNode>(mixer_.get()));
+    // What the host hands its skin service on request: an object of its own, nothing more.
+    c.addService(
+        kSkinHostObjectIid, "SkinHostObject", asUnknown<FUnknown>(make<HostObject<FUnknown>>().get()));
+
+    c.addService(
+        IPresetMediaStreams::iid, "IPresetMediaStreams", asUnknown<IPresetMediaStreams>(presetMedia_.get()));
+
     auto log = log_;
+    c.addKind(IPresetView::iid, "IPresetView", [this] {
+        auto view = make<PresetView>(log_);
+        presetViews_.push_back(view);
+        view->addRef();
+        return asUnknown<IPresetView>(view.get());
+    });
     c.addKind(IProjectAttributes::iid, "IProjectAttributes",
         [log] { return asUnknown<IProjectAttributes>(new AttributeStore(log)); });
     c.addKind(IPortList::iid, "IPortList", [log] { return asUnknown<IPortList>(new PortList(log)); });
@@ -83,6 +101,12 @@ ExtensionHost::ExtensionHost()
 ExtensionHost::~ExtensionHost()
 {
     stopServices();
+    // Nothing of a module may outlive it: its windows, panes, controllers and projects' links.
+    skin_->closeAll();
+    for (const auto& channel : channelFolder_->channels())
+        channel->setPaneController(nullptr);
+    openProjects_.clear();
+    presetViews_.clear();
     devices_->removeAll();
     devices_->setHostContext(nullptr);
     context_->clearServices();
@@ -93,8 +117,100 @@ ExtensionHost::~ExtensionHost()
         resources_.removeModule((*it)->handle());
         (*it)->unload(ignored);
     }
-    for (auto it = bundles_.rbegin(); it != bundles_.rend(); ++it)
+    for (auto it = bundles_.rbegin(); it != bundles_.rend(); ++it) {
+        void* factory3 = nullptr;
+        if ((*it)->factory() && (*it)->factory()->queryInterface(IPluginFactory3::iid, &factory3) == kResultOk
+            && factory3) {
+            static_cast<IPluginFactory3*>(factory3)->setHostContext(nullptr);
+            static_cast<IPluginFactory3*>(factory3)->release();
+        }
         (*it)->unload(ignored);
+    }
+}
+
+HostChannel* ExtensionHost::addChannel(const std::string& name, bool input, std::vector<PortInfo> ports)
+{
+    auto channel = make<HostChannel>(log_, name, input, std::move(ports));
+    channelFolder_->addChild(name, asUnknown<IHostChannel>(channel.get()));
+    return channel.get();
+}
+
+bool ExtensionHost::removeChannel(HostChannel* channel)
+{
+    if (!channel)
+        return false;
+    IPtr<HostChannel> keep(channel);
+    channel->setPaneController(nullptr);
+    return channelFolder_->removeChild(asUnknown<IHostChannel>(channel));
+}
+
+int ExtensionHost::announceChannels()
+{
+    return dependencies_->notify(asUnknown<IHostDeviceNode>(mixer_.get()), IDependent::kChanged);
+}
+
+HostProject* ExtensionHost::newProject(const std::string& name)
+{
+    return loaded(make<HostProject>(log_, name));
+}
+
+HostProject* ExtensionHost::openProject(const std::string& name, const std::string& path)
+{
+    auto project = make<HostProject>(log_, name);
+    return project->load(path) ? loaded(project) : nullptr;
+}
+
+HostProject* ExtensionHost::loaded(const IPtr<HostProject>& project)
+{
+    openProjects_.push_back(project);
+    FUnknown* self = asUnknown<IHostProject>(project.get());
+    if (current_)
+        projects_->send(ProjectNotificationService::Event::WillClose, asUnknown<IHostProject>(current_));
+    projects_->send(ProjectNotificationService::Event::WillLoad, self);
+    projects_->send(ProjectNotificationService::Event::Attached, self);
+    current_ = project.get();
+    return current_;
+}
+
+void ExtensionHost::switchProject(HostProject* to)
+{
+    if (!to || to == current_)
+        return;
+    if (current_)
+        projects_->send(ProjectNotificationService::Event::WillClose, asUnknown<IHostProject>(current_));
+    projects_->send(ProjectNotificationService::Event::Attached, asUnknown<IHostProject>(to));
+    current_ = to;
+}
+
+bool ExtensionHost::saveProject(HostProject* project, const std::string& path)
+{
+    return project && project->save(path);
+}
+
+void ExtensionHost::closeProject(HostProject* project)
+{
+    if (!project)
+        return;
+    IPtr<HostProject> keep(project);
+    FUnknown* self = asUnknown<IHostProject>(project);
+    projects_->send(ProjectNotificationService::Event::WillClose, self);
+    projects_->send(ProjectNotificationService::Event::Closed, self);
+    if (current_ == project)
+        current_ = nullptr;
+    std::erase_if(openProjects_, [project](const IPtr<HostProject>& p) { return p.get() == project; });
+}
+
+void ExtensionHost::checkProjectModified(HostProject* project)
+{
+    projects_->send(ProjectNotificationService::Event::CheckModified, asUnknown<IHostProject>(project));
+}
+
+std::vector<PresetView*> ExtensionHost::presetViews() const
+{
+    std::vector<PresetView*> out;
+    for (const auto& v : presetViews_)
+        out.push_back(v.get());
+    return out;
 }
 
 void ExtensionHost::registerClasses(IPluginFactory* factory)
@@ -120,6 +236,12 @@ bool ExtensionHost::loadBundle(const std::string& bundlePath, std::string& error
     if (!module)
         return false;
     registerClasses(module->factory());
+    // As Linux hosts do, the module's timers get the host's run loop through its factory.
+    void* factory3 = nullptr;
+    if (module->factory()->queryInterface(IPluginFactory3::iid, &factory3) == kResultOk && factory3) {
+        static_cast<IPluginFactory3*>(factory3)->setHostContext(asUnknown<IZRPXHostAccess>(context_.get()));
+        static_cast<IPluginFactory3*>(factory3)->release();
+    }
     bundles_.push_back(std::move(module));
     return true;
 }

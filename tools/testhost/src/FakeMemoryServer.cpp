@@ -334,6 +334,46 @@ HRESULT FakeMemoryServer::startMeters()
     return everOpened_ ? S_OK : E_FAIL;
 }
 
+HRESULT FakeMemoryServer::sendCommand(uint32_t type, const void*, int32_t length)
+{
+    std::lock_guard guard(lock_);
+    record("sendCommand " + std::to_string(type) + " " + std::to_string(length));
+    return everOpened_ ? S_OK : E_FAIL;
+}
+
+HRESULT FakeMemoryServer::addStatusObserver(IStatusObserver* observer)
+{
+    std::lock_guard guard(lock_);
+    record("addStatusObserver");
+    statusObservers_.push_back(observer);
+    return S_OK;
+}
+
+HRESULT FakeMemoryServer::removeStatusObserver(IStatusObserver* observer)
+{
+    std::lock_guard guard(lock_);
+    record("removeStatusObserver");
+    std::erase(statusObservers_, observer);
+    return S_OK;
+}
+
+std::vector<IStatusObserver*> FakeMemoryServer::statusObservers() const
+{
+    std::lock_guard guard(lock_);
+    return statusObservers_;
+}
+
+void FakeMemoryServer::injectStatus(uint32_t type, int32_t value)
+{
+    runOnServerThread([this, type, value] {
+        const std::vector<IStatusObserver*> list = statusObservers_;
+        for (IStatusObserver* observer : list)
+            if (std::find(statusObservers_.begin(), statusObservers_.end(), observer)
+                != statusObservers_.end())
+                observer->onStatusChanged(type, nullptr, value);
+    });
+}
+
 HRESULT FakeMemoryServer::getSampleRate(int32_t* rate)
 {
     if (rate == nullptr)

@@ -253,4 +253,100 @@ IPlugController* HostValue::controller() const
     return controller_;
 }
 
+bool HostValue::answers(const TUID iid) const
+{
+    return kind_ == Kind::Matrix || !iidEqual(iid, IMatrixValue::iid);
+}
+
+tresult HostValue::setMatrixDef(IMatrixDef* definition)
+{
+    log_->add(tag("setMatrixDef"));
+    std::lock_guard guard(mutex_);
+    matrixDef_ = definition;
+    return kResultOk;
+}
+
+tresult HostValue::refreshRow(int32 row)
+{
+    log_->add(tag("refreshRow") + " " + std::to_string(row));
+    std::lock_guard guard(mutex_);
+    refreshed_.push_back(row);
+    return kResultOk;
+}
+
+int32 HostValue::getRowCount()
+{
+    std::lock_guard guard(mutex_);
+    return rows_;
+}
+
+tresult HostValue::setRepresentation(IValueStringRepresentation* representation)
+{
+    log_->add(tag("setRepresentation"));
+    std::lock_guard guard(mutex_);
+    representation_ = representation;
+    return kResultOk;
+}
+
+tresult HostValue::typeText(const std::u16string& text)
+{
+    if (IValueStringRepresentation* r = representation())
+        return r->textToValue(this, text.c_str());
+    return setValueText(text.c_str());
+}
+
+std::optional<std::u16string> HostValue::cellText(int32 row, const char* column)
+{
+    IMatrixDef* def = matrixDef();
+    const char16* text = nullptr;
+    if (!def || def->getCellText(row, column, &text) != kResultOk || !text)
+        return std::nullopt;
+    return std::u16string(text, qb::text::u16Length(text));
+}
+
+std::optional<bool> HostValue::cellState(int32 row, const char* column)
+{
+    IMatrixDef* def = matrixDef();
+    uint8 state = 0;
+    if (!def || def->getCellState(row, column, &state) != kResultOk)
+        return std::nullopt;
+    return state != 0;
+}
+
+tresult HostValue::typeIntoCell(int32 row, const char* column, const std::u16string& text)
+{
+    IMatrixDef* def = matrixDef();
+    return def ? def->setCellText(row, column, text.c_str()) : kResultFalse;
+}
+
+tresult HostValue::markCell(int32 row, const char* column)
+{
+    IMatrixDef* def = matrixDef();
+    return def ? def->setCellState(row, column, 0) : kResultFalse;
+}
+
+void HostValue::setRowCount(int32 rows)
+{
+    std::lock_guard guard(mutex_);
+    rows_ = rows;
+}
+
+IMatrixDef* HostValue::matrixDef() const
+{
+    std::lock_guard guard(mutex_);
+    return matrixDef_;
+}
+
+IValueStringRepresentation* HostValue::representation() const
+{
+    std::lock_guard guard(mutex_);
+    return representation_;
+}
+
+std::vector<int32> HostValue::refreshedRows() const
+{
+    std::lock_guard guard(mutex_);
+    return refreshed_;
+}
+
 } // namespace qb::testhost

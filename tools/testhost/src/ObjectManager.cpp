@@ -1,5 +1,9 @@
 #include "testhost/ObjectManager.h"
 
+#include <algorithm>
+
+#include "testhost/DependencyService.h"
+
 namespace qb::testhost {
 
 using namespace Kolvarden;
@@ -45,11 +49,14 @@ FUnknown* ObjectManager::createObject(const char8* key, const char8* value)
                     create = e.create;
     }
     FUnknown* made = create ? create() : nullptr;
+    FUnknown* self = DependencyService::identity(made);
     std::lock_guard guard(mutex_);
-    if (made == nullptr)
+    if (made == nullptr) {
         line += " -> null";
-    else
+    } else {
         ++outstanding_;
+        live_.push_back({ self, key, value });
+    }
     calls_.push_back(line);
     return made;
 }
@@ -58,10 +65,14 @@ tresult ObjectManager::releaseObject(FUnknown* object)
 {
     if (object == nullptr)
         return kInvalidArgument;
+    FUnknown* self = DependencyService::identity(object);
     {
         std::lock_guard guard(mutex_);
         calls_.push_back("release");
         --outstanding_;
+        auto it = std::find_if(live_.begin(), live_.end(), [&](const Live& l) { return l.object == self; });
+        if (it != live_.end())
+            live_.erase(it);
     }
     object->release();
     return kResultOk;
@@ -71,6 +82,16 @@ std::vector<std::string> ObjectManager::calls() const
 {
     std::lock_guard guard(mutex_);
     return calls_;
+}
+
+std::vector<FUnknown*> ObjectManager::liveObjects(const std::string& key, const std::string& value) const
+{
+    std::lock_guard guard(mutex_);
+    std::vector<FUnknown*> out;
+    for (const Live& l : live_)
+        if (l.key == key && l.value == value)
+            out.push_back(l.object);
+    return out;
 }
 
 int ObjectManager::outstanding() const

@@ -1,5 +1,9 @@
 #include "testhost/SkinService.h"
 
+#include <algorithm>
+
+#include "extension/resources/KrfContainer.h"
+
 namespace qb::testhost {
 
 using namespace Kolvarden;
@@ -13,6 +17,88 @@ std::string quoted(const char8* text)
 
 } // namespace
 
+// ---- windows ----------------------------------------------------------------------------------
+
+SkinWindow::SkinWindow(std::shared_ptr<CallLog> log, std::string templateName, FUnknown* controller,
+    std::function<void(SkinWindow*)> onClosed)
+    : log_(std::move(log))
+    , templateName_(std::move(templateName))
+    , controller_(controller)
+    , onClosed_(std::move(onClosed))
+{
+}
+
+std::string SkinWindow::tag(const char* op) const
+{
+    return "window " + log_->label(static_cast<const IHostWindow*>(this)) + "." + op;
+}
+
+tresult SkinWindow::show()
+{
+    log_->add(tag("show"));
+    shown_ = true;
+    return kResultOk;
+}
+
+tresult SkinWindow::bringToFront()
+{
+    log_->add(tag("bringToFront"));
+    ++fronts_;
+    return kResultOk;
+}
+
+tresult SkinWindow::setTitle(const char8* title)
+{
+    log_->add(tag("setTitle") + " " + quoted(title));
+    title_ = title ? title : "";
+    return kResultOk;
+}
+
+tresult SkinWindow::close()
+{
+    log_->add(tag("close"));
+    if (closed_)
+        return kResultOk;
+    closed_ = true;
+    shown_ = false;
+    // The window lives through its own close even when the service lets go of it.
+    IPtr<SkinWindow> keep(this);
+    notifications_.forEach(
+        [&](ICloseWindowNotification* n) { n->onWindowClosed(static_cast<IHostWindow*>(this)); });
+    if (onClosed_)
+        onClosed_(this);
+    return kResultOk;
+}
+
+tresult SkinWindow::registerCloseNotification(ICloseWindowNotification* notification)
+{
+    log_->add(tag("registerCloseNotification"));
+    if (!notification)
+        return kInvalidArgument;
+    return notifications_.add(notification) ? kResultOk : kResultFalse;
+}
+
+tresult SkinWindow::unregisterCloseNotification(ICloseWindowNotification* notification)
+{
+    log_->add(tag("unregisterCloseNotification"));
+    return notifications_.remove(notification) ? kResultOk : kResultFalse;
+}
+
+// ---- the service --------------------------------------------------------------------------------
+
+SkinService::~SkinService()
+{
+    closeAll();
+}
+
+void SkinService::closeAll()
+{
+    for (const auto& window : std::exchange(windows_, {}))
+        window->close();
+    panes_.clear();
+    hostObject_.reset();
+}
+
 tresult SkinService::loadSkin(const char16* resourceName, void* moduleHandle)
 {
     tresult result = kInvalidArgument;
@@ -20,6 +106,7 @@ tresult SkinService::loadSkin(const char16* resourceName, void* moduleHandle)
         result = kResultFalse;
         if (auto bytes = resources_.find(moduleHandle, resourceName)) {
             skin_ = std::move(bytes);
+            readContainer();
             result = kResultOk;
         }
     }
@@ -28,18 +115,64 @@ tresult SkinService::loadSkin(const char16* resourceName, void* moduleHandle)
     return result;
 }
 
+void SkinService::readContainer()
+{
+    namespace krf = qb::extension::krf;
+    description_.reset();
+    entries_.clear();
+    skinTemplates_.clear();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(skin_->data());
+    const auto records = krf::readDirectory(data, skin_->size());
+    if (!records)
+        return;
+    for (const krf::DirectoryRecord& r : *records)
+        if (auto bytes = krf::readEntry(data, skin_->size(), r))
+            entries_[r.name] = std::string(bytes->begin(), bytes->end());
+    auto found = entries_.find("skin.xml");
+    if (found == entries_.end())
+        return;
+    description_ = parseXml(found->second);
+    if (const XmlElement* list = description_ ? description_->child("Templates") : nullptr)
+        for (const XmlElement& t : list->children)
+            if (t.name == "Template")
+                skinTemplates_.insert(t.attribute("name"));
+}
+
+std::optional<std::string> SkinService::entry(const std::string& name) const
+{
+    auto it = entries_.find(name);
+    if (it == entries_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+const XmlElement* SkinService::templateOf(const std::string& name) const
+{
+    if (const XmlElement* list = description_ ? description_->child("Templates") : nullptr)
+        for (const XmlElement& t : list->children)
+            if (t.name == "Template" && t.attribute("name") == name)
+                return &t;
+    return nullptr;
+}
+
 tresult SkinService::canBuild(const char8* templateName, FUnknown* controller) const
 {
     if (!templateName || !controller)
         return kInvalidArgument;
-    return skin_ && templates_.count(templateName) ? kResultOk : kResultFalse;
+    return skin_ && (templates_.count(templateName) || skinTemplates_.count(templateName)) ? kResultOk
+                                                                                           : kResultFalse;
 }
 
 tresult SkinService::createPane(const char8* templateName, FUnknown* parent, FUnknown* controller)
 {
     tresult result = canBuild(templateName, controller);
-    if (result == kResultOk)
+    if (result == kResultOk) {
         built_.push_back(templateName);
+        // A pane built again into the same place replaces the one shown there.
+        std::erase_if(
+            panes_, [&](const SkinPane& p) { return p.parent == parent && p.templateName == templateName; });
+        panes_.push_back({ templateName, parent, IPtr<FUnknown>(controller) });
+    }
     log_->add("skin.createPane " + quoted(templateName) + " " + log_->label(parent) + " "
         + log_->label(controller) + " -> " + std::to_string(result));
     return result;
@@ -47,14 +180,32 @@ tresult SkinService::createPane(const char8* templateName, FUnknown* parent, FUn
 
 FUnknown* SkinService::createWindow(const char8* templateName, FUnknown* controller)
 {
-    FUnknown* window = nullptr;
+    SkinWindow* window = nullptr;
     if (canBuild(templateName, controller) == kResultOk) {
-        window = new SkinWindow(templateName, controller);
+        window = new SkinWindow(log_, templateName, controller, [this](SkinWindow* closed) {
+            std::erase_if(windows_, [closed](const IPtr<SkinWindow>& w) { return w.get() == closed; });
+        });
+        windows_.emplace_back(window);
         built_.push_back(templateName);
     }
     log_->add("skin.createWindow " + quoted(templateName) + " " + log_->label(controller) + " -> "
-        + log_->label(window));
-    return window;
+        + log_->label(static_cast<IHostWindow*>(window)));
+    return window ? static_cast<IHostWindow*>(window) : nullptr;
+}
+
+tresult SkinService::setHostObject(FUnknown* object)
+{
+    log_->add("skin.setHostObject " + log_->label(object));
+    hostObject_ = object;
+    return kResultOk;
+}
+
+std::vector<SkinWindow*> SkinService::windows() const
+{
+    std::vector<SkinWindow*> out;
+    for (const auto& w : windows_)
+        out.push_back(w.get());
+    return out;
 }
 
 } // namespace qb::testhost

@@ -1,5 +1,7 @@
 #include "testhost/TranslationService.h"
 
+#include "testhost/XmlDocument.h"
+
 namespace qb::testhost {
 
 using namespace Kolvarden;
@@ -26,6 +28,21 @@ std::optional<std::string> TranslationService::table(const std::string& context)
     if (it == tables_.end())
         return std::nullopt;
     return it->second;
+}
+
+std::optional<std::string> TranslationService::translate(
+    const std::string& context, const std::string& key, const std::string& language) const
+{
+    const auto bytes = table(context);
+    const auto root = bytes ? parseXml(*bytes) : std::nullopt;
+    const XmlElement* strings = root && root->name == "Translation" ? root->child("StringTable") : nullptr;
+    if (!strings)
+        return std::nullopt;
+    for (const XmlElement& entry : strings->children)
+        if (entry.name == "String" && entry.attribute("Key") == key)
+            if (const XmlElement* text = entry.child(language))
+                return text->text;
+    return std::nullopt;
 }
 
 } // namespace qb::testhost

@@ -131,7 +131,8 @@ TEST_F(ExtensionModuleTest, DeviceRegistryMakesModuleDevicesByClassId)
     EXPECT_EQ(devices.removeDevice(found), kResultOk);
     EXPECT_EQ(devices.removeDevice(found), kResultFalse);
     found->release();
-    EXPECT_TRUE(host.devices().deviceNames().empty());
+    EXPECT_EQ(host.devices().deviceNames(), std::vector<std::string> { "VST Mixer" })
+        << "the host's own stays";
 }
 
 TEST(ExtensionModuleLoadTest, BadModulesAreRefusedWithAReason)

@@ -259,9 +259,13 @@ TEST(SkinServiceTest, BuildsOnlyTemplatesOfALoadedSkinAndTrustsOnlyItsOwnModules
     FUnknown* window = skin.createWindow("HardwareSetup", controller.get());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(static_cast<SkinWindow*>(window)->controller(), controller.get());
-    EXPECT_EQ(controller->refCount(), 2u) << "the window holds its controller";
+    EXPECT_EQ(controller->refCount(), 3u) << "the pane and the window hold their controller";
+    // The host keeps an open window; closed, it goes with the last reference.
+    static_cast<SkinWindow*>(window)->close();
     window->release();
-    EXPECT_EQ(controller->refCount(), 1u);
+    EXPECT_EQ(controller->refCount(), 2u);
+    skin.closeAll();
+    EXPECT_EQ(controller->refCount(), 1u) << "the host let go of its panes";
     EXPECT_EQ(skin.built(), std::vector<std::string>({ "HardwareSetup", "HardwareSetup" }));
     EXPECT_EQ(host.log().linesStartingWith("skin.loadSkin"),
         std::vector<std::string>(

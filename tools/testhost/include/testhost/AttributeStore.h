@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extension/IProjectAttributes.h"
@@ -31,6 +32,12 @@ public:
         const Kolvarden::char8* key, void* buffer, Kolvarden::uint32 size) override;
 
     std::vector<std::string> keys() const;
+
+    // The store as bytes (a store held under a key is written within; other objects are left
+    // out), and back into this store (its entries replaced). False, changing nothing, for
+    // bytes that are not such a store.
+    std::string serialize() const;
+    bool deserialize(std::string_view bytes);
 
 private:
     struct Entry {

@@ -24,6 +24,9 @@ public:
     // the view. Null with a reason when any step fails.
     static std::unique_ptr<EditorSession> open(
         Kolvarden::Vst::IEditController* controller, RunLoop& loop, std::string& error);
+    // The same for a view made another way (a reference is added).
+    static std::unique_ptr<EditorSession> openView(
+        Kolvarden::IPlugView* view, RunLoop& loop, std::string& error);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;

@@ -23,11 +23,14 @@
 #include "testhost/DeviceSetupCall.h"
 #include "testhost/ExtensionModule.h"
 #include "testhost/FactoryClasses.h"
+#include "testhost/HostChannels.h"
 #include "testhost/HostContext.h"
+#include "testhost/HostProject.h"
 #include "testhost/IdleService.h"
 #include "testhost/ModuleResources.h"
 #include "testhost/ObjectManager.h"
 #include "testhost/PortRegistry.h"
+#include "testhost/PresetMedia.h"
 #include "testhost/ProjectNotificationService.h"
 #include "testhost/SkinService.h"
 #include "testhost/TerminationCheck.h"
@@ -84,8 +87,38 @@ public:
     AudioDriverInfo& driver() { return *driver_; }
     DeviceRegistry& devices() { return *devices_; }
 
+    // The host's mixer: the device "VST Mixer" (in the device registry) with its node
+    // "Channels".
+    HostDeviceNode& mixer() { return *mixer_; }
+    HostDeviceNode& channelFolder() { return *channelFolder_; }
+    // A new channel under "Channels" (held by the folder); the channel-tree's dependents hear
+    // of it with announceChannels.
+    HostChannel* addChannel(const std::string& name, bool input, std::vector<PortInfo> ports);
+    bool removeChannel(HostChannel* channel);
+    // update(mixer, 1) to the mixer's dependents: its channels changed.
+    int announceChannels();
+
+    // Projects as the user opens, switches, saves and closes them. A new or opened project is
+    // loaded (willLoad) and becomes the current one (attached); switching deactivates the
+    // current one (willClose) before the other becomes current; closing sends willClose and
+    // closed. open answers null for a file that cannot be read.
+    HostProject* newProject(const std::string& name);
+    HostProject* openProject(const std::string& name, const std::string& path);
+    void switchProject(HostProject* to);
+    bool saveProject(HostProject* project, const std::string& path);
+    void closeProject(HostProject* project);
+    HostProject* currentProject() const { return current_; }
+    // The modified check the host makes before it asks to save.
+    void checkProjectModified(HostProject* project);
+
+    // The preset library's streams, and every preset view made so far.
+    PresetMediaStreams& presetMedia() { return *presetMedia_; }
+    std::vector<PresetView*> presetViews() const;
+
 private:
     void registerClasses(Kolvarden::IPluginFactory* factory);
+    // Keeps a project that was just made or read, loads it and makes it the current one.
+    HostProject* loaded(const Kolvarden::IPtr<HostProject>& project);
 
     std::shared_ptr<CallLog> log_;
     // Before the services that read it.
@@ -103,6 +136,12 @@ private:
     Kolvarden::IPtr<DeviceSetupCall> setupCall_;
     Kolvarden::IPtr<AudioDriverInfo> driver_;
     Kolvarden::IPtr<DeviceRegistry> devices_;
+    Kolvarden::IPtr<PresetMediaStreams> presetMedia_;
+    std::vector<Kolvarden::IPtr<PresetView>> presetViews_;
+    std::vector<Kolvarden::IPtr<HostProject>> openProjects_;
+    HostProject* current_ = nullptr;
+    Kolvarden::IPtr<HostDeviceNode> mixer_;
+    Kolvarden::IPtr<HostDeviceNode> channelFolder_;
     std::vector<std::unique_ptr<ExtensionModule>> extensions_;
     std::vector<std::unique_ptr<VstModule>> bundles_;
     std::vector<RegisteredClass> classes_;

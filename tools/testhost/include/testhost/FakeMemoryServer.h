@@ -92,9 +92,11 @@ public:
     HRESULT stopMeters() override;
     // E_FAIL before the first openDevice.
     HRESULT startMeters() override;
-    HRESULT sendCommand(uint32_t, const void*, int32_t) override { return E_NOTIMPL; }
-    HRESULT addStatusObserver(IStatusObserver*) override { return E_NOTIMPL; }
-    HRESULT removeStatusObserver(IStatusObserver*) override { return E_NOTIMPL; }
+    // Recorded as "sendCommand TYPE LENGTH"; E_FAIL before the first openDevice.
+    HRESULT sendCommand(uint32_t type, const void* payload, int32_t length) override;
+    // Status observers are not counted (as with the real server); recorded.
+    HRESULT addStatusObserver(IStatusObserver* observer) override;
+    HRESULT removeStatusObserver(IStatusObserver* observer) override;
     HRESULT getSampleRate(int32_t* rate) override;
     HRESULT isDeviceConnected() override { return S_OK; }
     HRESULT queueCommand(uint32_t, const void*, int32_t, bool) override { return E_NOTIMPL; }
@@ -108,6 +110,10 @@ public:
     void injectDeviceChange(uint16_t address, uint16_t channel, int32_t value);
     // One meter message on the server's own thread.
     void injectMeters(std::vector<int32_t> values);
+    // One status report (IStatusObserver type and value) on the server's own thread.
+    void injectStatus(uint32_t type, int32_t value);
+    // The status observers registered now.
+    std::vector<IStatusObserver*> statusObservers() const;
     // Runs job on the server's own thread (with the lock held, as callbacks are).
     void runOnServerThread(std::function<void()> job);
     // Until every job handed to the server's thread has run; false after the deadline.
@@ -145,6 +151,7 @@ private:
     std::map<uint32_t, int32_t> values_;
     std::map<uint32_t, std::vector<IMemObserver*>> observers_;
     std::vector<IMeterObserver*> meterObservers_;
+    std::vector<IStatusObserver*> statusObservers_;
     std::map<std::pair<uint16_t, int32_t>, std::u16string> scripted_;
     std::vector<std::string> journal_;
     bool open_ = false;

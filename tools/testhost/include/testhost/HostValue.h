@@ -5,17 +5,20 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extension/IHostValue.h"
+#include "extension/IMatrixDef.h"
+#include "extension/IValueStringRepresentation.h"
 #include "testhost/CallLog.h"
 #include "testhost/HostObject.h"
 
 namespace qb::testhost {
 
-class HostValue
-    : public HostObject<Kolvarden::IHostValue, Kolvarden::IValueAttributes, Kolvarden::IValueTextList> {
+class HostValue : public HostObject<Kolvarden::IHostValue, Kolvarden::IValueAttributes,
+                      Kolvarden::IValueTextList, Kolvarden::IMatrixValue, Kolvarden::IValueRepresentation> {
 public:
     enum class Kind { OnOff, Stepped, TextList, Matrix };
 
@@ -36,6 +39,27 @@ public:
     Kolvarden::tresult setFlags(Kolvarden::int32 flags) override;
     Kolvarden::tresult clearList() override;
     Kolvarden::tresult setList(const Kolvarden::char16* const* texts) override;
+    // IMatrixValue (a matrix value's only): the definition is not held.
+    Kolvarden::tresult setMatrixDef(Kolvarden::IMatrixDef* definition) override;
+    Kolvarden::tresult refreshRow(Kolvarden::int32 row) override;
+    Kolvarden::int32 getRowCount() override;
+    // IValueRepresentation: not held.
+    Kolvarden::tresult setRepresentation(Kolvarden::IValueStringRepresentation* representation) override;
+
+    // ---- the host's controls, as a user works them ----
+    // A value box: the typed text goes through the representation when one is set, else
+    // setValueText. What it answered.
+    Kolvarden::tresult typeText(const std::u16string& text);
+    // A matrix cell's text (UTF-16), or nullopt when the definition gives none.
+    std::optional<std::u16string> cellText(Kolvarden::int32 row, const char* column);
+    std::optional<bool> cellState(Kolvarden::int32 row, const char* column);
+    Kolvarden::tresult typeIntoCell(Kolvarden::int32 row, const char* column, const std::u16string& text);
+    Kolvarden::tresult markCell(Kolvarden::int32 row, const char* column);
+    void setRowCount(Kolvarden::int32 rows);
+    Kolvarden::IMatrixDef* matrixDef() const;
+    Kolvarden::IValueStringRepresentation* representation() const;
+    // Rows refreshed so far, in order.
+    std::vector<Kolvarden::int32> refreshedRows() const;
 
     Kind kind() const { return kind_; }
     float defaultValue() const;
@@ -47,6 +71,9 @@ public:
 
     // The id a kind is requested by.
     static const Kolvarden::int8* kindIid(Kind kind);
+
+protected:
+    bool answers(const Kolvarden::TUID iid) const override;
 
 private:
     std::string tag(const char* op) const;
@@ -65,6 +92,10 @@ private:
     Kolvarden::int32 flags_ = 0;
     std::vector<std::u16string> texts_;
     Kolvarden::IPlugController* controller_ = nullptr;
+    Kolvarden::IMatrixDef* matrixDef_ = nullptr;
+    Kolvarden::IValueStringRepresentation* representation_ = nullptr;
+    Kolvarden::int32 rows_ = 1;
+    std::vector<Kolvarden::int32> refreshed_;
 };
 
 } // namespace qb::testhost

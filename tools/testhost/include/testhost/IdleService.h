@@ -4,6 +4,7 @@
 // unregister handlers during a round (DispatchList rules). [main-thread]
 
 #include <memory>
+#include <vector>
 
 #include "extension/IIdleService.h"
 #include "testhost/CallLog.h"
@@ -25,6 +26,8 @@ public:
     // One round; the number of handlers called.
     int tick();
     size_t handlerCount() const { return handlers_.size(); }
+    // The handlers registered now, in order.
+    std::vector<Kolvarden::IIdleHandler*> handlers() const { return handlers_.items(); }
 
 private:
     std::shared_ptr<CallLog> log_;

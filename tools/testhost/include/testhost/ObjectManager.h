@@ -36,6 +36,8 @@ public:
     std::vector<std::string> calls() const;
     // Objects created and not yet given back through releaseObject.
     int outstanding() const;
+    // Those of them made for key and value, oldest first (no reference added).
+    std::vector<Kolvarden::FUnknown*> liveObjects(const std::string& key, const std::string& value) const;
 
 private:
     struct Entry {
@@ -47,6 +49,12 @@ private:
     std::vector<Entry> classes_;
     std::vector<std::string> calls_;
     int outstanding_ = 0;
+    struct Live {
+        Kolvarden::FUnknown* object;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Live> live_;
 };
 
 } // namespace qb::testhost

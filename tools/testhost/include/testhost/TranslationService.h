@@ -31,6 +31,11 @@ public:
 
     // The bytes loaded for context, or nullopt.
     std::optional<std::string> table(const std::string& context) const;
+    // The text of key (the English text) in language ("jp", "de" ...) from the table of
+    // context, UTF-8; nullopt when the table, key or language is missing or the table does
+    // not read as a translation table.
+    std::optional<std::string> translate(
+        const std::string& context, const std::string& key, const std::string& language) const;
 
 private:
     std::shared_ptr<CallLog> log_;

@@ -1,0 +1,203 @@
+// The host extension in the test host, against the real memory server over the simulated
+// device.
+//  - BM_SetupAndRelease: the driver leaves and comes back, 100 times. Counters: the idle call
+//    that sets the device up (first and later, ms), the time until the panes are attached
+//    again (ms), and the resident set's growth from the 10th to the last cycle (KiB).
+//  - BM_IdleTick / BM_IdleTickHostingEffects: the extension's idle handlers (its own and the
+//    hosted effects') called as the host calls them, with nothing pending, without and with the
+//    13 hosted effects loaded; allocations per tick on the host's thread after warm-up.
+#include <benchmark/benchmark.h>
+
+#include "bench/Percentiles.h"
+
+#include "ExtensionFixture.h"
+#include "testsupport/Wait.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Allocations made on the thread that counts (the host's), while it counts.
+thread_local bool t_counting = false;
+std::atomic<long> g_allocations { 0 };
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (t_counting)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// The replaced operator new takes its memory from malloc, so free is the matching release
+// (the compiler cannot see that through the replacement).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qb::test::ExtensionFixture;
+using qb::test::ExtensionSetup;
+
+void setEnvironment()
+{
+    setenv("QB318_EXTENSION_MODULE", QB318_BENCH_EXTENSION, 1);
+    setenv("QB318_MEMAPI_MODULE", QB318_BENCH_MEMAPI, 1);
+    setenv("QB318_USBDRIVER_MODULE", QB318_BENCH_USBDRIVER, 1);
+    setenv("QB318_DEVSIM", QB318_BENCH_DEVSIM, 1);
+    setenv("QB318_VST3_DIR", QB318_BENCH_VST3_DIR, 1);
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long residentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+ExtensionSetup withEffects()
+{
+    ExtensionSetup s;
+    s.bundles = { "QB318-ChStrip_s", "QB318-ChStrip_m", "QB318-LUM-Q_HALL", "QB318-LUM-Q_ROOM",
+        "QB318-LUM-Q_PLATE", "QB318-TK_Heritage_CLEAN", "QB318-TK_Heritage_CRUNCH", "QB318-TK_Heritage_LEAD",
+        "QB318-TK_Heritage_DRIVE" };
+    // No meter stream: the tick is measured with nothing pending.
+    s.devsimArgs = {};
+    return s;
+}
+
+bool started(ExtensionFixture& fixture, benchmark::State& state)
+{
+    setEnvironment();
+    std::string error;
+    if (!fixture.start(error) || !fixture.waitForDeviceOpen()) {
+        state.SkipWithError(("no extension over the simulator: " + error).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_SetupAndRelease(benchmark::State& state)
+{
+    ExtensionFixture fixture { withEffects() };
+    if (!started(fixture, state))
+        return;
+    auto& host = fixture.host();
+    std::vector<double> setupMs;
+    std::vector<double> reopenMs;
+    double firstSetupMs = 0;
+    long rssAt10 = 0;
+    int cycle = 0;
+    for (auto _ : state) {
+        host.driver().setDriverName(u"Another ASIO Driver");
+        host.ports().announce(Kolvarden::IPortRegistry::kAudioDriverChanged);
+        host.pumpIdle();
+        host.driver().setDriverName(u"Orvane Kolvarden USB ASIO");
+        host.ports().announce(Kolvarden::IPortRegistry::kAudioDriverChanged);
+        const auto start = Clock::now();
+        host.pumpIdle();
+        const double setup = msSince(start);
+        if (!fixture.waitForDeviceOpen()) {
+            state.SkipWithError("the device was not set up again");
+            return;
+        }
+        reopenMs.push_back(msSince(start));
+        if (cycle == 0)
+            firstSetupMs = setup;
+        else
+            setupMs.push_back(setup);
+        // The host's record of the calls is the host's memory, not the extension's; memory the
+        // allocator keeps for reuse is not growth either.
+        host.log().clear();
+        malloc_trim(0);
+        if (++cycle == 10)
+            rssAt10 = residentKiB();
+    }
+    state.counters["first_setup_ms"] = firstSetupMs;
+    qb::bench::reportPercentiles(state, setupMs, "ms", "setup");
+    qb::bench::reportPercentiles(state, reopenMs, "ms", "panes_back");
+    if (rssAt10) {
+        host.log().clear();
+        malloc_trim(0);
+        state.counters["rss_growth_KiB"] = double(residentKiB() - rssAt10);
+    }
+}
+BENCHMARK(BM_SetupAndRelease)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+void idleTick(benchmark::State& state, ExtensionSetup setup)
+{
+    ExtensionFixture fixture { std::move(setup) };
+    if (!started(fixture, state))
+        return;
+    // Let the first connection's work (default scene, rate, panes) settle.
+    fixture.pumpUntil([] { return false; }, 1000);
+    auto& host = fixture.host();
+    host.pumpIdle(100);
+    // The handlers themselves: the host's own round (its call log, its copy of the list) is
+    // not the extension's cost.
+    const std::vector<Kolvarden::IIdleHandler*> handlers = host.idle().handlers();
+    state.counters["idle_handlers"] = double(handlers.size());
+    std::vector<double> tickUs;
+    tickUs.reserve(size_t(state.max_iterations));
+    g_allocations = 0;
+    long ticks = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        t_counting = true;
+        for (Kolvarden::IIdleHandler* handler : handlers)
+            handler->onIdle();
+        t_counting = false;
+        tickUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        ++ticks;
+    }
+    qb::bench::reportPercentiles(state, tickUs, "us", "tick");
+    state.counters["allocations_per_tick"] = ticks ? double(g_allocations.load()) / double(ticks) : 0;
+}
+
+void BM_IdleTick(benchmark::State& state)
+{
+    ExtensionSetup s;
+    s.devsimArgs = {};
+    idleTick(state, s);
+}
+BENCHMARK(BM_IdleTick)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTickHostingEffects(benchmark::State& state)
+{
+    idleTick(state, withEffects());
+}
+BENCHMARK(BM_IdleTickHostingEffects)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+#include "extension/core/ParameterChanges.h"
+
+#include <new>
+
+namespace qb::extension {
+
+using namespace Kolvarden;
+using namespace Kolvarden::Vst;
+
+namespace {
+constexpr size_t kReservedPoints = 5;
+}
+
+ParameterValueQueue::ParameterValueQueue(ParamID id)
+    : id_(id)
+{
+    points_.reserve(kReservedPoints);
+}
+
+tresult ParameterValueQueue::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (queryAs<IParamValueQueue>(this, iid, obj)
+        || queryAs<FUnknown>(static_cast<IParamValueQueue*>(this), iid, obj))
+        return kResultOk;
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 ParameterValueQueue::release()
+{
+    const uint32 left = --count_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
+{
+    if (index < 0 || index >= int32(points_.size()))
+        return kResultFalse;
+    sampleOffset = points_[size_t(index)].sampleOffset;
+    value = points_[size_t(index)].value;
+    return kResultOk;
+}
+
+tresult ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
+{
+    size_t at = 0;
+    while (at < points_.size() && points_[at].sampleOffset < sampleOffset)
+        ++at;
+    if (at < points_.size() && points_[at].sampleOffset == sampleOffset)
+        points_[at].value = value;
+    else
+        points_.insert(points_.begin() + ptrdiff_t(at), Point { value, sampleOffset });
+    index = int32(at);
+    return kResultOk;
+}
+
+void ParameterValueQueue::reuse(ParamID id)
+{
+    id_ = id;
+    points_.clear();
+}
+
+ParameterChanges::~ParameterChanges()
+{
+    for (ParameterValueQueue* queue : queues_)
+        queue->release();
+}
+
+tresult ParameterChanges::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (queryAs<IParameterChanges>(this, iid, obj)
+        || queryAs<FUnknown>(static_cast<IParameterChanges*>(this), iid, obj))
+        return kResultOk;
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 ParameterChanges::release()
+{
+    const uint32 left = --count_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+IParamValueQueue* ParameterChanges::getParameterData(int32 index)
+{
+    return index >= 0 && index < used_ ? queues_[size_t(index)] : nullptr;
+}
+
+IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& index)
+{
+    for (int32 i = 0; i < used_; ++i)
+        if (queues_[size_t(i)]->getParameterId() == id) {
+            index = i;
+            return queues_[size_t(i)];
+        }
+    if (used_ < int32(queues_.size())) {
+        queues_[size_t(used_)]->reuse(id);
+    } else {
+        auto* queue = new (std::nothrow) ParameterValueQueue(id);
+        if (!queue)
+            return nullptr;
+        queues_.push_back(queue);
+    }
+    index = used_;
+    return queues_[size_t(used_++)];
+}
+
+} // namespace qb::extension

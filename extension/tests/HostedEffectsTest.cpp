@@ -1,0 +1,318 @@
+// The suite's own effects hosted by the extension, against the real memory server over the
+// simulated device and the real effect bundles: the 13 slots, which of them are attached to
+// the device as the device changes, effects inserted, moved and removed from a channel's pane,
+// their editor windows, presets and snapshots.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ExtensionFixture.h"
+#include "ExtensionViews.h"
+#include "extension/IPlugController2.h"
+#include "extension/IViewBuilder.h"
+#include "memapi/model/ParamAddress.h"
+#include "sdk/base/FUID.h"
+#include "sdk/vst/IComponent.h"
+#include "sdk/vst/IEditController.h"
+#include "testhost/PresetMedia.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace Kolvarden;
+using namespace Kolvarden::Vst;
+using namespace qb::testhost;
+using qb::test::ExtensionFixture;
+using qb::test::ExtensionSetup;
+namespace mem = qb::mem;
+
+constexpr char kHall[] = "CDB15F26AE7446E39D0816968F191787";
+constexpr char kRoom[] = "AC8BC6250A2C43089948D2F488DF3FFE";
+constexpr char kPlate[] = "DD539317ED6D49F199CA1A8ACEE4E659";
+constexpr char kStripMono[] = "AB16450A701946C7B106FFEDFEB29FB1";
+constexpr char kStripStereo[] = "CC07E3A2F7C34155A2295F3913BE54CA";
+constexpr const char* kAmps[] = { "BB0F2796AB9A48AE9EED903E0FFA8E6E", "EFBCB98C315B4E398214B4116918765A",
+    "FF67692794E74EA5A6DDDE0F88E30C22", "58AD88EFC71D4BCAB6CFAF4DF7B44833" };
+
+bool granted(HostChannel* channel, const char* feature)
+{
+    void* obj = nullptr;
+    IPlugController* controller = channel ? channel->getPaneController() : nullptr;
+    if (!controller || controller->queryInterface(IPlugController2::iid, &obj) != kResultOk)
+        return false;
+    auto features = IPtr<IPlugController2>::adopt(static_cast<IPlugController2*>(obj));
+    return features->hasFeature(feature) == kResultOk;
+}
+
+ExtensionSetup withEffects()
+{
+    ExtensionSetup s;
+    s.bundles = { "QB318-ChStrip_s", "QB318-ChStrip_m", "QB318-LUM-Q_HALL", "QB318-LUM-Q_ROOM",
+        "QB318-LUM-Q_PLATE", "QB318-TK_Heritage_CLEAN", "QB318-TK_Heritage_CRUNCH", "QB318-TK_Heritage_LEAD",
+        "QB318-TK_Heritage_DRIVE" };
+    return s;
+}
+
+class HostedEffects : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(fixture.start(error)) << error;
+        ASSERT_TRUE(fixture.waitForDeviceOpen());
+        // The panes are rebuilt once the device's rate is known: act on the last ones.
+        ASSERT_TRUE(fixture.pumpUntil([&] { return granted(fixture.input(0), "showInserts"); }));
+    }
+    ExtensionHost& host() { return fixture.host(); }
+    // The controllers the extension made of a processor class: the controller class the
+    // processor names, found through the objects the plug-in manager made, oldest first.
+    std::vector<IEditController*> controllersOf(const char* processorText)
+    {
+        std::vector<IEditController*> out;
+        const auto processors = host().objects().liveObjects("UID", processorText);
+        if (processors.empty())
+            return out;
+        void* obj = nullptr;
+        if (processors[0]->queryInterface(IComponent::iid, &obj) != kResultOk)
+            return out;
+        auto component = IPtr<IComponent>::adopt(static_cast<IComponent*>(obj));
+        TUID cid {};
+        component->getControllerClassId(cid);
+        char8 text[33] = {};
+        FUID(cid).toString(text);
+        for (FUnknown* c : host().objects().liveObjects("UID", text))
+            if (c->queryInterface(IEditController::iid, &obj) == kResultOk) {
+                out.push_back(static_cast<IEditController*>(obj));
+                static_cast<IEditController*>(obj)->release();
+            }
+        return out;
+    }
+    // A user's change of a pane value.
+    void set(int input, const char* name, int value)
+    {
+        HostValue* v = qb::test::paneValue(fixture.input(input), name);
+        ASSERT_NE(v, nullptr) << name;
+        v->setValue(value, true);
+        fixture.pump();
+    }
+    int paneValue(int input, const char* name)
+    {
+        HostValue* v = qb::test::paneValue(fixture.input(input), name);
+        return v ? v->getValue() : -1;
+    }
+    bool holds(int address, int unit, int value) { return fixture.deviceHolds(address, unit, value); }
+    void pumpFor(int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+            fixture.pump();
+    }
+    // The preset view of a window, made by asking its controller for the "presets" view.
+    PresetView* presetsOf(SkinWindow* window)
+    {
+        void* obj = nullptr;
+        if (!window || window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
+            return nullptr;
+        auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+        FUnknown* view = nullptr;
+        if (builder->createView("presets", nullptr, &view) != kResultOk)
+            return nullptr;
+        if (view)
+            view->release();
+        return host().presetViews().back();
+    }
+    SkinWindow* waitForWindow(const std::string& title)
+    {
+        SkinWindow* found = nullptr;
+        fixture.pumpUntil([&] {
+            for (SkinWindow* w : host().skin().windows())
+                if (w->title() == title)
+                    found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    ExtensionFixture fixture { withEffects() };
+};
+
+TEST_F(HostedEffects, ThirteenSlotsAndTheReverbOfTheDeviceTypeAttached)
+{
+    EXPECT_EQ(host().objects().liveObjects("UID", kHall).size(), 1u);
+    EXPECT_EQ(host().objects().liveObjects("UID", kStripMono).size(), 4u);
+    EXPECT_EQ(host().objects().liveObjects("UID", kStripStereo).size(), 2u);
+    for (const char* amp : kAmps)
+        EXPECT_EQ(host().objects().liveObjects("UID", amp).size(), 1u) << amp;
+
+    // Only the attached reverb's edits reach the device.
+    const auto hall = controllersOf(kHall);
+    const auto plate = controllersOf(kPlate);
+    ASSERT_EQ(hall.size(), 1u);
+    ASSERT_EQ(plate.size(), 1u);
+    const int before = fixture.deviceValue(mem::FxRevTime, 0).value_or(-1);
+    hall[0]->setParamNormalized(0, 1.0);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::FxRevTime, 0) != before; }))
+        << "a parameter edit in the hall reached the device";
+    ASSERT_TRUE(fixture.control("set FxRevType 0 2"));
+    const int atPlate = *fixture.deviceValue(mem::FxRevTime, 0);
+    ASSERT_TRUE(fixture.pumpUntil([&] {
+        plate[0]->setParamNormalized(0, 0.0);
+        return fixture.deviceValue(mem::FxRevTime, 0) != atPlate;
+    })) << "the plate is attached now";
+    const int afterPlate = *fixture.deviceValue(mem::FxRevTime, 0);
+    hall[0]->setParamNormalized(0, 0.5);
+    pumpFor(5);
+    EXPECT_EQ(fixture.deviceValue(mem::FxRevTime, 0), afterPlate) << "the hall is detached";
+}
+
+TEST_F(HostedEffects, InsertMoveAndRemoveFromThePane)
+{
+    set(0, "insertMode", 1);
+    EXPECT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }))
+        << "the pane's effect (the strip) after the fader";
+    EXPECT_EQ(fixture.deviceValue(mem::ChFxInsPrePatch, 0), 0);
+    EXPECT_TRUE(fixture.pumpUntil([&] { return paneValue(0, "insertMode") == 1; }));
+
+    set(0, "insertMode", 2);
+    EXPECT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPrePatch, 0) > 0; }))
+        << "moved";
+    EXPECT_EQ(fixture.deviceValue(mem::ChFxInsPostPatch, 0), 0);
+
+    set(0, "effectType", 3);
+    EXPECT_TRUE(holds(mem::ChGtrFxInsPrePatch, 0, 1)) << "the LEAD amp in the strip's place";
+    EXPECT_TRUE(holds(mem::GtrFxType, 0, 2));
+    EXPECT_EQ(fixture.deviceValue(mem::ChFxInsPrePatch, 0), 0) << "the strip went first";
+
+    // Strips on inputs 2 and 3 beside the amp leave no room on the DSP for a third: refused,
+    // the device and the pane unchanged.
+    set(1, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 1) > 0; }));
+    set(2, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 2) > 0; }));
+    set(3, "insertMode", 1);
+    pumpFor(3);
+    EXPECT_EQ(paneValue(3, "insertMode"), 0) << "reset";
+    EXPECT_EQ(fixture.deviceValue(mem::ChFxInsPostPatch, 3), 0);
+    EXPECT_EQ(fixture.deviceValue(mem::ChFxInsPrePatch, 3), 0);
+    EXPECT_EQ(fixture.deviceValue(mem::ChGtrFxInsPrePatch, 0), 1) << "the amp stays";
+
+    set(0, "insertMode", 0);
+    EXPECT_TRUE(holds(mem::ChGtrFxInsPrePatch, 0, 0)) << "removed";
+}
+
+TEST_F(HostedEffects, AmpTypeOfTheDeviceMovesTheAttachmentAndItsWindow)
+{
+    set(0, "effectType", 1);
+    set(0, "insertMode", 1);
+    ASSERT_TRUE(holds(mem::ChGtrFxInsPostPatch, 0, 1));
+    set(0, "editInsert", 1);
+    ASSERT_NE(waitForWindow("Kolvarden QB318 TK Heritage - CLEAN 1"), nullptr);
+
+    ASSERT_TRUE(fixture.control("set GtrFxType 0 2"));
+    EXPECT_TRUE(fixture.pumpUntil([&] { return paneValue(0, "effectType") == 3; }));
+    set(0, "editInsert", 0);
+    set(0, "editInsert", 1);
+    EXPECT_NE(waitForWindow("Kolvarden QB318 TK Heritage - LEAD 1"), nullptr)
+        << "the LEAD is the channel's now";
+
+    // Choosing another model in the pane moves the channel and reopens its window.
+    set(0, "effectType", 4);
+    EXPECT_TRUE(holds(mem::GtrFxType, 0, 3));
+    EXPECT_NE(waitForWindow("Kolvarden QB318 TK Heritage - DRIVE 1"), nullptr);
+}
+
+TEST_F(HostedEffects, ReverbTypeChangedWithTheEditorOpenReopensIt)
+{
+    SkinWindow* setup = qb::test::openHardwareSetup(fixture);
+    ASSERT_NE(setup, nullptr);
+    qb::test::windowValue(setup, "eButton")->setValue(1, true);
+    SkinWindow* hall = waitForWindow("Kolvarden QB318 LUM-Q");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->templateName(), "OrvaneVstEditor55");
+    EXPECT_EQ(paneValue(2, "editReverb"), 1);
+    ASSERT_NE(presetsOf(hall), nullptr);
+    EXPECT_EQ(host().presetViews().back()->folder(),
+        u"Presets/VST Presets/Kolvarden Media Technologies/LUM-Q Hall");
+
+    qb::test::windowValue(setup, "reverbType")->setValue(1, true);
+    EXPECT_TRUE(holds(mem::FxRevType, 0, 1));
+    SkinWindow* room = nullptr;
+    ASSERT_TRUE(fixture.pumpUntil([&] {
+        room = qb::test::windowOf(fixture, "OrvaneVstEditor55");
+        return room && room != hall;
+    }));
+    ASSERT_NE(presetsOf(room), nullptr);
+    EXPECT_EQ(host().presetViews().back()->folder(),
+        u"Presets/VST Presets/Kolvarden Media Technologies/LUM-Q Room");
+
+    room->close();
+    pumpFor(3);
+    EXPECT_EQ(qb::test::windowOf(fixture, "OrvaneVstEditor55"), nullptr) << "closed by hand it stays closed";
+    EXPECT_EQ(qb::test::windowValue(setup, "eButton")->getValue(), 0);
+    EXPECT_EQ(paneValue(2, "editReverb"), 0);
+}
+
+TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
+{
+    set(0, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
+    const int instance = *fixture.deviceValue(mem::ChFxInsPostPatch, 0) - 1;
+    set(0, "editInsert", 1);
+    SkinWindow* window = waitForWindow("Kolvarden QB318 Channel Strip 1");
+    ASSERT_NE(window, nullptr);
+    PresetView* view = presetsOf(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->folder(), u"Presets/VST Presets/Kolvarden Media Technologies/Blending Ch Strip [m]");
+    EXPECT_EQ(view->key(), "LX629HardwarePaneKolvarden Media Technologies/Blending Ch Strip [m]");
+    ASSERT_EQ(presetsOf(window), view) << "the view service is kept";
+    EXPECT_EQ(view->foldersSet(), 1);
+
+    qb::test::TempDir dir("presets");
+    const auto strips = controllersOf(kStripMono);
+    ASSERT_FALSE(strips.empty());
+    IEditController* strip = strips[0]; // the first mono strip serves input 1
+    // The device's drive (0..200) as the hosted strip shows it, once it has followed.
+    auto driveAt = [&](int value) {
+        EXPECT_TRUE(
+            fixture.control("set FxCompDrive " + std::to_string(instance) + " " + std::to_string(value)));
+        return fixture.pumpUntil(
+            [&] { return std::abs(strip->getParamNormalized(0) - value / 200.0) < 1e-4; });
+    };
+    ASSERT_TRUE(driveAt(150));
+    auto medium = make<PresetMedium>(dir.file("strip.vstpreset"));
+    ASSERT_TRUE(view->createClient()->prepareNewMedium(medium, medium));
+    EXPECT_EQ(medium->entries().at("PlugInName"), std::make_pair(std::string("Blending Ch Strip [m]"), 2));
+    EXPECT_EQ(medium->entries().at("PlugInVendor").first, "Kolvarden Media Technologies");
+    EXPECT_EQ(medium->entries().count("Fx|LX629|OnlyRT|External|DSPBased"), 1u);
+    EXPECT_EQ(view->selectClient()->getCurrentMedium(),
+        static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
+
+    ASSERT_TRUE(driveAt(40));
+    ASSERT_TRUE(view->selectClient()->loadMedium(medium));
+    EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150)) << "the preset reached the device";
+
+    ASSERT_TRUE(view->selectClient()->takeSnapshot());
+    ASSERT_TRUE(driveAt(10));
+    ASSERT_TRUE(view->selectClient()->restoreSnapshot());
+    EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150)) << "the snapshot";
+
+    // A preset of another effect is refused and changes nothing.
+    SkinWindow* setup = qb::test::openHardwareSetup(fixture);
+    qb::test::windowValue(setup, "eButton")->setValue(1, true);
+    SkinWindow* hall = waitForWindow("Kolvarden QB318 LUM-Q");
+    ASSERT_NE(hall, nullptr);
+    PresetView* hallView = presetsOf(hall);
+    ASSERT_NE(hallView, nullptr);
+    auto foreign = make<PresetMedium>(dir.file("hall.vstpreset"));
+    ASSERT_TRUE(hallView->createClient()->prepareNewMedium(foreign, foreign));
+    EXPECT_FALSE(view->selectClient()->loadMedium(foreign));
+    EXPECT_EQ(view->selectClient()->getCurrentMedium(),
+        static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
+    EXPECT_EQ(fixture.deviceValue(mem::FxCompDrive, instance), 150);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "ExtensionFixture.h"
+
+#include <cstdlib>
+
+#include "testsupport/Wait.h"
+#include "usbdriver/testsupport/DriverModule.h"
+
+namespace qb::test {
+
+namespace {
+
+std::string fromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+qb::testhost::PortInfo devicePort(int input)
+{
+    qb::testhost::PortInfo port;
+    const std::string name = "QB318 Input " + std::to_string(input + 1);
+    port.name = std::u16string(name.begin(), name.end());
+    return port;
+}
+
+std::string ExtensionFixture::modulePath()
+{
+    return fromEnv("QB318_EXTENSION_MODULE");
+}
+
+std::string ExtensionFixture::bundlePath(const std::string& name)
+{
+    return fromEnv("QB318_VST3_DIR") + "/" + name + ".vst3";
+}
+
+ExtensionFixture::ExtensionFixture(ExtensionSetup setup)
+    : setup_(std::move(setup))
+    , loop_(qb::testhost::make<qb::testhost::RunLoop>(clock_))
+    , host_(std::make_unique<qb::testhost::ExtensionHost>())
+{
+    host_->context().application().setRunLoop(loop_.get());
+}
+
+ExtensionFixture::~ExtensionFixture()
+{
+    host_->stopServices();
+    host_->context().application().setRunLoop(nullptr);
+    host_.reset();
+    if (device_) {
+        std::string ignored;
+        device_->stop(ignored);
+    }
+}
+
+bool ExtensionFixture::prepare(std::string& error)
+{
+    if (dir_.path().empty()) {
+        error = "no temporary folder";
+        return false;
+    }
+    registryDir_ = dir_.file("registry");
+    const std::string socket = dir_.file("dev.sock");
+    env_.set("QB318_REGISTRY_DIR", registryDir_);
+    env_.set("QB318_DEVICE_SOCKET", socket);
+    if (setup_.usbDriver && !registerModule(driverModulePath(), error))
+        return false;
+    if (setup_.memoryServer && !registerModule(fromEnv("QB318_MEMAPI_MODULE"), error))
+        return false;
+    if (setup_.device) {
+        device_ = std::make_unique<DevsimProcess>(socket, setup_.devsimArgs);
+        if (!device_->start(error))
+            return false;
+    }
+    if (!host_->loadExtension(modulePath(), error))
+        return false;
+    for (const std::string& bundle : setup_.bundles)
+        if (!host_->loadBundle(bundlePath(bundle), error))
+            return false;
+    if (setup_.monoInputs)
+        for (int i = 0; i < 4; ++i)
+            inputs_.push_back(host_->addChannel("Input " + std::to_string(i + 1), true, { devicePort(i) }));
+    return true;
+}
+
+bool ExtensionFixture::start(std::string& error)
+{
+    return prepare(error) && host_->startServices(error);
+}
+
+bool ExtensionFixture::pumpUntil(const std::function<bool()>& until, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            pump();
+            return until();
+        },
+        timeoutMs);
+}
+
+void ExtensionFixture::pump()
+{
+    loop_->runDue();
+    host_->pumpIdle();
+}
+
+bool ExtensionFixture::waitForDeviceOpen(int timeoutMs)
+{
+    return pumpUntil(
+        [&] {
+            for (qb::testhost::HostChannel* channel : inputs_)
+                if (!channel->getPaneController())
+                    return false;
+            return !inputs_.empty();
+        },
+        timeoutMs);
+}
+
+std::optional<int> ExtensionFixture::deviceValue(int address, int unit)
+{
+    std::string error;
+    const auto reply = device_
+        ? device_->control("get " + std::to_string(address) + " " + std::to_string(unit), error)
+        : std::nullopt;
+    if (!reply || reply->size() != 1)
+        return std::nullopt;
+    return std::stoi(reply->front());
+}
+
+bool ExtensionFixture::deviceHolds(int address, int unit, int value, int timeoutMs)
+{
+    return pumpUntil([&] { return deviceValue(address, unit) == value; }, timeoutMs);
+}
+
+bool ExtensionFixture::control(const std::string& line)
+{
+    std::string error;
+    return device_ && device_->control(line, error).has_value();
+}
+
+} // namespace qb::test

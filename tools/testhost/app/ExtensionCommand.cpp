@@ -1,0 +1,434 @@
+#include "ExtensionCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CommandHost.h"
+#include "EditorCommand.h"
+#include "extension/IViewBuilder.h"
+#include "sdk/vst/IRunLoop.h"
+#include "testhost/EditorSession.h"
+#include "testhost/ExtensionHost.h"
+#include "testhost/HostValue.h"
+#include "testhost/SkinPainter.h"
+#include "text/Utf.h"
+
+namespace qb::testhost {
+
+using namespace Kolvarden;
+
+const char* const kExtensionUsage
+    = "usage: qb318-testhost extension EXTENSION.so [--idle-ms N] [--png-dir DIR] [--host NAME --version "
+      "TEXT] [--log]\n"
+      "                                [COMMAND BUNDLE.vst3...]\n"
+      "  loads the host extension module, starts it and pumps the host's idle calls for N ms (default\n"
+      "  3000); then runs COMMAND (list, create, params, process, or editor, which saves DIR/NAME.png)\n"
+      "  on each bundle inside that host, whose effects reach the device through the extension;\n"
+      "  --log prints the host's call log (idle calls left out); --project FILE opens a saved host\n"
+      "  project instead of a new one, --save-project FILE saves the current one at the end\n"
+      "usage: qb318-testhost extension EXTENSION.so [options] hwsetup\n"
+      "  opens the extension's hardware-setup window and lists its values: name, id, value, text\n"
+      "  and the option texts of list values\n"
+      "usage: qb318-testhost extension EXTENSION.so [options] screens BUNDLE.vst3...\n"
+      "  with the device's four inputs as mixer channels, inserts the channel strip on the first\n"
+      "  and an amp on the second, and draws the hardware-setup window, the first channel's pane\n"
+      "  and both effect windows (the effect's editor on $DISPLAY when it makes one) into\n"
+      "  DIR/extension-*.png\n";
+
+namespace {
+
+// The host's idle calls, on the run loop's timer.
+class IdleTimer : public HostObject<ITimerHandler> {
+public:
+    explicit IdleTimer(ExtensionHost& host)
+        : host_(host)
+    {
+    }
+    void onTimer() override { host_.pumpIdle(); }
+
+private:
+    ExtensionHost& host_;
+};
+
+constexpr uint64 kIdlePeriodMs = 10;
+
+int fail(const std::string& why)
+{
+    std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
+    return 1;
+}
+
+std::string bundleStem(const std::string& bundle)
+{
+    std::filesystem::path p(bundle);
+    if (!p.has_filename())
+        p = p.parent_path();
+    return p.stem().string();
+}
+
+// The value names the skin's controls of a template bind, its own and its sub-views'.
+void valueNames(SkinService& skin, const XmlElement& element, std::vector<std::string>& names)
+{
+    const std::string value = element.attribute("value");
+    if (!value.empty() && std::find(names.begin(), names.end(), value) == names.end())
+        names.push_back(value);
+    const std::string sub = element.attribute("template");
+    if (!sub.empty())
+        if (const XmlElement* t = skin.templateOf(sub))
+            valueNames(skin, *t, names);
+    for (const XmlElement& child : element.children)
+        valueNames(skin, child, names);
+}
+
+std::string quotedText(const std::u16string& text)
+{
+    return "\"" + qb::text::utf16ToUtf8(text) + "\"";
+}
+
+// The newest open window built from the template, after pumping up to 5 s for it.
+SkinWindow* waitForWindow(ExtensionHost& host, RunLoop& loop, const std::function<bool(SkinWindow*)>& which)
+{
+    SkinWindow* window = nullptr;
+    loop.pumpFor(5000, [&] {
+        for (SkinWindow* w : host.skin().windows())
+            if (which(w))
+                window = w;
+        return window != nullptr;
+    });
+    return window;
+}
+
+SkinWindow* openHardwareSetup(ExtensionHost& host, RunLoop& loop)
+{
+    host.actions().fire("Devices", "Audio Hardware Setup    ", false);
+    return waitForWindow(
+        host, loop, [](SkinWindow* w) { return w->templateName() == "AudioHardwareSetupPanel"; });
+}
+
+int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
+{
+    SkinWindow* window = openHardwareSetup(host, loop);
+    const XmlElement* panel = host.skin().templateOf("AudioHardwareSetupPanel");
+    if (!window || !panel)
+        return fail("the hardware-setup window did not open (is the device there?)");
+    std::printf("window \"%s\"\n", window->title().c_str());
+    void* obj = nullptr;
+    if (window->controller()->queryInterface(IPlugController::iid, &obj) != kResultOk)
+        return fail("the window has no controller");
+    auto controller = IPtr<IPlugController>::adopt(static_cast<IPlugController*>(obj));
+    std::vector<std::string> names;
+    valueNames(host.skin(), *panel, names);
+    for (const std::string& name : names) {
+        IHostValue* value = nullptr;
+        if (controller->getValueByName(name.c_str(), &value) != kResultOk || !value) {
+            std::printf("value %s: none\n", name.c_str());
+            continue;
+        }
+        auto* hostValue = dynamic_cast<HostValue*>(value);
+        char16 text[257] = {};
+        value->getValueText(text, 257);
+        std::printf("value %s id=%d value=%d text=%s", name.c_str(), int(value->getId()),
+            int(value->getValue()), quotedText(text).c_str());
+        if (hostValue && !hostValue->texts().empty()) {
+            std::printf(" options=");
+            const auto options = hostValue->texts();
+            for (size_t i = 0; i < options.size(); ++i)
+                std::printf("%s%s", i ? "," : "", quotedText(options[i]).c_str());
+        }
+        if (hostValue && hostValue->matrixDef()) {
+            for (int32 row = 0; row < hostValue->getRowCount(); ++row) {
+                const auto state = hostValue->cellState(row, "state");
+                std::printf(" row%d=[%s %s %s]", int(row), state && *state ? "x" : "-",
+                    quotedText(hostValue->cellText(row, "name").value_or(u"")).c_str(),
+                    quotedText(hostValue->cellText(row, "value").value_or(u"")).c_str());
+            }
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+bool savePicture(const qb::draw::Image& image, const std::string& path, const std::string& why)
+{
+    std::string error = why;
+    if (image.isNull() || !image.writePng(path, &error)) {
+        fail("cannot draw " + path + ": " + error);
+        return false;
+    }
+    std::printf("screenshot %s %dx%d\n", path.c_str(), int(image.width()), int(image.height()));
+    return true;
+}
+
+// A pane value of the channel set as a user sets it.
+bool setPaneValue(HostChannel* channel, const char* name, int32 value)
+{
+    IPlugController* controller = channel->getPaneController();
+    IHostValue* v = nullptr;
+    if (!controller || controller->getValueByName(name, &v) != kResultOk || !v)
+        return false;
+    v->setValue(value, true);
+    return true;
+}
+
+// The template of the channel's pane: the newest pane built with the channel's controller.
+std::string paneTemplateOf(ExtensionHost& host, HostChannel* channel)
+{
+    IPlugController* controller = channel->getPaneController();
+    const auto& panes = host.skin().panes();
+    for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
+        void* obj = nullptr;
+        if (it->controller && it->controller->queryInterface(IPlugController::iid, &obj) == kResultOk) {
+            static_cast<IPlugController*>(obj)->release();
+            if (obj == controller)
+                return it->templateName;
+        }
+    }
+    return {};
+}
+
+// The effect's editor of a window, embedded in a host window on the display, as a picture.
+qb::draw::Image editorPicture(SkinWindow* window, RunLoop& loop)
+{
+    void* obj = nullptr;
+    if (!std::getenv("DISPLAY")) {
+        std::printf("no display: the effect window is drawn without its editor\n");
+        return {};
+    }
+    if (window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
+        return {};
+    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+    FUnknown* made = nullptr;
+    if (builder->createView("editor", nullptr, &made) != kResultOk || !made) {
+        fail("the effect window made no editor");
+        return {};
+    }
+    auto view = IPtr<FUnknown>::adopt(made);
+    if (made->queryInterface(IPlugView::iid, &obj) != kResultOk)
+        return {};
+    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
+    std::string error;
+    auto session = EditorSession::openView(plugView.get(), loop, error);
+    if (!session) {
+        fail("the effect's editor did not open: " + error);
+        return {};
+    }
+    // Time for the first frames and a few meter updates from the device.
+    session->pumpUntil([] { return false; }, 1500);
+    return session->screenshot();
+}
+
+// Opens the effect window of the channel's insert (its title ends in `suffix`) and draws it
+// with the effect's editor.
+bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, HostChannel* channel, const std::string& suffix,
+    const std::string& png)
+{
+    setPaneValue(channel, "editInsert", 1);
+    SkinWindow* effect = waitForWindow(host, loop, [&](SkinWindow* w) {
+        const std::string& t = w->title();
+        return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() > suffix.size()
+            && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+    if (!effect) {
+        fail("the inserted effect's window did not open");
+        return false;
+    }
+    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
+    const qb::draw::Image editor = editorPicture(effect, loop);
+    const EmbeddedView embed = [&](const std::string& name, int width, int height) {
+        return name == "editor" && !editor.isNull() ? editor.copy({ 0, 0, width, height })
+                                                    : qb::draw::Image();
+    };
+    std::string error;
+    return savePicture(
+        paintSkinTemplate(host.skin(), effect->templateName(), effect->controller(), embed, error), png,
+        error);
+}
+
+int drawScreens(
+    ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs, const std::string& dir)
+{
+    int status = 0;
+    std::string error;
+    SkinWindow* setup = openHardwareSetup(host, loop);
+    if (!setup)
+        return fail("the hardware-setup window did not open (is the device there?)");
+    // Option texts of a new window come on the next idle calls.
+    loop.pumpFor(300);
+    if (!savePicture(paintSkinTemplate(host.skin(), setup->templateName(), setup->controller(), {}, error),
+            dir + "/extension-hwsetup.png", error))
+        status = 1;
+    setup->close();
+
+    HostChannel* channel = inputs.front();
+    if (!setPaneValue(channel, "insertMode", 1))
+        return fail("the first input has no pane");
+    loop.pumpFor(1500);
+    const std::string pane = paneTemplateOf(host, channel);
+    if (!savePicture(paintSkinTemplate(host.skin(), pane, channel->getPaneController(), {}, error),
+            dir + "/extension-pane.png", error))
+        status = 1;
+
+    if (!drawEffectWindow(host, loop, channel, " 1", dir + "/extension-effect.png"))
+        status = 1;
+    // An amp before the fader of the second input, whose window shows the amp's editor.
+    HostChannel* second = inputs.at(1);
+    setPaneValue(second, "insertMode", 2);
+    loop.pumpFor(1000);
+    setPaneValue(second, "effectType", 1);
+    loop.pumpFor(1500);
+    if (!drawEffectWindow(host, loop, second, " 2", dir + "/extension-amp.png"))
+        status = 1;
+    return status;
+}
+
+void printDevices(ExtensionHost& host)
+{
+    std::string names;
+    for (const std::string& name : host.devices().deviceNames())
+        names += " \"" + name + "\"";
+    std::printf("host devices:%s\n", names.c_str());
+}
+
+} // namespace
+
+int extensionCommand(int argc, char** argv)
+{
+    std::string extension;
+    std::string command;
+    std::string pngDir = ".";
+    std::string hostName;
+    bool printLog = false;
+    std::string projectIn;
+    std::string projectOut;
+    std::string versionText;
+    uint64 idleMs = 3000;
+    std::vector<std::string> bundles;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--idle-ms" && i + 1 < argc) {
+            const char* t = argv[++i];
+            if (std::from_chars(t, t + std::strlen(t), idleMs).ec != std::errc())
+                return fail("not a number: " + std::string(t));
+        } else if (a == "--png-dir" && i + 1 < argc) {
+            pngDir = argv[++i];
+        } else if (a == "--project" && i + 1 < argc) {
+            projectIn = argv[++i];
+        } else if (a == "--save-project" && i + 1 < argc) {
+            projectOut = argv[++i];
+        } else if (a == "--log") {
+            printLog = true;
+        } else if (a == "--host" && i + 1 < argc) {
+            hostName = argv[++i];
+        } else if (a == "--version" && i + 1 < argc) {
+            versionText = argv[++i];
+        } else if (extension.empty()) {
+            extension = a;
+        } else if (command.empty()) {
+            command = a;
+        } else {
+            bundles.push_back(a);
+        }
+    }
+    if (extension.empty() || (!command.empty() && command != "hwsetup" && bundles.empty())) {
+        std::fputs(kExtensionUsage, stderr);
+        return 2;
+    }
+
+    int status = 0;
+    ExtensionHost host;
+    if (!hostName.empty())
+        host.context().setHostName(hostName);
+    if (!versionText.empty())
+        host.context().setVersionText(versionText);
+    // The run loop first: modules take it when they are loaded.
+    SteadyClock clock;
+    IPtr<RunLoop> loop = make<RunLoop>(clock);
+    host.context().application().setRunLoop(loop.get());
+    std::string error;
+    if (!host.loadExtension(extension, error))
+        return fail(error);
+    for (const std::string& bundle : bundles)
+        if (!host.loadBundle(bundle, error))
+            return fail(error);
+    std::printf("extension %s: %zu classes\n", extension.c_str(), host.classes().size());
+    // The pictures show the panes of the device's inputs as mixer channels.
+    std::vector<HostChannel*> inputs;
+    if (command == "screens")
+        for (int i = 1; i <= 4; ++i) {
+            PortInfo port;
+            const std::string name = "QB318 Input " + std::to_string(i);
+            port.name = std::u16string(name.begin(), name.end());
+            inputs.push_back(host.addChannel("Input " + std::to_string(i), true, { port }));
+        }
+
+    IPtr<IdleTimer> idle = make<IdleTimer>(host);
+    loop->registerTimer(idle, kIdlePeriodMs);
+    const bool started = host.startServices(error);
+    std::printf("initialize: %s\n", started ? "0" : ("refused: " + error).c_str());
+    if (started) {
+        // The host opens its project once the extension runs.
+        HostProject* project = nullptr;
+        if (!projectIn.empty()) {
+            project = host.openProject("project", projectIn);
+            std::printf("project %s: %s\n", projectIn.c_str(), project ? "opened" : "cannot be read");
+        } else {
+            project = host.newProject("project");
+        }
+        loop->pumpFor(idleMs);
+        printDevices(host);
+        for (SkinWindow* w : host.skin().windows())
+            std::printf("window %s \"%s\"\n", w->templateName().c_str(), w->title().c_str());
+        CommandHost inside { static_cast<IZRPXHostAccess*>(&host.context()), loop.get() };
+        if (command == "hwsetup")
+            status = listHardwareSetup(host, *loop);
+        if (command == "screens") {
+            status = drawScreens(host, *loop, inputs, pngDir);
+            bundles.clear();
+        }
+        for (const std::string& bundle : bundles) {
+            std::string why;
+            auto module = VstModule::load(bundle, why);
+            if (!module) {
+                status = fail(why);
+                continue;
+            }
+            std::printf("module %s\n", module->libraryPath().c_str());
+            int result = 0;
+            if (command == "editor")
+                result = runEditorIn(*module, pngDir + "/" + bundleStem(bundle) + ".png", {}, &inside);
+            else
+                result = runBundleCommand(command, *module, &inside);
+            if (result == 2) {
+                std::fputs(kExtensionUsage, stderr);
+                return 2;
+            }
+            status = result != 0 ? 1 : status;
+            module->unload(why);
+        }
+    } else {
+        status = 1;
+    }
+    if (started && !projectOut.empty()) {
+        const bool saved = host.currentProject() && host.saveProject(host.currentProject(), projectOut);
+        std::printf("project saved to %s: %s\n", projectOut.c_str(), saved ? "yes" : "no");
+        status = saved ? status : 1;
+    }
+    const bool stopped = host.stopServices();
+    std::printf("terminate: %s\n", stopped ? "0" : "refused");
+    loop->unregisterTimer(idle);
+    host.context().application().setRunLoop(nullptr);
+    if (printLog)
+        for (const std::string& line : host.log().lines())
+            if (line.find(".onIdle") == std::string::npos)
+                std::printf("log: %s\n", line.c_str());
+    return stopped ? status : 1;
+}
+
+} // namespace qb::testhost
