@@ -392,7 +392,7 @@ TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
         return std::count_if(
             lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
-    EXPECT_EQ(has("firmware: boot 1.00, main 1.10, sub 1.02"), 1) << joined(lines);
+    EXPECT_EQ(has("firmware: boot V1.00, main V1.10, sub V1.02"), 1) << joined(lines);
     EXPECT_EQ(has("sample rate: 48000 Hz"), 1) << joined(lines);
     EXPECT_EQ(has("ChSendMixBus1Level[2]  = 90 "), 1) << "the device's memory, not the defaults\n"
                                                       << joined(lines);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "sdk/base/IPtr.h"
 #include "memapi/testsupport/FakeMemApi.h"
+#include "sdk/base/IPtr.h"
 
 namespace qb::test {
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "app/areas/BaseArea.h"
-#include "app/core/FirmVersionObserver.h"
 #include "app/areas/SceneFileOpener.h"
+#include "app/core/FirmVersionObserver.h"
 #include "updater/EasterEgg.h"
 
 #include <QMutex>
