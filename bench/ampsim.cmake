@@ -4,3 +4,9 @@ if(TARGET qb::ampsim)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_amp.cpp
     LIBS qb::ampsim)
 endif()
+# The amp models through their component as a host drives them, beside the peers' figures.
+if(TARGET qb::ampsim_module AND TARGET qb::testhost_render)
+  qb_add_bench(NAME bench_amp_component
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_amp_component.cpp
+    LIBS qb::ampsim_module qb::testhost_render)
+endif()

@@ -1,13 +1,16 @@
 // The amp engines on the audio path, per engine at 44.1, 48, 88.2 and 96 kHz in blocks of
-// 128 frames: settled, under continuous automation (the smoothers gliding every block) and on
-// silent input (the silent path, and silence through the model), each reporting ns per frame,
-// times real time and the worst block against its deadline. The coefficient redesign of a
-// parameter change runs on the parameter thread and is measured apart. Target: at least 50
-// times real time per instance.
+// 128 and 256 (the peers') frames: settled, under continuous automation (the smoothers
+// gliding every block) and on silent input (the silent path, and silence through the model),
+// each reporting ns per frame, times real time and the worst block against its deadline
+// (wall time per block), and cpu_ns_per_frame (the thread's CPU time, what the peers'
+// figures give). The coefficient redesign of a parameter change runs on the parameter thread
+// and is measured apart. Target: at least 50 times real time per instance.
 //
 // Each engine has a model entry below (its program, the controls a host automates and the
 // range of each control a change redesigns) and one line in the registration at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench/ThreadCpu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,8 +32,6 @@ namespace {
 
 using namespace qb::ampsim;
 using Clock = std::chrono::steady_clock;
-
-constexpr int32_t kBlock = 128;
 
 struct LeadBench {
     using Engine = VstTKHeritageLead;
@@ -101,25 +102,26 @@ enum class Scenario { kSettled, kAutomation, kSilentPath, kSilenceThroughModel }
 template <class Model, Scenario S> void BM_AmpEngine(benchmark::State& state)
 {
     const double rate = double(state.range(0));
+    const auto block = int32_t(state.range(1));
     auto engine = makeEngine<Model>(rate);
     const Input input(rate);
     const bool silent = S == Scenario::kSilentPath || S == Scenario::kSilenceThroughModel;
-    std::vector<float> left(kBlock), right(kBlock);
+    std::vector<float> left(block), right(block);
     float* channels[2] = { left.data(), right.data() };
     size_t at = 0;
     uint32_t step = 0;
-    double worst = 0.0, total = 0.0;
+    double worst = 0.0, total = 0.0, cpu = 0.0;
     int64_t blocks = 0;
     for (auto _ : state) {
         if (silent) {
             std::fill(left.begin(), left.end(), 0.0f);
             std::fill(right.begin(), right.end(), 0.0f);
         } else {
-            if (at + kBlock > input.left.size())
+            if (at + block > input.left.size())
                 at = 0;
-            std::copy_n(input.left.begin() + ptrdiff_t(at), kBlock, left.begin());
-            std::copy_n(input.right.begin() + ptrdiff_t(at), kBlock, right.begin());
-            at += kBlock;
+            std::copy_n(input.left.begin() + ptrdiff_t(at), block, left.begin());
+            std::copy_n(input.right.begin() + ptrdiff_t(at), block, right.begin());
+            at += block;
         }
         if constexpr (S == Scenario::kAutomation) {
             // A new value every block keeps the smoothers gliding; the redesign itself
@@ -129,22 +131,25 @@ template <class Model, Scenario S> void BM_AmpEngine(benchmark::State& state)
             engine->setParameter(index, int32_t(20 + (step * 37) % 61));
             engine->startSmoothing(true);
         }
+        const double cpuStart = qb::bench::threadCpuSeconds();
         const auto start = Clock::now();
         if constexpr (S == Scenario::kSilentPath)
-            engine->processBypass(channels, channels, kBlock, 1);
+            engine->processBypass(channels, channels, block, 1);
         else
-            engine->process(channels, channels, kBlock, 1);
+            engine->process(channels, channels, block, 1);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += qb::bench::threadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize(left.data());
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
         total += seconds;
         ++blocks;
     }
-    const double frames = double(blocks) * kBlock;
-    const double deadline = kBlock / rate;
+    const double frames = double(blocks) * block;
+    const double deadline = block / rate;
     state.SetItemsProcessed(int64_t(frames));
     state.counters["ns_per_frame"] = total / frames * 1e9;
+    state.counters["cpu_ns_per_frame"] = cpu / frames * 1e9;
     state.counters["x_realtime"] = frames / rate / total;
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["deadline_us"] = deadline * 1e6;
@@ -194,8 +199,10 @@ BENCHMARK(BM_DitherCRand);
 
 void rates(benchmark::internal::Benchmark* b)
 {
+    b->ArgNames({ "rate", "block" });
     for (const int64_t rate : { 44100, 48000, 88200, 96000 })
-        b->Arg(rate);
+        for (const int64_t block : { 128, 256 })
+            b->Args({ rate, block });
     b->UseManualTime();
 }
 

@@ -1,5 +1,5 @@
 // The channel strip's block process per frame (one sample on every channel), for the
-// stereo and mono cores at 44.1, 48, 96 and 192 kHz, blocks of 32 and 512 frames, in
+// stereo and mono cores at 44.1, 48, 96 and 192 kHz, blocks of 32, 256 (the peers') and 512 frames, in
 // steady state and with parameters changing before every block (section redesigns and
 // crossfades). Counters: time_per_frame (seconds, "125n" is 125 ns), and x_realtime (seconds of audio per
 // second of one core; the target is 50 or more). Arguments: sample rate, block frames, stereo (1) or mono
@@ -83,7 +83,7 @@ void arguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "rate", "block", "stereo", "changing" });
     for (const int64_t rate : { 44100, 48000, 96000, 192000 }) {
-        for (const int64_t block : { 32, 512 }) {
+        for (const int64_t block : { 32, 256, 512 }) {
             for (const int64_t stereo : { 1, 0 }) {
                 for (const int64_t changing : { 0, 1 }) {
                     b->Args({ rate, block, stereo, changing });

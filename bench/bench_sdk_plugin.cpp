@@ -1,9 +1,19 @@
 // A plug-in as a host meets it: load plus instantiation of the probe gain effect (component
 // and controller initialized and connected), and the cost of one process call per block.
+// The load is timed twice: with everything the module brings in (its shared libraries load
+// and unload with it, as in a host's first scan) and with those libraries kept resident, the
+// module's own cost (as for every module after the first in a host that has the toolkit's
+// libraries loaded already).
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "sdk/base/IPtr.h"
 #include "testhost/HostApplication.h"
@@ -30,14 +40,70 @@ std::unique_ptr<PlugInstance> openPlug(VstModule& module, FUnknown* context, std
     return plug;
 }
 
-// Wall time from dlopen to a connected pair, and back to an unloaded module.
+// The file names of every object loaded in the process.
+std::set<std::string> loadedObjects()
+{
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// Holds the shared libraries that loading the bundle brings in (not the module itself), so
+// that they stay mapped while the module loads and unloads.
+class ResidentLibraries {
+public:
+    explicit ResidentLibraries(FUnknown* context)
+    {
+        const std::set<std::string> before = loadedObjects();
+        std::string error;
+        auto module = VstModule::load(kBundle, error);
+        auto plug = module ? openPlug(*module, context, error) : nullptr;
+        if (!plug)
+            return;
+        for (const std::string& name : loadedObjects()) {
+            if (before.count(name) != 0 || name.find(".vst3/") != std::string::npos)
+                continue;
+            if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD))
+                handles_.push_back(handle);
+        }
+        plug.reset();
+        module->unload(error);
+    }
+    ~ResidentLibraries()
+    {
+        for (void* handle : handles_)
+            dlclose(handle);
+    }
+    ResidentLibraries(const ResidentLibraries&) = delete;
+    ResidentLibraries& operator=(const ResidentLibraries&) = delete;
+
+    size_t count() const { return handles_.size(); }
+
+private:
+    std::vector<void*> handles_;
+};
+
+// Wall time from dlopen to a connected pair, and back to an unloaded module; state.range(0)
+// 1 keeps the module's shared libraries resident.
 void BM_LoadAndInstantiate(benchmark::State& state)
 {
     IPtr<HostApplication> host = IPtr<HostApplication>::adopt(new HostApplication);
+    FUnknown* context = static_cast<IHostApplication*>(host.get());
+    std::unique_ptr<ResidentLibraries> resident;
+    if (state.range(0) != 0) {
+        resident = std::make_unique<ResidentLibraries>(context);
+        state.counters["libraries_held"] = double(resident->count());
+    }
     for (auto _ : state) {
         std::string error;
         auto module = VstModule::load(kBundle, error);
-        auto plug = module ? openPlug(*module, static_cast<IHostApplication*>(host.get()), error) : nullptr;
+        auto plug = module ? openPlug(*module, context, error) : nullptr;
         if (!plug) {
             state.SkipWithError(error.c_str());
             return;
@@ -89,7 +155,12 @@ void BM_ProcessBlock(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadAndInstantiate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndInstantiate)
+    ->ArgName("libraries_resident")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessBlock)->Arg(64)->Arg(512);
 
 BENCHMARK_MAIN();

@@ -44,8 +44,8 @@ using namespace qb::app;
 constexpr int kWidth = 760;
 constexpr int kHeight = 1030;
 
-// The canvas: a dark console panel with fader slots painted where the faders stand (the
-// console's background carries them; the faders have no track of their own).
+// The canvas: a dark console panel; behind each fader the piece of the console's background
+// that lies behind the first input's fader (its slot and scale), as the console shows it.
 class Sheet : public QWidget {
 public:
     Sheet()
@@ -62,18 +62,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The first input's fader stands at (32, 290) of the background; the scale's figures
+        // lie left of it.
+        static const QPixmap back(QStringLiteral(":/images/qb_318_back.png"));
+        constexpr int kLeft = 9;
         QPainter painter(this);
-        for (const QRect& s : slots) {
-            const QRect groove(s.center().x() - 2, s.top() + 12, 4, s.height() - 24);
-            painter.fillRect(groove, QColor(8, 8, 9));
-            painter.setPen(QColor(70, 73, 78));
-            painter.drawLine(groove.bottomLeft() + QPoint(0, 1), groove.bottomRight() + QPoint(0, 1));
-            painter.setPen(QColor(90, 94, 100));
-            for (int i = 0; i <= 10; ++i) {
-                const int y = s.top() + 13 + (s.height() - 27) * i / 10;
-                painter.drawLine(s.left() - 6, y, s.left() - 2, y);
-            }
-        }
+        for (const QRect& s : slots)
+            painter.drawPixmap(s.topLeft() - QPoint(kLeft, 0), back,
+                QRect(QPoint(32 - kLeft, 290), QSize(s.width() + kLeft + 1, s.height())));
     }
 };
 

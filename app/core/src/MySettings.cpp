@@ -1,6 +1,7 @@
 #include "app/core/MySettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qb::app {
@@ -15,7 +16,9 @@ MySettings::~MySettings() = default;
 QString MySettings::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    // A documents folder that is not there is none: a dialog started in it shows its parent
+    // and offers the folder's name as a file name.
+    return documents.isEmpty() || !QFileInfo(documents).isDir() ? QDir::homePath() : documents;
 }
 
 QString MySettings::settingsFolder()

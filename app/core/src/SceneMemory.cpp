@@ -405,7 +405,10 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
 {
     if (slots_.empty())
         return false;
-    const QString proposed = suggestedName.isEmpty() ? lastFileName_ : suggestedName;
+    QString proposed = suggestedName.isEmpty() ? lastFileName_ : suggestedName;
+    // With no name yet the dialog would offer the folder's own name as the file's.
+    if (proposed.isEmpty())
+        proposed = QStringLiteral("Untitled") + kExtension;
     QString file;
     for (;;) {
         const QString chosen = FileDialogs::saveFileName(

@@ -64,6 +64,9 @@ TEST_F(FoldersTest, SettingsFolderIsMadeBelowTheConfigFolder)
 
 TEST_F(FoldersTest, DocumentsFolderFollowsTheUsersFolderSettings)
 {
+    // A documents folder that is not there is none: the home folder stands in.
+    EXPECT_EQ(MySettings::documentsFolder(), home);
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
     EXPECT_EQ(MySettings::documentsFolder(), home + QStringLiteral("/Documents"));
 
     ASSERT_TRUE(QDir().mkpath(config));
@@ -71,6 +74,8 @@ TEST_F(FoldersTest, DocumentsFolderFollowsTheUsersFolderSettings)
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     dirs.close();
+    EXPECT_EQ(MySettings::documentsFolder(), home);
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Papers")));
     EXPECT_EQ(MySettings::documentsFolder(), home + QStringLiteral("/Papers"));
 }
 

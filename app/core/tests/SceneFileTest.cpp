@@ -526,6 +526,20 @@ TEST(SceneFileTest, SaveDialogStartsAtTheWorkingFolderAndAsksBeforeOverwriting)
     EXPECT_EQ(dialogs.shown().back().start, existing);
 }
 
+TEST(SceneFileTest, TheFirstSaveProposesAFileNameInAFolderThatExists)
+{
+    // The user's documents folder is not there: the dialog must neither start in it nor take
+    // its name for the file's.
+    ScriptedFileDialogs dialogs;
+    SceneFixture fixture;
+    ASSERT_FALSE(QFileInfo::exists(QDir::homePath() + QStringLiteral("/Documents")));
+    EXPECT_FALSE(fixture.scenes().writeSceneFile(nullptr, QString()));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const QFileInfo start(dialogs.shown()[0].start);
+    EXPECT_EQ(start.fileName(), QStringLiteral("Untitled.QB318"));
+    EXPECT_TRUE(start.dir().exists()) << start.absolutePath().toStdString();
+}
+
 TEST(SceneFileTest, OpenDialogReadsTheChosenFileAndRemembersItsFolder)
 {
     TempDir dir("scenes-open");

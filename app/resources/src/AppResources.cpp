@@ -22,12 +22,13 @@ struct Face {
 };
 
 // The faces the console's names stand for. No installed family has the narrow pixel faces of
-// the originals; DejaVu Sans keeps the sizes readable at 7 and 8 points.
+// the originals; DejaVu Sans keeps the sizes readable at 7 and 8 points, drawn semi-condensed
+// so that the texts fit the boxes the console sized for those faces ("MON.FX" in 43 pixels).
 constexpr Face kFaces[] = {
-    { "Orvane EBM7 Bold", QFont::Bold, QFont::Unstretched },
-    { "Orvane EBM7 Regular", QFont::Normal, QFont::Unstretched },
+    { "Orvane EBM7 Bold", QFont::Bold, QFont::SemiCondensed },
+    { "Orvane EBM7 Regular", QFont::Normal, QFont::SemiCondensed },
     { "Orvane EBM8 Expanded", QFont::Normal, QFont::Expanded },
-    { "Orvane EBM8 Regular", QFont::Normal, QFont::Unstretched },
+    { "Orvane EBM8 Regular", QFont::Normal, QFont::SemiCondensed },
     { "Orvane EBM10 Bold", QFont::Bold, QFont::Unstretched },
 };
 

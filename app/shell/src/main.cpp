@@ -1,6 +1,7 @@
 // tarnQuil_QB318: the mixer application. Builds the main window on the memory server, disables
 // the console until the device is ours, and opens the scene file named on the command line once
 // the device is ready.
+#include "app/core/MaskWidget.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SingleInstance.h"
@@ -11,11 +12,18 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,8 +32,69 @@ int usage()
     std::printf("usage: tarnQuil_QB318 [SCENE.QB318]\n"
                 "The QB318 mixer application. Opens the scene file, when given and present, once the\n"
                 "device is ready. The device is reached through the registered memory server; set\n"
-                "the user setting \"useDriver\" to 0 to run without a device.\n");
+                "the user setting \"useDriver\" to 0 to run without a device.\n"
+                "SIGINT and SIGTERM close the window as its close button does.\n"
+                "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
+                "up (the device is ours and nothing covers the console) and then prints\n"
+                "\"window picture: FILE\".\n");
     return 0;
+}
+
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes a byte.
+int signalPipe[2] = { -1, -1 };
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+// Closes the window (which saves the settings file) when the process is asked to stop.
+void closeOnStopSignals(QWidget* window)
+{
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte;
+        while (read(signalPipe[0], &byte, 1) > 0) { }
+        window->close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// With QB318_WINDOW_PNG set: once the device is ours and no cover lies over the console, the
+// window is saved there once. Who started us without a display learns where to look.
+void saveWindowWhenUp(qb::app::MainWindow* window)
+{
+    const char* target = std::getenv("QB318_WINDOW_PNG");
+    if (!target || !*target)
+        return;
+    const QString path = QString::fromLocal8Bit(target);
+    auto* poll = new QTimer(window);
+    poll->setInterval(100);
+    // Up for half a second: the device's first values have reached the controls.
+    auto upFor = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, path, upFor] {
+        bool up = !window->isBusy() && window->isVisible();
+        for (const QWidget* mask : window->findChildren<qb::app::MaskWidget*>())
+            up = up && !mask->isVisible();
+        *upFor = up ? *upFor + 1 : 0;
+        if (*upFor < 5)
+            return;
+        poll->stop();
+        if (window->grab().save(path, "PNG"))
+            std::printf("window picture: %s\n", qPrintable(path));
+        else
+            std::fprintf(stderr, "tarnQuil_QB318: cannot write %s\n", qPrintable(path));
+        std::fflush(stdout);
+    });
+    poll->start();
 }
 
 // Qt's own texts and ours in Japanese. Installed after the window was built, as the original
@@ -87,6 +156,8 @@ int main(int argc, char** argv)
     if (!window->initialize(scenePath))
         return 0;
     window->show();
+    closeOnStopSignals(window.get());
+    saveWindowWhenUp(window.get());
     const int result = QApplication::exec();
     translators.clear();
     window.reset();

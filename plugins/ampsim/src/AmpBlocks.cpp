@@ -66,12 +66,10 @@ HighPassIntegratorCoefficients designHighPassIntegrator(double fs, double f, dou
     return { (1.0 - q / 2.0) * scale, q };
 }
 
-void initSmoother(Smoother& s, double fs, double frequency, double minimumStep)
+double smootherCoefficient(double fs, double frequency)
 {
     const double pi = 4.0 * std::atan(1.0);
-    s.coefficient = 1.0 - std::exp(-2.0 * pi * frequency / fs);
-    s.minimumStep = minimumStep;
-    s.current = s.target;
+    return 1.0 - std::exp(-2.0 * pi * frequency / fs);
 }
 
 } // namespace qb::ampsim

@@ -3,6 +3,7 @@
 // the smoother and the dither keep their bounds.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -364,36 +365,47 @@ TEST(CabinetTest, DelayLineSizingAndRecordDelays)
     EXPECT_EQ(cabinetRecordIndex(3, 2), 0);
 }
 
+// Three coefficients: a pair glides two at a time, the third alone; each must settle exactly,
+// never overshoot, and leave its neighbours' glides as they would be on their own.
 TEST(SmootherTest, SettlesExactlyWithoutOvershoot)
 {
-    Smoother s;
-    s.target = 0.0;
-    initSmoother(s, 44100.0);
-    EXPECT_NEAR(s.coefficient, 6.4767e-4, 1e-8);
-    EXPECT_TRUE(advanceSmoother(s)) << "at its target it is settled";
-    EXPECT_EQ(s.current, 0.0);
-    for (const double target : { 1.0, -0.25, -0.25 + 5e-8 }) {
-        const double start = s.current;
-        s.target = target;
-        int steps = 0;
-        double previous = start;
-        while (!advanceSmoother(s)) {
-            ++steps;
-            ASSERT_LT(steps, 40000);
-            // Always toward the target, never past it.
-            ASSERT_GE((s.current - previous) * (target - start), 0.0);
-            ASSERT_GE((target - s.current) * (target - start), 0.0);
-            previous = s.current;
+    SmootherBank<3> bank;
+    bank.init(44100.0);
+    EXPECT_NEAR(bank.coefficient, 6.4767e-4, 1e-8);
+    EXPECT_TRUE(bank.advance()) << "at its targets it is settled";
+    EXPECT_EQ(bank.current, (std::array<double, 3> { 0.0, 0.0, 0.0 }));
+    const std::array<double, 3> kTargets[] = {
+        { 1.0, 0.0, -0.25 }, // one of a pair moving, the lone one too
+        { -0.25, -0.25 + 5e-8, -0.25 }, // a move shorter than the minimum step
+        { -0.25 + 5e-8, 0.5, 1.0 }, // settled beside moving
+    };
+    for (const auto& targets : kTargets) {
+        const std::array<double, 3> start = bank.current;
+        bank.target = targets;
+        std::array<int, 3> steps {};
+        std::array<double, 3> previous = start;
+        for (int sample = 0; !bank.advance(); ++sample) {
+            ASSERT_LT(sample, 40000);
+            for (size_t i = 0; i < 3; ++i) {
+                const double c = bank.current[i];
+                // Always toward the target, never past it.
+                ASSERT_GE((c - previous[i]) * (targets[i] - start[i]), 0.0) << i;
+                ASSERT_GE((targets[i] - c) * (targets[i] - start[i]), 0.0) << i;
+                steps[i] += c != targets[i];
+                previous[i] = c;
+            }
         }
-        EXPECT_EQ(s.current, target);
-        if (target == 1.0) {
-            EXPECT_NEAR(steps, 13300, 500);
+        EXPECT_EQ(bank.current, targets);
+        if (targets[0] == 1.0) {
+            EXPECT_NEAR(steps[0], 13300, 500);
+            EXPECT_EQ(steps[1], 0) << "a settled value does not move";
+            EXPECT_NEAR(steps[2], 11100, 500) << "a quarter takes as long in the lone lane";
         }
     }
-    // Re-initialising lands on the target at once.
-    s.target = 0.6;
-    initSmoother(s, 96000.0);
-    EXPECT_EQ(s.current, 0.6);
+    // Re-initialising lands on the targets at once.
+    bank.target = { 0.6, -0.1, 0.3 };
+    bank.init(96000.0);
+    EXPECT_EQ(bank.current, bank.target);
 }
 
 TEST(DitherTest, StaysTinyNonZeroAndCentred)

@@ -27,7 +27,8 @@ using namespace ampsim;
 constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
 
 // Per model: the factory program (the controls before BYPASS), its switch (index and
-// positions), how long a loud note's tail may ring, and the golden hashes per rate.
+// positions), how long a loud note's tail may ring, and the golden hashes per rate, settled
+// and under automation.
 struct LeadModel {
     using Engine = VstTKHeritageLead;
     static constexpr const char* kName = "LEAD";
@@ -36,6 +37,8 @@ struct LeadModel {
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0xf58d6bce2784df0bull, 0xc2d520a6ec144c79ull, 0xdf82036d01a77868ull, 0x2e002308b1846964ull };
+    static constexpr uint64_t kGoldenAutomated[4]
+        = { 0x9bb56e0fe67738a8ull, 0xe48a41bbda288c5bull, 0xd79f5d0bcdeceb43ull, 0x9d02ea9b1b0230e6ull };
 };
 
 struct CrunchModel {
@@ -46,6 +49,8 @@ struct CrunchModel {
     static constexpr double kTailSeconds = 9.0; // the first valve's cathode corner is 0.78 Hz
     static constexpr uint64_t kGolden[4]
         = { 0x5a601dc14f170a7eull, 0xe771f627dbd866ceull, 0x684eebf6fb3c101eull, 0xad2c33087eacc019ull };
+    static constexpr uint64_t kGoldenAutomated[4]
+        = { 0x2f061111d1d42efdull, 0xe0f93244d61dbc1bull, 0x5d1695d12f194bc8ull, 0xc481c9c87672b80dull };
 };
 
 struct CleanModel {
@@ -56,6 +61,8 @@ struct CleanModel {
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0x006f47d823c16250ull, 0x133d2851da7ed768ull, 0xdb9a9acf94b74bb4ull, 0x14d6bf421c85105cull };
+    static constexpr uint64_t kGoldenAutomated[4]
+        = { 0x4e63a2ee0ab0b8d6ull, 0x291551fabfb42423ull, 0xa7c10c59354d3107ull, 0xd8ce3d417fb6cf94ull };
 };
 
 struct DriveModel {
@@ -66,6 +73,8 @@ struct DriveModel {
     static constexpr double kTailSeconds = 7.0;
     static constexpr uint64_t kGolden[4]
         = { 0x3975280ee2c46b3aull, 0x53c5936b0fd0364full, 0xc21413e9a23b164cull, 0xb7755f08e2f90844ull };
+    static constexpr uint64_t kGoldenAutomated[4]
+        = { 0x974a980759d4cc0full, 0x8c18f2a1579fb00dull, 0x35935f33f6cdb95cull, 0x3849f36bd37dbac6ull };
 };
 
 template <class Model> std::unique_ptr<typename Model::Engine> engineAt(double rate)
@@ -342,6 +351,37 @@ TYPED_TEST(AmpEngineTest, GoldenOutputPerRate)
                 "%s %.1f 0x%016llxull\n", TypeParam::kName, kRates[r], static_cast<unsigned long long>(h));
         else
             EXPECT_EQ(h, TypeParam::kGolden[r]) << kRates[r];
+    }
+}
+
+// The factory program under automation of every control at once, a new value each block of
+// 64 frames (the switch steps through its positions), and the bypass moving now and then:
+// every smoother glides all the time. QB318_PRINT_GOLDEN=1 prints fresh values.
+TYPED_TEST(AmpEngineTest, GoldenOutputUnderAutomationPerRate)
+{
+    constexpr int32_t kControls = int32_t(std::size(TypeParam::kProgram));
+    const bool print = std::getenv("QB318_PRINT_GOLDEN") != nullptr;
+    for (size_t r = 0; r < std::size(kRates); ++r) {
+        auto engine = engineAt<TypeParam>(kRates[r]);
+        int32_t block = 0;
+        const StereoSignal out = runBlocks(
+            playedSignal(size_t(kRates[r] / 5), kRates[r]), 64, [&](float** i, float** o, int32_t n) {
+                for (int32_t c = 0; c < kControls; ++c)
+                    engine->setParameter(c,
+                        c == TypeParam::kSwitch ? (block / 20) % TypeParam::kSwitchPositions
+                                                : 20 + (block * 37 + c * 11) % 61);
+                if (block % 50 == 25)
+                    engine->setBypassTarget((block / 50) % 2);
+                engine->startSmoothing(true);
+                ++block;
+                engine->process(i, o, n, 1);
+            });
+        const uint64_t h = signalHash(out.left) ^ (signalHash(out.right) * 31);
+        if (print)
+            std::printf("%s automated %.1f 0x%016llxull\n", TypeParam::kName, kRates[r],
+                static_cast<unsigned long long>(h));
+        else
+            EXPECT_EQ(h, TypeParam::kGoldenAutomated[r]) << kRates[r];
     }
 }
 

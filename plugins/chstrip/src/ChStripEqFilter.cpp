@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <type_traits>
 
 namespace qb::chstrip {
 namespace {
@@ -137,7 +138,7 @@ void ChStripEqFilter::designHighShelf(
 
 double ChStripEqFilter::process(double sampleRate, double x)
 {
-    const double n = sampleRate * 10.0 / 1000.0;
+    const double n = fadeLength(sampleRate);
     if (pending_ && counter_ >= n) {
         previous_ = current_;
         current_ = design_;
@@ -159,6 +160,141 @@ double ChStripEqFilter::process(double sampleRate, double x)
         return (1.0 - d) * old + d * fresh;
     }
     return runSet(design_, state_, x);
+}
+
+void ChStripEqFilter::processBlock(double sampleRate, double* samples, int32_t count)
+{
+    int32_t i = 0;
+    // Through a crossfade (or up to the start of a pending one) sample by sample.
+    for (; i < count && !isSteady(sampleRate); ++i)
+        samples[i] = process(sampleRate, samples[i]);
+    if (i == count)
+        return;
+    // Steady: the design set alone, its state in registers.
+    const BiquadCoefficients c = design_;
+    double s0 = state_[0], s1 = state_[1], s2 = state_[2], s3 = state_[3];
+    for (; i < count; ++i) {
+        const double x = samples[i];
+        const double y = c[0] * x + c[1] * s0 + c[2] * s1 + c[3] * s2 + c[4] * s3;
+        s1 = s0;
+        s0 = x;
+        s3 = s2;
+        s2 = y;
+        samples[i] = y;
+    }
+    state_ = { s0, s1, s2, s3 };
+}
+
+// The steady sections of a chain run side by side: one lane per channel (a pair of doubles
+// for left and right, whose arithmetic is each lane's own, in the same order), every
+// section's state in registers, so that each sample's sections overlap the next sample's.
+
+template <class Lane, int Sections> struct SteadyChain {
+    struct Set {
+        Lane c0, c1, c2, c3, c4;
+        Lane s0, s1, s2, s3;
+    };
+    Set sets[Sections];
+
+    static Lane pick(double l, double r)
+    {
+        if constexpr (std::is_same_v<Lane, double>)
+            return l;
+        else
+            return Lane { l, r };
+    }
+
+    void load(ChStripEqFilter* const* left, ChStripEqFilter* const* right)
+    {
+        for (int k = 0; k < Sections; ++k) {
+            const ChStripEqFilter& l = *left[k];
+            const ChStripEqFilter& r = right != nullptr ? *right[k] : l;
+            Set& s = sets[k];
+            s.c0 = pick(l.design_[0], r.design_[0]);
+            s.c1 = pick(l.design_[1], r.design_[1]);
+            s.c2 = pick(l.design_[2], r.design_[2]);
+            s.c3 = pick(l.design_[3], r.design_[3]);
+            s.c4 = pick(l.design_[4], r.design_[4]);
+            s.s0 = pick(l.state_[0], r.state_[0]);
+            s.s1 = pick(l.state_[1], r.state_[1]);
+            s.s2 = pick(l.state_[2], r.state_[2]);
+            s.s3 = pick(l.state_[3], r.state_[3]);
+        }
+    }
+
+    void store(ChStripEqFilter* const* left, ChStripEqFilter* const* right) const
+    {
+        for (int k = 0; k < Sections; ++k) {
+            const Set& s = sets[k];
+            if constexpr (std::is_same_v<Lane, double>) {
+                left[k]->state_ = { s.s0, s.s1, s.s2, s.s3 };
+            } else {
+                left[k]->state_ = { s.s0[0], s.s1[0], s.s2[0], s.s3[0] };
+                right[k]->state_ = { s.s0[1], s.s1[1], s.s2[1], s.s3[1] };
+            }
+        }
+    }
+
+    void run(double* leftSamples, double* rightSamples, int32_t count)
+    {
+        // The sets as locals: the compiler keeps them in registers only when they are not
+        // reached through this.
+        Set local[Sections];
+        for (int k = 0; k < Sections; ++k)
+            local[k] = sets[k];
+        for (int32_t i = 0; i < count; ++i) {
+            Lane x = pick(leftSamples[i], rightSamples != nullptr ? rightSamples[i] : 0.0);
+            for (int k = 0; k < Sections; ++k) {
+                Set& s = local[k];
+                const Lane y = s.c0 * x + s.c1 * s.s0 + s.c2 * s.s1 + s.c3 * s.s2 + s.c4 * s.s3;
+                s.s1 = s.s0;
+                s.s0 = x;
+                s.s3 = s.s2;
+                s.s2 = y;
+                x = y;
+            }
+            if constexpr (std::is_same_v<Lane, double>) {
+                leftSamples[i] = x;
+            } else {
+                leftSamples[i] = x[0];
+                rightSamples[i] = x[1];
+            }
+        }
+        for (int k = 0; k < Sections; ++k)
+            sets[k] = local[k];
+    }
+
+    static bool apply(ChStripEqFilter* const* left, ChStripEqFilter* const* right, double* leftSamples,
+        double* rightSamples, int32_t count)
+    {
+        SteadyChain chain;
+        chain.load(left, right);
+        chain.run(leftSamples, rightSamples, count);
+        chain.store(left, right);
+        return true;
+    }
+};
+
+bool ChStripEqFilter::processSteadyChain(ChStripEqFilter* const* left, ChStripEqFilter* const* right,
+    int32_t sections, double sampleRate, double* leftSamples, double* rightSamples, int32_t count)
+{
+    for (int32_t k = 0; k < sections; ++k) {
+        if (!left[k]->isSteady(sampleRate))
+            return false;
+        if (right != nullptr && (!right[k]->isSteady(sampleRate) || right[k]->design_ != left[k]->design_))
+            return false;
+    }
+    const bool pair = right != nullptr;
+    switch (sections) {
+    case 1:
+        return pair ? SteadyChain<DoublePair, 1>::apply(left, right, leftSamples, rightSamples, count)
+                    : SteadyChain<double, 1>::apply(left, right, leftSamples, nullptr, count);
+    case 3:
+        return pair ? SteadyChain<DoublePair, 3>::apply(left, right, leftSamples, rightSamples, count)
+                    : SteadyChain<double, 3>::apply(left, right, leftSamples, nullptr, count);
+    default:
+        return false;
+    }
 }
 
 } // namespace qb::chstrip

@@ -6,6 +6,7 @@
 #include "chstrip/ChStripMeters.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/ChStripScales.h"
+#include "framework/OFilterSection.h"
 #include "framework/OOldEffect.h"
 
 namespace qb::chstrip {
@@ -148,9 +149,12 @@ void Channel_Strip::setSampleRate(double rate)
     std::lock_guard lock(settingsMutex_);
     sampleRate_ = rate;
     scaleTimeConstants();
-    for (auto& hp : detectorHighpass_) {
-        hp.designButterworthHighpass(1, 10.0, rate);
-    }
+    // The states carry over a rate change, as the coefficients alone change.
+    OFilterSection highpass;
+    highpass.designButterworthHighpass(1, 10.0, rate);
+    highpass_.b0 = highpass.firstOrderB0();
+    highpass_.b1 = highpass.firstOrderB1();
+    highpass_.a1 = highpass.firstOrderA1();
     smoothing_ = 1.0 - std::exp(-1.0 / (0.01 * rate));
     for (const auto section : { kLowSection, kMidSection, kHighSection, kSideChainSection }) {
         redesign(section);
@@ -237,26 +241,17 @@ double Channel_Strip::smooth(double current, double target) const
     return target > candidate ? target : candidate;
 }
 
-double Channel_Strip::detectLinkedLevel(double a, double b)
+void Channel_Strip::ramp(double& current, double target, double* values, int32_t count) const
 {
-    const double x = std::max(std::fabs(a), std::fabs(b));
-    double e = x < 0.0316 ? -1.5 : std::log10(x);
-    e -= envelope_;
-    const double f = attack_ * 6.25;
-    const double s = attackRoot_;
-    double h = 0.0;
-    if (e > 0.0) {
-        const double l = std::max(0.0, s + e);
-        h = f * l * l - 0.00018;
-        if (h > 0.0) {
-            h = std::min(h, 0.925 * e);
-        }
-    } else {
-        const double l = std::max(0.0, s + 0.125 * e);
-        h = std::max(8.0 * (f * l * l - 0.00018), -0.4 * release_);
+    // A settled value stays exactly on its target: smooth() answers the target itself.
+    if (current == target) {
+        std::fill_n(values, count, target);
+        return;
     }
-    envelope_ += h;
-    return envelope_;
+    for (int32_t i = 0; i < count; ++i) {
+        current = smooth(current, target);
+        values[i] = current;
+    }
 }
 
 double Channel_Strip::kneeGain(double g, double r) const
@@ -276,37 +271,6 @@ double Channel_Strip::kneeGain(double g, double r) const
     default:
         return g > 0.0 ? std::pow(10.0, -r * g) : 1.0;
     }
-}
-
-double Channel_Strip::computeCompressorGain(double left, double right, bool stereo)
-{
-    const double t = thresholdLinear_;
-    double a = sections_[kSideChainSection][0].process(sampleRate_, detectorHighpass_[0].processSample(left));
-    double b = 0.0;
-    if (stereo) {
-        b = sections_[kSideChainSection][1].process(sampleRate_, detectorHighpass_[1].processSample(right));
-    }
-    const double g = detectLinkedLevel(a / t, b / t);
-    ratioSmoothed_ = smooth(ratioSmoothed_, ratioTerm_);
-    const double v = kneeGain(g, ratioSmoothed_);
-    lastGain_ = v;
-    lastLeft_ = v * left;
-    lastRight_ = v * right;
-    return v;
-}
-
-double Channel_Strip::processEqChain(int32_t channel, double x)
-{
-    x = sections_[kLowSection][channel].process(sampleRate_, x);
-    x = sections_[kMidSection][channel].process(sampleRate_, x);
-    return sections_[kHighSection][channel].process(sampleRate_, x);
-}
-
-int32_t Channel_Strip::nextRandom()
-{
-    // A 15-bit generator of the instance's own: no state shared between instances or threads.
-    random_ = random_ * 214013u + 2531011u;
-    return int32_t((random_ >> 16) & 0x7FFF);
 }
 
 void Channel_Strip::publish(int32_t meter, double value)
@@ -349,45 +313,11 @@ void Channel_Strip::processBlock(float** inputs, float** outputs, int32_t frames
     if (stereo) {
         levelMeters_[1].setWindow(frames);
     }
-    const float* inL = inputs[0];
-    const float* inR = stereo ? inputs[1] : nullptr;
-    float* outL = outputs[0];
-    float* outR = stereo ? outputs[1] : nullptr;
-    for (int32_t i = 0; i < frames; ++i) {
-        // Keeps the filters and the detector out of denormals.
-        const double noise = (nextRandom() - 16384) * 1e-16;
-        const double dryL = inL[i] + noise;
-        const double dryR = stereo ? inR[i] + noise : 0.0;
-        double l = dryL;
-        double r = dryR;
-        if (!compBypass_) {
-            makeupGain_ = smooth(makeupGain_, makeupTarget_);
-            const double v = computeCompressorGain(dryL, dryR, stereo);
-            gainReductionMeter_.processSample(1.0 / v);
-            l = makeupGain_ * v * dryL;
-            r = makeupGain_ * v * dryR;
-        } else {
-            gainReductionMeter_.processSample(1.0);
-        }
-        totalGain_ = smooth(totalGain_, totalTarget_);
-        l *= totalGain_;
-        r *= totalGain_;
-        if (!eqBypass_) {
-            l = processEqChain(0, l);
-            if (stereo) {
-                r = processEqChain(1, r);
-            }
-        }
-        bypassMix_ = smooth(bypassMix_, bypassTarget_);
-        const double m = bypassMix_;
-        const double outLeft = m * dryL + (1.0 - m) * l;
-        outL[i] = float(outLeft);
-        levelMeters_[0].processSample(outLeft);
-        if (stereo) {
-            const double outRight = m * dryR + (1.0 - m) * r;
-            outR[i] = float(outRight);
-            levelMeters_[1].processSample(outRight);
-        }
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(frames - done, kChunk);
+        processChunk(inputs[0] + done, stereo ? inputs[1] + done : nullptr, outputs[0] + done,
+            stereo ? outputs[1] + done : nullptr, n);
+        done += n;
     }
     double gr = 1.0 / gainReductionMeter_.getAverage();
     gr = std::isnan(gr) ? 1.0 : std::clamp(gr, 0.0, 1.0);
@@ -395,6 +325,164 @@ void Channel_Strip::processBlock(float** inputs, float** outputs, int32_t frames
     publish(1, levelToMeterPosition(levelMeters_[0].getAverage()));
     if (stereo) {
         publish(2, levelToMeterPosition(levelMeters_[1].getAverage()));
+    }
+}
+
+// One stage after the other over the chunk, each in a loop of its own: the stages' feedback
+// paths (detector, filters, smoothers, meters) no longer wait for each other sample by sample.
+// Every value is computed as a sample-by-sample loop through all stages would compute it.
+void Channel_Strip::processChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t count)
+{
+    const bool stereo = inR != nullptr;
+    double* const dryL = scratch_.dryL;
+    double* const dryR = scratch_.dryR;
+    double* const left = scratch_.left;
+    double* const right = scratch_.right;
+    double* const values = scratch_.values;
+    double* const gains = scratch_.gains;
+
+    // Keeps the filters and the detector out of denormals: a 15-bit generator of the
+    // instance's own, no state shared between instances or threads.
+    uint32_t random = random_;
+    for (int32_t i = 0; i < count; ++i) {
+        random = random * 214013u + 2531011u;
+        const double noise = (int32_t((random >> 16) & 0x7FFF) - 16384) * 1e-16;
+        dryL[i] = inL[i] + noise;
+        dryR[i] = stereo ? inR[i] + noise : 0.0;
+    }
+    random_ = random;
+
+    if (!compBypass_) {
+        computeCompressorGains(dryL, stereo ? dryR : nullptr, gains, count);
+        ramp(makeupGain_, makeupTarget_, values, count);
+        for (int32_t i = 0; i < count; ++i) {
+            const double v = values[i] * gains[i];
+            left[i] = v * dryL[i];
+            right[i] = v * dryR[i];
+            gains[i] = 1.0 / gains[i];
+        }
+    } else {
+        std::copy_n(dryL, count, left);
+        std::copy_n(dryR, count, right);
+        std::fill_n(gains, count, 1.0);
+    }
+    gainReductionMeter_.processBlock(gains, count);
+
+    ramp(totalGain_, totalTarget_, values, count);
+    for (int32_t i = 0; i < count; ++i) {
+        left[i] *= values[i];
+        right[i] *= values[i];
+    }
+
+    if (!eqBypass_) {
+        ChStripEqFilter* const chainL[]
+            = { &sections_[kLowSection][0], &sections_[kMidSection][0], &sections_[kHighSection][0] };
+        ChStripEqFilter* const chainR[]
+            = { &sections_[kLowSection][1], &sections_[kMidSection][1], &sections_[kHighSection][1] };
+        if (!ChStripEqFilter::processSteadyChain(
+                chainL, stereo ? chainR : nullptr, 3, sampleRate_, left, stereo ? right : nullptr, count)) {
+            for (ChStripEqFilter* f : chainL) {
+                f->processBlock(sampleRate_, left, count);
+            }
+            if (stereo) {
+                for (ChStripEqFilter* f : chainR) {
+                    f->processBlock(sampleRate_, right, count);
+                }
+            }
+        }
+    }
+
+    ramp(bypassMix_, bypassTarget_, values, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const double m = values[i];
+        left[i] = m * dryL[i] + (1.0 - m) * left[i];
+        outL[i] = float(left[i]);
+    }
+    levelMeters_[0].processBlock(left, count);
+    if (stereo) {
+        for (int32_t i = 0; i < count; ++i) {
+            const double m = values[i];
+            right[i] = m * dryR[i] + (1.0 - m) * right[i];
+            outR[i] = float(right[i]);
+        }
+        levelMeters_[1].processBlock(right, count);
+    }
+}
+
+void Channel_Strip::detectorHighpass(int32_t channel, double* samples, int32_t count)
+{
+    const double b0 = highpass_.b0, b1 = highpass_.b1, a1 = highpass_.a1;
+    double x1 = highpass_.x1[size_t(channel)];
+    double y1 = highpass_.y1[size_t(channel)];
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = samples[i];
+        const double y = b0 * x + b1 * x1 + a1 * y1;
+        x1 = x;
+        y1 = y;
+        samples[i] = y;
+    }
+    highpass_.x1[size_t(channel)] = x1;
+    highpass_.y1[size_t(channel)] = y1;
+}
+
+void Channel_Strip::computeCompressorGains(
+    const double* dryL, const double* dryR, double* gains, int32_t count)
+{
+    double* const a = scratch_.a;
+    double* const b = scratch_.b;
+    // The side chain: the high-pass and the side-chain section of each channel.
+    std::copy_n(dryL, count, a);
+    detectorHighpass(0, a, count);
+    if (dryR != nullptr) {
+        std::copy_n(dryR, count, b);
+        detectorHighpass(1, b, count);
+    }
+    ChStripEqFilter* const sideL[] = { &sections_[kSideChainSection][0] };
+    ChStripEqFilter* const sideR[] = { &sections_[kSideChainSection][1] };
+    if (!ChStripEqFilter::processSteadyChain(sideL, dryR != nullptr ? sideR : nullptr, 1, sampleRate_, a,
+            dryR != nullptr ? b : nullptr, count)) {
+        sideL[0]->processBlock(sampleRate_, a, count);
+        if (dryR != nullptr) {
+            sideR[0]->processBlock(sampleRate_, b, count);
+        }
+    }
+    if (dryR == nullptr) {
+        std::fill_n(b, count, 0.0);
+    }
+
+    // The linked level in log10 units: the louder channel over the threshold.
+    const double t = thresholdLinear_;
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = std::max(std::fabs(a[i] / t), std::fabs(b[i] / t));
+        a[i] = x < 0.0316 ? -1.5 : std::log10(x);
+    }
+
+    // The envelope: an attack and a release curve on the level's distance from it.
+    const double f = attack_ * 6.25;
+    const double s = attackRoot_;
+    const double releaseLimit = -0.4 * release_;
+    double envelope = envelope_;
+    for (int32_t i = 0; i < count; ++i) {
+        const double e = a[i] - envelope;
+        double h = 0.0;
+        if (e > 0.0) {
+            const double l = std::max(0.0, s + e);
+            h = f * l * l - 0.00018;
+            if (h > 0.0) {
+                h = std::min(h, 0.925 * e);
+            }
+        } else {
+            const double l = std::max(0.0, s + 0.125 * e);
+            h = std::max(8.0 * (f * l * l - 0.00018), releaseLimit);
+        }
+        envelope += h;
+        a[i] = envelope;
+    }
+    envelope_ = envelope;
+
+    ramp(ratioSmoothed_, ratioTerm_, b, count);
+    for (int32_t i = 0; i < count; ++i) {
+        gains[i] = kneeGain(a[i], b[i]);
     }
 }
 

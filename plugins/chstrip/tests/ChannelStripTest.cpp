@@ -2,7 +2,12 @@
 // parameter intake, the block process and its meters, the bypass crossfade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -320,6 +325,96 @@ TEST(ChannelStripTest, ProcessRecord)
     EXPECT_EQ(core.process(record), 0);
     EXPECT_EQ(orr[0], 7.0f);
     EXPECT_EQ(meters.pushes[2], 1);
+}
+
+// FNV-1a over the bit patterns of the samples.
+void hashFloats(uint64_t& h, const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+            h ^= (bits >> (8 * b)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    }
+}
+
+// Two seconds of music-like input (a low note, noise, a loud burst and a silent stretch) in
+// blocks of uneven sizes, with one parameter moving every third block: every parameter in
+// turn over its range, so that redesigns, crossfades and every smoother run inside blocks and
+// across their edges. The stereo core also gets a mono block now and then. The hash covers
+// the audio of every output channel and the meters after each block.
+uint64_t goldenRun(double rate, bool monoBuild)
+{
+    MeterRecorder meters;
+    Channel_Strip core(&meters, monoBuild);
+    core.setSampleRate(rate);
+    applyInit1(core);
+    constexpr int32_t kSizes[] = { 256, 1, 37, 512, 100, 64, 3, 441 };
+    std::vector<float> inL(512), inR(512), outL(512), outR(512);
+    float* in[] = { inL.data(), inR.data() };
+    float* out[] = { outL.data(), outR.data() };
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    uint64_t h = 1469598103934665603ull;
+    const auto total = int64_t(2.0 * rate);
+    int32_t parameter = 0;
+    int64_t at = 0;
+    for (int32_t block = 0; at < total; ++block) {
+        const int32_t n = int32_t(std::min<int64_t>(kSizes[block % std::size(kSizes)], total - at));
+        for (int32_t i = 0; i < n; ++i) {
+            const double t = double(at + i) / rate;
+            const double level = t < 0.6 ? 0.3 : t < 0.9 ? 1.2 : t < 1.3 ? 0.05 : t < 1.6 ? 0.0 : 0.5;
+            const double noise = double(next()) / double(1u << 24) - 0.5;
+            inL[size_t(i)] = float(level * (std::sin(2.0 * std::numbers::pi * 110.0 * t) + 0.4 * noise));
+            inR[size_t(i)] = float(level * (std::sin(2.0 * std::numbers::pi * 165.0 * t) - 0.3 * noise));
+        }
+        if (block % 3 == 0) {
+            const auto& d = parameterDescriptors()[parameter];
+            core.setParameter(parameter, d.min + float(next() % uint32_t(d.max - d.min + 1.0f)));
+            parameter = (parameter + 1) % kParamCount;
+        }
+        const bool stereo = !monoBuild && block % 11 != 5;
+        core.processBlock(in, out, n, stereo ? 1 : 0);
+        hashFloats(h, outL.data(), size_t(n));
+        if (stereo)
+            hashFloats(h, outR.data(), size_t(n));
+        hashFloats(h, meters.last.data(), meters.last.size());
+        at += n;
+    }
+    return h;
+}
+
+// Captured outputs; QB318_PRINT_GOLDEN=1 prints fresh values after a deliberate change of the
+// model. A faster block process must leave every bit as it was.
+TEST(ChannelStripTest, GoldenOutputPerRateAndBuild)
+{
+    struct Golden {
+        double rate;
+        bool mono;
+        uint64_t hash;
+    };
+    static constexpr Golden kGolden[] = {
+        { 44100.0, false, 0x8c1783a3f9fe0833ull },
+        { 44100.0, true, 0x6fa6f2f3c1cc4788ull },
+        { 48000.0, false, 0x806aa587bca2db7bull },
+        { 48000.0, true, 0xa45725543841bef8ull },
+        { 96000.0, false, 0xe95bab83b1840cfeull },
+        { 96000.0, true, 0xad49c8bfbbb3469cull },
+    };
+    const bool print = std::getenv("QB318_PRINT_GOLDEN") != nullptr;
+    for (const Golden& g : kGolden) {
+        const uint64_t h = goldenRun(g.rate, g.mono);
+        if (print)
+            std::printf("{ %.1f, %s, 0x%016llxull },\n", g.rate, g.mono ? "true" : "false",
+                static_cast<unsigned long long>(h));
+        else
+            EXPECT_EQ(h, g.hash) << g.rate << (g.mono ? " mono" : " stereo");
+    }
 }
 
 // Random parameter changes while random, silent and extreme blocks run: the output stays

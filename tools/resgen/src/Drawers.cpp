@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -44,16 +45,19 @@ public:
     {
     }
 
-    std::pair<int, int> size()
+    // The size under `key`; without a fallback the key is required.
+    std::pair<int, int> size(const char* key = "size", const char* fallback = nullptr)
     {
-        const std::string v = take("size");
+        std::string v = take(key);
+        if (v.empty() && fallback)
+            v = fallback;
         if (v.empty())
-            throw Failure { "size=WxH is required" };
+            throw Failure { std::string(key) + "=WxH is required" };
         const size_t x = v.find('x');
         if (x == std::string::npos)
-            throw Failure { "size must be WxH" };
-        const int w = number(v.substr(0, x), "size", 1, 4096);
-        const int h = number(v.substr(x + 1), "size", 1, 4096);
+            throw Failure { std::string(key) + " must be WxH" };
+        const int w = number(v.substr(0, x), key, 1, 4096);
+        const int h = number(v.substr(x + 1), key, 1, 4096);
         return { w, h };
     }
     int integer(const char* key, int fallback, int lo, int hi)
@@ -233,7 +237,9 @@ qb::draw::Image drawStrip(
     // colours that the key cannot remove.
     const bool keyed
         = background && background->r == 1 && background->g == 0 && background->b == 1 && background->a == 1;
-    cairo_t* cr = cairo_create(image.surface());
+    // Owned, so that a drawer's error (a bad number in a list) does not leak the context.
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(image.surface()), &cairo_destroy);
+    cairo_t* cr = context.get();
     for (int k = 0; k < frames; ++k) {
         cairo_save(cr);
         cairo_rectangle(cr, 0, static_cast<double>(k) * h, w, h);
@@ -246,7 +252,7 @@ qb::draw::Image drawStrip(
         draw({ cr, static_cast<double>(w), static_cast<double>(h), k, frames });
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
+    context.reset();
     image.flush();
     if (keyed) {
         for (int y = 0; y < image.height(); ++y) {
@@ -583,6 +589,48 @@ qb::draw::Image meter(Options& o)
     });
 }
 
+// A list option: items separated by ';', each of at least `fields` comma-separated fields;
+// the last field keeps any further commas (it is a text).
+std::vector<std::vector<std::string>> listOption(
+    Options& o, const char* key, size_t fields, const char* shape)
+{
+    std::vector<std::vector<std::string>> items;
+    const std::string list = o.text(key, "");
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string item = list.substr(start, end - start);
+        std::vector<std::string> parts;
+        size_t from = 0;
+        while (parts.size() + 1 < fields) {
+            const size_t comma = item.find(',', from);
+            if (comma == std::string::npos)
+                break;
+            parts.push_back(item.substr(from, comma - from));
+            from = comma + 1;
+        }
+        parts.push_back(item.substr(from));
+        if (parts.size() != fields)
+            throw Failure { std::string(key) + " items must be " + shape + ": " + item };
+        items.push_back(std::move(parts));
+        start = end + 1;
+    }
+    return items;
+}
+
+double numberField(const std::string& field, const char* key)
+{
+    size_t first = field.find_first_not_of(' ');
+    if (first == std::string::npos)
+        first = field.size();
+    double d = 0;
+    const auto r = std::from_chars(field.data() + first, field.data() + field.size(), d);
+    if (r.ec != std::errc() || r.ptr != field.data() + field.size() || !(std::abs(d) <= 4096))
+        throw Failure { std::string(key) + ": not a number: \"" + field + "\"" };
+    return d;
+}
+
 qb::draw::Image panel(Options& o, const std::string& name)
 {
     const auto [w, h] = o.size();
@@ -593,25 +641,7 @@ qb::draw::Image panel(Options& o, const std::string& name)
     const double titleSize = o.real("title-size", 0, 0, 64);
     const int screws = o.integer("screws", 1, 0, 1);
     // Captions beside the controls a page places on the panel: "x,y,text;x,y,text" (top-left).
-    struct Caption {
-        double x, y;
-        std::string text;
-    };
-    std::vector<Caption> captions;
-    const std::string captionList = o.text("captions", "");
-    for (size_t start = 0; start < captionList.size();) {
-        size_t end = captionList.find(';', start);
-        if (end == std::string::npos)
-            end = captionList.size();
-        const std::string item = captionList.substr(start, end - start);
-        const size_t first = item.find(',');
-        const size_t second = first == std::string::npos ? first : item.find(',', first + 1);
-        if (second == std::string::npos)
-            throw Failure { "caption must be x,y,text: " + item };
-        captions.push_back({ std::atof(item.substr(0, first).c_str()),
-            std::atof(item.substr(first + 1, second - first - 1).c_str()), item.substr(second + 1) });
-        start = end + 1;
-    }
+    const auto captions = listOption(o, "captions", 3, "x,y,text");
     // Recessed value displays: "x,y,w,h;x,y,w,h".
     std::vector<std::array<double, 4>> wells;
     const std::string wellList = o.text("wells", "");
@@ -687,8 +717,9 @@ qb::draw::Image panel(Options& o, const std::string& name)
             qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
             const qb::draw::FontSpec font { "DejaVu Sans", 11.0f, false, false, false };
             source(cr, { 0.62, 0.65, 0.69, 1 });
-            for (const Caption& caption : captions)
-                engine.draw(cr, font, caption.text, caption.x, caption.y + engine.metrics(font).ascent);
+            for (const auto& caption : captions)
+                engine.draw(cr, font, caption[2], numberField(caption[0], "captions"),
+                    numberField(caption[1], "captions") + engine.metrics(font).ascent);
         }
         if (screws) {
             const double r = std::clamp(std::min(f.w, f.h) / 60, 3.0, 6.0);
@@ -705,48 +736,6 @@ qb::draw::Image panel(Options& o, const std::string& name)
             }
         }
     });
-}
-
-// A list option: items separated by ';', each of at least `fields` comma-separated fields;
-// the last field keeps any further commas (it is a text).
-std::vector<std::vector<std::string>> listOption(
-    Options& o, const char* key, size_t fields, const char* shape)
-{
-    std::vector<std::vector<std::string>> items;
-    const std::string list = o.text(key, "");
-    for (size_t start = 0; start < list.size();) {
-        size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string item = list.substr(start, end - start);
-        std::vector<std::string> parts;
-        size_t from = 0;
-        while (parts.size() + 1 < fields) {
-            const size_t comma = item.find(',', from);
-            if (comma == std::string::npos)
-                break;
-            parts.push_back(item.substr(from, comma - from));
-            from = comma + 1;
-        }
-        parts.push_back(item.substr(from));
-        if (parts.size() != fields)
-            throw Failure { std::string(key) + " items must be " + shape + ": " + item };
-        items.push_back(std::move(parts));
-        start = end + 1;
-    }
-    return items;
-}
-
-double numberField(const std::string& field, const char* key)
-{
-    size_t first = field.find_first_not_of(' ');
-    if (first == std::string::npos)
-        first = field.size();
-    double d = 0;
-    const auto r = std::from_chars(field.data() + first, field.data() + field.size(), d);
-    if (r.ec != std::errc() || r.ptr != field.data() + field.size() || !(std::abs(d) <= 4096))
-        throw Failure { std::string(key) + ": not a number: \"" + field + "\"" };
-    return d;
 }
 
 // Text centred on (cx, cy), its ink box's middle on cy.
@@ -1328,40 +1317,269 @@ qb::draw::Image stripButton(Options& o)
     });
 }
 
-// The meter's lit image: one LED row per segment counted from the bottom with a dark row
-// between (segment k lights row h - 2k + 1), and the over lamp in the top `over` rows.
-qb::draw::Image ledBar(Options& o)
-{
-    const auto [w, h] = o.size();
-    const int segments = o.integer("segments", 29, 1, 500);
-    const int over = o.integer("over", 5, 0, 64);
-    const int midFrom = o.integer("mid-from", segments * 2 / 3, 1, 501);
-    const int highFrom = o.integer("high-from", segments - 2, 1, 501);
-    const Rgba low = o.color("low", "#2fd54a");
-    const Rgba mid = o.color("mid", "#f4d22c");
-    const Rgba high = o.color("high", "#ff3a22");
-    const auto background = o.colorOrNone("background", "#101113");
-    o.finish();
-    if (2 * segments - 1 + over > h)
-        throw Failure { "height must hold 2 x segments - 1 + over rows" };
-    return drawStrip(w, h, 1, background, [&](const Frame& f) {
-        cairo_t* cr = f.cr;
+// The meter's LED column: one LED row per segment counted from the bottom with a dark row
+// between (segment k sits on row h - 2k + 1), and the over lamp in the top `over` rows. Unlit,
+// the same LEDs as dark glass: the meter paints its lit rows over exactly these.
+struct LedColumn {
+    int segments = 29, over = 5, midFrom = 20, highFrom = 27;
+    Rgba low, mid, high;
+
+    Rgba colour(int k) const { return k >= highFrom ? high : (k >= midFrom ? mid : low); }
+    void draw(cairo_t* cr, double x, double y, double w, double h, bool lit) const
+    {
         for (int k = 1; k <= segments; ++k) {
-            const Rgba c = k >= highFrom ? high : (k >= midFrom ? mid : low);
-            const double y = f.h - 2 * k + 1;
-            cairo_rectangle(cr, 1, y, f.w - 2, 1);
+            const Rgba c = lit ? colour(k) : colour(k).scaled(0.22);
+            const double row = y + h - 2 * k + 1;
+            cairo_rectangle(cr, x + 1, row, w - 2, 1);
             source(cr, c);
             cairo_fill(cr);
             // Brighter core in the middle of the LED.
-            cairo_rectangle(cr, 2, y, std::max(1.0, f.w - 4), 1);
-            source(cr, c.mixed({ 1, 1, 1, 1 }, 0.3));
+            cairo_rectangle(cr, x + 2, row, std::max(1.0, w - 4), 1);
+            source(cr, c.mixed({ 1, 1, 1, 1 }, lit ? 0.3 : 0.06));
             cairo_fill(cr);
         }
         if (over > 0) {
-            cairo_rectangle(cr, 1, 0, f.w - 2, over - 1);
-            verticalGradient(cr, 0, over, high.mixed({ 1, 1, 1, 1 }, 0.35), high);
+            cairo_rectangle(cr, x + 1, y, w - 2, over - 1);
+            if (lit)
+                verticalGradient(cr, y, y + over, high.mixed({ 1, 1, 1, 1 }, 0.35), high);
+            else
+                source(cr, high.scaled(0.22));
             cairo_fill(cr);
         }
+    }
+};
+
+LedColumn ledColumnOptions(Options& o)
+{
+    LedColumn c;
+    c.segments = o.integer("segments", 29, 1, 500);
+    c.over = o.integer("over", 5, 0, 64);
+    c.midFrom = o.integer("mid-from", c.segments * 2 / 3, 1, 501);
+    c.highFrom = o.integer("high-from", c.segments - 2, 1, 501);
+    c.low = o.color("low", "#2fd54a");
+    c.mid = o.color("mid", "#f4d22c");
+    c.high = o.color("high", "#ff3a22");
+    return c;
+}
+
+const Rgba kLedGlass { 16 / 255.0, 17 / 255.0, 19 / 255.0, 1 };
+
+qb::draw::Image ledBar(Options& o)
+{
+    const auto [w, h] = o.size();
+    const LedColumn leds = ledColumnOptions(o);
+    const auto background = o.colorOrNone("background", "#101113");
+    o.finish();
+    if (2 * leds.segments - 1 + leds.over > h)
+        throw Failure { "height must hold 2 x segments - 1 + over rows" };
+    return drawStrip(w, h, 1, background, [&](const Frame& f) { leds.draw(f.cr, 0, 0, f.w, f.h, true); });
+}
+
+// Scale figures of a console: 5 pixels high, 3 wide (the infinity sign, written ~, 5), one apart,
+// so that "40" fits between a button and a fader slot. Bits of each row from the left.
+struct PixelGlyph {
+    char c;
+    int width;
+    uint8_t rows[5];
+};
+constexpr PixelGlyph kPixelGlyphs[] = {
+    { '0', 3, { 7, 5, 5, 5, 7 } },
+    { '1', 3, { 2, 6, 2, 2, 7 } },
+    { '2', 3, { 7, 1, 7, 4, 7 } },
+    { '3', 3, { 7, 1, 3, 1, 7 } },
+    { '4', 3, { 5, 5, 7, 1, 1 } },
+    { '5', 3, { 7, 4, 7, 1, 7 } },
+    { '6', 3, { 7, 4, 7, 5, 7 } },
+    { '7', 3, { 7, 1, 2, 2, 2 } },
+    { '8', 3, { 7, 5, 7, 5, 7 } },
+    { '9', 3, { 7, 5, 7, 1, 7 } },
+    { '+', 3, { 0, 2, 7, 2, 0 } },
+    { '-', 3, { 0, 0, 7, 0, 0 } },
+    { 'V', 3, { 5, 5, 5, 5, 2 } },
+    { '~', 5, { 0, 10, 21, 10, 0 } },
+};
+
+const PixelGlyph* pixelGlyph(char c)
+{
+    for (const PixelGlyph& g : kPixelGlyphs)
+        if (g.c == c)
+            return &g;
+    return nullptr;
+}
+
+int pixelTextWidth(const std::string& text)
+{
+    int w = 0;
+    for (char c : text)
+        w += pixelGlyph(c)->width + 1;
+    return std::max(0, w - 1);
+}
+
+// Draws `text` with its right edge at x (align 1), centred on x (0) or from x (-1), its middle
+// row on y. Characters without a glyph are refused before drawing starts.
+void pixelText(cairo_t* cr, const std::string& text, double x, double y, int align, const Rgba& color)
+{
+    const int w = pixelTextWidth(text);
+    int px = static_cast<int>(std::lround(align > 0 ? x - w : (align == 0 ? x - w / 2.0 : x)));
+    const int top = static_cast<int>(std::lround(y)) - 2;
+    source(cr, color);
+    for (char c : text) {
+        const PixelGlyph* g = pixelGlyph(c);
+        for (int r = 0; r < 5; ++r)
+            for (int b = 0; b < g->width; ++b)
+                if (g->rows[r] >> (g->width - 1 - b) & 1)
+                    cairo_rectangle(cr, px + b, top + r, 1, 1);
+        px += g->width + 1;
+    }
+    cairo_fill(cr);
+}
+
+// The mixer console's background: the strips' plates, the fader slots with their scale, the
+// meters' unlit LEDs with their scale, and the labels of knobs and buttons, each where the
+// console places its control. Fader marks sit where the cap's middle stands at that value:
+// the cap's top travels from the value `range` max (top) to min (bottom) over the fader's
+// height less the cap's, and every mark lands on the pixel row nearest that line.
+qb::draw::Image consoleBack(Options& o)
+{
+    const auto [w, h] = o.size();
+    const Rgba color = o.color("color", "#2a2d32");
+    const Rgba plate = o.color("plate", "#34383e");
+    const Rgba ink = o.color("ink", "#b8bcc3");
+    const Rgba scaleInk = o.color("scale", "#8e949c");
+    const auto plates = listOption(o, "plates", 4, "x,y,w,h");
+    const auto faders = listOption(o, "faders", 3, "x,y,side"); // side l: figures on the left, -: none
+    const auto [faderW, faderH] = o.size("fader-size", "16x163");
+    const int cap = o.integer("cap", 27, 1, 4096);
+    const int rangeMin = o.integer("range-min", 0, -65536, 65536);
+    const int rangeMax = o.integer("range-max", 127, -65536, 65536);
+    const auto marks = listOption(o, "marks", 2, "value,figures");
+    const auto meters = listOption(o, "meters", 3, "x,y,side");
+    const auto [meterW, meterH] = o.size("meter-size", "10x64");
+    const LedColumn leds = ledColumnOptions(o);
+    const auto meterMarks = listOption(o, "meter-marks", 2, "segment,figures");
+    const auto labels = listOption(o, "labels", 3, "cx,y,text"); // centre x, top y
+    const auto tags = listOption(o, "tags", 3, "cx,cy,figures"); // pixel font
+    const auto titles = listOption(o, "titles", 3, "cx,y,text"); // centre x, top y
+    const auto captions = listOption(o, "captions", 3, "x,y,text"); // top-left, as the panel's
+    const auto lamps = listOption(o, "leds", 3, "x,y,diameter"); // unlit LEDs
+    const Rgba lampColor = o.color("led-color", "#ff3b2f");
+    const std::string font = o.text("font", "DejaVu Sans");
+    const double labelSize = o.real("label-size", 8, 4, 64);
+    const double titleSize = o.real("title-size", 16, 4, 64);
+    const Rgba titleInk = o.color("title-ink", "#5d636b");
+    o.finish();
+    if (rangeMax <= rangeMin)
+        throw Failure { "range-max must be above range-min" };
+    if (cap >= faderH)
+        throw Failure { "the cap must be shorter than the fader" };
+    for (const auto& list : { marks, meterMarks, tags })
+        for (const auto& item : list)
+            for (char c : item.back())
+                if (!pixelGlyph(c))
+                    throw Failure { std::string("no scale figure for '") + c + "' in " + item.back() };
+    for (const auto& m : meterMarks) {
+        const double k = numberField(m[0], "meter-marks");
+        if (k < 1 || k > leds.segments)
+            throw Failure { "meter-marks: segment " + m[0] + " is not on the meter" };
+    }
+    if (2 * leds.segments - 1 + leds.over > meterH)
+        throw Failure { "meter-size must hold 2 x segments - 1 + over rows" };
+
+    return drawStrip(w, h, 1, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        source(cr, color);
+        cairo_paint(cr);
+        // Plates: one per strip or unit, lit from above, with a dark seam around.
+        cairo_set_line_width(cr, 1);
+        for (const auto& p : plates) {
+            const double x = numberField(p[0], "plates"), y = numberField(p[1], "plates");
+            const double pw = numberField(p[2], "plates"), ph = numberField(p[3], "plates");
+            cairo_rectangle(cr, x + 0.5, y + 0.5, pw - 1, ph - 1);
+            verticalGradient(cr, y, y + ph, plate.scaled(1.12), plate.scaled(0.92));
+            cairo_fill_preserve(cr);
+            source(cr, { 0, 0, 0, 0.55 });
+            cairo_stroke(cr);
+            cairo_move_to(cr, x + 1, y + 1.5);
+            cairo_line_to(cr, x + pw - 1, y + 1.5);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+            cairo_stroke(cr);
+        }
+        // Fader slots and their scale.
+        const double travel = faderH - cap;
+        for (const auto& fd : faders) {
+            const double x = numberField(fd[0], "faders"), y = numberField(fd[1], "faders");
+            const double cx = x + faderW / 2.0;
+            const double top = y + cap / 2.0, bottom = y + faderH - cap / 2.0;
+            for (const auto& m : marks) {
+                const double v = numberField(m[0], "marks");
+                const double row = std::floor(top + travel * (rangeMax - v) / (rangeMax - rangeMin));
+                const bool major = m[1] == "0";
+                source(cr, major ? ink : scaleInk);
+                const double tick = std::floor(faderW / 2.0) - 4;
+                cairo_rectangle(cr, x + 1, row, tick, 1);
+                cairo_rectangle(cr, x + faderW - 1 - tick, row, tick, 1);
+                cairo_fill(cr);
+                if (fd[2] == "l")
+                    pixelText(cr, m[1], x - 1, row, 1, major ? ink : scaleInk);
+            }
+            // The slot: a dark groove the cap runs in.
+            const double slotX = std::floor(cx) - 2;
+            roundedRect(cr, slotX, top - 3, 4, bottom - top + 6, 2);
+            source(cr, { 0.02, 0.02, 0.03, 1 });
+            cairo_fill(cr);
+            // Its lower lip catches the light.
+            cairo_rectangle(cr, slotX + 1, bottom + 3, 2, 1);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+            cairo_fill(cr);
+        }
+        // Meters: dark glass with the LEDs unlit, the scale beside.
+        for (const auto& mt : meters) {
+            const double x = numberField(mt[0], "meters"), y = numberField(mt[1], "meters");
+            cairo_rectangle(cr, x - 1, y - 1, meterW + 2, meterH + 2);
+            source(cr, { 0, 0, 0, 1 });
+            cairo_fill(cr);
+            cairo_rectangle(cr, x, y, meterW, meterH);
+            source(cr, kLedGlass);
+            cairo_fill(cr);
+            leds.draw(cr, x, y, meterW, meterH, false);
+            if (mt[2] != "l")
+                continue;
+            for (const auto& m : meterMarks) {
+                const double row = y + meterH - 2 * numberField(m[0], "meter-marks") + 1;
+                pixelText(cr, m[1], x - 2, row, 1, scaleInk);
+            }
+        }
+        for (const auto& l : lamps) {
+            const double d = numberField(l[2], "leds");
+            const double x = numberField(l[0], "leds") + d / 2, y = numberField(l[1], "leds") + d / 2;
+            cairo_arc(cr, x, y, d / 2 - 0.5, 0, 2 * M_PI);
+            source(cr, { 0.08, 0.08, 0.09, 1 });
+            cairo_fill(cr);
+            cairo_arc(cr, x, y, (d / 2 - 0.5) * 0.8, 0, 2 * M_PI);
+            source(cr, lampColor.scaled(0.25));
+            cairo_fill(cr);
+        }
+        qb::draw::TextEngine& engine = qb::draw::TextEngine::forThisThread();
+        const auto centred = [&](const std::vector<std::vector<std::string>>& list, const char* key,
+                                 double size, const Rgba& colour) {
+            const qb::draw::FontSpec face { font, static_cast<float>(size), true, false, false };
+            const qb::draw::FontMetrics metrics = engine.metrics(face);
+            for (const auto& l : list) {
+                const double x = numberField(l[0], key), y = numberField(l[1], key);
+                const double width = engine.measure(face, l[2]).width;
+                source(cr, colour);
+                engine.draw(cr, face, l[2], std::round(x - width / 2), std::round(y + metrics.ascent));
+            }
+        };
+        centred(titles, "titles", titleSize, titleInk);
+        centred(labels, "labels", labelSize, ink);
+        const qb::draw::FontSpec captionFace { font, 11.0f, false, false, false };
+        source(cr, ink);
+        for (const auto& c : captions)
+            engine.draw(cr, captionFace, c[2], numberField(c[0], "captions"),
+                numberField(c[1], "captions") + engine.metrics(captionFace).ascent);
+        for (const auto& t : tags)
+            pixelText(cr, t[2], numberField(t[0], "tags"), numberField(t[1], "tags"), 0, ink);
     });
 }
 
@@ -1985,6 +2203,8 @@ std::optional<qb::draw::Image> drawOne(
             return stripButton(o);
         if (entry.kind == "led-bar")
             return ledBar(o);
+        if (entry.kind == "console")
+            return consoleBack(o);
         if (entry.kind == "list-row")
             return listRow(o);
         if (entry.kind == "scroll-arrow")

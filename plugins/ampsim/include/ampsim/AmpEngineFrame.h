@@ -6,7 +6,7 @@
 //   enum values kCabinet, kCabinetLevel, kCabinetVariant (the last control a rate change
 //                redesigns) and kControlCount;
 //   std::array<int16_t, kControlCount> controls_;
-//   std::array<Smoother, N> smoothers_;  smoother 0 is the bypass crossfade
+//   SmootherBank<N> smoothers_;          smoother 0 is the bypass crossfade
 //   void restart();                      clears the states and lines, designs the fixed parts
 //   void updateParameter(int32_t index); redesigns what control index moves
 //   double model(double x);              one sample of left + right through the model
@@ -67,8 +67,7 @@ public:
         engine().restart();
         for (int32_t i = 0; i <= Engine::kCabinetVariant; ++i)
             engine().updateParameter(i);
-        for (Smoother& s : engine().smoothers_)
-            initSmoother(s, rate);
+        engine().smoothers_.init(rate);
         for (OLevelDetector& d : detectors_)
             d.setSampleRate(rate);
         meterLevels_.fill(0.0f);
@@ -87,7 +86,7 @@ public:
     int16_t control(int32_t index) const { return engine().controls_[size_t(index)]; }
 
     // [main-thread] 0 processed, 1 bypassed; reached through the bypass smoother.
-    void setBypassTarget(double value) { engine().smoothers_[kBypassSmoother].target = value; }
+    void setBypassTarget(double value) { engine().smoothers_.target[kBypassSmoother] = value; }
     // [main-thread] Lets the smoothers glide until every one has reached its target.
     void startSmoothing(bool flag) { smoothing_ = flag; }
 
@@ -209,8 +208,8 @@ protected:
     // The dither of one stage call (|d| < 3.7e-293). [audio-thread, no-alloc]
     double dither() { return ditherFromDraw(random_.next()); }
 
-    double current(int32_t s) const { return engine().smoothers_[size_t(s)].current; }
-    void setTarget(int32_t s, double target) { engine().smoothers_[size_t(s)].target = target; }
+    double current(int32_t s) const { return engine().smoothers_.current[size_t(s)]; }
+    void setTarget(int32_t s, double target) { engine().smoothers_.target[size_t(s)] = target; }
 
     // A first-order section glides as its runtime form {x, x + y, z - 1} in three smoothers
     // from first on.
@@ -237,9 +236,8 @@ protected:
     double toneStackOf(int32_t first, double k8, double x, ToneStackState& s) const
     {
         // Listed, not gathered in a loop: the copy loop cost as much as the stack itself.
-        const Smoother* m = &engine().smoothers_[size_t(first)];
-        const double k[10] = { m[0].current, m[1].current, m[2].current, m[3].current, m[4].current,
-            m[5].current, m[6].current, m[7].current, k8, m[8].current };
+        const double* m = &engine().smoothers_.current[size_t(first)];
+        const double k[10] = { m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], k8, m[8] };
         return toneStack(x, k, s);
     }
 
@@ -261,10 +259,7 @@ private:
     {
         if (!smoothing_)
             return;
-        bool settled = true;
-        for (Smoother& s : engine().smoothers_)
-            settled &= advanceSmoother(s);
-        if (settled)
+        if (engine().smoothers_.advance())
             smoothing_ = false;
     }
 

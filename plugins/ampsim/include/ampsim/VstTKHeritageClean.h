@@ -169,7 +169,7 @@ private:
     double model(double x);
 
     Coefficients coefficients_;
-    std::array<Smoother, kSmoothedCount> smoothers_ {};
+    SmootherBank<kSmoothedCount> smoothers_;
     std::array<int16_t, kControlCount> controls_;
     State state_;
     DelayLine line_;

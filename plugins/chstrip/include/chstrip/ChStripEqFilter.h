@@ -5,8 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace qb::chstrip {
+
+// Two doubles processed side by side, one per channel; each lane's arithmetic is the same as
+// a double's.
+using DoublePair = double __attribute__((vector_size(16)));
 
 // {b0, b1, b2, c1, c2} of y = b0 x + b1 x[n-1] + b2 x[n-2] + c1 y[n-1] + c2 y[n-2]; the
 // feedback coefficients carry the sign they are added with.
@@ -42,12 +47,27 @@ public:
     // [audio-thread, no-alloc] One sample. A pending design starts its 10 ms crossfade only
     // when the running one has ended.
     double process(double sampleRate, double x);
+    // [audio-thread, no-alloc] count samples in place: the same as count calls of process().
+    void processBlock(double sampleRate, double* samples, int32_t count);
+
+    // [audio-thread, no-alloc] A chain of sections over a block in place: left through
+    // left[0..sections), then right (unless null) through right[0..sections), the same as
+    // each filter's process() on every sample. Does it only when every filter is steady (no
+    // crossfade running or pending) and each section's two filters share their design set;
+    // false, nothing touched, otherwise. sections: 1 or 3.
+    static bool processSteadyChain(ChStripEqFilter* const* left, ChStripEqFilter* const* right,
+        int32_t sections, double sampleRate, double* leftSamples, double* rightSamples, int32_t count);
 
     const BiquadCoefficients& currentSet() const { return current_; }
     bool isDesignPending() const { return pending_; }
 
 private:
+    template <class Lane, int Sections> friend struct SteadyChain;
+
     bool isFilterPassThrough(double sampleRate, double frequency);
+    // Samples of a crossfade at sampleRate: 10 ms.
+    static double fadeLength(double sampleRate) { return sampleRate * 10.0 / 1000.0; }
+    bool isSteady(double sampleRate) const { return !pending_ && counter_ >= fadeLength(sampleRate); }
 
     BiquadCoefficients current_ {};
     BiquadCoefficients previous_ {};

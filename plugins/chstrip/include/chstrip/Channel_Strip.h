@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "chstrip/ChStripEqFilter.h"
-#include "framework/OFilterSection.h"
 #include "framework/OLevelDetector.h"
 #include "framework/OOldPluginCore.h"
 
@@ -73,16 +72,38 @@ private:
     };
     enum Section { kLowSection, kMidSection, kHighSection, kSideChainSection };
 
+    // The detector's 10 Hz high-pass, first order: y = b0 x + b1 x[n-1] + a1 y[n-1].
+    struct Highpass {
+        double b0 = 0.0, b1 = 0.0, a1 = 0.0;
+        std::array<double, 2> x1 {}, y1 {}; // per channel
+    };
+
+    // Blocks run in chunks of this many frames, each stage over the whole chunk in turn.
+    static constexpr int32_t kChunk = 64;
+    // A chunk's signals between the stages.
+    struct Scratch {
+        alignas(16) double dryL[kChunk];
+        alignas(16) double dryR[kChunk];
+        alignas(16) double left[kChunk];
+        alignas(16) double right[kChunk];
+        alignas(16) double values[kChunk];
+        alignas(16) double gains[kChunk];
+        alignas(16) double a[kChunk];
+        alignas(16) double b[kChunk];
+    };
+
     void scaleTimeConstants();
     void computeThreshold();
     void computeMakeupGain();
     void redesign(Section section);
     double smooth(double current, double target) const;
-    double detectLinkedLevel(double a, double b);
+    // values[0..count) of current gliding to target, one smooth() per sample.
+    void ramp(double& current, double target, double* values, int32_t count) const;
     double kneeGain(double g, double r) const;
-    double computeCompressorGain(double left, double right, bool stereo);
-    double processEqChain(int32_t channel, double x);
-    int32_t nextRandom();
+    void processChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t count);
+    // The compressor's gain per sample of the dry signals (right null: mono).
+    void computeCompressorGains(const double* dryL, const double* dryR, double* gains, int32_t count);
+    void detectorHighpass(int32_t channel, double* samples, int32_t count);
     void publish(int32_t meter, double value);
 
     const bool mono_;
@@ -112,15 +133,13 @@ private:
     double bypassMix_ = 0.0;
     double smoothing_ = 0.0;
     double envelope_ = -1.5;
-    double lastGain_ = 1.0;
-    double lastLeft_ = 0.0;
-    double lastRight_ = 0.0;
     uint32_t random_ = 1;
 
     std::array<Band, 4> bands_;
     // [section][channel]
     std::array<std::array<ChStripEqFilter, 2>, 4> sections_;
-    std::array<OFilterSection, 2> detectorHighpass_;
+    Highpass highpass_;
+    Scratch scratch_ {};
     OLevelDetector gainReductionMeter_;
     std::array<OLevelDetector, 2> levelMeters_;
 };
