@@ -22,6 +22,8 @@
 namespace {
 
 using namespace qb::app;
+using qb::app::tools::makePictureFolder;
+using qb::app::tools::saveWindowPicture;
 using qb::app::tools::startPictureTool;
 
 constexpr char kUsage[]
@@ -29,19 +31,6 @@ constexpr char kUsage[]
       "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
       "stored scenes, and the tool area (tool-area.png, tool-area-locked.png while a store\n"
       "waits for the device) and the setup page (setup.png) as PNGs in DIR.\n";
-
-bool save(QWidget* widget, const QDir& dir, const char* name)
-{
-    widget->show();
-    QApplication::setActiveWindow(widget);
-    (void)QTest::qWaitForWindowExposed(widget);
-    QApplication::processEvents();
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    if (widget->grab().toImage().save(path, "PNG"))
-        return true;
-    std::fprintf(stderr, "qb318-scene-dialog-shot: cannot write %s\n", qPrintable(path));
-    return false;
-}
 
 } // namespace
 
@@ -52,10 +41,8 @@ int main(int argc, char** argv)
     if (!app)
         return status;
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "qb318-scene-dialog-shot: cannot create %s\n", argv[1]);
+    if (!makePictureFolder(dir))
         return 1;
-    }
 
     qb::test::SceneFixture fixture;
     const char* const names[] = { "Live A", "Live B", "Rehearsal", "Podcast", "Mixdown" };
@@ -64,7 +51,7 @@ int main(int argc, char** argv)
     fixture.scenes().setCurrentScene(0);
 
     auto* store = new SceneStoreDlg(nullptr, &fixture.setup());
-    const bool stored = save(store, dir, "store.png");
+    const bool stored = saveWindowPicture(store, dir, "store.png");
     delete store;
 
     // Another file's scenes: the import dialog with two of them assigned, on slot 2 the current.
@@ -81,19 +68,19 @@ int main(int argc, char** argv)
     import->targetList()->selectItem(6);
     import->slotImportButtonClicked();
     import->sourceList()->selectItem(2);
-    const bool imported = save(import, dir, "import.png");
+    const bool imported = saveWindowPicture(import, dir, "import.png");
     delete import;
 
     fixture.scenes().setCurrentScene(2);
     ToolArea area(nullptr, &fixture.setup());
     area.slotUpdateSceneList();
-    const bool tool = save(&area, dir, "tool-area.png");
+    const bool tool = saveWindowPicture(&area, dir, "tool-area.png");
     area.slotSendStoreSceneCommand();
-    const bool locked = save(&area, dir, "tool-area-locked.png");
+    const bool locked = saveWindowPicture(&area, dir, "tool-area-locked.png");
 
     fixture.setup().setKnobMouseControl(1);
     auto* setup = new SetupView(nullptr, &fixture.setup());
-    const bool page = save(setup, dir, "setup.png");
+    const bool page = saveWindowPicture(setup, dir, "setup.png");
     delete setup;
     return stored && imported && tool && locked && page ? 0 : 1;
 }

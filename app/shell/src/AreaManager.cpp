@@ -14,7 +14,6 @@
 #include "app/mixer/DawMasterArea.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/MixerArea.h"
-#include "app/shell/AboutView.h"
 #include "app/shell/MainWindow.h"
 #include "memapi/model/ParamAddress.h"
 
@@ -154,7 +153,7 @@ void AreaManager::slotViewTypeChanged(int type)
         showPage(setupView_);
         break;
     case 2:
-        aboutView_ = new AboutView(mainWindow_, setupData_);
+        aboutView_ = new updater::AboutView(mainWindow_, setupData_, this);
         showPage(aboutView_);
         break;
     default:

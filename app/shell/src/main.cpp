@@ -9,6 +9,7 @@
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "updater/WidgetUpdatePrompts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();
+    qb::updater::installUpdaterDialogs();
 
     auto window = std::make_unique<qb::app::MainWindow>();
     if (!window->hasServer()) {

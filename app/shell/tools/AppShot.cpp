@@ -89,6 +89,9 @@ int main(int argc, char** argv)
     areas.toolArea()->slotSetupViewSelected();
     ok = save(shot(window), dir, "app-setup") && ok;
     areas.toolArea()->slotAboutViewSelected();
+    // The device side here answers nothing: the page gets the versions a device reports.
+    const char16_t* const versions[] = { u"V1.00", u"V1.10", u"V1.02" };
+    areas.aboutView()->setFirmwareVersions(1, versions, sizeof versions);
     ok = save(shot(window), dir, "app-about") && ok;
     areas.toolArea()->slotMixerViewSelected();
 

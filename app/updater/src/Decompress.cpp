@@ -1,16 +1,27 @@
 #include "updater/Decompress.h"
 
+#include "updater/SignatureCheck.h"
+
+#include "UniqueFd.h"
+
+#include "text/CodePage.h"
+#include "text/Utf.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +41,11 @@ constexpr int kMaxFolderNumber = 9999;
 constexpr uLong kUnixHost = 3;
 constexpr uLong kUtf8NameFlag = 1u << 11;
 constexpr uLong kEncryptedFlag = 1u;
+constexpr uLong kStored = 0;
+// The entry count of the old end record when the real count does not fit it; with a count of
+// exactly this, minizip looks for entries behind the last one.
+constexpr ZPOS64_T kSixteenBitCountMark = 0xFFFF;
+const char kLegacyCodePage[] = "CP932";
 
 // First byte of a two-byte character of the Japanese code page that archive names of packages
 // made on Japanese systems are written in.
@@ -42,77 +58,58 @@ bool isLeadByte(unsigned char c)
 // the two-byte rules apply only to names that are not.
 bool isValidUtf8(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size())
-            return false;
-        std::uint32_t code = c & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (t & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
+    return text::utf8ToUtf16Strict(text).has_value();
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = detail::UniqueFd;
 
 // Why an entry failed: the text the user sees depends on it.
-enum class Failure { None, Corrupted, Folder, File };
+enum class Failure { None, Corrupted, Folder, File, Cancelled };
 
 struct EntryName {
-    std::vector<std::string> folders; // folder components below the target, "" and "." dropped
-    std::string leaf; // file or link name; empty for a folder entry
+    bool folder = false;
+    std::vector<std::string> folders; // decoded components below the target, "" and "." dropped
+    std::string leaf; // decoded file or link name; empty for a folder entry
+    QString relativePath() const
+    {
+        std::string path;
+        for (const std::string& folder : folders)
+            path += folder + '/';
+        path += leaf;
+        return QString::fromUtf8(path);
+    }
 };
 
-// Splits a name (separators already "/") into checked components. False for a name that is
-// absolute, climbs with "..", or (for a file) has no usable last component.
-bool splitName(const std::string& name, bool folder, EntryName& out)
+// A component in the code page, as UTF-8 for the disk and the list. Bytes the code page does
+// not define are taken one character per byte.
+std::string decodeLegacy(const std::string& component)
 {
-    if (name.empty() || name.front() == '/')
+    if (const auto wide = text::codePageToUtf16(component, kLegacyCodePage))
+        return text::utf16ToUtf8(*wide);
+    std::u16string latin1;
+    for (const char c : component)
+        latin1 += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return text::utf16ToUtf8(latin1);
+}
+
+// Reads an entry's name into checked, decoded components. False for a name that is absolute,
+// climbs with "..", holds a NUL, or (for a file) has no usable last component.
+bool parseName(std::string name, bool utf8Flag, EntryName& out)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    const bool utf8 = utf8Flag || isValidUtf8(name);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!utf8 && isLeadByte(static_cast<unsigned char>(name[i]))) {
+            ++i; // a trail byte may be 0x5C and is no separator
+            continue;
+        }
+        if (name[i] == '\\')
+            name[i] = '/';
+    }
+    out.folder = name.size() >= 2 && name.back() == '/'
+        && (utf8 || !isLeadByte(static_cast<unsigned char>(name[name.size() - 2])));
+    if (name.front() == '/')
         return false;
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -123,19 +120,26 @@ bool splitName(const std::string& name, bool folder, EntryName& out)
         parts.push_back(name.substr(start, end - start));
         start = end + 1;
     }
-    if (!folder) {
+    if (!out.folder) {
         out.leaf = parts.back();
         parts.pop_back();
-        if (out.leaf.empty() || out.leaf == "." || out.leaf == "..")
-            return false;
     }
     for (std::string& part : parts) {
         if (part == "..")
             return false;
         if (!part.empty() && part != ".")
-            out.folders.push_back(std::move(part));
+            out.folders.push_back(utf8 ? std::move(part) : decodeLegacy(part));
     }
-    return true;
+    if (!out.folder) {
+        if (out.leaf.empty() || out.leaf == "." || out.leaf == "..")
+            return false;
+        if (!utf8)
+            out.leaf = decodeLegacy(out.leaf);
+    }
+    for (const std::string& part : out.folders)
+        if (part == ".." || part.find('/') != std::string::npos)
+            return false;
+    return out.leaf.find('/') == std::string::npos;
 }
 
 // A link target resolved from a folder `depth` levels below the target folder stays inside it
@@ -210,12 +214,143 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool isLink(const unz_file_info64& info)
+{
+    return (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Moves to the next entry: true when there is one. A count of exactly 0xFFFF may be the real
+// count (then minizip finds no entry behind the last) or a count too large for the old record.
+bool nextEntry(unzFile zip, ZPOS64_T done, ZPOS64_T total, Failure& failure)
+{
+    const int next = unzGoToNextFile(zip);
+    if (next == UNZ_OK)
+        return true;
+    if (next != UNZ_END_OF_LIST_OF_FILE && !(total == kSixteenBitCountMark && done >= total))
+        failure = Failure::Corrupted;
+    return false;
+}
+
+constexpr ZPOS64_T kNowhere = ~ZPOS64_T(0);
+
+// What the look over the archive found.
+struct Survey {
+    ZPOS64_T entries = 0;
+    std::vector<std::string> written; // raw names of the entries that become files or links
+    std::optional<ZPOS64_T> manifestAt; // positions in the central folder
+    std::optional<ZPOS64_T> signatureAt;
+};
+
+// Looks over every entry before anything is written.
+Failure survey(unzFile zip, qint64 archiveSize, ZPOS64_T total, const ExtractLimits& limits, Survey& out)
+{
+    if (unzGoToFirstFile(zip) != UNZ_OK)
+        return Failure::Corrupted;
+    std::vector<std::pair<ZPOS64_T, ZPOS64_T>> ranges; // compressed data: start, end
+    ZPOS64_T unpacked = 0;
+    Failure failure = Failure::None;
+    do {
+        unz_file_info64 info {};
+        char rawName[kNameBufferSize] = {};
+        if (unzGetCurrentFileInfo64(zip, &info, rawName, kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.size_filename >= kNameBufferSize)
+            return Failure::Corrupted;
+        if (++out.entries > static_cast<ZPOS64_T>(limits.maxEntries))
+            return Failure::Corrupted;
+        // Other methods would be written as their compressed bytes; encrypted data is no file.
+        if ((info.compression_method != kStored && info.compression_method != Z_DEFLATED)
+            || (info.flag & kEncryptedFlag))
+            return Failure::Corrupted;
+        unpacked += info.uncompressed_size;
+        if (unpacked > static_cast<ZPOS64_T>(limits.maxTotalBytes)
+            || unpacked / static_cast<ZPOS64_T>(std::max<qint64>(archiveSize, 1))
+                >= static_cast<ZPOS64_T>(limits.maxRatio))
+            return Failure::Corrupted;
+        if (unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK)
+            return Failure::Corrupted;
+        const ZPOS64_T start = unzGetCurrentFileZStreamPos64(zip);
+        unzCloseCurrentFile(zip);
+        const ZPOS64_T end = start + info.compressed_size;
+        if (end < start || end > static_cast<ZPOS64_T>(archiveSize))
+            return Failure::Corrupted;
+        if (end > start)
+            ranges.emplace_back(start, end);
+        const std::string name(rawName, info.size_filename);
+        if (name == kManifestEntry || name == kManifestSignatureEntry) {
+            std::optional<ZPOS64_T>& at = name == kManifestEntry ? out.manifestAt : out.signatureAt;
+            // Two of them: no telling which one was signed.
+            at = at ? kNowhere : unzGetOffset64(zip);
+        }
+        EntryName parsed;
+        if (!parseName(name, (info.flag & kUtf8NameFlag) != 0, parsed))
+            return Failure::Corrupted;
+        if (!parsed.folder)
+            out.written.push_back(name);
+    } while (nextEntry(zip, out.entries, total, failure));
+    if (failure != Failure::None)
+        return failure;
+    // Entries sharing compressed data make an archive unpack to far more than it holds.
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first < ranges[i - 1].second)
+            return Failure::Corrupted;
+    return Failure::None;
+}
+
+// The whole data of the entry at a central folder position, when it is at most limit bytes.
+std::optional<QByteArray> readEntryAt(unzFile zip, ZPOS64_T position, qsizetype limit)
+{
+    unz_file_info64 info {};
+    if (unzSetOffset64(zip, position) != UNZ_OK
+        || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info.uncompressed_size > static_cast<ZPOS64_T>(limit) || unzOpenCurrentFile(zip) != UNZ_OK)
+        return std::nullopt;
+    QByteArray data(static_cast<qsizetype>(info.uncompressed_size), Qt::Uninitialized);
+    const int n = unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
+    char extra = 0;
+    const bool more = unzReadCurrentFile(zip, &extra, 1) != 0;
+    const bool checked = unzCloseCurrentFile(zip) == UNZ_OK;
+    if (n != data.size() || more || !checked)
+        return std::nullopt;
+    return data;
+}
+
+// The signed manifest, when it verifies, describes the package offered and lists exactly the
+// entries the archive unpacks.
+std::optional<PackageManifest> checkPackage(unzFile zip, const Survey& survey, const PackageCheck& check)
+{
+    if (!survey.manifestAt || !survey.signatureAt || *survey.manifestAt == kNowhere
+        || *survey.signatureAt == kNowhere)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readEntryAt(zip, *survey.manifestAt, kMaxManifestSize);
+    const std::optional<QByteArray> signature = readEntryAt(zip, *survey.signatureAt, kMaxSignatureSize);
+    if (!bytes || !signature || !verifySignature(*bytes, *signature, check.keysPath))
+        return std::nullopt;
+    std::optional<PackageManifest> manifest = PackageManifest::parse(*bytes);
+    if (!manifest || !manifest->describes(check.packageName, check.versions))
+        return std::nullopt;
+    std::set<std::string> unpacked;
+    for (const std::string& name : survey.written) {
+        if (name == kManifestEntry || name == kManifestSignatureEntry)
+            continue;
+        if (!unpacked.insert(name).second || !manifest->digests.count(name))
+            return std::nullopt;
+    }
+    if (unpacked.size() != manifest->digests.size())
+        return std::nullopt;
+    return manifest;
+}
+
 class Extraction {
 public:
-    Extraction(unzFile zip, int root, const QString& targetFolder, QString& error)
+    Extraction(unzFile zip, int root, const QString& targetFolder, const std::atomic<bool>& cancel,
+        const PackageManifest* manifest, QHash<QString, QByteArray>& digests, QString& error)
         : zip_(zip)
         , root_(root)
         , targetFolder_(targetFolder)
+        , cancel_(cancel)
+        , manifest_(manifest)
+        , digests_(digests)
         , error_(error)
     {
     }
@@ -230,48 +365,44 @@ public:
         // A name that does not fit the buffer arrives cut and unterminated.
         if (info.size_filename >= kNameBufferSize)
             return Failure::Corrupted;
-        std::string name(rawName, info.size_filename);
-        if (name.find('\0') != std::string::npos)
-            return Failure::Corrupted;
-        const bool utf8 = (info.flag & kUtf8NameFlag) != 0 || isValidUtf8(name);
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (!utf8 && isLeadByte(static_cast<unsigned char>(name[i]))) {
-                ++i; // a trail byte may be 0x5C and is no separator
-                continue;
-            }
-            if (name[i] == '\\')
-                name[i] = '/';
-        }
-        const bool folder = name.size() >= 2 && name.back() == '/'
-            && (utf8 || !isLeadByte(static_cast<unsigned char>(name[name.size() - 2])));
-        EntryName parts;
-        if (!splitName(name, folder, parts))
+        const std::string raw(rawName, info.size_filename);
+        if (manifest_ && (raw == kManifestEntry || raw == kManifestSignatureEntry))
+            return Failure::None;
+        EntryName name;
+        if (!parseName(raw, (info.flag & kUtf8NameFlag) != 0, name))
             return Failure::Corrupted;
         Fd parent;
-        if (const Failure f = openFolder(root_, parts.folders, parent); f != Failure::None)
+        if (const Failure f = openFolder(root_, name.folders, parent); f != Failure::None)
             return f;
-        if (folder)
+        if (name.folder)
             return Failure::None;
-        if (info.flag & kEncryptedFlag)
-            return Failure::Corrupted;
         if (unzOpenCurrentFile(zip_) != UNZ_OK)
             return Failure::Corrupted;
-        const QString path = targetFolder_ + QFile::decodeName(QByteArray::fromStdString(name));
+        const QString path = targetFolder_ + name.relativePath();
         files.append(path);
-        const bool link = (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
-        const Failure f = link ? writeLink(info, parent.get(), parts) : writeFile(parent.get(), parts.leaf);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        Failure f = isLink(info) ? writeLink(info, parent.get(), name, digest)
+                                 : writeFile(parent.get(), name.leaf, digest);
         const int closed = unzCloseCurrentFile(zip_);
         if (f != Failure::None)
             return f;
-        if (closed != UNZ_OK) {
-            ::unlinkat(parent.get(), parts.leaf.c_str(), 0);
-            return Failure::Corrupted;
+        // A checksum mismatch, or data other than what the maker signed: what was written goes.
+        bool good = closed == UNZ_OK;
+        if (good && manifest_) {
+            const auto listed = manifest_->digests.find(raw);
+            const QByteArray result = digest.result();
+            good = listed != manifest_->digests.end() && listed->second == result;
+            if (good)
+                digests_.insert(path, result);
         }
-        return Failure::None;
+        if (good)
+            return Failure::None;
+        ::unlinkat(parent.get(), name.leaf.c_str(), 0);
+        return Failure::Corrupted;
     }
 
 private:
-    Failure writeFile(int parent, const std::string& leaf)
+    Failure writeFile(int parent, const std::string& leaf, QCryptographicHash& digest)
     {
         Fd out(::openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (out.get() < 0) {
@@ -280,35 +411,43 @@ private:
             error_ = systemErrorText(errno);
             return Failure::File;
         }
-        Failure failure = Failure::None;
-        for (;;) {
-            const int n = unzReadCurrentFile(zip_, buffer_, kBufferSize);
-            if (n < 0) {
-                failure = Failure::Corrupted;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (!writeAll(out.get(), buffer_, static_cast<std::size_t>(n))) {
-                error_ = systemErrorText(errno);
-                failure = Failure::File;
-                break;
-            }
-        }
-        struct stat st { };
-        if (failure == Failure::None && ::fstat(out.get(), &st) == 0)
-            ::fchmod(out.get(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
+        Failure failure = copyData(out.get(), digest);
         if (failure == Failure::None && ::close(out.release()) != 0) {
             error_ = systemErrorText(errno);
             failure = Failure::File;
         }
-        out.reset();
-        if (failure != Failure::None)
+        if (failure != Failure::None) {
+            out.reset();
             ::unlinkat(parent, leaf.c_str(), 0);
+        }
         return failure;
     }
 
-    Failure writeLink(const unz_file_info64& info, int parent, const EntryName& parts)
+    Failure copyData(int out, QCryptographicHash& digest)
+    {
+        for (;;) {
+            // A cancel stops within a large entry, not only between entries.
+            if (cancel_.load())
+                return Failure::Cancelled;
+            const int n = unzReadCurrentFile(zip_, buffer_, kBufferSize);
+            if (n < 0)
+                return Failure::Corrupted;
+            if (n == 0)
+                break;
+            digest.addData(QByteArrayView(buffer_, n));
+            if (!writeAll(out, buffer_, static_cast<std::size_t>(n))) {
+                error_ = systemErrorText(errno);
+                return Failure::File;
+            }
+        }
+        struct stat st { };
+        if (::fstat(out, &st) == 0)
+            ::fchmod(out, (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
+        return Failure::None;
+    }
+
+    Failure writeLink(
+        const unz_file_info64& info, int parent, const EntryName& name, QCryptographicHash& digest)
     {
         if (info.uncompressed_size > kMaxLinkTarget)
             return Failure::Corrupted;
@@ -323,9 +462,10 @@ private:
             if (target.size() > kMaxLinkTarget)
                 return Failure::Corrupted;
         }
-        if (!linkTargetStaysInside(target, parts.folders.size()))
+        digest.addData(QByteArrayView(target.data(), static_cast<qsizetype>(target.size())));
+        if (!linkTargetStaysInside(target, name.folders.size()))
             return Failure::Corrupted;
-        if (::symlinkat(target.c_str(), parent, parts.leaf.c_str()) != 0) {
+        if (::symlinkat(target.c_str(), parent, name.leaf.c_str()) != 0) {
             if (errno == EEXIST)
                 return Failure::Corrupted;
             error_ = systemErrorText(errno);
@@ -337,6 +477,9 @@ private:
     unzFile zip_;
     int root_;
     const QString& targetFolder_;
+    const std::atomic<bool>& cancel_;
+    const PackageManifest* manifest_;
+    QHash<QString, QByteArray>& digests_;
     QString& error_;
     char buffer_[kBufferSize];
 };
@@ -372,47 +515,54 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
 {
     const QString targetFolder = folder.endsWith(u'/') ? folder : folder + u'/';
     error_.clear();
+    digests_.clear();
     Failure failure = Failure::None;
-    unzFile zip = unzOpen64(QFile::encodeName(archivePath).constData());
+    const QByteArray nativeArchive = QFile::encodeName(archivePath);
+    struct stat archiveStat { };
+    unzFile zip = ::stat(nativeArchive.constData(), &archiveStat) == 0 ? unzOpen64(nativeArchive.constData())
+                                                                       : nullptr;
     if (!zip) {
         failure = Failure::Corrupted;
     } else {
         unz_global_info64 global {};
         Fd root(::open(
             QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Survey found;
+        std::optional<PackageManifest> manifest;
         if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
             failure = Failure::Corrupted;
         } else if (root.get() < 0) {
             failure = Failure::Folder;
+        } else if ((failure = survey(zip, archiveStat.st_size, global.number_entry, limits_, found))
+            != Failure::None) {
+        } else if (check_ && !(manifest = checkPackage(zip, found, *check_))) {
+            failure = Failure::Corrupted;
+        } else if (unzGoToFirstFile(zip) != UNZ_OK) {
+            failure = Failure::Corrupted;
         } else {
-            const int total = global.number_entry > INT_MAX ? INT_MAX : static_cast<int>(global.number_entry);
-            int done = 0;
-            emit progress(0, total);
-            Extraction extraction(zip, root.get(), targetFolder, error_);
-            for (;;) {
+            const int total = found.entries > INT_MAX ? INT_MAX : static_cast<int>(found.entries);
+            ZPOS64_T done = 0;
+            Q_EMIT progress(0, total);
+            Extraction extraction(
+                zip, root.get(), targetFolder, cancel_, manifest ? &*manifest : nullptr, digests_, error_);
+            do {
                 failure = extraction.entry(files);
                 if (failure != Failure::None)
                     break;
-                emit progress(++done, total);
-                if (cancel_.load())
-                    break;
-                const int next = unzGoToNextFile(zip);
-                if (next == UNZ_END_OF_LIST_OF_FILE)
-                    break;
-                if (next != UNZ_OK) {
-                    failure = Failure::Corrupted;
-                    break;
-                }
-            }
+                ++done;
+                Q_EMIT progress(done > INT_MAX ? INT_MAX : static_cast<int>(done), total);
+            } while (!cancel_.load() && done < found.entries
+                && nextEntry(zip, done, global.number_entry, failure));
         }
         unzClose(zip);
     }
     if (failure == Failure::None && !cancel_.load())
         return true;
     files.clear();
+    digests_.clear();
     if (failure == Failure::Folder)
         error_ = folderErrorText();
-    else if (failure == Failure::Corrupted || error_.isEmpty())
+    else if (failure != Failure::File || error_.isEmpty())
         error_ = corruptedText(archivePath);
     return false;
 }

@@ -4,10 +4,13 @@
 
 namespace qb::updater {
 
-DecompressThread::DecompressThread(const QString& archivePath, QObject* parent)
+DecompressThread::DecompressThread(
+    const QString& archivePath, std::optional<PackageCheck> check, QObject* parent)
     : QThread(parent)
     , archivePath_(archivePath)
 {
+    if (check)
+        extractor_.setPackageCheck(*check);
     connect(&extractor_, &Decompress::progress, this, &DecompressThread::unzipProgress);
 }
 
@@ -19,7 +22,7 @@ DecompressThread::~DecompressThread()
 
 void DecompressThread::unzipProgress(int unzipped, int total)
 {
-    emit progress(unzipped, total);
+    Q_EMIT progress(unzipped, total);
 }
 
 void DecompressThread::run()
@@ -29,11 +32,17 @@ void DecompressThread::run()
         error_ = Decompress::folderErrorText();
         return;
     }
-    if (!extractor_.extract(archivePath_, targetFolder_, files_)) {
-        error_ = extractor_.errorText();
-        // Only an empty folder goes: what was unpacked before the failure stays.
-        QDir().rmdir(targetFolder_);
+    if (extractor_.extract(archivePath_, targetFolder_, files_)) {
+        digests_ = extractor_.digests();
+        return;
     }
+    error_ = extractor_.errorText();
+    // The folder is this extraction's own: nothing of a cancelled one stays half-written. Links
+    // in it are removed, never followed.
+    if (extractor_.isCancelled())
+        QDir(targetFolder_).removeRecursively();
+    else
+        QDir().rmdir(targetFolder_);
 }
 
 } // namespace qb::updater

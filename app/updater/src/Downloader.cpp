@@ -1,6 +1,7 @@
 #include "updater/Downloader.h"
 
 #include "updater/FtpClient.h"
+#include "updater/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -46,6 +48,16 @@ bool entryExists(const QString& path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// What the network layer may hold of an answer before the downloader has written it out.
+constexpr qint64 kReadBufferSize = 256 * 1024;
+constexpr qint64 kReadChunk = 64 * 1024;
+
+// Answers that carry the whole file: 204 has none, 206 only a part.
+bool isWholeFile(int status)
+{
+    return status == 200 || status == 203;
 }
 
 // The dialog's counters are 32-bit: totals and counts are added in their low 32 bits.
@@ -90,6 +102,7 @@ Downloader::~Downloader()
     }
     // A download that did not complete never stays under its final name.
     discardTarget();
+    delete body_;
     releaseClaim();
 }
 
@@ -149,7 +162,8 @@ void Downloader::startDownload(const QString& address, const QString& folder, bo
         connect(gProgress, &DownloadProgressView::canceled, this, &Downloader::canceled);
         gProgress->show();
     }
-    folder_ = folder;
+    // An empty folder is the current one, not the root of the file system.
+    folder_ = folder.isEmpty() ? QDir::currentPath() : folder;
     if (!folder_.endsWith(u'/'))
         folder_ += u'/';
     firstProgress_ = true;
@@ -188,6 +202,10 @@ void Downloader::startHttp(const QUrl& url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     reply_ = manager_->get(request);
+    // The body goes to the disk as it arrives; the network layer holds no more than this.
+    reply_->setReadBufferSize(kReadBufferSize);
+    bodySize_ = 0;
+    connect(reply_, &QNetworkReply::readyRead, this, &Downloader::readBody);
     connect(reply_, &QNetworkReply::finished, this, &Downloader::replyFinished);
     connect(reply_, &QNetworkReply::downloadProgress, this, &Downloader::downloadedProgress);
     connect(reply_, &QNetworkReply::errorOccurred, this, &Downloader::error);
@@ -208,6 +226,7 @@ bool Downloader::followRedirect(QNetworkReply* reply)
         return false;
     reply->disconnect(this);
     reply->deleteLater();
+    delete std::exchange(body_, nullptr);
     // The new answer's progress starts from nothing.
     received_ = 0;
     startHttp(target);
@@ -233,16 +252,73 @@ void Downloader::startFtp(const QUrl& url)
         ftp_->cd(folder);
 }
 
+void Downloader::readBody()
+{
+    QNetworkReply* reply = reply_;
+    if (!reply || !bodyFailure_.isEmpty())
+        return;
+    // Only a whole file is kept; any other answer's body (a redirect's, a refusal's) is read
+    // and dropped, so that it can neither stall the transfer nor fill the memory.
+    const bool keep = isWholeFile(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    for (;;) {
+        const QByteArray chunk = reply->read(kReadChunk);
+        if (chunk.isEmpty())
+            return;
+        bodySize_ += chunk.size();
+        if (tooLarge(bodySize_)) {
+            stopBody(networkErrorText(), false);
+            return;
+        }
+        if (!keep)
+            continue;
+        if (!body_) {
+            body_ = new QTemporaryFile(folder_ + QStringLiteral(".tarnQuil-XXXXXX.part"), this);
+            if (!body_->open()) {
+                stopBody(body_->errorString(), true);
+                return;
+            }
+        }
+        if (body_->write(chunk) != chunk.size()) {
+            stopBody(body_->error() != QFileDevice::NoError
+                    ? writeFailedText(folder_ + reply->url().fileName())
+                    : diskFullText(),
+                true);
+            return;
+        }
+    }
+}
+
+bool Downloader::tooLarge(qint64 received) const
+{
+    return received > sizeLimit_;
+}
+
+void Downloader::stopBody(const QString& message, bool isCritical)
+{
+    bodyFailure_ = message;
+    bodyFailureCritical_ = isCritical;
+    delete body_;
+    body_ = nullptr;
+    if (reply_ && reply_->isRunning())
+        reply_->abort();
+}
+
 void Downloader::replyFinished()
 {
     timer_->stop();
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() == QNetworkReply::NoError)
+        readBody();
+    if (reply->error() != QNetworkReply::NoError || !bodyFailure_.isEmpty()) {
         reply->disconnect(this);
+        delete body_;
+        body_ = nullptr;
         const bool quiet = reply->error() == QNetworkReply::OperationCanceledError;
-        if (!quiet && !cancelled_)
+        if (!cancelled_ && !bodyFailure_.isEmpty())
+            bodyFailureCritical_ ? critical(bodyFailure_) : warning(bodyFailure_);
+        else if (!quiet && !cancelled_)
             warning(networkErrorText());
         QTimer::singleShot(1, this, &Downloader::replyFinished2);
         return;
@@ -258,17 +334,17 @@ void Downloader::replyFinished()
 
 bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
 {
-    const QByteArray body = reply->readAll();
-    // A redirect that was not followed (one too many, or to another scheme) carries no file.
+    // A redirect that was not followed (one too many, or to another scheme) carries no file, and
+    // neither does an answer without content or with a part of it.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+    if (status.isValid() && !isWholeFile(status.toInt())) {
         warning(networkErrorText());
         return false;
     }
     // A body shorter than announced is a broken transfer, not a file.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
-        && length.toLongLong() != body.size()) {
+        && length.toLongLong() != bodySize_) {
         warning(networkErrorText());
         return false;
     }
@@ -277,28 +353,43 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
         warning(networkErrorText());
         return false;
     }
+    if (!body_) {
+        // An empty file.
+        body_ = new QTemporaryFile(folder_ + QStringLiteral(".tarnQuil-XXXXXX.part"), this);
+        if (!body_->open()) {
+            critical(body_->errorString());
+            delete std::exchange(body_, nullptr);
+            return false;
+        }
+    }
     const QString path = targetFileName();
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        critical(file.errorString());
-        releaseClaim();
+    if (path.isEmpty()) {
+        delete std::exchange(body_, nullptr);
         return false;
     }
     QString message;
-    if (file.write(body) < body.size())
-        message = diskFullText();
-    if (file.error() != QFileDevice::NoError)
+    if (!body_->flush() || body_->error() != QFileDevice::NoError)
         message = writeFailedText(path);
-    if (message.isEmpty() && !file.commit())
-        message = writeFailedText(path);
+    const QByteArray from = QFile::encodeName(body_->fileName());
+    const QByteArray to = QFile::encodeName(path);
+    // The name decided on may lie in another file system (the save dialog's choice).
+    if (message.isEmpty() && ::rename(from.constData(), to.constData()) != 0) {
+        const int why = errno;
+        QFile::remove(path);
+        if (why != EXDEV || !body_->copy(path))
+            message = writeFailedText(path);
+    } else if (message.isEmpty()) {
+        body_->setAutoRemove(false);
+    }
+    delete std::exchange(body_, nullptr);
     if (!message.isEmpty()) {
-        file.cancelWriting();
         critical(message);
         releaseClaim();
         return false;
     }
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     claimedPath_.clear();
     files << path;
     return true;
@@ -328,9 +419,17 @@ bool Downloader::handleFtpCommand(bool error)
     if (!ftp_)
         return false;
     if (error) {
+        // The local file failed, not the network.
+        const bool writeFailed = target_
+            && (ftp_->error() == FtpClient::DeviceError || target_->error() != QFileDevice::NoError);
         discardTarget();
         if (cancelled_)
             return false;
+        if (writeFailed) {
+            releaseClaim();
+            critical(writeFailedText(targetPath_));
+            return false;
+        }
         QString text = ftp_->errorString();
         if (ftp_->error() == FtpClient::HostNotFound)
             text = connectionErrorText();
@@ -342,6 +441,7 @@ bool Downloader::handleFtpCommand(bool error)
     switch (ftp_->currentCommand()) {
     case FtpClient::Login: {
         listedSize_ = 0;
+        exactListedSize_ = -1;
         ftp_->list();
         const QString path = targetFileName();
         if (path.isEmpty() || cancelled_ || reported_)
@@ -363,7 +463,9 @@ bool Downloader::handleFtpCommand(bool error)
         QStringList files;
         bool message = false;
         if (target_ && !cancelled_) {
-            const qint64 expected = listedSize_ > 0 ? listedSize_ : ftp_->announcedSize();
+            // The server's SIZE answer names this very file; a listing entry only when its name
+            // is the same, letter case included.
+            const qint64 expected = ftp_->announcedSize() >= 0 ? ftp_->announcedSize() : exactListedSize_;
             if (expected >= 0 && ftp_->receivedSize() != expected) {
                 // A connection that ended early must not pass as the file.
                 discardTarget();
@@ -403,6 +505,12 @@ void Downloader::downloadedProgress(qint64 received, qint64 total)
             return;
         }
     }
+    // An FTP transfer beyond the limit, or beyond the size the server announced for the file.
+    if (sender() == ftp_
+        && (tooLarge(received) || (ftp_->announcedSize() >= 0 && received > ftp_->announcedSize()))) {
+        transferTimeout();
+        return;
+    }
     if (DownloadProgressView* progress = usesProgress_ ? gProgress.data() : nullptr) {
         if (firstProgress_ && total > 0)
             progress->setMaximum(add32(progress->maximum(), total));
@@ -415,6 +523,8 @@ void Downloader::downloadedProgress(qint64 received, qint64 total)
 
 void Downloader::addToList(const FtpEntry& entry)
 {
+    if (entry.name == fileName_)
+        exactListedSize_ = entry.size;
     if (entry.name.compare(fileName_, Qt::CaseInsensitive) != 0)
         return;
     listedSize_ = entry.size;
@@ -564,7 +674,7 @@ void Downloader::report(const QStringList& files)
         // Nothing more may run for a downloader that has given up.
         ftp_->abort();
     }
-    emit finished(files);
+    Q_EMIT finished(files);
 }
 
 void Downloader::warning(const QString& text)
@@ -577,23 +687,6 @@ void Downloader::critical(const QString& text)
 {
     if (ui_)
         ui_->critical(parentWidget_, text);
-}
-
-QString Downloader::privateTempFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString path = runtime.isEmpty()
-        ? QDir::tempPath() + QStringLiteral("/tarnQuil-") + QString::number(::geteuid())
-        : runtime + QStringLiteral("/tarnQuil");
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // Another user may have put something there first: it must be our own folder, closed to others.
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & 077) != 0)
-        return {};
-    return path;
 }
 
 } // namespace qb::updater

@@ -92,7 +92,7 @@ void FtpClient::startNext()
     errorString_.clear();
     lastReplyCode_ = 0;
     QPointer<FtpClient> self(this);
-    emit commandStarted(current_.id);
+    Q_EMIT commandStarted(current_.id);
     if (!self || !running_)
         return;
 
@@ -348,7 +348,7 @@ void FtpClient::readData(bool all)
         } else {
             QIODevice* device = current_.device.data();
             if (!device || device->write(chunk) != chunk.size()) {
-                fail(UnknownError, tr("Writing the downloaded data failed."));
+                fail(DeviceError, tr("Writing the downloaded data failed."));
                 return;
             }
             transferred_ += chunk.size();
@@ -365,7 +365,7 @@ void FtpClient::readData(bool all)
 void FtpClient::takeListLine(const QByteArray& line)
 {
     if (std::optional<FtpEntry> entry = parseListLine(line))
-        emit listInfo(*entry);
+        Q_EMIT listInfo(*entry);
 }
 
 void FtpClient::reportProgress(bool force)
@@ -373,7 +373,7 @@ void FtpClient::reportProgress(bool force)
     if (!force && progressClock_.isValid() && progressClock_.elapsed() < kProgressIntervalMs)
         return;
     progressClock_.start();
-    emit dataTransferProgress(transferred_, total_);
+    Q_EMIT dataTransferProgress(transferred_, total_);
 }
 
 void FtpClient::slotDataClosed()
@@ -491,7 +491,7 @@ void FtpClient::finish(bool error)
     if (error)
         queue_.clear();
     QPointer<FtpClient> self(this);
-    emit commandFinished(current_.id, error);
+    Q_EMIT commandFinished(current_.id, error);
     if (!self)
         return;
     finishing_ = false;
@@ -500,7 +500,7 @@ void FtpClient::finish(bool error)
     if (error || queue_.empty()) {
         // An error drops everything queued, also what the receiver queued just now.
         queue_.clear();
-        emit done(error);
+        Q_EMIT done(error);
         return;
     }
     scheduleNext();

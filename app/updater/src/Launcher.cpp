@@ -5,11 +5,12 @@
 
 namespace qb::updater {
 
-Launcher::Launcher(QObject* parent, const QString& programPath,
+Launcher::Launcher(QObject* parent, const QString& programPath, const QByteArray& digest,
     const QMap<std::int32_t, std::int32_t>& groups, LaunchContext context)
     : UpdateAction(parent)
     , context_(std::move(context))
     , programPath_(programPath)
+    , digest_(digest)
     , groups_(groups)
 {
 }
@@ -22,12 +23,19 @@ bool Launcher::confirm(const QString& text, Qt::TextFormat format)
     return false;
 }
 
-bool Launcher::verified()
+QString Launcher::stage()
 {
-    if (context_.verify && context_.verify(parent(), programPath_))
-        return true;
-    report(false);
-    return false;
+    QString copy;
+    if (QDir::isAbsolutePath(programPath_) && context_.stage)
+        copy = context_.stage(parent(), programPath_, digest_);
+    if (copy.isEmpty())
+        report(false);
+    return copy;
+}
+
+QString Launcher::packageFolder() const
+{
+    return QFileInfo(programPath_).absolutePath();
 }
 
 void Launcher::report(bool ok)
@@ -35,7 +43,7 @@ void Launcher::report(bool ok)
     if (reported_)
         return;
     reported_ = true;
-    emit finished(ok);
+    Q_EMIT finished(ok);
 }
 
 QString FirmUpdater::confirmText()
@@ -48,18 +56,28 @@ QString FirmUpdater::confirmText()
     return text;
 }
 
+FirmUpdater::~FirmUpdater()
+{
+    if (process_) {
+        process_->disconnect(this);
+        process_->kill();
+        process_->waitForFinished(30000);
+    }
+    removeStagedCopy(copy_);
+}
+
 void FirmUpdater::execute()
 {
-    if (!confirm(confirmText(), Qt::RichText) || !verified())
+    if (!confirm(confirmText(), Qt::RichText))
         return;
-    if (!QDir::isAbsolutePath(programPath())) {
-        report(false);
+    copy_ = stage();
+    if (copy_.isEmpty())
         return;
-    }
-    auto* process = new QProcess(this);
-    connect(process, &QProcess::finished, this, &FirmUpdater::process_finished);
-    connect(process, &QProcess::errorOccurred, this, &FirmUpdater::process_err);
-    process->start(programPath(), { QStringLiteral("-r") });
+    process_ = new QProcess(this);
+    process_->setWorkingDirectory(packageFolder());
+    connect(process_, &QProcess::finished, this, &FirmUpdater::process_finished);
+    connect(process_, &QProcess::errorOccurred, this, &FirmUpdater::process_err);
+    process_->start(copy_, { QStringLiteral("-r") });
 }
 
 void FirmUpdater::process_finished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -102,9 +120,9 @@ InstallerCommand elevatedCommand(const InstallerCommand& command, bool administr
     return { QString::fromLatin1(kElevationProgram), QStringList { command.program } + command.arguments };
 }
 
-ToolsUpdater::ToolsUpdater(QObject* parent, const QString& programPath,
+ToolsUpdater::ToolsUpdater(QObject* parent, const QString& programPath, const QByteArray& digest,
     const QMap<std::int32_t, std::int32_t>& groups, const QString& displayName, LaunchContext context)
-    : Launcher(parent, programPath, groups, std::move(context))
+    : Launcher(parent, programPath, digest, groups, std::move(context))
     , displayName_(displayName)
 {
 }
@@ -125,11 +143,17 @@ QString ToolsUpdater::startFailedText(const QString& program)
 
 void ToolsUpdater::execute()
 {
-    if (!confirm(confirmText(), Qt::PlainText) || !verified())
+    if (!confirm(confirmText(), Qt::PlainText))
+        return;
+    // The installer replaces this application: its copy stays for it to run from.
+    const QString copy = stage();
+    if (copy.isEmpty())
         return;
     const bool administrator = context_.isAdministrator && context_.isAdministrator();
-    const InstallerCommand command = elevatedCommand(installerCommand(programPath()), administrator);
-    if (!context_.startDetached || !context_.startDetached(command.program, command.arguments)) {
+    const InstallerCommand command = elevatedCommand(installerCommand(copy), administrator);
+    if (!context_.startDetached
+        || !context_.startDetached(command.program, command.arguments, packageFolder())) {
+        removeStagedCopy(copy);
         // The application stays open: nothing replaces it.
         if (context_.prompts)
             context_.prompts->warn(parent(), startFailedText(programPath()));

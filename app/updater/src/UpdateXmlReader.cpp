@@ -48,6 +48,57 @@ void readLocalized(QXmlStreamReader& xml, const QString& language, QString& fiel
         english = text;
 }
 
+// The document up to its first byte that is not UTF-8, when it is UTF-8 (no byte-order mark of
+// another encoding, no other encoding declared). The stream reader refuses such a document as a
+// whole before reading anything; cut there, it yields every item completed before the error.
+QByteArray validUtf8Part(const QByteArray& document)
+{
+    if (document.startsWith("\xFE\xFF") || document.startsWith("\xFF\xFE")
+        || document.startsWith(QByteArray("\0", 1)))
+        return document;
+    if (document.startsWith("<?xml")) {
+        const qsizetype end = document.indexOf("?>");
+        const QByteArray declaration = document.left(end < 0 ? document.size() : end).toLower();
+        const qsizetype at = declaration.indexOf("encoding");
+        if (at >= 0 && !declaration.mid(at).contains("utf-8") && !declaration.mid(at).contains("utf8"))
+            return document;
+    }
+    qsizetype i = 0;
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(document.at(k)); };
+    while (i < document.size()) {
+        const unsigned char c = byte(i);
+        qsizetype extra = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            min = 0x10000;
+        } else {
+            break;
+        }
+        if (i + extra >= document.size())
+            break;
+        std::uint32_t code = c & (0x3F >> extra);
+        bool ok = true;
+        for (qsizetype k = 1; k <= extra && ok; ++k) {
+            ok = (byte(i + k) & 0xC0) == 0x80;
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        if (!ok || code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            break;
+        i += extra + 1;
+    }
+    return i == document.size() ? document : document.left(i);
+}
+
 } // namespace
 
 bool isWow64()
@@ -71,7 +122,7 @@ QList<UpdateItem> UpdateXmlReader::read(const QByteArray& document, const Instal
 {
     installed_ = installed;
     items_.clear();
-    QXmlStreamReader xml(document);
+    QXmlStreamReader xml(validUtf8Part(document));
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != u"os")

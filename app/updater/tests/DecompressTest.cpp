@@ -153,8 +153,14 @@ struct CraftedCase {
     const char* name;
     std::vector<ZipEntry> (*entries)(const QString& outside);
     enum { kNone, kFlipStored, kFlipDeflated } damage = kNone;
-    bool corruptedText = true; // else the folder text
+    updater::ExtractLimits limits = {};
+    bool (*write)(const QString& archive) = nullptr; // in place of writeZip(entries)
 };
+
+updater::ExtractLimits limited(qint64 entries, qint64 bytes, qint64 ratio)
+{
+    return { entries, bytes, ratio };
+}
 
 const CraftedCase kCraftedCases[] = {
     { "ParentFolderName", [](const QString&) { return std::vector { unixFile("../outside/x.txt", "x") }; } },
@@ -201,6 +207,36 @@ const CraftedCase kCraftedCases[] = {
         },
         CraftedCase::kFlipDeflated },
     { "EmptyArchive", [](const QString&) { return std::vector<ZipEntry> {}; } },
+    // Archives that unpack to far more than they hold.
+    { "EntriesSharingTheirData", [](const QString&) { return std::vector<ZipEntry> {}; }, CraftedCase::kNone,
+        {},
+        [](const QString& archive) {
+            return writeOverlappingZip(archive, QByteArray(256 * 1024, '\0'), 200);
+        } },
+    { "MoreEntriesThanTheLimit",
+        [](const QString&) {
+            return std::vector { unixFile("1", "a"), unixFile("2", "b"), unixFile("3", "c"),
+                unixFile("4", "d") };
+        },
+        CraftedCase::kNone, limited(3, 1 << 20, 1100) },
+    { "MoreBytesThanTheLimit",
+        [](const QString&) {
+            return std::vector { unixFile("a", QByteArray(600, 'a')), unixFile("b", QByteArray(600, 'b')) };
+        },
+        CraftedCase::kNone, limited(100, 1000, 1100) },
+    { "RatioAboveTheLimit",
+        [](const QString&) {
+            return std::vector { unixFile("zeros", QByteArray(1 << 20, '\0'), 0644, true) };
+        },
+        CraftedCase::kNone, limited(100, 1 << 30, 50) },
+    // A method the reader cannot unpack would be written as its compressed bytes.
+    { "Bzip2Entry",
+        [](const QString&) {
+            ZipEntry entry = unixFile("setup.exe", "BZh91AY&SY not really bzip2 data");
+            entry.rawMethod = 12;
+            entry.rawSize = 4096;
+            return std::vector { entry };
+        } },
 };
 
 class CraftedArchiveTest : public ::testing::TestWithParam<CraftedCase> { };
@@ -214,7 +250,7 @@ TEST_P(CraftedArchiveTest, IsRefusedAndWritesNothingOutside)
     const QString downloads = temp.file(QStringLiteral("downloads"));
     ASSERT_TRUE(QDir().mkpath(downloads));
     const QString archive = downloads + QStringLiteral("/pkg.zip");
-    ASSERT_TRUE(writeZip(archive, c.entries(outside)));
+    ASSERT_TRUE(c.write ? c.write(archive) : writeZip(archive, c.entries(outside)));
     if (c.damage != CraftedCase::kNone) {
         QByteArray bytes = readFile(archive);
         const qsizetype at = firstEntryDataOffset(bytes) + (c.damage == CraftedCase::kFlipStored ? 1000 : 20);
@@ -224,10 +260,17 @@ TEST_P(CraftedArchiveTest, IsRefusedAndWritesNothingOutside)
     }
 
     DecompressThread thread(archive);
+    thread.extractor().setLimits(c.limits);
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
     EXPECT_TRUE(thread.files().isEmpty());
     EXPECT_EQ(thread.errorText(), Decompress::corruptedText(archive));
+    // Refused before a byte of it was written.
+    if (c.write || c.limits.maxEntries != updater::ExtractLimits().maxEntries || c.limits.maxRatio != 1100
+        || c.limits.maxTotalBytes != updater::ExtractLimits().maxTotalBytes) {
+        EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/pkg")))
+            << listTree(downloads).join(u' ').toStdString();
+    }
     EXPECT_EQ(listTree(outside), QStringList());
     // Beside the archive there is at most its own folder.
     const QStringList besides = listTree(downloads).filter(QRegularExpression(QStringLiteral("^[^/]+/?$")));
@@ -265,21 +308,81 @@ TEST(DecompressTest, EntryKindsByHostAndAttributes)
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     const QString japanese = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
     EXPECT_EQ(readFile(outcome.target + japanese + u'/' + QString::fromUtf8("\xE8\xAA\x9E.txt")), "utf8");
-    const QStringList expected = { QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
+    // The two-byte name is decoded once, not split at its trail byte: the file on the disk and
+    // the one listed are the same, U+8868 ".txt".
+    const QString kanji = QString::fromUtf8("\xE8\xA1\xA8.txt");
+    EXPECT_EQ(readFile(outcome.target + kanji), "kanji");
+    QStringList expected = { QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
         QStringLiteral("dir/sub/back.txt"), QStringLiteral("empty.txt"), QStringLiteral("folder/"),
-        QStringLiteral("folder/only/"), QStringLiteral("plain.txt"), QStringLiteral("win.txt") };
-    // The two-byte name is not valid UTF-8: look it up by its bytes, and leave it out of the tree.
-    const QByteArray kanji = QFile::encodeName(outcome.target) + "\x95\x5C.txt";
-    struct stat st { };
-    EXPECT_EQ(::lstat(kanji.constData(), &st), 0) << "a two-byte name was split at its trail byte";
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    ::unlink(kanji.constData()); // a name Qt cannot give back to the system when it cleans up
-    QStringList tree = listTree(outcome.target);
-    tree.removeIf([](const QString& e) { return e.at(0).unicode() > 0x7F; });
-    EXPECT_EQ(tree, expected);
+        QStringLiteral("folder/only/"), QStringLiteral("plain.txt"), QStringLiteral("win.txt"), kanji,
+        japanese + u'/', japanese + QStringLiteral("/\u8a9e.txt") };
+    expected.sort();
+    EXPECT_EQ(listTree(outcome.target), expected);
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("plain.txt")), "plain");
     EXPECT_EQ(readFile(outcome.target + QStringLiteral("dir/sub/back.txt")), "back");
     EXPECT_EQ(outcome.files.size(), 6);
+    for (const QString& file : outcome.files)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "listed but not there: " << file.toStdString();
+}
+
+TEST(DecompressTest, JapaneseCodePageNamesAreDecodedOnce)
+{
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("names.zip"));
+    // A folder and a launcher below it ("setting/setup.exe" in Japanese) in the code page. A byte the code
+    // page leaves undefined (0xA0 after a lead byte) still names one file consistently.
+    ASSERT_TRUE(writeZip(archive,
+        { windowsFile("\x90\xDD\x92\xE8\\\x83\x5A\x83\x62\x83\x67\x83\x41\x83\x62\x83\x76.exe", "setup"),
+            windowsFile("\x81\x7F\xFD.txt", "odd") }));
+    const Outcome outcome = unpack(archive);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString launcher = outcome.target
+        + QString::fromUtf8("\xE8\xA8\xAD\xE5\xAE\x9A/"
+                            "\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE3\x82\xA2\xE3\x83\x83\xE3\x83\x97.exe");
+    ASSERT_EQ(outcome.files.size(), 2);
+    EXPECT_EQ(outcome.files[0], launcher);
+    EXPECT_EQ(readFile(launcher), "setup");
+    EXPECT_EQ(readFile(outcome.files[1]), "odd");
+}
+
+TEST(DecompressTest, ArchiveOf65535EntriesUnpacks)
+{
+    // Exactly the count the old end record marks as "does not fit": the count is the real one.
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("many.zip"));
+    // Folder entries of the target folder itself keep the disk out of it.
+    std::vector<ZipEntry> entries(0xFFFF - 1, unixFolder("./"));
+    entries.push_back(unixFile("last.txt", "last"));
+    ASSERT_TRUE(writeZip(archive, entries));
+    const Outcome outcome = unpack(archive);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.files, QStringList { outcome.target + QStringLiteral("last.txt") });
+}
+
+TEST(DecompressTest, CancelStopsWithinAnEntryAndRemovesWhatItWrote)
+{
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("big.zip"));
+    ASSERT_TRUE(writeZip(archive,
+        { unixFile("data/big.bin", QByteArray(64 << 20, '\0'), 0644, true),
+            unixFile("after.txt", "after") }));
+    DecompressThread thread(archive);
+    QList<int> done;
+    // On the extraction thread, with the big entry about to start: it must not run to its end.
+    QObject::connect(
+        &thread.extractor(), &Decompress::progress, &thread.extractor(),
+        [&](int unzipped, int) {
+            done << unzipped;
+            thread.extractor().cancel();
+        },
+        Qt::DirectConnection);
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    EXPECT_EQ(done, QList<int> { 0 }) << "the big entry ran to its end after the cancel";
+    EXPECT_TRUE(thread.wasCancelled());
+    EXPECT_TRUE(thread.files().isEmpty());
+    // Nothing of it stays: not the entry it wrote before, not the one it was writing.
+    EXPECT_FALSE(QFileInfo::exists(thread.targetFolder())) << listTree(temp.path()).join(u' ').toStdString();
 }
 
 TEST(DecompressTest, ArchiveOfFoldersAloneSucceedsWithoutFiles)
@@ -362,7 +465,7 @@ TEST(DecompressTest, ConcurrentArchivesOfOneBaseNameGetFoldersOfTheirOwn)
     EXPECT_EQ(folders.size(), suffixes.size());
 }
 
-TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsAfterTheEntry)
+TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsTheEntry)
 {
     TempFolder temp;
     const QString archive = temp.file(QStringLiteral("three.zip"));
@@ -379,7 +482,7 @@ TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsAfterTheEntry)
     EXPECT_EQ(reports, (QList<QList<int>> { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
     EXPECT_EQ(thread.files().size(), 3);
 
-    // A cancel request stops after the entry in hand; the extraction then fails.
+    // A cancel request stops the entry in hand, which goes; the extraction then fails.
     Decompress extractor;
     QSignalSpy direct(&extractor, &Decompress::progress);
     const QString target = Decompress::claimTargetFolder(archive);
@@ -388,8 +491,8 @@ TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsAfterTheEntry)
     extractor.cancel();
     EXPECT_FALSE(extractor.extract(archive, target, files));
     EXPECT_TRUE(files.isEmpty());
-    EXPECT_EQ(direct.size(), 2);
-    EXPECT_EQ(listTree(target), QStringList { QStringLiteral("1") });
+    EXPECT_EQ(direct.size(), 1);
+    EXPECT_EQ(listTree(target), QStringList());
 }
 
 } // namespace

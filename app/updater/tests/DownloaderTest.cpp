@@ -1,6 +1,7 @@
 // The downloader against real servers on the loopback interface (nginx for HTTP, pyftpdlib for
 // FTP) and against peers that misbehave on purpose, with its dialogs answered by a fake.
 #include "updater/Downloader.h"
+#include "updater/PrivateFolder.h"
 
 #include "updater/testsupport/TestServers.h"
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace qb::test {
@@ -45,9 +48,9 @@ public:
         ++closes;
         ++*closed;
         val = 0;
-        emit canceled();
+        Q_EMIT canceled();
     }
-    void pressCancel() { emit canceled(); }
+    void pressCancel() { Q_EMIT canceled(); }
 };
 
 // Records every box and answers the questions from queues (Cancel and "cancelled" when empty).
@@ -409,6 +412,66 @@ TEST_F(DownloaderTest, RedirectsAreFollowedToTheFile)
     EXPECT_EQ(ui_.progress()->val, kPayloadSize);
 }
 
+struct HostileAnswerRow {
+    const char* name;
+    QByteArray response;
+    qint64 flood; // bytes the peer sends after the response
+    qint64 stored; // bytes of the file kept, -1 for none
+};
+
+QByteArray deflated(const QByteArray& data)
+{
+    return qCompress(data, 9).mid(4); // the zlib stream without Qt's length prefix
+}
+
+// Answers that must not become a file, or only as much of one as was announced; the size limit
+// is 1 MiB here.
+TEST(DownloaderHostileAnswerTest, OnlyTheWholeAnnouncedFileWithinTheLimitIsStored)
+{
+    const QByteArray bomb = deflated(QByteArray(16 << 20, '\0'));
+    const HostileAnswerRow rows[] = {
+        { "no_content_204", "HTTP/1.1 204 No Content\r\n\r\n", 0, -1 },
+        { "partial_content_206",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/100\r\nContent-Length: 5\r\n\r\nhello",
+            0, -1 },
+        { "endless_body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", qint64(64) << 20, -1 },
+        { "endless_redirect_body", "HTTP/1.1 302 Found\r\nLocation: /x.zip\r\nConnection: close\r\n\r\n",
+            qint64(64) << 20, -1 },
+        { "compressed_bomb",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: "
+                + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb,
+            0, -1 },
+        { "body_longer_than_announced", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", qint64(64) << 20,
+            1000 },
+    };
+    for (const HostileAnswerRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        FakeUi ui;
+        StubPeer peer(row.response, true, 0, row.flood);
+        Download download(&ui);
+        download.downloader->setSizeLimit(1 << 20);
+        download.downloader->startDownload(
+            QStringLiteral("http://127.0.0.1:%1/files/setup.zip").arg(peer.port()), folder.path());
+        ASSERT_TRUE(download.wait());
+        drain();
+        ASSERT_EQ(download.reports.size(), 1);
+        if (row.stored < 0) {
+            EXPECT_TRUE(download.result().isEmpty());
+            EXPECT_EQ(ui.warnings, QStringList { Downloader::networkErrorText() });
+            EXPECT_TRUE(folderEntries(folder.path()).isEmpty())
+                << folderEntries(folder.path()).join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(download.result(), QStringList { folder.file(QStringLiteral("setup.zip")) });
+            EXPECT_EQ(readFile(folder.file(QStringLiteral("setup.zip"))).size(), row.stored);
+        }
+        // The transfer was cut off, not read to the flood's end.
+        if (row.flood > 0) {
+            EXPECT_LT(peer.flooded(), row.flood);
+        }
+    }
+}
+
 struct TruncatedRow {
     const char* name;
     qint64 listed; // the listing's size (0: another name is listed)
@@ -423,7 +486,10 @@ TEST(DownloaderTruncationTest, ShortTransfersLeaveNoFile)
     const TruncatedRow rows[] = {
         { "listing_says_more", 1000, -1, false },
         { "size_says_more", 0, 1000, false },
-        { "listing_in_other_case_says_more", -1000, -1, false },
+        { "size_says_less", 0, 200, false },
+        // On a server that tells letter case apart, another file: it tells nothing of this one.
+        { "listing_in_other_case_is_another_file", -1000, -1, true },
+        { "size_agrees_listing_in_other_case_says_more", -1000, 500, true },
         { "nothing_known", 0, -1, true },
         { "all_agree", 500, 500, true },
     };
@@ -463,6 +529,43 @@ TEST(DownloaderTruncationTest, ShortHttpBodyLeavesNoFile)
     EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
     EXPECT_EQ(ui.warnings, QStringList { Downloader::networkErrorText() });
     EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
+}
+
+// A disk that fills up during the transfer: the file's write failure, as the user must see it,
+// over either protocol, and nothing stays.
+TEST_F(DownloaderTest, FullDiskReportsTheWriteFailure)
+{
+    // Over HTTP a short write says the disk is full, over FTP the file's failure is named.
+    const QString addresses[] = { httpUrl("/files/payload.bin"), ftpUrl("/files/payload.bin") };
+    for (const QString& address : addresses) {
+        const bool ftp = address.startsWith(u"ftp");
+        SCOPED_TRACE(address.toStdString());
+        FakeUi ui;
+        TempFolder folder;
+        Download download(&ui, false);
+        {
+            // Writes beyond 256 KiB fail as on a full disk; the signal would end the process.
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit saved {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            rlimit limit = saved;
+            limit.rlim_cur = 256 * 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            download.downloader->startDownload(address, folder.path());
+            const bool ended = download.wait();
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+            ASSERT_TRUE(ended);
+        }
+        drain();
+        EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+        EXPECT_EQ(ui.criticals,
+            QStringList { ftp ? Downloader::writeFailedText(folder.file(QStringLiteral("payload.bin")))
+                              : Downloader::diskFullText() });
+        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'|').toStdString();
+        EXPECT_TRUE(folderEntries(folder.path()).isEmpty())
+            << folderEntries(folder.path()).join(u' ').toStdString();
+    }
 }
 
 struct NamingRow {
@@ -546,24 +649,24 @@ TEST(DownloaderFolderTest, PrivateTempFolderIsOursAlone)
 {
     TempFolder runtime;
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toStdString());
-    const QString folder = Downloader::privateTempFolder();
+    const QString folder = updater::privateTempFolder();
     ASSERT_EQ(folder, runtime.file(QStringLiteral("tarnQuil")));
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(Downloader::privateTempFolder(), folder);
+    EXPECT_EQ(updater::privateTempFolder(), folder);
 
     // Something another user put there first is never used.
     TempFolder other;
     ScopedEnv env2("XDG_RUNTIME_DIR", other.path().toStdString());
     ASSERT_TRUE(QFile::link(runtime.path(), other.file(QStringLiteral("tarnQuil"))));
-    EXPECT_TRUE(Downloader::privateTempFolder().isEmpty());
+    EXPECT_TRUE(updater::privateTempFolder().isEmpty());
     ASSERT_TRUE(QFile::remove(other.file(QStringLiteral("tarnQuil"))));
     ASSERT_TRUE(QDir().mkdir(other.file(QStringLiteral("tarnQuil"))));
     ASSERT_TRUE(QFile::setPermissions(other.file(QStringLiteral("tarnQuil")),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
             | QFileDevice::WriteOther | QFileDevice::ExeOther));
-    EXPECT_TRUE(Downloader::privateTempFolder().isEmpty());
+    EXPECT_TRUE(updater::privateTempFolder().isEmpty());
 }
 
 } // namespace

@@ -1,15 +1,17 @@
-// A signed firmware package, end to end: packed with Info-ZIP, unpacked, checked and started
-// by the firmware launcher, and reaching the simulated device.
+// A signed firmware package, end to end: packed with the maker's tool, checked and unpacked,
+// started by the firmware launcher, and reaching the simulated device.
 #include "updater/DecompressThread.h"
 #include "updater/Launcher.h"
 #include "updater/SignatureCheck.h"
 
 #include "devsim/testsupport/DevsimProcess.h"
+#include "support/Packages.h"
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -40,30 +42,30 @@ protected:
         updater::setUpdatePrompts(nullptr);
     }
 
-    // The firmware package as the maker ships it, unpacked as the updater does; the launcher.
-    QString unpackedPackage()
+    // The firmware package as the maker ships it, checked and unpacked as the updater does;
+    // the launcher and its digest.
+    std::pair<QString, QByteArray> unpackedPackage()
     {
         const QString content = temp_.file(QStringLiteral("content"));
         EXPECT_TRUE(QDir().mkpath(content));
         const QString launcher = content + QStringLiteral("/fwupdate.exe");
         EXPECT_TRUE(QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), launcher));
-        EXPECT_TRUE(SigningKeys::sign(launcher, testKeys().ecPrivate()));
         const QString archive = temp_.file(QStringLiteral("QB318_firmware_V1.03.zip"));
-        EXPECT_EQ(runProgram(toolFromEnvironment("QB318_ZIP"),
-                      { QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".") }, nullptr,
-                      content),
-            0);
-        updater::DecompressThread thread(archive);
+        EXPECT_TRUE(makePackage(archive, content, testKeys().ecPrivate(), { QStringLiteral("01030000") }));
+        updater::DecompressThread thread(archive,
+            updater::PackageCheck { updater::trustedKeysPath(), QStringLiteral("QB318_firmware_V1.03.zip"),
+                { QStringLiteral("01030000") } });
         thread.start();
         EXPECT_TRUE(thread.wait(QDeadlineTimer(60000)));
         EXPECT_EQ(thread.errorText(), QString());
         EXPECT_EQ(thread.targetFolder(), temp_.file(QStringLiteral("QB318_firmware_V1.03/")));
-        return thread.targetFolder() + QStringLiteral("fwupdate.exe");
+        const QString unpacked = thread.targetFolder() + QStringLiteral("fwupdate.exe");
+        return { unpacked, thread.digests().value(unpacked) };
     }
 
-    bool runFirmwareUpdater(const QString& launcher)
+    bool runFirmwareUpdater(const std::pair<QString, QByteArray>& launcher)
     {
-        updater::FirmUpdater firmware(nullptr, launcher, {});
+        updater::FirmUpdater firmware(nullptr, launcher.first, launcher.second, {});
         QSignalSpy finished(&firmware, &updater::UpdateAction::finished);
         firmware.execute();
         EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }, 60000));
@@ -81,8 +83,14 @@ TEST_F(FirmwareUpdateTest, SignedUpdaterRestartsTheConnectedDevice)
     qb::test::DevsimProcess device(socket_);
     std::string error;
     ASSERT_TRUE(device.start(error)) << error;
-    const QString launcher = unpackedPackage();
+    const auto launcher = unpackedPackage();
+    ASSERT_FALSE(launcher.second.isEmpty());
+    // A module put beside the unpacked updater later is never imported by it.
+    const QString ran = temp_.file(QStringLiteral("planted-ran"));
+    ASSERT_TRUE(writeFile(QFileInfo(launcher.first).absolutePath() + QStringLiteral("/socket.py"),
+        "open('" + QFile::encodeName(ran) + "', 'w').close()\nraise SystemExit(1)\n"));
     EXPECT_TRUE(runFirmwareUpdater(launcher));
+    EXPECT_FALSE(QFileInfo::exists(ran));
     EXPECT_TRUE(prompts_.warnings.isEmpty());
     const auto info = device.control("info", error);
     ASSERT_TRUE(info) << error;

@@ -1,10 +1,10 @@
 #include "updater/Launcher.h"
-#include "updater/SignatureCheck.h"
+#include "updater/PrivateFolder.h"
 
-#include "support/SigningKeys.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,12 +46,7 @@ struct Start {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        registry_.setMachineString(
-            updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->rsaPublic());
-        updater::setUpdatePrompts(&prompts_);
-    }
+    void SetUp() override { updater::setUpdatePrompts(&prompts_); }
     void TearDown() override { updater::setUpdatePrompts(nullptr); }
 
     // The application's context with the test's prompts; starts are recorded, and made for real
@@ -61,24 +56,24 @@ protected:
         LaunchContext c = updater::applicationLaunchContext();
         c.isAdministrator = [this] { return administrator_; };
         auto realStart = c.startDetached;
-        c.startDetached
-            = [this, realStart, startForReal](const QString& program, const QStringList& arguments) {
-                  starts_.push_back({ program, arguments });
-                  return startForReal ? realStart(program, arguments) : startAnswer_;
-              };
+        c.startDetached = [this, realStart, startForReal](
+                              const QString& program, const QStringList& arguments, const QString& folder) {
+            starts_.push_back({ program, arguments });
+            folders_ << folder;
+            return startForReal ? realStart(program, arguments, folder) : startAnswer_;
+        };
         c.closeApplication = [this] { ++closes_; };
         return c;
     }
 
-    // A script that writes its arguments to "marker" beside itself and ends with body.
-    QString script(const QString& name, const QByteArray& body, bool sign = true)
+    // A script that writes its arguments to "marker" in the folder it runs in and ends with
+    // body; its digest, as a signed manifest would list it, goes to digest_.
+    QString script(const QString& name, const QByteArray& body)
     {
         const QString path = temp_.file(name);
-        EXPECT_TRUE(writeFile(
-            path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/marker\"\n" + body, true));
-        if (sign) {
-            EXPECT_TRUE(SigningKeys::sign(path, keys_->rsaPrivate()));
-        }
+        const QByteArray text = "#!/bin/sh\nprintf '%s\\n' \"$@\" > marker\n" + body;
+        EXPECT_TRUE(writeFile(path, text, true));
+        digest_ = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
         return path;
     }
     QString marker() const { return temp_.file(QStringLiteral("marker")); }
@@ -100,11 +95,11 @@ protected:
         return reports;
     }
 
-    const SigningKeys* keys_ = &testKeys();
     TempFolder temp_;
-    TempRegistry registry_;
     RecordingPrompts prompts_;
+    QByteArray digest_;
     std::vector<Start> starts_;
+    QStringList folders_;
     bool administrator_ = true;
     bool startAnswer_ = true;
     int closes_ = 0;
@@ -121,7 +116,7 @@ class FirmUpdaterExitTest : public LauncherTest, public ::testing::WithParamInte
 TEST_P(FirmUpdaterExitTest, ExitCodeDecides)
 {
     const QString program = script(QStringLiteral("fw.exe"), GetParam().body);
-    FirmUpdater launcher(nullptr, program, {}, context());
+    FirmUpdater launcher(nullptr, program, digest_, {}, context());
     EXPECT_EQ(run(launcher), QList<bool> { GetParam().goesOn });
     EXPECT_EQ(readFile(marker()), "-r\n");
     ASSERT_EQ(prompts_.questions.size(), 1);
@@ -149,43 +144,79 @@ TEST_F(LauncherTest, FirmwareTextNamesTheModel)
 
 TEST_F(LauncherTest, FirmwareUpdaterThatCannotStartStops)
 {
-    // Signed, but not executable.
-    const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
-    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    FirmUpdater launcher(nullptr, program, {}, context());
+    // Signed, but its interpreter is missing.
+    const QString program = temp_.file(QStringLiteral("fw.exe"));
+    const QByteArray text = "#!/nonexistent/sh\nexit 1\n";
+    ASSERT_TRUE(writeFile(program, text, true));
+    FirmUpdater launcher(
+        nullptr, program, QCryptographicHash::hash(text, QCryptographicHash::Sha256), {}, context());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_FALSE(QFileInfo::exists(marker()));
+}
+
+TEST_F(LauncherTest, ProgramSwappedAfterItsCheckIsNotWhatStarts)
+{
+    for (const bool firmware : { true, false }) {
+        SCOPED_TRACE(firmware);
+        QFile::remove(marker());
+        const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
+        LaunchContext c = context(true);
+        // Between the check and the start the program is replaced, as another process could.
+        const auto stage = c.stage;
+        c.stage = [stage](QObject* parent, const QString& path, const QByteArray& digest) {
+            const QString copy = stage(parent, path, digest);
+            EXPECT_TRUE(writeFile(path, "#!/bin/sh\ntouch swapped\nexit 1\n", true));
+            return copy;
+        };
+        std::unique_ptr<UpdateAction> launcher;
+        if (firmware)
+            launcher = std::make_unique<FirmUpdater>(
+                nullptr, program, digest_, QMap<std::int32_t, std::int32_t> {}, c);
+        else
+            launcher = std::make_unique<ToolsUpdater>(nullptr, program, digest_,
+                QMap<std::int32_t, std::int32_t> {}, QStringLiteral("QB318 Tools"), c);
+        EXPECT_EQ(run(*launcher), QList<bool> { true });
+        const QByteArray expected = firmware ? "-r\n" : "\n";
+        EXPECT_TRUE(waitFor([&] { return readFile(marker()) == expected; }));
+        EXPECT_FALSE(QFileInfo::exists(temp_.file(QStringLiteral("swapped"))));
+    }
+    // The installer ran in its package's folder, from a copy in the private folder.
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(folders_, QStringList { temp_.path() });
+    EXPECT_TRUE(starts_[0].program.startsWith(updater::privateTempFolder() + u'/'))
+        << starts_[0].program.toStdString();
 }
 
 // Programs that must never start, for both kinds of launcher.
 struct RefusalCase {
     const char* name;
-    void (*spoil)(const QString& program, const QString& otherKey);
+    // Spoils the program or the digest the launcher is given.
+    void (*spoil)(const QString& program, QByteArray& digest);
     bool firmware;
 };
 
-void tamper(const QString& program, const QString&)
+void tamper(const QString& program, QByteArray&)
 {
     QFile file(program);
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("touch \"$(dirname \"$0\")/extra\"\n");
+    file.write("touch extra\n");
 }
-void unsign(const QString& program, const QString&)
+void otherDigest(const QString&, QByteArray& digest)
 {
-    ASSERT_TRUE(QFile::remove(program + QStringLiteral(".sig")));
+    digest = QCryptographicHash::hash("another program", QCryptographicHash::Sha256);
 }
-void wrongKey(const QString& program, const QString& otherKey)
+void noDigest(const QString&, QByteArray& digest)
 {
-    ASSERT_TRUE(SigningKeys::sign(program, otherKey));
+    digest.clear();
 }
-void linkTo(const QString& program, const QString&)
+void linkTo(const QString& program, QByteArray&)
 {
-    // The launcher path becomes a link to the signed program, with the signature beside it.
+    // The launcher path becomes a link to the genuine program.
     const QString real = program + QStringLiteral(".real");
     ASSERT_TRUE(QFile::rename(program, real));
     ASSERT_TRUE(QFile::link(real, program));
 }
-void removeProgram(const QString& program, const QString&)
+void removeProgram(const QString& program, QByteArray&)
 {
     ASSERT_TRUE(QFile::remove(program));
 }
@@ -196,15 +227,15 @@ TEST_P(LauncherRefusalTest, NeverStarts)
 {
     const RefusalCase& c = GetParam();
     const QString program = script(QStringLiteral("setup.exe"), "exit 1\n");
-    c.spoil(program, keys_->ecPrivate());
+    c.spoil(program, digest_);
     std::unique_ptr<UpdateAction> launcher;
     // Real starts: a refusal that failed would leave the marker behind.
     if (c.firmware)
         launcher = std::make_unique<FirmUpdater>(
-            nullptr, program, QMap<std::int32_t, std::int32_t> {}, context(true));
+            nullptr, program, digest_, QMap<std::int32_t, std::int32_t> {}, context(true));
     else
-        launcher = std::make_unique<ToolsUpdater>(nullptr, program, QMap<std::int32_t, std::int32_t> {},
-            QStringLiteral("QB318 Tools"), context(true));
+        launcher = std::make_unique<ToolsUpdater>(nullptr, program, digest_,
+            QMap<std::int32_t, std::int32_t> {}, QStringLiteral("QB318 Tools"), context(true));
     EXPECT_EQ(run(*launcher), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
     EXPECT_EQ(launcher->findChild<QProcess*>(), nullptr);
@@ -213,17 +244,20 @@ TEST_P(LauncherRefusalTest, NeverStarts)
     // One notice of the failed check, standing in for the system's own.
     ASSERT_EQ(prompts_.warnings.size(), 1);
     EXPECT_TRUE(prompts_.warnings[0].contains(program)) << prompts_.warnings[0].toStdString();
+    // No copy stays behind.
+    EXPECT_TRUE(
+        QDir(updater::privateTempFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 const RefusalCase kRefusalCases[] = {
     { "TamperedFirmware", tamper, true },
-    { "UnsignedFirmware", unsign, true },
-    { "WrongKeyFirmware", wrongKey, true },
+    { "OtherDigestFirmware", otherDigest, true },
+    { "UncheckedFirmware", noDigest, true },
     { "SymlinkedFirmware", linkTo, true },
     { "MissingFirmware", removeProgram, true },
     { "TamperedInstaller", tamper, false },
-    { "UnsignedInstaller", unsign, false },
-    { "WrongKeyInstaller", wrongKey, false },
+    { "OtherDigestInstaller", otherDigest, false },
+    { "UncheckedInstaller", noDigest, false },
     { "SymlinkedInstaller", linkTo, false },
     { "MissingInstaller", removeProgram, false },
 };
@@ -285,12 +319,19 @@ TEST_F(LauncherTest, InstallerStartsAndClosesTheApplication)
         administrator_ = administrator;
         starts_.clear();
         closes_ = 0;
-        ToolsUpdater launcher(nullptr, program, { { 1, 2 } }, QStringLiteral("QB318 Tools"), context());
+        ToolsUpdater launcher(
+            nullptr, program, digest_, { { 1, 2 } }, QStringLiteral("QB318 Tools"), context());
         EXPECT_EQ(launcher.groups(), (QMap<std::int32_t, std::int32_t> { { 1, 2 } }));
         EXPECT_EQ(run(launcher), QList<bool> { true });
         ASSERT_EQ(starts_.size(), 1u);
-        EXPECT_EQ(starts_[0].program, administrator ? program : QStringLiteral("/usr/bin/pkexec"));
-        EXPECT_EQ(starts_[0].arguments, administrator ? QStringList() : QStringList { program });
+        // The checked copy starts, in place of the program itself.
+        const QString copy = administrator ? starts_[0].program : starts_[0].arguments.value(0);
+        EXPECT_TRUE(copy.startsWith(updater::privateTempFolder() + u'/')) << copy.toStdString();
+        EXPECT_TRUE(copy.endsWith(QStringLiteral("/setup.exe")));
+        EXPECT_EQ(readFile(copy), readFile(program));
+        EXPECT_EQ(starts_[0].program, administrator ? copy : QStringLiteral("/usr/bin/pkexec"));
+        EXPECT_EQ(starts_[0].arguments, administrator ? QStringList() : QStringList { copy });
+        EXPECT_EQ(folders_.last(), temp_.path());
         EXPECT_EQ(closes_, 1);
     }
     EXPECT_EQ(prompts_.questions.last(),
@@ -304,7 +345,7 @@ TEST_F(LauncherTest, InstallerStartFailureWarnsAndKeepsTheApplicationOpen)
 {
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     startAnswer_ = false;
-    ToolsUpdater launcher(nullptr, program, {}, QStringLiteral("QB318 Tools"), context());
+    ToolsUpdater launcher(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), context());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_EQ(starts_.size(), 1u);
     EXPECT_EQ(closes_, 0);
@@ -316,7 +357,7 @@ TEST_F(LauncherTest, RealStartsOnlyFromAbsolutePathsThatExist)
 {
     // No installer of this kind exists here: the start fails and is reported.
     const QString msi = script(QStringLiteral("setup.msi"), "exit 0\n");
-    ToolsUpdater launcher(nullptr, msi, {}, QStringLiteral("QB318 Tools"), context(true));
+    ToolsUpdater launcher(nullptr, msi, digest_, {}, QStringLiteral("QB318 Tools"), context(true));
     EXPECT_EQ(run(launcher), QList<bool> { false });
     ASSERT_EQ(starts_.size(), 1u);
     EXPECT_EQ(starts_[0].program, QStringLiteral("msiexec.exe"));
@@ -328,9 +369,9 @@ TEST_F(LauncherTest, CancelLeavesTheApplicationOpen)
 {
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     prompts_.answer = false;
-    ToolsUpdater tools(nullptr, program, {}, QStringLiteral("QB318 Tools"), context(true));
+    ToolsUpdater tools(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), context(true));
     EXPECT_EQ(run(tools), QList<bool> { false });
-    FirmUpdater firmware(nullptr, program, {}, context(true));
+    FirmUpdater firmware(nullptr, program, digest_, {}, context(true));
     EXPECT_EQ(run(firmware), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
     EXPECT_EQ(firmware.findChild<QProcess*>(), nullptr);
@@ -344,7 +385,7 @@ TEST_F(LauncherTest, WithoutPromptsNothingStarts)
     updater::setUpdatePrompts(nullptr);
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     ToolsUpdater launcher(
-        nullptr, program, {}, QStringLiteral("QB318 Tools"), updater::applicationLaunchContext());
+        nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), updater::applicationLaunchContext());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_FALSE(QFileInfo::exists(marker()));
 }
@@ -355,7 +396,7 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     LaunchContext c = updater::applicationLaunchContext();
     // Root or not, the installer starts unelevated here: the elevation path is in the table above.
     c.isAdministrator = [] { return true; };
-    ToolsUpdater launcher(nullptr, program, {}, QStringLiteral("QB318 Tools"), c);
+    ToolsUpdater launcher(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), c);
     QSignalSpy finished(&launcher, &UpdateAction::finished);
     // As in the application, the launcher runs from the event loop, which its quit then ends;
     // the guard fails the test if it does not.

@@ -3,17 +3,12 @@
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace qb::test {
 namespace {
 
-using updater::verifyFileSignature;
+using updater::verifySignature;
 
 class SignatureCheckTest : public ::testing::Test {
 protected:
@@ -26,34 +21,43 @@ struct Fixture {
     QByteArray content;
     enum Key { kRsa, kEc, kNone } signer;
     enum Change { kUnchanged, kFlipByte, kTruncate, kAppend, kGarbageSignature } change;
-    Key trusted;
+    enum Trust { kTrustRsa, kTrustEc, kTrustNothing, kTrustUnusableThenRsa, kTrustUnusableOnly } trusted;
 };
 
 TEST_F(SignatureCheckTest, VerifierAndOpensslAgreeOnEveryFixture)
 {
     const QByteArray big = QByteArray(1 << 20, 'b') + "tail";
     const Fixture fixtures[] = {
-        { "rsa-signed", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kUnchanged, Fixture::kRsa },
-        { "ec-signed", "#!/bin/sh\nexit 1\n", Fixture::kEc, Fixture::kUnchanged, Fixture::kEc },
-        { "empty-signed", "", Fixture::kRsa, Fixture::kUnchanged, Fixture::kRsa },
-        { "big-signed", big, Fixture::kEc, Fixture::kUnchanged, Fixture::kEc },
-        { "flipped", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kFlipByte, Fixture::kRsa },
-        { "big-flipped", big, Fixture::kRsa, Fixture::kFlipByte, Fixture::kRsa },
-        { "truncated", "#!/bin/sh\nexit 1\n", Fixture::kEc, Fixture::kTruncate, Fixture::kEc },
-        { "appended", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kAppend, Fixture::kRsa },
-        { "wrong-key", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kUnchanged, Fixture::kEc },
-        { "wrong-key-ec", "#!/bin/sh\nexit 1\n", Fixture::kEc, Fixture::kUnchanged, Fixture::kRsa },
-        { "unsigned", "#!/bin/sh\nexit 1\n", Fixture::kNone, Fixture::kUnchanged, Fixture::kRsa },
-        { "garbage-signature", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kGarbageSignature,
-            Fixture::kRsa },
-        { "no-trusted-key", "#!/bin/sh\nexit 1\n", Fixture::kRsa, Fixture::kUnchanged, Fixture::kNone },
+        { "rsa-signed", "package manifest\n", Fixture::kRsa, Fixture::kUnchanged, Fixture::kTrustRsa },
+        { "ec-signed", "package manifest\n", Fixture::kEc, Fixture::kUnchanged, Fixture::kTrustEc },
+        { "empty-signed", "", Fixture::kRsa, Fixture::kUnchanged, Fixture::kTrustRsa },
+        { "big-signed", big, Fixture::kEc, Fixture::kUnchanged, Fixture::kTrustEc },
+        { "flipped", "package manifest\n", Fixture::kRsa, Fixture::kFlipByte, Fixture::kTrustRsa },
+        { "big-flipped", big, Fixture::kRsa, Fixture::kFlipByte, Fixture::kTrustRsa },
+        { "truncated", "package manifest\n", Fixture::kEc, Fixture::kTruncate, Fixture::kTrustEc },
+        { "appended", "package manifest\n", Fixture::kRsa, Fixture::kAppend, Fixture::kTrustRsa },
+        { "wrong-key", "package manifest\n", Fixture::kRsa, Fixture::kUnchanged, Fixture::kTrustEc },
+        { "wrong-key-ec", "package manifest\n", Fixture::kEc, Fixture::kUnchanged, Fixture::kTrustRsa },
+        { "unsigned", "package manifest\n", Fixture::kNone, Fixture::kUnchanged, Fixture::kTrustRsa },
+        { "garbage-signature", "package manifest\n", Fixture::kRsa, Fixture::kGarbageSignature,
+            Fixture::kTrustRsa },
+        { "no-trusted-key", "package manifest\n", Fixture::kRsa, Fixture::kUnchanged,
+            Fixture::kTrustNothing },
+        // A key that cannot check these signatures is passed over, not held against the rest.
+        { "unusable-key-first", "package manifest\n", Fixture::kRsa, Fixture::kUnchanged,
+            Fixture::kTrustUnusableThenRsa },
+        { "only-unusable-key", "package manifest\n", Fixture::kRsa, Fixture::kUnchanged,
+            Fixture::kTrustUnusableOnly },
     };
     const QString emptyKeys = temp_.file(QStringLiteral("empty.pem"));
     ASSERT_TRUE(writeFile(emptyKeys, {}));
+    const QString mixedKeys = temp_.file(QStringLiteral("mixed.pem"));
+    ASSERT_TRUE(writeFile(mixedKeys, readFile(keys_->edPublic()) + readFile(keys_->rsaPublic())));
     int verified = 0;
     for (const Fixture& f : fixtures) {
-        const QString path = temp_.file(QString::fromLatin1(f.name) + QStringLiteral(".exe"));
-        ASSERT_TRUE(writeFile(path, f.content, true));
+        SCOPED_TRACE(f.name);
+        const QString path = temp_.file(QString::fromLatin1(f.name) + QStringLiteral(".manifest"));
+        ASSERT_TRUE(writeFile(path, f.content));
         if (f.signer != Fixture::kNone) {
             ASSERT_TRUE(SigningKeys::sign(
                 path, f.signer == Fixture::kRsa ? keys_->rsaPrivate() : keys_->ecPrivate()));
@@ -75,74 +79,46 @@ TEST_F(SignatureCheckTest, VerifierAndOpensslAgreeOnEveryFixture)
             ASSERT_TRUE(writeFile(path + QStringLiteral(".sig"), QByteArray(256, '\x5a')));
             break;
         }
-        ASSERT_TRUE(writeFile(path, content, true));
-        const QString trusted = f.trusted == Fixture::kRsa ? keys_->rsaPublic()
-            : f.trusted == Fixture::kEc                    ? keys_->ecPublic()
-                                                           : emptyKeys;
+        ASSERT_TRUE(writeFile(path, content));
+        const QString trusted[]
+            = { keys_->rsaPublic(), keys_->ecPublic(), emptyKeys, mixedKeys, keys_->edPublic() };
+        const QString& keys = trusted[f.trusted];
         QString why;
-        const bool ours = verifyFileSignature(path, trusted, &why);
-        EXPECT_EQ(ours, SigningKeys::opensslVerifies(path, trusted)) << f.name << ": " << why.toStdString();
+        const bool ours = verifySignature(content, readFile(path + QStringLiteral(".sig")), keys, &why);
+        EXPECT_EQ(ours,
+            SigningKeys::opensslVerifies(
+                path, f.trusted == Fixture::kTrustUnusableThenRsa ? keys_->rsaPublic() : keys))
+            << why.toStdString();
         verified += ours;
     }
-    EXPECT_EQ(verified, 4);
-}
-
-TEST_F(SignatureCheckTest, LinksAreNeverVerified)
-{
-    const QString real = temp_.file(QStringLiteral("real.exe"));
-    ASSERT_TRUE(writeFile(real, "#!/bin/sh\nexit 1\n", true));
-    ASSERT_TRUE(SigningKeys::sign(real, keys_->rsaPrivate()));
-    ASSERT_TRUE(verifyFileSignature(real, keys_->rsaPublic()));
-
-    // A link to a signed program, with the signature copied beside the link.
-    const QString link = temp_.file(QStringLiteral("link.exe"));
-    ASSERT_TRUE(QFile::link(real, link));
-    ASSERT_TRUE(QFile::copy(real + QStringLiteral(".sig"), link + QStringLiteral(".sig")));
-    EXPECT_TRUE(SigningKeys::opensslVerifies(link, keys_->rsaPublic())) << "openssl follows the link";
-    EXPECT_FALSE(verifyFileSignature(link, keys_->rsaPublic()));
-
-    // A real program whose signature is a link.
-    const QString other = temp_.file(QStringLiteral("other.exe"));
-    ASSERT_TRUE(QFile::copy(real, other));
-    ASSERT_TRUE(QFile::link(real + QStringLiteral(".sig"), other + QStringLiteral(".sig")));
-    EXPECT_FALSE(verifyFileSignature(other, keys_->rsaPublic()));
-
-    // A folder is no program.
-    const QString folder = temp_.file(QStringLiteral("folder.exe"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(real + QStringLiteral(".sig"), folder + QStringLiteral(".sig")));
-    EXPECT_FALSE(verifyFileSignature(folder, keys_->rsaPublic()));
+    EXPECT_EQ(verified, 5);
 }
 
 TEST_F(SignatureCheckTest, AnyKeyOfTheTrustedFileVerifiesAndOversizedSignaturesFail)
 {
     const QString both = temp_.file(QStringLiteral("both.pem"));
     ASSERT_TRUE(writeFile(both, readFile(keys_->ecPublic()) + readFile(keys_->rsaPublic())));
-    const QString path = temp_.file(QStringLiteral("setup.exe"));
-    ASSERT_TRUE(writeFile(path, "installer", true));
-    ASSERT_TRUE(SigningKeys::sign(path, keys_->rsaPrivate()));
-    EXPECT_TRUE(verifyFileSignature(path, both));
-
-    ASSERT_TRUE(writeFile(path + QStringLiteral(".sig"), QByteArray(17 * 1024, 'x')));
+    const QByteArray data = "package manifest\n";
+    EXPECT_TRUE(verifySignature(data, SigningKeys::signature(data, keys_->rsaPrivate()), both));
+    EXPECT_TRUE(verifySignature(data, SigningKeys::signature(data, keys_->ecPrivate()), both));
     QString why;
-    EXPECT_FALSE(verifyFileSignature(path, both, &why));
+    EXPECT_FALSE(verifySignature(data, QByteArray(17 * 1024, 'x'), both, &why));
     EXPECT_FALSE(why.isEmpty());
 }
 
 TEST_F(SignatureCheckTest, TrustedKeysComeFromTheMachineRegistry)
 {
     TempRegistry registry;
-    const QString path = temp_.file(QStringLiteral("fw.exe"));
-    ASSERT_TRUE(writeFile(path, "firmware updater", true));
-    ASSERT_TRUE(SigningKeys::sign(path, keys_->ecPrivate()));
     EXPECT_EQ(updater::trustedKeysPath(), QString());
-    EXPECT_FALSE(verifyFileSignature(path)) << "no keys configured must fail closed";
+    const QByteArray data = "package manifest\n";
+    const QByteArray signature = SigningKeys::signature(data, keys_->ecPrivate());
+    EXPECT_FALSE(verifySignature(data, signature, updater::trustedKeysPath())) << "no keys must fail closed";
     registry.setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
         temp_.file(QStringLiteral("missing.pem")));
-    EXPECT_FALSE(verifyFileSignature(path));
+    EXPECT_FALSE(verifySignature(data, signature, updater::trustedKeysPath()));
     registry.setMachineString(
         updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->ecPublic());
-    EXPECT_TRUE(verifyFileSignature(path));
+    EXPECT_TRUE(verifySignature(data, signature, updater::trustedKeysPath()));
 }
 
 } // namespace

@@ -195,6 +195,19 @@ const ReaderCase kReaderCases[] = {
          <file>S</file></flag></updater></os></u>)",
         {}, { { "Tools", "01010000", "T" } } },
     { "NotXmlAtAll", "<!-- --> this is not <<<", {}, {} },
+    // One byte that is not UTF-8 ends the reading there, not before the first item.
+    { "BadUtf8ByteKeepsTheItemsBefore",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><u><os type=\"win64\"><updater type=\"firmware\" "
+        "key=\"Main\"\n"
+        "ver=\"01030000\"><file>http://h/m.zip</file></updater><updater type=\"firmware\" key=\"Sub\" "
+        "ver=\"01010000\">\n"
+        "<file>http://h/s\xFF.zip</file></updater></os></u>",
+        { { "Main", "01030000", "http://h/m.zip" } }, {} },
+    { "OtherDeclaredEncodingIsReadAsDeclared",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><u><os type=\"win64\"><updater type=\"firmware\" "
+        "key=\"Main\"\n"
+        "ver=\"01030000\" name=\"Firmware \xE9\"><file>http://h/m.zip</file></updater></os></u>",
+        { { "Firmware \xE9", "01030000", "http://h/m.zip" } }, {} },
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, UpdateXmlReaderTest, ::testing::ValuesIn(kReaderCases),

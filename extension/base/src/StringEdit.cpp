@@ -356,6 +356,14 @@ bool String::replaceCharsOf(const ConstString& set, char16 replacement)
 
 bool String::setChar8(int32 index, char8 c)
 {
+    if (!isWide()) {
+        // The byte goes in as it is: an 8-bit text needs no conversion, also of bytes its code
+        // page leaves undefined. The blank only makes room.
+        if (c == 0 || !setChar(index, u' '))
+            return c == 0 && setChar(index, 0);
+        static_cast<char8*>(buffer_)[index] = c;
+        return true;
+    }
     char16 wide = 0;
     return fromSystemChar(c, wide) && setChar(index, wide);
 }

@@ -129,6 +129,14 @@ const EditRow kEditRows[] = {
             return s;
         },
         "16:\u00E9b" },
+    // The system code page leaves 0x81 undefined; an 8-bit text takes it as it is.
+    { "SetChar8KeepsAnyByteInEightBit",
+        [] {
+            String s("ab");
+            const bool set = s.setChar8(1, '\x81') && s.setChar8(3, '\x8D');
+            return String(set && std::string(s.narrowText()) == "a\x81 \x8D" ? "kept" : "refused");
+        },
+        "8:kept" },
     { "SetChar16CutsOnZero",
         [] {
             String s(u"abcd");

@@ -4,6 +4,8 @@
 #include "text/Ascii.h"
 #include "text/Number.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace qb::devsim {
@@ -56,6 +58,8 @@ const char* controlHelp()
            "  status WORD                   send a status word to every port; later status\n"
            "                                requests are answered with it (0 at start)\n"
            "  dump [hex|list]               the whole memory as hex or as a listing\n"
+           "  version boot|main|sub TEXT    the firmware version that part reports from now on\n"
+           "                                (1-7 printable characters), as after an update\n"
            "PARAM is an address 0-162 or a parameter name such as ChSendMixBus1Level.\n";
 }
 
@@ -115,6 +119,19 @@ std::optional<ControlCommand> parseControlLine(std::string_view line, std::strin
             return bad("dump takes hex or list");
         c.verb = ControlVerb::Dump;
         c.listing = args == 1 && w[1] == "list";
+    } else if (verb == "version" && args == 2) {
+        const std::string part = qb::text::asciiLower(w[1]);
+        const std::string text(w[2]);
+        const char* const parts[] = { "boot", "main", "sub" };
+        const auto at = std::find(std::begin(parts), std::end(parts), part);
+        if (at == std::end(parts))
+            return bad("version needs the part boot, main or sub");
+        if (text.size() > 7
+            || !std::all_of(text.begin(), text.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; }))
+            return bad("a version text has 1-7 printable characters");
+        c.verb = ControlVerb::Version;
+        c.part = static_cast<std::uint8_t>(at - std::begin(parts));
+        c.text = text;
     } else {
         return bad("unknown command or wrong number of arguments (try help)");
     }

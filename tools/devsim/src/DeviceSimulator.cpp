@@ -214,6 +214,9 @@ public:
             return "ok\n";
         case ControlVerb::Dump:
             return dumpText(c->listing) + "ok\n";
+        case ControlVerb::Version:
+            options_.versions[c->part] = c->text;
+            return "ok\n";
         case ControlVerb::Count:
             break;
         }

@@ -31,7 +31,7 @@ const char kUsage[]
       "  --meter-interval MS    time between meter messages (default 50)\n"
       "  --image FILE           start from a memory image saved with \"dump hex\"\n"
       "  --unplugged            start unplugged (\"replug\" plugs it in)\n"
-      "  --versions B,M,S       firmware version texts (default 1.00,1.10,1.02)\n"
+      "  --versions B,M,S       firmware version texts (default V1.00,V1.10,V1.02)\n"
       "  --print-image hex|list print the starting memory and exit\n"
       "  --verbose              log every message to stderr\n"
       "  --help                 this text\n"

@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, ControlLines,
         LineCase { "CommaDecimal", "rate 48,000", ControlVerb::Count },
         LineCase { "StatusTooWide", "status 2097152", ControlVerb::Count },
         LineCase { "ExtraArgument", "info now", ControlVerb::Count },
-        LineCase { "DumpFormat", "dump pdf", ControlVerb::Count }),
+        LineCase { "DumpFormat", "dump pdf", ControlVerb::Count },
+        LineCase { "Version", "version Main V1.03", ControlVerb::Version },
+        LineCase { "VersionOfNoPart", "version dsp V1.03", ControlVerb::Count },
+        LineCase { "VersionTooLong", "version sub V1.0.3.4", ControlVerb::Count }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControlLines, RateAndStatusKeepTheirNumbers)
@@ -70,6 +73,9 @@ TEST(ControlLines, RateAndStatusKeepTheirNumbers)
     EXPECT_EQ(parseControlLine("status 2097151", error)->word, 2097151u);
     EXPECT_TRUE(parseControlLine("dump list", error)->listing);
     EXPECT_FALSE(parseControlLine("dump", error)->listing);
+    const auto version = parseControlLine("version SUB v2.01", error);
+    EXPECT_EQ(version->part, 2);
+    EXPECT_EQ(version->text, "v2.01");
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST_F(SimulatorTest, StartUpSequenceGetsTheAllDumpAndTheVersions)
     std::vector<std::string> texts;
     for (std::size_t at = 9 + 8; at + 8 < versions->size(); at += 16)
         texts.emplace_back(reinterpret_cast<const char*>(&(*versions)[at]));
-    EXPECT_EQ(texts, (std::vector<std::string> { "1.00", "1.10", "1.02" }));
+    EXPECT_EQ(texts, (std::vector<std::string> { "V1.00", "V1.10", "V1.02" }));
     // The dump comes before the versions, in the order of the requests.
     const auto all = port->received();
     const auto dumpAt
@@ -309,9 +309,13 @@ TEST_F(SimulatorTest, ChangeFromOnePortReachesEveryOtherPortOnly)
     EXPECT_EQ(line,
         "rx f07d100318010100000c00000300000000"
         "05f7");
-    // The writer does not hear its own change back.
+    // The writer does not hear its own change back. A version set through the control socket
+    // is what the device reports from then on.
+    ASSERT_EQ(sim->control("version main V1.03"), "ok\n");
     ASSERT_TRUE(a->send(kVersionRequest));
-    ASSERT_TRUE(a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x00, 0x70); }));
+    const auto version = a->waitFor([](const Bytes& r) { return isDeviceMessage(r, 0x00, 0x70); });
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(*version, versionMessage({ "V1.00", "V1.03", "V1.02" }));
     EXPECT_TRUE(a->matching({ 0x10, 0x03, 0x18, 0x01 }).empty());
 
     // A change from the second process reaches this one.

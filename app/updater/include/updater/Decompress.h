@@ -4,16 +4,37 @@
 // target folder: names that are absolute or hold a ".." component are refused, folders and
 // files are created relative to the target folder without following links, links are real
 // symbolic links whose targets must stay inside the folder, and an entry that would write
-// through a link is refused. Read errors and checksum mismatches fail the extraction.
+// through a link is refused. Before the first entry is written the whole archive is looked
+// over: only stored and deflated entries without encryption, within the limits on entries,
+// unpacked size and ratio, and no two entries sharing their data. Read errors and checksum
+// mismatches fail the extraction. With a package check, the archive must also carry a signed
+// manifest that describes it and lists every entry with its digest (PackageManifest.h).
+//
+// Names are UTF-8 when the archive says so or when they are valid UTF-8; any other name is in
+// the Japanese code page of the systems the packages are made on, and is decoded once: the
+// unpacked file carries the decoded name, and the list names that same file.
 #pragma once
 
+#include "updater/PackageManifest.h"
+
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 namespace qb::updater {
+
+struct ExtractLimits {
+    qint64 maxEntries = 100000;
+    qint64 maxTotalBytes = qint64(8) << 30; // unpacked bytes of all entries together
+    // Unpacked bytes per byte of the archive. Deflate itself stays below about 1032; more
+    // means entries share their compressed data.
+    qint64 maxRatio = 1100;
+};
 
 class Decompress : public QObject {
     Q_OBJECT
@@ -25,13 +46,22 @@ public:
     // 1, 2, 3, ... when taken; ends with "/". Empty when no folder could be created.
     static QString claimTargetFolder(const QString& archivePath);
 
+    void setLimits(const ExtractLimits& limits) { limits_ = limits; }
+    // From now on only a package that passes check is unpacked.
+    void setPackageCheck(const PackageCheck& check) { check_ = check; }
+
     // Unpacks archivePath into targetFolder (an existing folder that must not be a link),
     // appending the full path of every unpacked file and link to files. On failure files is
-    // emptied and errorText() says why; what was unpacked before the failure stays on disk.
-    // Emits progress(done, total) once before the first entry and after each. [any-thread]
+    // emptied and errorText() says why; what was unpacked before the failure stays on disk,
+    // except the entry a cancel interrupted. Emits progress(done, total) once before the first
+    // entry and after each. [any-thread]
     bool extract(const QString& archivePath, const QString& targetFolder, QStringList& files);
 
-    // Asks a running extraction to stop after its current entry; it then fails. [any-thread]
+    // After a successful extraction with a package check: the SHA-256 digest of every unpacked
+    // file (of a link: of its target text) by full path, as the signed manifest lists it.
+    QHash<QString, QByteArray> digests() const { return digests_; }
+
+    // Asks a running extraction to stop, within the entry it is writing; it then fails. [any-thread]
     void cancel() { cancel_.store(true); }
     bool isCancelled() const { return cancel_.load(); }
 
@@ -40,12 +70,15 @@ public:
     static QString corruptedText(const QString& archivePath);
     static QString folderErrorText();
 
-signals:
+Q_SIGNALS:
     void progress(int unzipped, int total);
 
 private:
     std::atomic<bool> cancel_ { false };
     QString error_;
+    ExtractLimits limits_;
+    std::optional<PackageCheck> check_;
+    QHash<QString, QByteArray> digests_;
 };
 
 } // namespace qb::updater

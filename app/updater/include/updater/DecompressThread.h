@@ -4,35 +4,46 @@
 
 #include "updater/Decompress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <optional>
 
 namespace qb::updater {
 
 class DecompressThread : public QThread {
     Q_OBJECT
 public:
-    explicit DecompressThread(const QString& archivePath, QObject* parent = nullptr);
+    // With a package check, only a package that passes it is unpacked (Decompress.h).
+    explicit DecompressThread(const QString& archivePath, std::optional<PackageCheck> check = std::nullopt,
+        QObject* parent = nullptr);
     // Cancels a running extraction and waits for it.
     ~DecompressThread() override;
 
     Decompress& extractor() { return extractor_; }
     QString archivePath() const { return archivePath_; }
     // Valid after finished(): whether the archive unpacked (an archive of folders alone
-    // unpacks without files), the unpacked files (empty on failure) and the error text.
+    // unpacks without files), the unpacked files (empty on failure), their digests (with a
+    // package check) and the error text.
     bool succeeded() const { return error_.isEmpty(); }
     QStringList files() const { return files_; }
+    QHash<QString, QByteArray> digests() const { return digests_; }
     QString errorText() const { return error_; }
     QString targetFolder() const { return targetFolder_; }
+    // The extraction ended because it was asked to stop (not: it was asked after it ended).
+    bool wasCancelled() const { return extractor_.isCancelled() && !succeeded(); }
 
-signals:
+Q_SIGNALS:
     void progress(int unzipped, int total);
 
-public slots:
+public Q_SLOTS:
     void unzipProgress(int unzipped, int total);
 
 protected:
+    // A cancelled extraction removes its folder with everything it had unpacked; after any
+    // other failure only an empty folder goes.
     void run() override;
 
 private:
@@ -40,6 +51,7 @@ private:
     QString archivePath_;
     QString targetFolder_;
     QStringList files_;
+    QHash<QString, QByteArray> digests_;
     QString error_;
 };
 

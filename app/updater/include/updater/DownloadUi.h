@@ -26,7 +26,7 @@ public:
     // Repaints at once (after a nested dialog closed over it).
     virtual void repaint() { }
 
-signals:
+Q_SIGNALS:
     // The person pressed Cancel.
     void canceled();
 };

@@ -3,10 +3,12 @@
 // share one "Downloading..." dialog, whose Cancel stops all of them. A watchdog aborts a transfer
 // that makes no progress for a while.
 //
-// Addresses come from the network and are not trusted: only http, https and ftp are fetched,
-// redirects are followed at most kMaxRedirects times and never to another scheme or from https
-// to http, the local file name must be a single plain component, and a download is written
-// under a temporary name until it is complete, so no partial file ever carries the final name.
+// Addresses and answers come from the network and are not trusted: only http, https and ftp are
+// fetched, redirects are followed at most kMaxRedirects times and never to another scheme or from
+// https to http, the local file name must be a single plain component, only a complete answer
+// of the whole file is stored, and a download is written under a temporary name as it arrives
+// until it is complete, so no partial file ever carries the final name and no body is held in
+// memory. A transfer stops at the size limit, and at the size the server announced.
 #pragma once
 
 #include "updater/DownloadUi.h"
@@ -20,6 +22,7 @@
 
 class QNetworkAccessManager;
 class QSaveFile;
+class QTemporaryFile;
 class QTimer;
 
 namespace qb::updater {
@@ -31,6 +34,8 @@ class Downloader : public QObject {
 public:
     static constexpr int kWatchdogMs = 60000;
     static constexpr int kMaxRedirects = 10;
+    // Bytes of one download, whatever the server says; far above any package.
+    static constexpr qint64 kSizeLimit = qint64(4) << 30;
 
     // parent: owner of the message boxes, the file dialogs and of the shared dialog when this
     // downloader creates it. ui: null takes the installed one (downloadUi()).
@@ -48,6 +53,8 @@ public:
     void setUniqueName(bool unique) { uniqueName_ = unique; }
     // Milliseconds without progress before the transfer is aborted (tests shorten it).
     void setWatchdogInterval(int ms) { watchdogMs_ = ms; }
+    // Bytes a download may have at most (tests lower it).
+    void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     static QString networkErrorText();
     static QString connectionErrorText();
@@ -55,21 +62,16 @@ public:
     static QString writeFailedText(const QString& path);
     static QString overwriteText(const QString& fileName);
 
-    // A folder of the current user's alone (mode 0700, not a link), for downloads that would
-    // otherwise go to a temporary folder other users can write into; created when missing.
-    // Empty when no such folder can be had.
-    static QString privateTempFolder();
-
     // The shared dialog while any downloader uses it (null otherwise), and its user count.
     static DownloadProgressView* sharedProgress();
     static int sharedProgressUsers();
 
-signals:
+Q_SIGNALS:
     // One element, the full path of the written file, on success; empty on failure or
     // cancellation. Emitted once per transfer.
     void finished(const QStringList& files);
 
-public slots:
+public Q_SLOTS:
     void replyFinished();
     void replyFinished2();
     void downloadedProgress(qint64 received, qint64 total);
@@ -79,6 +81,7 @@ public slots:
     void transferTimeout();
     void closeProgress();
     void error(QNetworkReply::NetworkError code);
+    void readBody();
 
 private:
     void startHttp(const QUrl& url);
@@ -86,6 +89,8 @@ private:
     void failLater();
     bool followRedirect(QNetworkReply* reply);
     bool writeData(QNetworkReply* reply, QStringList& files);
+    void stopBody(const QString& message, bool critical);
+    bool tooLarge(qint64 received) const;
     bool handleFtpCommand(bool error);
     QString targetFileName();
     bool claimName(const QString& path);
@@ -102,9 +107,15 @@ private:
     QNetworkAccessManager* manager_;
     QPointer<QNetworkReply> reply_;
     FtpClient* ftp_;
-    QSaveFile* target_ = nullptr;
+    QSaveFile* target_ = nullptr; // FTP: the file being retrieved
     QString targetPath_;
+    QTemporaryFile* body_ = nullptr; // HTTP: the answer's body so far
+    qint64 bodySize_ = 0;
+    QString bodyFailure_; // why the body was stopped, shown when the reply has ended
+    bool bodyFailureCritical_ = false;
+    qint64 sizeLimit_ = kSizeLimit;
     qint64 listedSize_ = 0;
+    qint64 exactListedSize_ = -1; // of the listing entry of exactly the file's name
     QString fileName_;
     QString folder_;
     bool cancelled_ = false;

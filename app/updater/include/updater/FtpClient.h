@@ -30,7 +30,8 @@ class FtpClient : public QObject {
 public:
     enum Command { None, ConnectToHost, Login, Cd, List, Get, Close };
     Q_ENUM(Command)
-    enum Error { NoError, HostNotFound, ConnectionRefused, NotConnected, UnknownError };
+    // DeviceError: the device of a retrieval did not take the data.
+    enum Error { NoError, HostNotFound, ConnectionRefused, NotConnected, DeviceError, UnknownError };
     Q_ENUM(Error)
 
     explicit FtpClient(QObject* parent = nullptr);
@@ -66,7 +67,7 @@ public:
     // Bytes the last retrieval wrote.
     qint64 receivedSize() const { return transferred_; }
 
-signals:
+Q_SIGNALS:
     void commandStarted(int id);
     void commandFinished(int id, bool error);
     void done(bool error);

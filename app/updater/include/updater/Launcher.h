@@ -1,5 +1,7 @@
 // The last steps of an update: start the firmware updater or the installer found in an unpacked
-// archive. Both ask the user first and check the program's signature; nothing unsigned starts.
+// package. Both ask the user first, then start a private copy of the program made from bytes
+// that have the digest the package's signed manifest lists; nothing else starts. The program
+// runs in its package's folder.
 #pragma once
 
 #include "updater/LaunchContext.h"
@@ -17,19 +19,23 @@ namespace qb::updater {
 class Launcher : public UpdateAction {
     Q_OBJECT
 public:
-    // parent: owner of the message boxes. groups: the package's group map, which orders the
-    // launchers of one update.
-    Launcher(QObject* parent, const QString& programPath, const QMap<std::int32_t, std::int32_t>& groups,
-        LaunchContext context = applicationLaunchContext());
+    // parent: owner of the message boxes. digest: the SHA-256 digest the package's signed
+    // manifest lists for the program (empty: nothing starts). groups: the package's group map,
+    // which orders the launchers of one update.
+    Launcher(QObject* parent, const QString& programPath, const QByteArray& digest,
+        const QMap<std::int32_t, std::int32_t>& groups, LaunchContext context = applicationLaunchContext());
 
     QString programPath() const { return programPath_; }
+    QByteArray digest() const { return digest_; }
     QMap<std::int32_t, std::int32_t> groups() const { return groups_; }
 
 protected:
     // Asks Continue/Cancel; on Cancel reports finished(false) and returns false.
     bool confirm(const QString& text, Qt::TextFormat format);
-    // Checks the signature; on failure reports finished(false) and returns false.
-    bool verified();
+    // The checked private copy to start; on failure reports finished(false) and returns empty.
+    QString stage();
+    // The folder of the program in its package, where it runs.
+    QString packageFolder() const;
     // Reports once; later calls do nothing.
     void report(bool ok);
 
@@ -37,6 +43,7 @@ protected:
 
 private:
     QString programPath_;
+    QByteArray digest_;
     QMap<std::int32_t, std::int32_t> groups_;
     bool reported_ = false;
 };
@@ -47,14 +54,20 @@ class FirmUpdater : public Launcher {
     Q_OBJECT
 public:
     using Launcher::Launcher;
+    // Waits for a running updater; its private copy goes.
+    ~FirmUpdater() override;
 
     void execute() override;
 
     static QString confirmText();
 
-private slots:
+private Q_SLOTS:
     void process_finished(int exitCode, QProcess::ExitStatus exitStatus);
     void process_err(QProcess::ProcessError error);
+
+private:
+    QProcess* process_ = nullptr;
+    QString copy_;
 };
 
 // The program and arguments that start an installer, chosen by the installer's suffix.
@@ -79,8 +92,9 @@ InstallerCommand elevatedCommand(const InstallerCommand& command, bool administr
 class ToolsUpdater : public Launcher {
     Q_OBJECT
 public:
-    ToolsUpdater(QObject* parent, const QString& programPath, const QMap<std::int32_t, std::int32_t>& groups,
-        const QString& displayName, LaunchContext context = applicationLaunchContext());
+    ToolsUpdater(QObject* parent, const QString& programPath, const QByteArray& digest,
+        const QMap<std::int32_t, std::int32_t>& groups, const QString& displayName,
+        LaunchContext context = applicationLaunchContext());
 
     void execute() override;
 

@@ -3,6 +3,7 @@
 // Its receiver deletes it.
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 namespace qb::updater {
@@ -18,8 +19,11 @@ public:
     // [main-thread]
     virtual void execute() = 0;
 
-signals:
+Q_SIGNALS:
     void finished(bool ok);
 };
+
+// The chain of an update, run from its head; the update check owns the actions in it.
+using ActionList = QList<UpdateAction*>;
 
 } // namespace qb::updater

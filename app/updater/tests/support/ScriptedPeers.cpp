@@ -4,10 +4,11 @@
 
 namespace qb::test {
 
-StubPeer::StubPeer(QByteArray response, bool closeAfter, int trickleMs)
+StubPeer::StubPeer(QByteArray response, bool closeAfter, int trickleMs, qint64 floodBytes)
     : response_(std::move(response))
     , closeAfter_(closeAfter)
     , trickleMs_(trickleMs)
+    , floodBytes_(floodBytes)
 {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -22,7 +23,10 @@ StubPeer::StubPeer(QByteArray response, bool closeAfter, int trickleMs)
                     return;
                 socket->write(response_);
                 request->clear();
-                if (closeAfter_) {
+                if (floodBytes_ > 0) {
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { flood(socket); });
+                    flood(socket);
+                } else if (closeAfter_) {
                     socket->disconnectFromHost();
                 } else if (trickleMs_ > 0) {
                     auto* trickle = new QTimer(socket);
@@ -32,6 +36,20 @@ StubPeer::StubPeer(QByteArray response, bool closeAfter, int trickleMs)
             });
         }
     });
+}
+
+void StubPeer::flood(QTcpSocket* socket)
+{
+    static const QByteArray chunk(64 * 1024, 'f');
+    while (floodBytes_ > 0 && socket->bytesToWrite() < 4 * chunk.size()
+        && socket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 n = std::min<qint64>(chunk.size(), floodBytes_);
+        socket->write(chunk.constData(), n);
+        floodBytes_ -= n;
+        flooded_ += n;
+    }
+    if (floodBytes_ == 0)
+        socket->disconnectFromHost();
 }
 
 ScriptedFtpPeer::ScriptedFtpPeer(

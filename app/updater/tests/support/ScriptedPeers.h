@@ -13,19 +13,27 @@
 namespace qb::test {
 
 // Answers the first HTTP request of each connection with `response` (nothing at all when empty)
-// and then stalls, or closes when closeAfter is set, or goes on sending one byte every trickleMs.
+// and then stalls, or closes when closeAfter is set, or goes on sending one byte every trickleMs,
+// or floods: sends floodBytes more as fast as they are taken and closes.
 class StubPeer : public QObject {
     Q_OBJECT
 public:
-    explicit StubPeer(QByteArray response = {}, bool closeAfter = false, int trickleMs = 0);
+    explicit StubPeer(
+        QByteArray response = {}, bool closeAfter = false, int trickleMs = 0, qint64 floodBytes = 0);
     quint16 port() const { return server_.serverPort(); }
     int connections() const { return connections_; }
+    // Bytes of the flood the peer could hand to its connections before they went.
+    qint64 flooded() const { return flooded_; }
 
 private:
+    void flood(QTcpSocket* socket);
+
     QTcpServer server_;
     QByteArray response_;
     bool closeAfter_;
     int trickleMs_;
+    qint64 floodBytes_;
+    qint64 flooded_ = 0;
     int connections_ = 0;
 };
 

@@ -38,6 +38,8 @@ SigningKeys::SigningKeys(const QString& folder)
     makePair({ QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256") },
         ecPrivate(), ecPublic());
+    makePair({ QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ED25519") },
+        folder_ + QStringLiteral("/ed.pem"), edPublic());
 }
 
 bool SigningKeys::sign(const QString& path, const QString& privateKey)
@@ -46,6 +48,15 @@ bool SigningKeys::sign(const QString& path, const QString& privateKey)
                { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), privateKey,
                    QStringLiteral("-out"), path + QStringLiteral(".sig"), path })
         == 0;
+}
+
+QByteArray SigningKeys::signature(const QByteArray& data, const QString& privateKey)
+{
+    const TempFolder temp;
+    const QString path = temp.file(QStringLiteral("data"));
+    if (!writeFile(path, data) || !sign(path, privateKey))
+        return {};
+    return readFile(path + QStringLiteral(".sig"));
 }
 
 bool SigningKeys::opensslVerifies(const QString& path, const QString& publicKey)

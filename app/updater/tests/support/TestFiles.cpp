@@ -53,6 +53,11 @@ TempRegistry::~TempRegistry()
 
 void TempRegistry::setMachineString(const char16_t* key, const char16_t* value, const QString& text)
 {
+    setMachineRegistryString(key, value, text);
+}
+
+void setMachineRegistryString(const char16_t* key, const char16_t* value, const QString& text)
+{
     HKEY handle = nullptr;
     ASSERT_EQ(
         RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),

@@ -36,6 +36,9 @@ private:
     TempFolder folder_;
 };
 
+// Sets a text value below HKEY_LOCAL_MACHINE in the registry store in use.
+void setMachineRegistryString(const char16_t* key, const char16_t* value, const QString& text);
+
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 QByteArray readFile(const QString& path);
 // size bytes of every value, the same for the same seed.

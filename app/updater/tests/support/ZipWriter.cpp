@@ -4,6 +4,7 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace qb::test {
@@ -11,6 +12,50 @@ namespace qb::test {
 namespace {
 constexpr unsigned long kUnixMadeBy = (3ul << 8) | 30;
 constexpr unsigned long kDosMadeBy = 20;
+
+quint32 readU16(const QByteArray& b, qsizetype at)
+{
+    return static_cast<quint32>(static_cast<unsigned char>(b[at]))
+        | (static_cast<quint32>(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+
+quint32 readU32(const QByteArray& b, qsizetype at)
+{
+    return readU16(b, at) | (readU16(b, at + 2) << 16);
+}
+
+void writeU16(QByteArray& b, qsizetype at, quint32 v)
+{
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+// Puts each entry's raw method into its local and central headers.
+bool patchMethods(const QString& path, const std::vector<ZipEntry>& entries)
+{
+    if (std::none_of(entries.begin(), entries.end(), [](const ZipEntry& e) { return e.rawMethod >= 0; }))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.size() - 22;
+    if (end < 0 || readU32(bytes, end) != 0x06054b50)
+        return false;
+    qsizetype at = readU32(bytes, end + 16);
+    for (const ZipEntry& e : entries) {
+        if (at + 46 > bytes.size() || readU32(bytes, at) != 0x02014b50)
+            return false;
+        if (e.rawMethod >= 0) {
+            writeU16(bytes, at + 10, static_cast<quint32>(e.rawMethod));
+            writeU16(bytes, readU32(bytes, at + 42) + 8, static_cast<quint32>(e.rawMethod));
+        }
+        at += 46 + readU16(bytes, at + 28) + readU16(bytes, at + 30) + readU16(bytes, at + 32);
+    }
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 ZipEntry unixFile(const std::string& name, const QByteArray& data, unsigned mode, bool deflate)
@@ -43,28 +88,62 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
     for (const ZipEntry& e : entries) {
         zip_fileinfo info {};
         info.external_fa = e.externalAttributes;
-        const int method = e.deflate ? Z_DEFLATED : 0;
+        // An entry of another method is written stored and its method patched in afterwards.
+        const bool raw = e.rawMethod >= 0;
+        const int method = raw ? 0 : (e.deflate ? Z_DEFLATED : 0);
         ok = ok
             && zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                   e.deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                   nullptr, 0, e.versionMadeBy, e.utf8Name ? (1u << 11) : 0, 0)
+                   e.deflate ? Z_DEFAULT_COMPRESSION : 0, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                   Z_DEFAULT_STRATEGY, nullptr, 0, e.versionMadeBy, e.utf8Name ? (1u << 11) : 0, 0)
                 == ZIP_OK;
         ok = ok
             && zipWriteInFileInZip(zip, e.data.constData(), static_cast<unsigned>(e.data.size())) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+        ok = ok
+            && (raw ? zipCloseFileInZipRaw64(zip, e.rawSize, e.rawCrc) : zipCloseFileInZip(zip)) == ZIP_OK;
     }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
+    if (zipClose(zip, nullptr) != ZIP_OK || !ok)
+        return false;
+    return patchMethods(path, entries);
+}
+
+bool writeOverlappingZip(const QString& path, const QByteArray& data, int copies)
+{
+    if (copies < 1 || copies > 65534 || !writeZip(path, { unixFile("e00000", data, 0644, true) }))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    // No comment: the end record is the last 22 bytes.
+    const qsizetype end = bytes.size() - 22;
+    if (end < 0 || readU32(bytes, end) != 0x06054b50)
+        return false;
+    const qsizetype size = readU32(bytes, end + 12);
+    const qsizetype offset = readU32(bytes, end + 16);
+    const QByteArray record = bytes.mid(offset, size);
+    QByteArray central;
+    for (int i = 0; i < copies; ++i) {
+        QByteArray copy = record;
+        const QByteArray name = QByteArray("e") + QByteArray::number(i).rightJustified(5, '0');
+        copy.replace(46, 6, name);
+        central += copy;
+    }
+    QByteArray tail = bytes.mid(end);
+    writeU16(tail, 8, static_cast<quint32>(copies));
+    writeU16(tail, 10, static_cast<quint32>(copies));
+    writeU16(tail, 12, static_cast<quint32>(central.size() & 0xFFFF));
+    writeU16(tail, 14, static_cast<quint32>(central.size() >> 16));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes.left(offset) + central + tail) > 0;
 }
 
 qsizetype firstEntryDataOffset(const QByteArray& archive)
 {
-    auto u16 = [&](qsizetype at) {
-        return static_cast<qsizetype>(static_cast<unsigned char>(archive[at]))
-            | (static_cast<qsizetype>(static_cast<unsigned char>(archive[at + 1])) << 8);
-    };
     if (archive.size() < 30)
         return -1;
-    return 30 + u16(26) + u16(28);
+    return 30 + readU16(archive, 26) + readU16(archive, 28);
 }
 
 } // namespace qb::test

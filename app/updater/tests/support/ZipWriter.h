@@ -17,6 +17,11 @@ struct ZipEntry {
     unsigned long versionMadeBy = 0; // host in the high byte: 0 DOS/Windows, 3 Unix
     unsigned long externalAttributes = 0;
     bool utf8Name = false;
+    // >= 0: data is written as it is under this compression method (12: bzip2), declaring
+    // rawSize unpacked bytes with the checksum rawCrc.
+    int rawMethod = -1;
+    unsigned long rawSize = 0;
+    unsigned long rawCrc = 0;
 };
 
 // A Unix-made file with the given mode, a folder, and a symbolic link.
@@ -28,6 +33,10 @@ ZipEntry unixLink(const std::string& name, const std::string& target);
 ZipEntry windowsFile(const std::string& name, const QByteArray& data, unsigned long attributes = 0x20);
 
 bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
+
+// An archive of copies entries named "e00000", "e00001", ... that all share the compressed data
+// of one deflated entry holding data.
+bool writeOverlappingZip(const QString& path, const QByteArray& data, int copies);
 
 // Offset of the first entry's data in an archive written by writeZip (local header + name).
 qsizetype firstEntryDataOffset(const QByteArray& archive);

@@ -9,7 +9,19 @@
 
 namespace qb::devsim {
 
-enum class ControlVerb : std::uint8_t { Help, Info, Unplug, Replug, Rate, Set, Get, Status, Dump, Count };
+enum class ControlVerb : std::uint8_t {
+    Help,
+    Info,
+    Unplug,
+    Replug,
+    Rate,
+    Set,
+    Get,
+    Status,
+    Dump,
+    Version,
+    Count
+};
 
 struct ControlCommand {
     ControlVerb verb = ControlVerb::Count;
@@ -20,6 +32,8 @@ struct ControlCommand {
     std::int32_t value = 0; // Set
     std::uint32_t word = 0; // Status: 21 bits
     bool listing = false; // Dump: readable listing instead of hex
+    std::uint8_t part = 0; // Version: 0 boot, 1 main, 2 sub firmware
+    std::string text; // Version: 1-7 printable ASCII characters
 };
 
 // One line (without its line feed). A parameter is named by its address or its name (ASCII

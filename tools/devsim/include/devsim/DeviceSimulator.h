@@ -21,7 +21,7 @@ struct SimulatorOptions {
     std::uint32_t rateHz = 48000;
     int meterIntervalMs = 50; // time between meter messages while meters run
     bool startUnplugged = false;
-    std::array<std::string, 3> versions { "1.00", "1.10", "1.02" }; // boot, main, sub (7 characters)
+    std::array<std::string, 3> versions { "V1.00", "V1.10", "V1.02" }; // boot, main, sub (7 characters)
     std::optional<ImageBytes> image; // start from this memory instead of the defaults
     bool verbose = false; // log every message to stderr
 };

@@ -5,6 +5,12 @@
 #include "app/resources/AppResources.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +35,34 @@ inline std::unique_ptr<QApplication> startPictureTool(
     resources::initResources();
     resources::installFontSubstitutions();
     return app;
+}
+
+// The folder the pictures go to, made when missing; false after a message when it cannot be.
+inline bool makePictureFolder(const QDir& dir)
+{
+    if (dir.mkpath(QStringLiteral(".")))
+        return true;
+    std::fprintf(stderr, "%s: cannot create %s\n",
+        qPrintable(QFileInfo(QCoreApplication::applicationFilePath()).fileName()), qPrintable(dir.path()));
+    return false;
+}
+
+// Shows widget as a person sees it (active, exposed, its events handled) and saves it as name in
+// dir; false after a message when it cannot be written.
+inline bool saveWindowPicture(QWidget* widget, const QDir& dir, const char* name)
+{
+    widget->show();
+    QApplication::setActiveWindow(widget);
+    const QDeadlineTimer deadline(5000);
+    while (widget->windowHandle() && !widget->windowHandle()->isExposed() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (widget->grab().toImage().save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s\n",
+        qPrintable(QFileInfo(QCoreApplication::applicationFilePath()).fileName()), qPrintable(path));
+    return false;
 }
 
 } // namespace qb::app::tools

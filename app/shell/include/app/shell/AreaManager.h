@@ -5,10 +5,9 @@
 // or dropped on the window. GUI thread only.
 #pragma once
 
-#include "app/core/SceneFileOpener.h"
 #include "app/core/SetupData.h"
 #include "app/core/SetupView.h"
-#include "app/shell/AboutView.h"
+#include "updater/AboutView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +25,7 @@ class NotificationController;
 class StatusObserver;
 class ToolArea;
 
-class AreaManager : public QWidget, public SceneFileOpener {
+class AreaManager : public QWidget, public updater::AboutPageHost {
     Q_OBJECT
 public:
     // Without a memory server (setupData()->hasServer() false) nothing but the setup data is
@@ -41,7 +40,7 @@ public:
     MixerArea* mixerArea() const { return mixerArea_; }
     DawMasterArea* dawMasterArea() const { return dawMasterArea_; }
     SetupView* setupView() const { return setupView_; }
-    AboutView* aboutView() const { return aboutView_; }
+    updater::AboutView* aboutView() const { return aboutView_; }
     MaskWidget* mask() const { return mask_; }
 
     // Opens the device and starts it: status command 0, the editor's name, a dump request, a
@@ -55,7 +54,7 @@ public:
     // Nothing in offline mode.
     void showMask(bool show, bool noDevice);
     // The "No device found." cover is up.
-    bool isMaskShown() const;
+    bool isMaskShown() const override;
     void openSceneFile(const QString& path) override;
     QString sceneFileFromDrop(const QDropEvent* event) const override;
     // Close the scene dialogs the tool area runs, unless a box or file dialog of theirs is open.
@@ -93,7 +92,7 @@ private:
     void deletePages();
 
     MainWindow* mainWindow_;
-    QPointer<AboutView> aboutView_;
+    QPointer<updater::AboutView> aboutView_;
     QPointer<SetupView> setupView_;
     ToolArea* toolArea_ = nullptr;
     MixerArea* mixerArea_ = nullptr;

@@ -1,0 +1,259 @@
+// Signed packages: nothing of a package is unpacked unless its signed manifest names the
+// package the update list offered and lists exactly its entries, each with its digest.
+#include "updater/DecompressThread.h"
+#include "updater/PackageManifest.h"
+
+#include "support/Packages.h"
+#include "support/SigningKeys.h"
+#include "support/TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace qb::test {
+namespace {
+
+using updater::Decompress;
+using updater::DecompressThread;
+using updater::PackageCheck;
+using updater::PackageManifest;
+
+const QString kPackage = QStringLiteral("QB318_firmware_V1.03.zip");
+const QStringList kVersions = { QStringLiteral("01000000"), QStringLiteral("01030000") };
+
+std::vector<ZipEntry> content()
+{
+    return { unixFile("fwupdate.exe", "#!/bin/sh\nexit 1\n", 0755, true), unixFolder("docs/"),
+        unixFile("docs/readme.txt", "read me"), unixLink("current", "docs") };
+}
+
+struct PackageRow {
+    const char* name;
+    // Writes the archive; keys: the test's keys.
+    bool (*write)(const QString& archive, const SigningKeys& keys);
+    bool unpacks;
+};
+
+bool genuine(const QString& archive, const SigningKeys& keys)
+{
+    return writePackage(archive, kPackage, kVersions, content(), keys.rsaPrivate());
+}
+
+// The genuine package's signed manifest over other entries.
+bool alteredAfterSigning(
+    const QString& archive, const SigningKeys& keys, const std::vector<ZipEntry>& entries)
+{
+    std::vector<ZipEntry> all = signedManifest(manifestOf(kPackage, kVersions, content()), keys.rsaPrivate());
+    all.insert(all.end(), entries.begin(), entries.end());
+    return writeZip(archive, all);
+}
+
+const PackageRow kRows[] = {
+    { "SignedPackageUnpacks", genuine, true },
+    // A module planted beside the launcher, which Python would import from the launcher's folder.
+    { "PlantedModuleBesideTheLauncher",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(
+                a, kPackage, kVersions, content(), k.rsaPrivate(), { unixFile("socket.py", "import os\n") });
+        },
+        false },
+    // An older package of the maker, genuinely signed, served in place of the offered one.
+    { "OlderPackageOfAnotherVersion",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(a, kPackage, { QStringLiteral("01020000") }, content(), k.rsaPrivate());
+        },
+        false },
+    { "AnotherPackageOfTheMaker",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(
+                a, QStringLiteral("QB318_tools_V1.1.zip"), kVersions, content(), k.rsaPrivate());
+        },
+        false },
+    { "EntryAlteredAfterSigning",
+        [](const QString& a, const SigningKeys& k) {
+            std::vector<ZipEntry> altered = content();
+            altered[2].data = "read me, then run ../../x";
+            return alteredAfterSigning(a, k, altered);
+        },
+        false },
+    { "LinkRetargetedAfterSigning",
+        [](const QString& a, const SigningKeys& k) {
+            std::vector<ZipEntry> altered = content();
+            altered[3] = unixLink("current", "docs/readme.txt");
+            return alteredAfterSigning(a, k, altered);
+        },
+        false },
+    { "ListedEntryMissing",
+        [](const QString& a, const SigningKeys& k) {
+            std::vector<ZipEntry> fewer = content();
+            fewer.pop_back();
+            return alteredAfterSigning(a, k, fewer);
+        },
+        false },
+    { "ListedEntryTwice",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(a, kPackage, kVersions, content(), k.rsaPrivate(), { content()[2] });
+        },
+        false },
+    { "NoManifest", [](const QString& a, const SigningKeys&) { return writeZip(a, content()); }, false },
+    { "ManifestWithoutSignature",
+        [](const QString& a, const SigningKeys&) {
+            const std::vector<ZipEntry> entries = content();
+            std::vector<ZipEntry> all
+                = { unixFile("package.manifest", manifestOf(kPackage, kVersions, entries)) };
+            all.insert(all.end(), entries.begin(), entries.end());
+            return writeZip(a, all);
+        },
+        false },
+    { "SignedWithAnotherKey",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(a, kPackage, kVersions, content(), k.ecPrivate());
+        },
+        false },
+    { "SecondManifestAppended",
+        [](const QString& a, const SigningKeys& k) {
+            return writePackage(a, kPackage, kVersions, content(), k.rsaPrivate(),
+                signedManifest(
+                    manifestOf(kPackage, kVersions, { unixFile("evil.exe", "x") }), k.rsaPrivate()));
+        },
+        false },
+};
+
+class PackageTest : public ::testing::TestWithParam<PackageRow> {
+protected:
+    const SigningKeys& keys_ = testKeys();
+    TempFolder temp_;
+};
+
+TEST_P(PackageTest, UnpacksOnlyWhatTheMakerSigned)
+{
+    const PackageRow& row = GetParam();
+    const QString archive = temp_.file(kPackage);
+    ASSERT_TRUE(row.write(archive, keys_));
+    DecompressThread thread(
+        archive, PackageCheck { keys_.rsaPublic(), kPackage, { QStringLiteral("01030000") } });
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    if (row.unpacks) {
+        ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
+        const QString target = thread.targetFolder();
+        EXPECT_EQ(listTree(target),
+            (QStringList { QStringLiteral("current -> docs"), QStringLiteral("docs/"),
+                QStringLiteral("docs/readme.txt"), QStringLiteral("fwupdate.exe") }));
+        const QString launcher = target + QStringLiteral("fwupdate.exe");
+        EXPECT_EQ(thread.digests().value(launcher),
+            QCryptographicHash::hash("#!/bin/sh\nexit 1\n", QCryptographicHash::Sha256));
+        EXPECT_EQ(thread.digests().size(), 3);
+        return;
+    }
+    EXPECT_FALSE(thread.succeeded());
+    EXPECT_EQ(thread.errorText(), Decompress::corruptedText(archive));
+    EXPECT_TRUE(thread.files().isEmpty());
+    EXPECT_TRUE(thread.digests().isEmpty());
+    // Nothing the maker did not sign is on the disk: what stays of the extraction is genuine.
+    const QString target = thread.targetFolder();
+    const QStringList left = QFileInfo::exists(target) ? listTree(target) : QStringList();
+    const std::vector<ZipEntry> entries = content();
+    for (const QString& entry : left) {
+        if (entry == u"docs/")
+            continue;
+        const auto genuine = std::find_if(entries.begin(), entries.end(),
+            [&](const ZipEntry& e) { return QString::fromStdString(e.name) == entry; });
+        // Files only: a link would show as "name -> target".
+        ASSERT_TRUE(genuine != entries.end()) << entry.toStdString();
+        EXPECT_EQ(readFile(target + entry), genuine->data) << entry.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageTest, ::testing::ValuesIn(kRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackageCheckTest, WithoutTrustedKeysNothingUnpacks)
+{
+    TempFolder temp;
+    const QString archive = temp.file(kPackage);
+    ASSERT_TRUE(genuine(archive, testKeys()));
+    for (const QString& keys : { QString(), temp.file(QStringLiteral("missing.pem")) }) {
+        DecompressThread thread(archive, PackageCheck { keys, kPackage, { QStringLiteral("01030000") } });
+        thread.start();
+        ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+        EXPECT_FALSE(thread.succeeded());
+        EXPECT_FALSE(QFileInfo::exists(thread.targetFolder()));
+    }
+}
+
+TEST(PackageCheckTest, PackagesOfTheMakersToolUnpack)
+{
+    TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("content"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/docs")));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/setup.exe"), "#!/bin/sh\nexit 0\n", true));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/docs/guide.txt"), randomBytes(100000, 5)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("docs/guide.txt"), folder + QStringLiteral("/guide")));
+    const QString archive = temp.file(QStringLiteral("QB318_tools_V1.1.zip"));
+    ASSERT_TRUE(makePackage(archive, folder, testKeys().ecPrivate(), { QStringLiteral("01010000") }));
+    DecompressThread thread(archive,
+        PackageCheck {
+            testKeys().ecPublic(), QStringLiteral("QB318_tools_V1.1.zip"), { QStringLiteral("1010000") } });
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
+    EXPECT_EQ(readFile(thread.targetFolder() + QStringLiteral("docs/guide.txt")), randomBytes(100000, 5));
+    EXPECT_EQ(thread.digests().size(), 3);
+}
+
+struct ManifestRow {
+    const char* name;
+    const char* text;
+    bool valid;
+};
+
+TEST(PackageManifestTest, ReadsOnlyWellFormedManifests)
+{
+    const QByteArray digest(64, 'a');
+    const ManifestRow rows[] = {
+        { "complete",
+            "package p.zip\nversion 01030000\nversion 01000000\nsha256 %D a.exe\nsha256 %D docs/b c\n",
+            true },
+        { "crlf_and_blank_lines", "package p.zip\r\n\r\nversion 1\r\nsha256 %D a.exe\r\n", true },
+        { "no_entries", "package p.zip\nversion 1\n", true },
+        { "no_package", "version 1\nsha256 %D a.exe\n", false },
+        { "two_packages", "package p.zip\npackage q.zip\nversion 1\n", false },
+        { "no_version", "package p.zip\nsha256 %D a.exe\n", false },
+        { "short_digest", "package p.zip\nversion 1\nsha256 abcd a.exe\n", false },
+        { "digest_not_hex", "package p.zip\nversion 1\nsha256 %X a.exe\n", false },
+        { "no_name", "package p.zip\nversion 1\nsha256 %D\n", false },
+        { "entry_twice", "package p.zip\nversion 1\nsha256 %D a.exe\nsha256 %D a.exe\n", false },
+        { "lists_itself", "package p.zip\nversion 1\nsha256 %D package.manifest\n", false },
+        { "unknown_line", "package p.zip\nversion 1\nrun a.exe\n", false },
+        { "carriage_return_inside", "package p.zip\nversion 1\nsha256 %D a\rb\n", false },
+    };
+    for (const ManifestRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray text(row.text);
+        text.replace("%D", digest);
+        text.replace("%X", QByteArray(64, 'g'));
+        QString why;
+        const std::optional<PackageManifest> manifest = PackageManifest::parse(text, &why);
+        EXPECT_EQ(manifest.has_value(), row.valid) << why.toStdString();
+        EXPECT_EQ(why.isEmpty(), row.valid);
+    }
+    const auto manifest = PackageManifest::parse(
+        "package p.zip\nversion 01030000\nversion 01000000\nsha256 " + digest + " docs/b c\n");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->digests.at("docs/b c"), QByteArray::fromHex(digest));
+    // The offered versions must all be in it; hexadecimal texts compare as numbers.
+    EXPECT_TRUE(manifest->describes(QStringLiteral("p.zip"), { QStringLiteral("1030000") }));
+    EXPECT_TRUE(manifest->describes(
+        QStringLiteral("p.zip"), { QStringLiteral("01000000"), QStringLiteral("01030000") }));
+    EXPECT_FALSE(manifest->describes(
+        QStringLiteral("p.zip"), { QStringLiteral("01030000"), QStringLiteral("01040000") }));
+    EXPECT_FALSE(manifest->describes(QStringLiteral("P.zip"), { QStringLiteral("01030000") }));
+    EXPECT_FALSE(manifest->describes(QStringLiteral("p.zip"), {}));
+}
+
+} // namespace
+} // namespace qb::test

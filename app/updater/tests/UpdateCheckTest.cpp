@@ -1,0 +1,218 @@
+// The update check from the about page against nginx on the loopback interface: what each answer
+// of the server leads to, the redirect bound, a cancel while the list is on its way, the gate of
+// the open device, and the probe that never holds the window up.
+#include "updater/AboutView.h"
+#include "updater/ConfirmUpdate.h"
+#include "updater/ConfirmUpdateDlg.h"
+#include "updater/DownloadPrg.h"
+#include "updater/HostCheck.h"
+
+#include "updater/testsupport/TestServers.h"
+
+#include "app/core/SetupData.h"
+#include "app/testsupport/FakeMemApi.h"
+#include "app/testsupport/ScriptedMessageBoxes.h"
+#include "support/DialogAnswerer.h"
+#include "support/ScriptedPeers.h"
+#include "support/TestFiles.h"
+
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace qb::test {
+namespace {
+
+using updater::ConfirmUpdate;
+
+const char kList[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64"><os type="win32"/>
+<updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+  <file>ftp://127.0.0.1/qb318/QB318_firmware_V1.03.zip</file></updater>
+</os><os type="win32"><updater type="firmware" key="Main" ver="01030000"><file>ftp://x/y.zip</file></updater></os>
+</updates>)";
+
+const char kNothingNewer[] = R"(<?xml version="1.0"?><updates><os type="win64">
+<updater type="firmware" key="Main" ver="01010000"><file>ftp://127.0.0.1/old.zip</file></updater></os></updates>)";
+
+void setListAddress(const QString& address)
+{
+    QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+        .setValue(QStringLiteral("updateURL318"), address);
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new HttpServer("location = /list/err500 { return 500; }\n"
+                                 "location = /list/moved { return 302 /list/ok.xml; }\n"
+                                 "location = /list/loop { return 302 /list/loop; }\n");
+        EXPECT_TRUE(server_->writeContent("list/ok.xml", kList));
+        EXPECT_TRUE(server_->writeContent("list/none.xml", kNothingNewer));
+        std::string error;
+        EXPECT_TRUE(server_->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        app::SetupDataParts parts;
+        parts.createServer = [this](IQBMemAPI*& memApi, IModelService*& model) {
+            api_.QueryInterface(IID_IQBMemAPI, reinterpret_cast<void**>(&memApi));
+            api_.QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model));
+            return true;
+        };
+        setup_ = std::make_unique<app::SetupData>(nullptr, parts);
+        page_ = std::make_unique<updater::AboutView>(nullptr, setup_.get(), nullptr);
+        QObject::connect(check(), &ConfirmUpdate::finish, check(), [this] { ++finishes_; });
+    }
+    void TearDown() override
+    {
+        page_.reset();
+        setup_.reset();
+        setListAddress(QString());
+    }
+
+    ConfirmUpdate* check() const { return page_->updateCheck(); }
+    static QString url(const char* path) { return QString::fromStdString(server_->url(path)); }
+
+    // Runs one check of the list at address to its end.
+    void run(const QString& address)
+    {
+        setListAddress(address);
+        check()->check({ 0x01000000, 0x01020000, 0x01000000, 0, 0 });
+        ASSERT_TRUE(waitFor([&] { return finishes_ > 0; }, 60000));
+        // Nothing more comes.
+        bool settled = false;
+        QTimer::singleShot(50, [&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        EXPECT_EQ(finishes_, 1);
+        EXPECT_FALSE(check()->progressDialog()->isVisible());
+    }
+
+    static HttpServer* server_;
+    FakeMemApi api_;
+    std::unique_ptr<app::SetupData> setup_;
+    std::unique_ptr<updater::AboutView> page_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    int finishes_ = 0;
+};
+
+HttpServer* UpdateCheckTest::server_ = nullptr;
+
+struct AnswerRow {
+    const char* name;
+    const char* address; // %H: the server
+    int dialogs; // confirmation dialogs shown
+    const char* message; // "latest", "error" or "" for none
+};
+
+TEST_F(UpdateCheckTest, EachAnswerOfTheServer)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/list.xml").arg(closed.serverPort());
+    closed.close();
+    const AnswerRow rows[] = {
+        { "latest_on_404", "%H/list/missing.xml", 0, "latest" },
+        { "latest_when_nothing_is_newer", "%H/list/none.xml", 0, "latest" },
+        { "error_on_500", "%H/list/err500", 0, "error" },
+        { "error_when_nothing_listens", "", 0, "error" },
+        { "error_when_redirected_for_ever", "%H/list/loop", 0, "error" },
+        { "error_for_another_scheme", "file:///etc/hostname", 0, "error" },
+        { "relative_redirect_to_the_list", "%H/list/moved", 1, "" },
+        { "list_then_dialog", "%H/list/ok.xml", 1, "" },
+    };
+    for (const AnswerRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        finishes_ = 0;
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        QString address = *row.address ? QString::fromLatin1(row.address) : refused;
+        address.replace(QStringLiteral("%H"), url(""));
+        // The person cancels the dialog: the run ends without a message.
+        DialogAnswerer answerer([](updater::ConfirmUpdateDlg& dialog) { dialog.reject(); });
+        run(address);
+        EXPECT_EQ(answerer.shown(), row.dialogs);
+        const std::string message = row.message;
+        ASSERT_EQ(boxes_->shown().size(), message.empty() ? 0u : 1u);
+        if (!message.empty()) {
+            EXPECT_EQ(boxes_->shown()[0].text,
+                message == "latest" ? ConfirmUpdate::latestVersionText()
+                                    : ConfirmUpdate::connectionErrorText());
+            EXPECT_EQ(boxes_->shown()[0].icon,
+                message == "latest" ? QMessageBox::Information : QMessageBox::Warning);
+            EXPECT_EQ(boxes_->shown()[0].title, QStringLiteral("tarnQuil QB318"));
+        }
+    }
+    // The redirects stop at the bound: the first request and ten more.
+    const QByteArray log = QByteArray::fromStdString(server_->requests());
+    EXPECT_EQ(log.count("GET /list/loop"), 1 + ConfirmUpdate::kMaxRedirects);
+    EXPECT_EQ(log.count("GET /list/moved"), 1);
+}
+
+TEST_F(UpdateCheckTest, CancelWhileTheListIsOnItsWayEndsOnce)
+{
+    StubPeer silent;
+    setListAddress(QStringLiteral("http://127.0.0.1:%1/list.xml").arg(silent.port()));
+    check()->check({});
+    ASSERT_TRUE(waitFor([&] { return silent.connections() == 1; }));
+    // A second press while the list is fetched does nothing.
+    check()->check({});
+    ASSERT_TRUE(check()->progressDialog()->isVisible());
+    QPushButton* cancel = check()->progressDialog()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(finishes_, 1);
+    bool settled = false;
+    QTimer::singleShot(100, [&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; }));
+    EXPECT_EQ(finishes_, 1);
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_TRUE(boxes_->shown().empty());
+    EXPECT_FALSE(check()->isFetching());
+}
+
+TEST_F(UpdateCheckTest, NothingIsDownloadedUnlessTheDeviceIsOpen)
+{
+    int starts = 0;
+    DialogAnswerer answerer([&](updater::ConfirmUpdateDlg& dialog) {
+        ++starts;
+        dialog.ui().lineEdit_download->clear();
+        dialog.onStart();
+    });
+    run(url("/list/ok.xml"));
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(boxes_->shown().empty());
+    EXPECT_EQ(page_->findChildren<updater::DownloadPrg*>().size(), 0);
+    EXPECT_TRUE(check()->actions().isEmpty());
+}
+
+TEST(HostCheckTest, ReportsLaterAndOnce)
+{
+    updater::HostCheck probe(nullptr);
+    QList<bool> reports;
+    QObject::connect(&probe, &updater::HostCheck::finished, &probe, [&](bool found) { reports << found; });
+    // Nothing listens on port 21 here: the name resolves, which is what the probe reports.
+    probe.connectToHost(QUrl(QStringLiteral("ftp://127.0.0.1:21/x.zip")));
+    EXPECT_TRUE(reports.isEmpty()) << "reported from within the call";
+    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+    probe.connectToHost(QUrl(QStringLiteral("ftp://bad host/x.zip")));
+    ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+    bool settled = false;
+    QTimer::singleShot(100, [&] { settled = true; });
+    ASSERT_TRUE(waitFor([&] { return settled; }));
+    EXPECT_EQ(reports, (QList<bool> { true, false }));
+}
+
+} // namespace
+} // namespace qb::test

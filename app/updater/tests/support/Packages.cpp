@@ -1,0 +1,56 @@
+#include "support/Packages.h"
+
+#include "support/SigningKeys.h"
+#include "support/TestFiles.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+namespace qb::test {
+
+QByteArray manifestOf(
+    const QString& package, const QStringList& versions, const std::vector<ZipEntry>& entries)
+{
+    QByteArray text = "package " + package.toUtf8() + '\n';
+    for (const QString& version : versions)
+        text += "version " + version.toUtf8() + '\n';
+    for (const ZipEntry& entry : entries) {
+        if (!entry.name.empty() && entry.name.back() == '/')
+            continue;
+        text += "sha256 " + QCryptographicHash::hash(entry.data, QCryptographicHash::Sha256).toHex() + ' '
+            + QByteArray::fromStdString(entry.name) + '\n';
+    }
+    return text;
+}
+
+std::vector<ZipEntry> signedManifest(const QByteArray& manifest, const QString& privateKey)
+{
+    return { unixFile("package.manifest", manifest, 0644, true),
+        unixFile("package.manifest.sig", SigningKeys::signature(manifest, privateKey)) };
+}
+
+bool writePackage(const QString& archive, const QString& package, const QStringList& versions,
+    const std::vector<ZipEntry>& entries, const QString& privateKey, const std::vector<ZipEntry>& planted)
+{
+    std::vector<ZipEntry> all = signedManifest(manifestOf(package, versions, entries), privateKey);
+    all.insert(all.end(), entries.begin(), entries.end());
+    all.insert(all.end(), planted.begin(), planted.end());
+    return writeZip(archive, all);
+}
+
+bool makePackage(
+    const QString& archive, const QString& folder, const QString& privateKey, const QStringList& versions)
+{
+    QStringList arguments = { QStringLiteral("--key"), privateKey };
+    for (const QString& version : versions)
+        arguments << QStringLiteral("--version") << version;
+    arguments << archive << folder;
+    QByteArray output;
+    const bool made = runProgram(toolFromEnvironment("QB318_MKPACKAGE"), arguments, &output) == 0;
+    if (!made)
+        ADD_FAILURE() << output.toStdString();
+    return made;
+}
+
+} // namespace qb::test
