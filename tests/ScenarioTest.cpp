@@ -198,6 +198,9 @@ protected:
         for (std::string& arg : script)
             if (arg == "HOST")
                 arg = editorWindow;
+        // On top first: the application's box may have come up over it meanwhile.
+        if (!editorWindow.empty())
+            script.insert(script.begin(), { "windowraise", editorWindow });
         ChildProcess run;
         std::string error;
         if (!run.start(kXdotool, script, { xvfb.displayVariable() }, error)) {
@@ -275,7 +278,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool(drag));
     EXPECT_TRUE(deviceComesTo([&] { return dump() != before; })) << "the strip's knob changed the device";
     ASSERT_TRUE(xdotool({ "mouseup", "1" }));
-    picture(*daw, "editor", "strip-editor-turned");
+    picture(*daw, "view", "strip-editor-turned");
     ASSERT_TRUE(daw->ask("close-editor"));
 
     // An amp before the fader of the second input; its gain knob dragged up.
@@ -291,7 +294,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
         "mousemove", "--sync", "--window", "HOST", "83", "144", "mousemove", "--sync", "--window", "HOST",
         "83", "124", "mousemove", "--sync", "--window", "HOST", "83", "104", "mouseup", "1" }));
     EXPECT_TRUE(deviceComesTo([&] { return deviceValue("90", 0) > *gain; })) << "the amp's knob turned it up";
-    picture(*daw, "editor", "amp-editor");
+    picture(*daw, "view", "amp-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
     // The reverb's editor from the hardware-setup window; a diffusion typed into it.
@@ -304,7 +307,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool({ "type", std::to_string(diffusion) }));
     ASSERT_TRUE(xdotool({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds("52", 0, diffusion)) << "the reverb's typed value reached the device";
-    picture(*daw, "editor", "reverb-editor");
+    picture(*daw, "view", "reverb-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
     // The project keeps the device's memory; the DAW ends and gives the device back.

@@ -52,7 +52,8 @@ const char* const kExtensionUsage
       "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
       "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
       "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
-      "  picture pane N FILE | editor FILE | hwsetup FILE, save FILE (the project), quit\n";
+      "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
+      "  save FILE (the project), quit\n";
 
 namespace {
 
@@ -477,6 +478,17 @@ private:
         editor_ = EditorSession::openView(plugView.get(), loop_, error);
         if (!editor_)
             return "the effect's editor did not open: " + error;
+        // Answered once the editor has drawn: input sent before would reach an empty window.
+        const bool drawn = pumpUntil(loop_, [&] {
+            const qb::draw::Image shot = editor_->screenshot();
+            for (int32 y = 0; y < shot.height(); y += 4)
+                for (int32 x = 0; x < shot.width(); x += 4)
+                    if ((shot.pixel(x, y) & 0xFFFFFFu) != 0)
+                        return true;
+            return false;
+        });
+        if (!drawn)
+            return "the effect's editor drew nothing";
         say("editor " + std::to_string(editor_->window().id()) + " \"" + window_->title() + "\"");
         return {};
     }
@@ -502,7 +514,7 @@ private:
         window_ = nullptr;
     }
 
-    // picture pane N FILE | picture editor FILE | picture hwsetup FILE
+    // picture pane N FILE | editor FILE (the window) | view FILE (the editor alone) | hwsetup FILE
     std::string picture(const std::vector<std::string>& w)
     {
         std::string error;
@@ -520,13 +532,16 @@ private:
             };
             image = paintSkinTemplate(
                 host_.skin(), window_->templateName(), window_->controller(), embed, error);
+        } else if (w[1] == "view" && w.size() == 3 && editor_) {
+            image = editor_->screenshot();
         } else if (w[1] == "hwsetup" && w.size() == 3) {
             SkinWindow* setup = openHardwareSetup(host_, loop_);
             if (!setup)
                 return "the hardware-setup window did not open";
             image = paintSkinTemplate(host_.skin(), setup->templateName(), setup->controller(), {}, error);
         } else {
-            return "picture pane N FILE, picture editor FILE (with an editor open) or picture hwsetup FILE";
+            return "picture pane N FILE, picture editor|view FILE (with an editor open) or picture hwsetup "
+                   "FILE";
         }
         return savePicture(image, w.back(), error) ? "" : "cannot draw " + w.back() + ": " + error;
     }
