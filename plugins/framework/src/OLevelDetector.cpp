@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kSmootherC_Q = 0.707106781;
@@ -98,6 +102,79 @@ void OLevelDetector::processBlock(const double* samples, int32_t count)
     sum_ = sum;
     windowPeak_ = windowPeak;
     countdown_ = countdown;
+}
+
+void OLevelDetector::processPair(
+    OLevelDetector& left, const double* l, OLevelDetector& right, const double* r, int32_t count)
+{
+#if defined(__SSE2__)
+    if (left.smootherA_.isFirstOrderOnly() && left.smootherB_.isFirstOrderOnly()
+        && right.smootherA_.isFirstOrderOnly() && right.smootherB_.isFirstOrderOnly()) {
+        // processBlock's arithmetic lane by lane (lane 0 left, lane 1 right); sqrt is exact in
+        // either form, and a lane whose m is not above zero adds zero as before.
+        const auto pair = [](double a, double b) { return _mm_set_pd(b, a); };
+        const __m128d bB0 = pair(left.smootherB_.b0_, right.smootherB_.b0_);
+        const __m128d bB1 = pair(left.smootherB_.b1_, right.smootherB_.b1_);
+        const __m128d bA1 = pair(left.smootherB_.a1_, right.smootherB_.a1_);
+        const __m128d aB0 = pair(left.smootherA_.b0_, right.smootherA_.b0_);
+        const __m128d aB1 = pair(left.smootherA_.b1_, right.smootherA_.b1_);
+        const __m128d aA1 = pair(left.smootherA_.a1_, right.smootherA_.a1_);
+        __m128d bX1 = pair(left.smootherB_.x1_, right.smootherB_.x1_);
+        __m128d bY1 = pair(left.smootherB_.y1_, right.smootherB_.y1_);
+        __m128d aX1 = pair(left.smootherA_.x1_, right.smootherA_.x1_);
+        __m128d aY1 = pair(left.smootherA_.y1_, right.smootherA_.y1_);
+        __m128d sum = pair(left.sum_, right.sum_);
+        __m128d windowPeak = pair(left.windowPeak_, right.windowPeak_);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d zero = _mm_setzero_pd();
+        OLevelDetector* const sides[2] = { &left, &right };
+        for (int32_t i = 0; i < count; ++i) {
+            const __m128d x = pair(l[i], r[i]);
+            const __m128d squared = _mm_mul_pd(x, x);
+            const __m128d b = _mm_add_pd(
+                _mm_add_pd(_mm_mul_pd(bB0, squared), _mm_mul_pd(bB1, bX1)), _mm_mul_pd(bA1, bY1));
+            bX1 = squared;
+            bY1 = b;
+            const __m128d m
+                = _mm_add_pd(_mm_add_pd(_mm_mul_pd(aB0, b), _mm_mul_pd(aB1, aX1)), _mm_mul_pd(aA1, aY1));
+            aX1 = b;
+            aY1 = m;
+            sum = _mm_add_pd(sum, _mm_and_pd(_mm_cmpgt_pd(m, zero), _mm_sqrt_pd(m)));
+            // max answers its second operand where either is NaN or both are equal, as the
+            // scalar compare keeps the old peak.
+            windowPeak = _mm_max_pd(_mm_andnot_pd(sign, x), windowPeak);
+            for (int side = 0; side < 2; ++side) {
+                OLevelDetector& d = *sides[side];
+                if (d.countdown_ > 0 && --d.countdown_ == 0) {
+                    alignas(16) double sums[2], peaks[2];
+                    _mm_store_pd(sums, sum);
+                    _mm_store_pd(peaks, windowPeak);
+                    d.average_ = sums[side] / d.window_;
+                    d.peakOutput_ = d.smoothPeak(peaks[side]);
+                }
+            }
+        }
+        alignas(16) double v[6][2];
+        _mm_store_pd(v[0], bX1);
+        _mm_store_pd(v[1], bY1);
+        _mm_store_pd(v[2], aX1);
+        _mm_store_pd(v[3], aY1);
+        _mm_store_pd(v[4], sum);
+        _mm_store_pd(v[5], windowPeak);
+        for (int side = 0; side < 2; ++side) {
+            OLevelDetector& d = *sides[side];
+            d.smootherB_.x1_ = v[0][side];
+            d.smootherB_.y1_ = v[1][side];
+            d.smootherA_.x1_ = v[2][side];
+            d.smootherA_.y1_ = v[3][side];
+            d.sum_ = v[4][side];
+            d.windowPeak_ = v[5][side];
+        }
+        return;
+    }
+#endif
+    left.processBlock(l, count);
+    right.processBlock(r, count);
 }
 
 double OLevelDetector::smoothPeak(double x)

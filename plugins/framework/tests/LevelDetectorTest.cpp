@@ -201,6 +201,43 @@ TEST_P(LevelDetectorBlocks, BlockMatchesTheSampleLoop)
         EXPECT_EQ(block.processSample(0.25), reference.processSample(0.25));
 }
 
+// Two detectors in one pair of lanes: each must give its own sample loop's figures, also with
+// windows that end at different samples and one side's input never reaching the other.
+TEST_P(LevelDetectorBlocks, PairMatchesTwoSampleLoops)
+{
+    const BlockRunCase& c = GetParam();
+    std::vector<double> left, right;
+    for (int i = 0; i < 512; ++i) {
+        left.push_back(std::sin(i * 0.37) * (i % 7 == 0 ? 1.5 : 0.3));
+        right.push_back(std::cos(i * 0.11) * (i % 5 == 0 ? 0.9 : 0.05));
+    }
+    left[3] = std::numeric_limits<double>::quiet_NaN();
+    right[9] = -0.0;
+    right[10] = -2.0;
+
+    OLevelDetector refLeft(48000.0), refRight(48000.0), pairLeft(48000.0), pairRight(48000.0);
+    const int32_t rightWindow = c.window > 0 ? c.window / 2 + 3 : 0;
+    refLeft.setWindow(c.window);
+    pairLeft.setWindow(c.window);
+    refRight.setWindow(rightWindow);
+    pairRight.setWindow(rightWindow);
+    int32_t at = 0;
+    for (const int32_t n : c.blocks) {
+        for (int32_t i = 0; i < n; ++i) {
+            refLeft.processSample(left[size_t(at + i)]);
+            refRight.processSample(right[size_t(at + i)]);
+        }
+        OLevelDetector::processPair(pairLeft, left.data() + at, pairRight, right.data() + at, n);
+        at += n;
+        EXPECT_EQ(pairLeft.getAverage(), refLeft.getAverage()) << at;
+        EXPECT_EQ(pairLeft.getPeak(), refLeft.getPeak()) << at;
+        EXPECT_EQ(pairRight.getAverage(), refRight.getAverage()) << at;
+        EXPECT_EQ(pairRight.getPeak(), refRight.getPeak()) << at;
+    }
+    EXPECT_EQ(pairLeft.processSample(0.25), refLeft.processSample(0.25));
+    EXPECT_EQ(pairRight.processSample(0.25), refRight.processSample(0.25));
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, LevelDetectorBlocks, testing::ValuesIn(kBlockRuns),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,6 +15,7 @@ namespace qb::reverb {
 namespace {
 
 constexpr uint32_t kMask = CEmuSReverb::kMemoryCells - 1;
+using Cell = CEmuSReverb::Cell;
 
 // The program adds a tiny noise to both inputs so that its recursive sections never decay
 // into denormal numbers: 128 values of 1e-13 .. 4.5e-13 with alternating signs, read
@@ -132,6 +133,17 @@ inline void storeAdjacent(Pair x, double* p)
 {
     _mm_storeu_pd(p, x.v);
 }
+inline Pair loadCells(const float* left, const float* right)
+{
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
+}
+// Rounded to nearest as the one-side path's conversion rounds.
+inline void storeCells(Pair x, float* left, float* right)
+{
+    const __m128 f = _mm_cvtpd_ps(x.v);
+    _mm_store_ss(left, f);
+    _mm_store_ss(right, _mm_shuffle_ps(f, f, 1));
+}
 #else
 struct Pair {
     double l = 0.0;
@@ -174,6 +186,15 @@ inline void storeAdjacent(Pair x, double* p)
     p[0] = x.l;
     p[1] = x.r;
 }
+inline Pair loadCells(const float* left, const float* right)
+{
+    return { double(*left), double(*right) };
+}
+inline void storeCells(Pair x, float* left, float* right)
+{
+    *left = float(x.l);
+    *right = float(x.r);
+}
 #endif
 
 // One side: its register file, states and delay memory through the left side's ids.
@@ -182,7 +203,7 @@ template <bool Right> struct SideAccess {
     const double* c;
     const uint32_t* a;
     double* s;
-    double* mem;
+    Cell* mem;
     uint32_t w;
 
     static constexpr size_t coefficientId(int id)
@@ -195,7 +216,7 @@ template <bool Right> struct SideAccess {
     double k2(int id) const { return 2.0 * c[coefficientId(id)]; }
     double k4(int id) const { return 4.0 * c[coefficientId(id)]; }
     double m(int id) const { return mem[(w + a[cellId(id)]) & kMask]; }
-    void put(int id, double v) const { mem[(w + a[cellId(id)]) & kMask] = v; }
+    void put(int id, double v) const { mem[(w + a[cellId(id)]) & kMask] = Cell(v); }
     double st(int id) const { return s[stateId(id)]; }
     void setSt(int id, double v) const { s[stateId(id)] = v; }
 };
@@ -213,22 +234,19 @@ struct PairAccess {
     const uint64_t* cells;
     uintptr_t base = 0; // the memory's address less the frame of the run, in bytes
 
-    double* at(uint32_t cell) const
-    {
-        return reinterpret_cast<double*>(base + uintptr_t(cell) * sizeof(double));
-    }
+    Cell* at(uint32_t cell) const { return reinterpret_cast<Cell*>(base + uintptr_t(cell) * sizeof(Cell)); }
     Pair k(int id) const { return loadAdjacent(c + 2 * id); }
     Pair k2(int id) const { return loadAdjacent(c + 2 * (CEmuSReverb::kCoefficientCount + id)); }
     Pair k4(int id) const { return loadAdjacent(c + 2 * (2 * CEmuSReverb::kCoefficientCount + id)); }
     Pair m(int id) const
     {
         const uint64_t both = cells[id];
-        return loadPair(at(uint32_t(both)), at(uint32_t(both >> 32)));
+        return loadCells(at(uint32_t(both)), at(uint32_t(both >> 32)));
     }
     void put(int id, Pair v) const
     {
         const uint64_t both = cells[id];
-        storePair(v, at(uint32_t(both)), at(uint32_t(both >> 32)));
+        storeCells(v, at(uint32_t(both)), at(uint32_t(both >> 32)));
     }
     Pair st(int id) const { return s[id]; }
     void setSt(int id, Pair v) const { s[id] = v; }
@@ -364,22 +382,22 @@ CEmuSReverb::Memory::Memory()
     // Fresh anonymous pages read as zero and take memory only once written: an instance whose
     // program never runs (the device does the processing) costs nothing here.
     void* p = ::mmap(
-        nullptr, sizeof(double) * kMemoryCells, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        nullptr, sizeof(Cell) * kMemoryCells, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    cells_ = static_cast<double*>(p);
+    cells_ = static_cast<Cell*>(p);
 }
 
 CEmuSReverb::Memory::~Memory()
 {
-    ::munmap(cells_, sizeof(double) * kMemoryCells);
+    ::munmap(cells_, sizeof(Cell) * kMemoryCells);
 }
 
 void CEmuSReverb::Memory::zero()
 {
     // Dropped pages read as zero again; where the system will not drop them, write zeros.
-    if (::madvise(cells_, sizeof(double) * kMemoryCells, MADV_DONTNEED) != 0)
-        std::fill_n(cells_, kMemoryCells, 0.0);
+    if (::madvise(cells_, sizeof(Cell) * kMemoryCells, MADV_DONTNEED) != 0)
+        std::fill_n(cells_, kMemoryCells, Cell(0));
 }
 
 CEmuSReverb::CEmuSReverb()
@@ -499,7 +517,7 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
     uint64_t cells[kAddressCount];
     PairAccess both { c, s, cells };
     NoiseCursor noise { noiseStep_, noiseSequence_ };
-    double* const mem = memory_.get();
+    Cell* const mem = memory_.get();
     uint32_t w = uint32_t(writePosition_);
 
     for (int32_t done = 0; done < frames;) {
@@ -514,7 +532,7 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
         const double* in2 = in + 2 * done;
         double* out2 = out + 2 * done;
         for (uint32_t i = 0; i < run; ++i) {
-            both.base = reinterpret_cast<uintptr_t>(mem) - i * sizeof(double);
+            both.base = reinterpret_cast<uintptr_t>(mem) - i * sizeof(Cell);
             const double nL = noise.next();
             const double nR = noise.next();
             const double pair[2] = { nL, nR };

@@ -141,9 +141,10 @@ void CSReverb::processBlock(float** inputs, float** outputs, int32_t frames, int
     for (int32_t c = 0; c < channels; ++c)
         for (int32_t j = 0; j < frames; ++j)
             in[c * frames + j] = outputs[c][j];
-    leftLevel_->processBlock(in, frames);
     if (second == 1)
-        rightLevel_->processBlock(in + frames, frames);
+        OLevelDetector::processPair(*leftLevel_, in, *rightLevel_, in + frames, frames);
+    else
+        leftLevel_->processBlock(in, frames);
 
     if (OOldEffect* effect = getOldOwner()) {
         effect->resetMeterValue(0, meterValueFromLevel(leftLevel_->getAverage()));

@@ -307,6 +307,8 @@ namespace {
 // Captured outputs of the whole program (every register from the calculator, placeholder
 // tables included) over half a second of deterministic noise: a regression guard that
 // fails on any change of the program's arithmetic. QB_PRINT_GOLDEN=1 prints fresh rows.
+// The second pair of figures was captured when the delay lines held double precision: the
+// single-precision lines must stay within rounding noise of that run (below -140 dBFS).
 struct GoldenRow {
     const char* name;
     ReverbType type;
@@ -314,16 +316,26 @@ struct GoldenRow {
     int32_t program;
     double energy[2];
     double samples[4]; // left at 1000, 7000, 15000; right at 22049
+    double doubleLineEnergy[2];
+    double doubleLineSamples[4];
 };
 
 const GoldenRow kGoldenRows[] = {
-    { "HallLargeHall", ReverbType::kHall, 44100, 0, { 73.87011863925305, 78.117245635830656 },
+    { "HallLargeHall", ReverbType::kHall, 44100, 0, { 73.870118746655208, 78.117245712352911 },
+        { -0.00048696327504361357, 0.053473693912370591, 0.050230217460077858, 0.017606309612754369 },
+        { 73.87011863925305, 78.117245635830656 },
         { -0.0004869635535374228, 0.053473688698685032, 0.050230220918815918, 0.0176063082460126 } },
-    { "RoomWarmRoom", ReverbType::kRoom, 48000, 2, { 31.025218849318879, 30.728946252692548 },
+    { "RoomWarmRoom", ReverbType::kRoom, 48000, 2, { 31.025218812380093, 30.728946165304478 },
+        { -0.011870387176510613, 0.0022710330075988291, -0.048220116228871762, -0.090614377428018977 },
+        { 31.025218849318879, 30.728946252692548 },
         { -0.011870387283167772, 0.0022710341049544574, -0.04822011821042918, -0.090614380614773476 } },
-    { "PlatePlate1", ReverbType::kPlate, 96000, 4, { 50.260938034756222, 52.159783627486327 },
+    { "PlatePlate1", ReverbType::kPlate, 96000, 4, { 50.260938050029395, 52.159783734113915 },
+        { 0.0019923579383894731, 0.046305226994300105, 0.045458570725333651, -0.025183313217799482 },
+        { 50.260938034756222, 52.159783627486327 },
         { 0.0019923577833076628, 0.046305227660743055, 0.045458570327182118, -0.025183310566967869 } },
-    { "HallPlate2", ReverbType::kHall, 88200, 5, { 27.39995145142435, 27.410373612179384 },
+    { "HallPlate2", ReverbType::kHall, 88200, 5, { 27.399951323014065, 27.41037357778286 },
+        { -0.00098134547342203183, -0.02935705746579657, 0.021644726081447997, 0.0065115378990948042 },
+        { 27.39995145142435, 27.410373612179384 },
         { -0.00098134559945246207, -0.029357058713430924, 0.021644719219354097, 0.0065115369756032614 } },
 };
 
@@ -356,7 +368,7 @@ TEST_P(GoldenOutput, MatchesTheCapturedRun)
     const double samples[4] = { out[2000], out[14000], out[30000], out[2 * 22049 + 1] };
     if (std::getenv("QB_PRINT_GOLDEN") != nullptr) {
         std::printf(
-            "    { \"%s\", ReverbType::k%s, %d, %d, { %.17g, %.17g }, { %.17g, %.17g, %.17g, %.17g } },\n",
+            "    { \"%s\", ReverbType::k%s, %d, %d, { %.17g, %.17g }, { %.17g, %.17g, %.17g, %.17g },\n",
             row.name, typeName(row.type), row.rate, row.program, energy[0], energy[1], samples[0], samples[1],
             samples[2], samples[3]);
         return;
@@ -365,6 +377,13 @@ TEST_P(GoldenOutput, MatchesTheCapturedRun)
     EXPECT_EQ(energy[1], row.energy[1]);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(samples[k], row.samples[k]) << "sample " << k;
+    // -140 dBFS on a sample; the energies (about 30 to 80) alike relative to their size.
+    constexpr double kRoundingFloor = 1e-7;
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(energy[c], row.doubleLineEnergy[c], kRoundingFloor * row.doubleLineEnergy[c])
+            << "side " << c;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(samples[k], row.doubleLineSamples[k], kRoundingFloor) << "sample " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(EmulationTest, GoldenOutput, testing::ValuesIn(kGoldenRows),

@@ -25,6 +25,10 @@ public:
     // [audio-thread, no-alloc] count samples: the same as count calls of processSample, with
     // their answers dropped.
     void processBlock(const double* samples, int32_t count);
+    // [audio-thread, no-alloc] The same as left.processBlock(l, count) and
+    // right.processBlock(r, count), both detectors in one pair of lanes.
+    static void processPair(
+        OLevelDetector& left, const double* l, OLevelDetector& right, const double* r, int32_t count);
     // Peak release: rises at once, falls 8 % of the way per call.
     double smoothPeak(double x);
     // [audio-thread] Ends a window for a meter that shows only the peak: stores and answers

@@ -1,6 +1,7 @@
 #pragma once
-// Sample-exact model of the device DSP's reverb program: the register file, a 2^20-cell
-// circular delay memory and the per-frame program, in double precision.
+// Model of the device DSP's reverb program: the register file, a 2^20-cell
+// circular delay memory of single-precision cells and the per-frame program, computed in double
+// precision.
 
 #include <array>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace qb::reverb {
 
-// One instance per reverb core. Construction reserves the delay memory (8 MiB of zero pages
+// One instance per reverb core. Construction reserves the delay memory (4 MiB of zero pages
 // that take no memory until the program writes them; std::bad_alloc passes on); nothing
 // allocates afterwards. Not thread-safe.
 class CEmuSReverb : public CLogicalRegs {
@@ -19,6 +20,10 @@ public:
     static constexpr int32_t kAddressCount = 74;
     static constexpr int32_t kStateCount = 64;
     static constexpr int32_t kMemoryCells = 1 << 20;
+    // The delay lines hold single precision (rounded to nearest on every write): their
+    // rounding noise lies far below audibility, and half the bytes per cell lighten the
+    // memory traffic the program is bound by. Filter states and arithmetic stay double.
+    using Cell = float;
 
     CEmuSReverb();
     ~CEmuSReverb() override;
@@ -58,11 +63,11 @@ private:
         ~Memory();
         Memory(const Memory&) = delete;
         Memory& operator=(const Memory&) = delete;
-        double* get() const { return cells_; }
+        Cell* get() const { return cells_; }
         void zero();
 
     private:
-        double* cells_;
+        Cell* cells_;
     };
 
     void processSerial(const double* in, double* out, int32_t frames);
