@@ -4,8 +4,10 @@
 #include "app/areas/MaskWidget.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/SetupData.h"
 #include "app/core/SingleInstance.h"
 #include "app/resources/AppResources.h"
+#include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "updater/WidgetUpdatePrompts.h"
 
@@ -37,7 +39,10 @@ int usage()
                 "SIGINT and SIGTERM close the window as its close button does.\n"
                 "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
                 "up (the device is ours and nothing covers the console) and then prints\n"
-                "\"window picture: FILE\".\n");
+                "\"window picture: FILE\".\n"
+                "QB318_REPORT=1 prints \"console up\", \"console dimmed\" or \"console covered\" at each\n"
+                "change and answers lines on stdin: \"picture FILE\" saves the window, \"value ADDRESS\n"
+                "UNIT\" prints the console's value of that parameter.\n");
     return 0;
 }
 
@@ -96,6 +101,64 @@ void saveWindowWhenUp(qb::app::MainWindow* window)
         std::fflush(stdout);
     });
     poll->start();
+}
+
+// With QB318_REPORT set, for a program driving us in another process: the console's state at
+// each change, and the window or a value on request.
+void reportWhenAsked(qb::app::MainWindow* window)
+{
+    const char* asked = std::getenv("QB318_REPORT");
+    if (!asked || std::strcmp(asked, "1") != 0)
+        return;
+    auto say = [](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    auto* poll = new QTimer(window);
+    poll->setInterval(50);
+    auto last = std::make_shared<QString>();
+    QObject::connect(poll, &QTimer::timeout, window, [window, last, say] {
+        qb::app::AreaManager* areas = window->areaManager();
+        QString state = QStringLiteral("up");
+        if (areas->isMaskShown())
+            state = QStringLiteral("covered");
+        else if (window->isBusy() || areas->mask())
+            state = QStringLiteral("dimmed");
+        if (state != *last) {
+            *last = state;
+            say(QStringLiteral("console ") + state);
+        }
+    });
+    poll->start();
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, window, [window, input, pending, say] {
+        char buffer[512];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending->append(buffer, int(n));
+        for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
+            const QStringList words = QString::fromLocal8Bit(pending->left(end)).split(QLatin1Char(' '));
+            pending->remove(0, end + 1);
+            if (words.size() == 2 && words[0] == QLatin1String("picture")) {
+                say(window->grab().save(words[1], "PNG") ? QStringLiteral("picture ") + words[1]
+                                                         : QStringLiteral("error: cannot write ") + words[1]);
+            } else if (words.size() == 3 && words[0] == QLatin1String("value")) {
+                std::int32_t value = 0;
+                IQBMemAPI* api = window->areaManager()->setupData()->memApi();
+                const bool read = api
+                    && SUCCEEDED(api->getValue(
+                        std::uint16_t(words[1].toUInt()), std::uint16_t(words[2].toUInt()), &value, 0));
+                say(read ? QStringLiteral("value %1 %2 %3").arg(words[1], words[2]).arg(value)
+                         : QStringLiteral("error: no value"));
+            } else {
+                say(QStringLiteral("error: unknown request"));
+            }
+        }
+    });
 }
 
 // Qt's own texts and ours in Japanese. Installed after the window was built, as the original
@@ -160,6 +223,7 @@ int main(int argc, char** argv)
     window->show();
     closeOnStopSignals(window.get());
     saveWindowWhenUp(window.get());
+    reportWhenAsked(window.get());
     const int result = QApplication::exec();
     translators.clear();
     window.reset();

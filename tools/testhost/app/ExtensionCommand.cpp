@@ -7,11 +7,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "CommandHost.h"
 #include "EditorCommand.h"
+#include "extension/IPlugController2.h"
 #include "extension/IViewBuilder.h"
 #include "sdk/vst/IRunLoop.h"
 #include "testhost/EditorSession.h"
@@ -40,7 +46,14 @@ const char* const kExtensionUsage
       "  with the device's four inputs as mixer channels, inserts the channel strip on the first\n"
       "  and an amp on the second, and draws the hardware-setup window, the first channel's pane\n"
       "  and both effect windows (the effect's editor on $DISPLAY when it makes one) into\n"
-      "  DIR/extension-*.png\n";
+      "  DIR/extension-*.png\n"
+      "usage: qb318-testhost extension EXTENSION.so [options] session [BUNDLE.vst3...]\n"
+      "  with the device's four inputs as mixer channels, says \"ready\" once their panes show and\n"
+      "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
+      "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
+      "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
+      "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
+      "  save FILE (the project), quit\n";
 
 namespace {
 
@@ -288,6 +301,259 @@ int drawScreens(
     return status;
 }
 
+// A pane value of the channel as the pane shows it.
+std::optional<int32> paneValueOf(HostChannel* channel, const char* name)
+{
+    IPlugController* controller = channel->getPaneController();
+    IHostValue* v = nullptr;
+    if (!controller || controller->getValueByName(name, &v) != kResultOk || !v)
+        return std::nullopt;
+    return v->getValue();
+}
+
+bool insertsShown(HostChannel* channel)
+{
+    void* obj = nullptr;
+    IPlugController* controller = channel->getPaneController();
+    if (!controller || controller->queryInterface(IPlugController2::iid, &obj) != kResultOk)
+        return false;
+    auto features = IPtr<IPlugController2>::adopt(static_cast<IPlugController2*>(obj));
+    return features->hasFeature("showInserts") == kResultOk;
+}
+
+constexpr uint64 kSessionWaitMs = 30000; // several processes share a loaded machine
+
+bool pumpUntil(RunLoop& loop, const std::function<bool()>& until)
+{
+    loop.pumpFor(kSessionWaitMs, until);
+    return until();
+}
+
+bool samePixels(const qb::draw::Image& a, const qb::draw::Image& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int32 y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(y), a.row(y) + a.width(), b.row(y)))
+            return false;
+    return true;
+}
+
+// The host driven line by line from stdin, for a program that plays the user in another
+// process: each request is answered by lines ending in "ok" or "error: ...".
+class Session {
+public:
+    Session(ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs)
+        : host_(host)
+        , loop_(loop)
+        , inputs_(inputs)
+    {
+    }
+
+    int run()
+    {
+        const bool ready = pumpUntil(loop_, [&] {
+            return std::all_of(
+                inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
+        });
+        say(ready ? "ready" : "error: the device's panes did not come");
+        std::string pending;
+        while (!quit_) {
+            loop_.pumpFor(kIdlePeriodMs);
+            pollfd in { STDIN_FILENO, POLLIN, 0 };
+            if (poll(&in, 1, 0) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, size_t(n));
+            for (size_t end; !quit_ && (end = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                const std::string why = request(line);
+                say(why.empty() ? "ok" : "error: " + why);
+            }
+        }
+        closeEditor();
+        return 0;
+    }
+
+private:
+    static void say(const std::string& line)
+    {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    HostChannel* input(const std::string& number) const
+    {
+        const int i = std::atoi(number.c_str());
+        return i >= 1 && size_t(i) <= inputs_.size() ? inputs_[size_t(i - 1)] : nullptr;
+    }
+
+    // One request; the reason when it failed.
+    std::string request(const std::string& line)
+    {
+        std::vector<std::string> w;
+        for (size_t at = 0; at < line.size();) {
+            const size_t end = std::min(line.find(' ', at), line.size());
+            if (end > at)
+                w.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        if (w.empty())
+            return "empty request";
+        const std::string& verb = w[0];
+        if (verb == "quit") {
+            quit_ = true;
+            return {};
+        }
+        if ((verb == "set" || verb == "wait") && w.size() == 4) {
+            HostChannel* channel = input(w[1]);
+            if (!channel)
+                return "no input " + w[1];
+            const int32 value = std::atoi(w[3].c_str());
+            if (verb == "set")
+                return setPaneValue(channel, w[2].c_str(), value) ? "" : "no value " + w[2];
+            if (pumpUntil(loop_, [&] { return paneValueOf(channel, w[2].c_str()) == value; }))
+                return {};
+            const auto now = paneValueOf(channel, w[2].c_str());
+            return w[2] + " is " + (now ? std::to_string(*now) : "none");
+        }
+        if (verb == "hwsetup" && w.size() == 3) {
+            SkinWindow* setup = openHardwareSetup(host_, loop_);
+            IHostValue* v = nullptr;
+            if (!setup || !setup->controller())
+                return "the hardware-setup window did not open";
+            void* obj = nullptr;
+            if (setup->controller()->queryInterface(IPlugController::iid, &obj) != kResultOk)
+                return "the window has no controller";
+            auto controller = IPtr<IPlugController>::adopt(static_cast<IPlugController*>(obj));
+            if (controller->getValueByName(w[1].c_str(), &v) != kResultOk || !v)
+                return "no value " + w[1];
+            v->setValue(std::atoi(w[2].c_str()), true);
+            return {};
+        }
+        if (verb == "editor" && w.size() >= 2)
+            return openEditor(line.substr(line.find(' ') + 1));
+        if (verb == "live" && w.size() == 1)
+            return live();
+        if (verb == "close-editor" && w.size() == 1) {
+            closeEditor();
+            return {};
+        }
+        if (verb == "picture" && w.size() >= 3)
+            return picture(w);
+        if (verb == "save" && w.size() == 2) {
+            HostProject* project = host_.currentProject();
+            return project && host_.saveProject(project, w[1]) ? "" : "the project was not saved";
+        }
+        return "unknown request: " + line;
+    }
+
+    // Opens the editor of the effect window whose title ends in `suffix` (opened by a pane or
+    // the hardware-setup window before) in a window of its own and says its X window id.
+    std::string openEditor(const std::string& suffix)
+    {
+        closeEditor();
+        window_ = waitForWindow(host_, loop_, [&](SkinWindow* w) {
+            const std::string& t = w->title();
+            return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() >= suffix.size()
+                && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
+        });
+        if (!window_)
+            return "no effect window ends in \"" + suffix + "\"";
+        void* obj = nullptr;
+        if (window_->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
+            return "the effect window builds no views";
+        auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+        FUnknown* made = nullptr;
+        if (builder->createView("editor", nullptr, &made) != kResultOk || !made)
+            return "the effect window made no editor";
+        auto view = IPtr<FUnknown>::adopt(made);
+        if (made->queryInterface(IPlugView::iid, &obj) != kResultOk)
+            return "the editor is no view";
+        auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
+        std::string error;
+        editor_ = EditorSession::openView(plugView.get(), loop_, error);
+        if (!editor_)
+            return "the effect's editor did not open: " + error;
+        // Answered once the editor has drawn: input sent before would reach an empty window.
+        const bool drawn = pumpUntil(loop_, [&] {
+            const qb::draw::Image shot = editor_->screenshot();
+            for (int32 y = 0; y < shot.height(); y += 4)
+                for (int32 x = 0; x < shot.width(); x += 4)
+                    if ((shot.pixel(x, y) & 0xFFFFFFu) != 0)
+                        return true;
+            return false;
+        });
+        if (!drawn)
+            return "the effect's editor drew nothing";
+        say("editor " + std::to_string(editor_->window().id()) + " \"" + window_->title() + "\"");
+        return {};
+    }
+
+    // Until the editor's picture changes by itself: the device's meters move in it.
+    std::string live()
+    {
+        if (!editor_)
+            return "no editor open";
+        const qb::draw::Image first = editor_->screenshot();
+        const bool moved = pumpUntil(loop_, [&] {
+            const qb::draw::Image now = editor_->screenshot();
+            return !now.isNull() && !samePixels(now, first);
+        });
+        return moved ? "" : "the editor did not change";
+    }
+
+    void closeEditor()
+    {
+        editor_.reset();
+        if (window_)
+            window_->close();
+        window_ = nullptr;
+    }
+
+    // picture pane N FILE | editor FILE (the window) | view FILE (the editor alone) | hwsetup FILE
+    std::string picture(const std::vector<std::string>& w)
+    {
+        std::string error;
+        qb::draw::Image image;
+        if (w[1] == "pane" && w.size() == 4) {
+            HostChannel* channel = input(w[2]);
+            if (!channel)
+                return "no input " + w[2];
+            image = paintSkinTemplate(
+                host_.skin(), paneTemplateOf(host_, channel), channel->getPaneController(), {}, error);
+        } else if (w[1] == "editor" && w.size() == 3 && editor_) {
+            const qb::draw::Image editor = editor_->screenshot();
+            const EmbeddedView embed = [&](const std::string& name, int width, int height) {
+                return name == "editor" ? editor.copy({ 0, 0, width, height }) : qb::draw::Image();
+            };
+            image = paintSkinTemplate(
+                host_.skin(), window_->templateName(), window_->controller(), embed, error);
+        } else if (w[1] == "view" && w.size() == 3 && editor_) {
+            image = editor_->screenshot();
+        } else if (w[1] == "hwsetup" && w.size() == 3) {
+            SkinWindow* setup = openHardwareSetup(host_, loop_);
+            if (!setup)
+                return "the hardware-setup window did not open";
+            image = paintSkinTemplate(host_.skin(), setup->templateName(), setup->controller(), {}, error);
+        } else {
+            return "picture pane N FILE, picture editor|view FILE (with an editor open) or picture hwsetup "
+                   "FILE";
+        }
+        return savePicture(image, w.back(), error) ? "" : "cannot draw " + w.back() + ": " + error;
+    }
+
+    ExtensionHost& host_;
+    RunLoop& loop_;
+    std::vector<HostChannel*> inputs_;
+    SkinWindow* window_ = nullptr;
+    std::unique_ptr<EditorSession> editor_;
+    bool quit_ = false;
+};
+
 void printDevices(ExtensionHost& host)
 {
     std::string names;
@@ -336,7 +602,8 @@ int extensionCommand(int argc, char** argv)
             bundles.push_back(a);
         }
     }
-    if (extension.empty() || (!command.empty() && command != "hwsetup" && bundles.empty())) {
+    if (extension.empty()
+        || (!command.empty() && command != "hwsetup" && command != "session" && bundles.empty())) {
         std::fputs(kExtensionUsage, stderr);
         return 2;
     }
@@ -360,7 +627,7 @@ int extensionCommand(int argc, char** argv)
     std::printf("extension %s: %zu classes\n", extension.c_str(), host.classes().size());
     // The pictures show the panes of the device's inputs as mixer channels.
     std::vector<HostChannel*> inputs;
-    if (command == "screens")
+    if (command == "screens" || command == "session")
         for (int i = 1; i <= 4; ++i) {
             PortInfo port;
             const std::string name = "QB318 Input " + std::to_string(i);
@@ -390,6 +657,10 @@ int extensionCommand(int argc, char** argv)
             status = listHardwareSetup(host, *loop);
         if (command == "screens") {
             status = drawScreens(host, *loop, inputs, pngDir);
+            bundles.clear();
+        }
+        if (command == "session") {
+            status = Session(host, *loop, inputs).run();
             bundles.clear();
         }
         for (const std::string& bundle : bundles) {
