@@ -6,7 +6,7 @@
 // Counters p50_ms and p99_ms. Runs in a private folder: the user's settings are not touched.
 #include <benchmark/benchmark.h>
 
-#include "app/core/MaskWidget.h"
+#include "app/areas/MaskWidget.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"

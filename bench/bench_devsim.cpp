@@ -1,5 +1,6 @@
 // The simulated device as the upper layers meet it: a parameter change written on one port
 // and echoed to another through the real driver module, and the dumps the device builds.
+#include "com/testsupport/StubUnknown.h"
 #include "devsim/DeviceMemory.h"
 #include "devsim/DeviceSimulator.h"
 #include "devsim/DumpBlob.h"
@@ -23,15 +24,8 @@ namespace {
 using namespace qb;
 
 // Counts deliveries; the benchmark thread spins on the count.
-class EchoCounter final : public IUsbBulkPortObserver {
+class EchoCounter final : public qb::test::StubUnknown<IUsbBulkPortObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT notify(uint32_t, uint32_t event, uintptr_t, void*) override
     {
         if (event == kUsbEventReceived)

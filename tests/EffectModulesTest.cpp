@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
 #include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/ProcessData.h"
 #include "testhost/VstModule.h"

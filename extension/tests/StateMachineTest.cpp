@@ -227,7 +227,7 @@ TEST(StateMachine, ADeviceHeldByTheApplicationIsTakenOnceItLetsGo)
 
 // ---- a device that never answers (fake server) ------------------------------------------
 
-int versionRequests(qb::testhost::FakeMemoryServer* server)
+int versionRequests(qb::test::FakeMemApi* server)
 {
     return int(server->journalOf("sendCommand 9 ").size());
 }
@@ -262,8 +262,8 @@ TEST(StateMachine, VersionIsAskedEvery50IdleCallsUntilTheDeviceAnswers)
     EXPECT_EQ(asked[1] - asked[0], 50);
     EXPECT_EQ(asked[2] - asked[1], 50);
 
-    server->injectStatus(kMemStatusVersions, 0);
-    ASSERT_TRUE(server->waitIdle());
+    server->statusFromDevice(kMemStatusVersions, 0);
+    ASSERT_TRUE(server->waitForDeviceThread());
     fixture.host().pumpIdle(2);
     const int now = versionRequests(server);
     fixture.host().pumpIdle(120);

@@ -269,14 +269,14 @@ TEST(HardwareSetupPage, OptionTextsAreReadOncePerProcess)
     ASSERT_TRUE(fixture.pumpUntil([&] { return !servers.servers().empty(); }));
     const auto readers = [&] {
         int n = 0;
-        for (FakeMemoryServer* s : servers.servers())
+        for (qb::test::FakeMemApi* s : servers.servers())
             n += !s->journalOf("getValueText 63 ").empty();
         return n;
     };
     EXPECT_LE(readers(), 1);
     auto* own = servers.servers().front();
-    own->injectStatus(kMemStatusVersions, 0);
-    ASSERT_TRUE(own->waitIdle());
+    own->statusFromDevice(kMemStatusVersions, 0);
+    ASSERT_TRUE(own->waitForDeviceThread());
     ASSERT_TRUE(fixture.pumpUntil([&] { return readers() == 1; }));
     fixture.host().actions().fire("Devices", "Audio Hardware Setup    ", false);
     fixture.host().pumpIdle(3);

@@ -179,17 +179,16 @@ std::vector<std::string> differences(ServerClient& server, const ImageBytes& dev
     return out;
 }
 
-class MemServerEndToEnd : public ::testing::Test {
+class MemServerEndToEnd : public DriverModuleTest {
 protected:
+    MemServerEndToEnd()
+        : DriverModuleTest("e2e")
+    {
+    }
     void SetUp() override
     {
-        ASSERT_FALSE(dir.path().empty());
-        socketPath = dir.file("dev.sock");
-        std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
-        const std::string memapiModule = fromEnv("QB318_MEMAPI_MODULE");
-        ASSERT_FALSE(memapiModule.empty()) << "QB318_MEMAPI_MODULE is not set";
-        ASSERT_TRUE(registerModule(memapiModule, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(DriverModuleTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(registerMemoryServer());
         // A sanitizer's runtime may start a thread of its own with the first thread.
         std::thread([] {}).join();
         baseThreads = threadCount();
@@ -269,8 +268,6 @@ protected:
         return s;
     }
 
-    TempDir dir { "e2e" };
-    std::string socketPath;
     std::unique_ptr<DevsimProcess> device;
     std::vector<std::unique_ptr<ServerClient>> servers;
     int baseThreads = 0;
@@ -395,7 +392,7 @@ TEST_F(MemServerEndToEnd, TheDemoClientShowsTheDevice)
         return std::count_if(
             lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
-    EXPECT_EQ(has("firmware: boot 1.00, main 1.10, sub 1.02"), 1) << joined(lines);
+    EXPECT_EQ(has("firmware: boot V1.00, main V1.10, sub V1.02"), 1) << joined(lines);
     EXPECT_EQ(has("sample rate: 48000 Hz"), 1) << joined(lines);
     EXPECT_EQ(has("ChSendMixBus1Level[2]  = 90 "), 1) << "the device's memory, not the defaults\n"
                                                       << joined(lines);

@@ -4,8 +4,8 @@
 #include "app/console/AbstractController.h"
 #include "app/console/ParamChangeEvent.h"
 #include "app/core/StatusObserverEvent.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -4,9 +4,9 @@
 #include "app/console/ButtonGroup.h"
 #include "app/console/PushButtonController.h"
 #include "app/console/ToggleButtonController.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include <gtest/gtest.h>
 

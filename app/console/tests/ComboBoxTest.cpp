@@ -4,10 +4,10 @@
 #include "app/console/ComboBoxController.h"
 #include "app/console/MenuBox.h"
 #include "app/console/PopupMenuBoxController2.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include "testsupport/Wait.h"
 

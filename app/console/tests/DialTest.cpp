@@ -5,9 +5,9 @@
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/QBUtilities.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +246,7 @@ TEST_F(DialTest, ControllerWritesUserChangesOnceAndNeverADeviceValue)
 TEST_F(DialTest, CtrlClickWritesTheDefaultOnceAndDoesNotDrag)
 {
     fake.setDefault(11, 64);
+    fake.setStoredValue(11, 0, 0); // away from the default, which the fake also starts at
     DialController send(&parent, QRect(0, 0, 28, 28), test::savedFrameStrip(28, 28, 121));
     send.dial()->setNSubImages(121);
     send.dial()->setRange(0, 127);

@@ -9,9 +9,9 @@
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/PresetLoader.h"
 
 #include <QApplication>

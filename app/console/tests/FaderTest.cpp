@@ -4,9 +4,9 @@
 // before the level.
 #include "app/console/FaderController.h"
 #include "app/console/QBUtilities.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // image bands.
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include "testsupport/Wait.h"
 

@@ -3,7 +3,7 @@
 #include "app/console/MenuBox.h"
 #include "app/console/CMenuStyle.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include "testsupport/Wait.h"
 

@@ -6,10 +6,10 @@
 #include "app/console/CustomComboBoxController.h"
 #include "app/console/MenuBox.h"
 #include "app/resources/AppResources.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include "testsupport/Wait.h"
 

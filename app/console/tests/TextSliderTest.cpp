@@ -4,12 +4,12 @@
 #include "app/console/CustomLineEdit.h"
 #include "app/console/QBUtilities.h"
 #include "app/console/TextSliderController.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-#include "WidgetKit.h"
+#include "app/console/testsupport/WidgetKit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // could not be created).
 #include "app/core/ComStrings.h"
 #include "app/core/MemoryServerLink.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/QtPrinters.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 #include "com/com.h"
 #include "testsupport/ScopedEnv.h"

@@ -3,9 +3,9 @@
 // server's and the driver's threads arriving on the GUI thread as the application's events.
 #include "app/testsupport/SimulatedDevice.h"
 
+#include "app/areas/NotificationController.h"
 #include "app/core/AppEvents.h"
 #include "app/core/MemoryServerLink.h"
-#include "app/core/NotificationController.h"
 #include "app/core/StatusObserver.h"
 #include "app/core/StatusObserverEvent.h"
 

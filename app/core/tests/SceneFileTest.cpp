@@ -4,8 +4,8 @@
 //
 // The golden file app/core/testdata/twenty-scenes.QB318 is regenerated only by the command in
 // app/core/testdata/README.md (then review the diff).
-#include "support/SceneFixture.h"
-#include "support/WriteFailures.h"
+#include "app/testsupport/SceneFixture.h"
+#include "app/testsupport/WriteFailures.h"
 
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"

@@ -1,6 +1,6 @@
 // The scene memory over the recording fake server: what a store and a recall send and in which
 // order, when the memory counts as modified, the slot queries, and imports.
-#include "support/SceneFixture.h"
+#include "app/testsupport/SceneFixture.h"
 
 #include "app/core/SceneMemory.h"
 #include "app/testsupport/QtPrinters.h"

@@ -1,8 +1,8 @@
 // The settings file: what the area manager's part writes and reads back, the output channel
 // limited to the device's mixes, refused content applied nowhere, and a failed save that keeps
 // the old file.
-#include "support/SceneFixture.h"
-#include "support/WriteFailures.h"
+#include "app/testsupport/SceneFixture.h"
+#include "app/testsupport/WriteFailures.h"
 
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"

@@ -1,6 +1,6 @@
 // The setup data: which setters announce what, the channel-effect state, the writes it makes
 // to the device, the fixed channel layout, and what it holds when the server is missing.
-#include "support/SceneFixture.h"
+#include "app/testsupport/SceneFixture.h"
 
 #include "app/core/SetupData.h"
 #include "app/testsupport/QtPrinters.h"

@@ -4,9 +4,9 @@
 #include "app/core/SingleInstance.h"
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
-#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +37,6 @@ namespace {
 
 constexpr int kDeadlineMs = 30000;
 const std::string kProbe = QB_INSTANCE_PROBE;
-
-// Runs this thread's events until condition holds or the deadline passes.
-bool serveUntil(const std::function<bool()>& condition)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        kDeadlineMs);
-}
 
 // True when code of Qt's network module is among the callers: what runs there runs inside a
 // socket's own event handling, and returns into it even when the socket was deleted meanwhile.
@@ -283,7 +272,7 @@ protected:
         std::string error;
         EXPECT_TRUE(sender.start(kProbe, args, {}, error)) << error;
         int status = -1;
-        serveUntil([&] {
+        pumpUntil([&] {
             status = sender.waitExit(0);
             return status != -1;
         });
@@ -323,7 +312,7 @@ TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
 
     EXPECT_TRUE(exitedWithZero(runSender(args)));
     // The sender ends on the reply, which goes out before the path is passed on.
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
     if (row.expected.empty())
         EXPECT_TRUE(loaded_.empty());
     else
@@ -372,17 +361,17 @@ TEST_P(SceneWireTest, ReplyAndPath)
     if (row.closeAfterSending)
         client.disconnectFromServer();
     QByteArray reply;
-    ASSERT_TRUE(serveUntil([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         reply += client.readAll();
         return client.state() == QLocalSocket::UnconnectedState;
     }));
     EXPECT_EQ(reply.toStdString(), row.replyExpected ? "tarnQuil_QB318" : "");
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
     // A reply goes out before the path is passed on; without one, the end of data is awaited.
     if (row.expected.empty()) {
         EXPECT_TRUE(loaded_.empty());
     } else {
-        ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
         EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
     }
 }
@@ -405,19 +394,19 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     QLocalSocket silent;
     silent.connectToServer(app::sceneServerName());
     ASSERT_TRUE(silent.waitForConnected(kDeadlineMs));
-    ASSERT_TRUE(serveUntil([&] { return activations_ == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
 
     QLocalSocket next;
     next.connectToServer(app::sceneServerName());
     ASSERT_TRUE(next.waitForConnected(kDeadlineMs));
     next.write(QByteArray::fromStdString(path + "\n"));
-    ASSERT_TRUE(serveUntil([&] { return !loaded_.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     EXPECT_EQ(silent.bytesAvailable(), 0) << "the silent peer is still waited for";
 
     // Its wait ends with the reply and the connection closed.
     QByteArray reply;
-    ASSERT_TRUE(serveUntil([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         reply += silent.readAll();
         return silent.state() == QLocalSocket::UnconnectedState;
     }));
@@ -456,7 +445,7 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
     client.connectToServer(app::sceneServerName());
     ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
     client.write(QByteArray::fromStdString(path + "\n"));
-    ASSERT_TRUE(serveUntil([&] { return dialogs == 1; })); // and the box closed
+    ASSERT_TRUE(pumpUntil([&] { return dialogs == 1; })); // and the box closed
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     // Returning from the box into the handler of a socket deleted meanwhile is the crash.
     EXPECT_FALSE(openedInsideTheSocket);
@@ -466,7 +455,7 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
     // The receiver goes on serving.
     const std::string next = scene("next.QB318");
     EXPECT_TRUE(exitedWithZero(runSender({ next })));
-    ASSERT_TRUE(serveUntil([&] { return loaded_.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return loaded_.size() == 2; }));
     EXPECT_EQ(loaded_.back(), next);
 }
 

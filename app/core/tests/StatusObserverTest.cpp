@@ -6,7 +6,7 @@
 #include "app/core/FxEvent.h"
 #include "app/core/FxMemObserver.h"
 #include "app/core/StatusObserverEvent.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,10 +1,10 @@
 #include "app/mixer/ChStrip.h"
 
+#include "app/areas/NotificationController.h"
 #include "app/console/LabelController.h"
 #include "app/console/PopupMenuBoxController2.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MixLayout.h"
-#include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/EffectModule.h"

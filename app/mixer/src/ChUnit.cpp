@@ -1,7 +1,7 @@
 #include "app/mixer/ChUnit.h"
 
+#include "app/areas/NotificationController.h"
 #include "app/console/ToggleButtonController.h"
-#include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/ChStrip.h"
 #include "app/mixer/EffectManager.h"

@@ -1,5 +1,6 @@
 #include "app/mixer/MasterUnit.h"
 
+#include "app/areas/NotificationController.h"
 #include "app/console/CDial.h"
 #include "app/console/DialController.h"
 #include "app/console/FaderController.h"
@@ -9,7 +10,6 @@
 #include "app/console/TextSliderController.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MixLayout.h"
-#include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/IgnoreMouseWidget.h"
 #include "app/mixer/MeterController.h"

@@ -1,7 +1,7 @@
 #include "app/mixer/P48VModule.h"
 
+#include "app/areas/NotificationController.h"
 #include "app/console/LabelController.h"
-#include "app/core/NotificationController.h"
 #include "app/core/SetupData.h"
 #include "memapi/model/ParamAddress.h"
 

@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPluginLoader>
 
 #include <gtest/gtest.h>

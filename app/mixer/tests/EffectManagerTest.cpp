@@ -16,7 +16,6 @@
 #include "memapi/model/ParamAddress.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>

@@ -23,13 +23,12 @@
 #include "app/mixer/OutputUnit.h"
 #include "app/mixer/P48VModule.h"
 #include "app/mixer/SendModule.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/model/ParamAddress.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -47,28 +46,6 @@ using namespace qb::test;
 using namespace qb::mem;
 
 constexpr int kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-
-void press(QWidget* widget)
-{
-    const QPoint p(widget->width() / 2, widget->height() / 2);
-    QMouseEvent event(QEvent::MouseButtonPress, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void release(QWidget* widget)
-{
-    const QPoint p(widget->width() / 2, widget->height() / 2);
-    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void click(QWidget* widget)
-{
-    press(widget);
-    release(widget);
-}
 
 // The areas as the area manager lays them out, over whatever server connect() made.
 struct Console {
@@ -203,7 +180,7 @@ TEST_F(StripDevice, ControlsShowTheDevicesValues)
 TEST_F(StripDevice, SoloOnAStripSwitchesTheOthersOffThroughTheModel)
 {
     build();
-    click(console->strip(1)->soloButton());
+    clickMiddle(console->strip(1)->soloButton());
     EXPECT_EQ(value(ChSendMixBus1SoloOnf, 1), 1);
     EXPECT_EQ(value(ChSendMixBus1Onf, 1), 1);
     for (std::uint16_t c : { 0, 2, 3 })
@@ -212,7 +189,7 @@ TEST_F(StripDevice, SoloOnAStripSwitchesTheOthersOffThroughTheModel)
     QApplication::processEvents();
     EXPECT_TRUE(console->strip(0)->muteButton()->isChecked()) << "shown muted";
 
-    click(console->daw()->muteButton()); // the DAW joins the solo
+    clickMiddle(console->daw()->muteButton()); // the DAW joins the solo
     EXPECT_EQ(value(DawSendMixBus1SoloOnf, 0), 1);
     EXPECT_EQ(value(DawSendMixBus1Onf, 0), 1);
 }
@@ -321,15 +298,15 @@ TEST_F(StripDevice, PressingTheMixTabOutsideTheMixerViewShowsNoOutline)
     setup->setViewType(1);
     OutputUnit* output = console->dawMaster.outputUnit();
     ToggleButtonController* tab = output->tabs()->buttons().at(0);
-    press(tab);
+    press(tab, middle(tab));
     EXPECT_EQ(output->outlinePage(), nullptr);
-    release(tab);
+    release(tab, middle(tab));
 
     setup->setViewType(0);
-    press(tab);
+    press(tab, middle(tab));
     ASSERT_NE(output->outlinePage(), nullptr);
     EXPECT_EQ(output->outlinePage()->outline(), TabPage::outlineFor(0));
-    release(tab);
+    release(tab, middle(tab));
     EXPECT_EQ(output->outlinePage(), nullptr);
     EXPECT_FALSE(output->isDragging());
 }
@@ -395,7 +372,7 @@ TEST_F(FakeConsole, AltMutingTheMasterWritesItsOnParameterAgain)
     ASSERT_FALSE(console->master()->muteButton()->isChecked());
     api.clearCalls();
     NS_QBUtilities::setKeyboardModifiersOverride(Qt::AltModifier);
-    click(console->master()->muteButton());
+    clickMiddle(console->master()->muteButton());
     const std::vector<std::string> all = writes();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all, (std::vector<std::string> { "setValueNoIndex 20 0 0", "setValue 20 0 0" }));
@@ -429,14 +406,14 @@ TEST_F(FakeConsole, TheSendIsMaskedWhileTheReverbGoesToAnotherMix)
     EXPECT_TRUE(pumpUntil([&] { return !console->master()->sendButton()->isChecked(); }));
 
     // The master's send button routes the reverb back to the shown mix.
-    click(console->master()->sendButton());
+    clickMiddle(console->master()->sendButton());
     EXPECT_EQ(api.storedValue(PatchFxSend, 0), 0);
     EXPECT_TRUE(console->master()->sendButton()->isChecked());
     EXPECT_TRUE(pumpUntil([&] { return console->strip(3)->sendModule()->isMaskHidden(); }));
 
     // Clicking the checked button keeps the send where it is and the button checked.
     api.clearCalls();
-    click(console->master()->sendButton());
+    clickMiddle(console->master()->sendButton());
     EXPECT_EQ(writes(), (std::vector<std::string> { "setValue 85 0 0" }));
     EXPECT_TRUE(console->master()->sendButton()->isChecked());
 }
@@ -471,19 +448,17 @@ TEST_F(FakeConsole, DraggingTheMixTabShowsTheClosedHandUntilTheRelease)
     const QPoint start = tab->mapToGlobal(QPoint(tab->width() / 2, tab->height() / 2));
     QCursor::setPos(start);
     ASSERT_EQ(QCursor::pos(), start) << "the platform keeps no pointer position";
-    press(tab);
+    press(tab, middle(tab));
     ASSERT_NE(output->outlinePage(), nullptr);
 
     const QPoint away(QApplication::startDragDistance() + 4, 0);
     QCursor::setPos(start + away);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(tab->mapFromGlobal(start + away)), QPointF(start + away),
-        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tab, &drag);
+    move(tab, tab->mapFromGlobal(start + away));
     EXPECT_TRUE(output->isDragging());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
 
-    release(tab);
+    release(tab, middle(tab));
     EXPECT_EQ(output->outlinePage(), nullptr);
     EXPECT_FALSE(output->isDragging());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

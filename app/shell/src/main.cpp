@@ -1,7 +1,7 @@
 // tarnQuil_QB318: the mixer application. Builds the main window on the memory server, disables
 // the console until the device is ours, and opens the scene file named on the command line once
 // the device is ready.
-#include "app/core/MaskWidget.h"
+#include "app/areas/MaskWidget.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SetupData.h"

@@ -3,20 +3,20 @@
 // box, offline mode, scene files from the command line and from drops, the pages, dragging
 // the window, and the settings file on close.
 #include "app/shell/MainWindow.h"
+#include "app/areas/MaskWidget.h"
+#include "app/areas/ToolArea.h"
 #include "app/console/ComboBoxController.h"
 #include "app/core/AppEvents.h"
-#include "app/core/MaskWidget.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusObserverEvent.h"
-#include "app/core/ToolArea.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/mixer/IgnoreMouseWidget.h"
 #include "app/mixer/MixerArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 

@@ -2,17 +2,17 @@
 // the USB driver stand-in and the device simulator in its own process, the switcher against
 // the host side's peer in another process. Start-up, the hand-over, unplugging, the scene tools
 // through the window's keys and the setup page reach the device.
+#include "app/areas/ImportSceneDlg.h"
+#include "app/areas/MaskWidget.h"
+#include "app/areas/SceneStoreDlg.h"
+#include "app/areas/SetupView.h"
+#include "app/areas/ToolArea.h"
 #include "app/console/ComboBoxController.h"
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
 #include "app/core/AppEvents.h"
-#include "app/core/ImportSceneDlg.h"
-#include "app/core/MaskWidget.h"
 #include "app/core/SceneMemory.h"
-#include "app/core/SceneStoreDlg.h"
-#include "app/core/SetupView.h"
 #include "app/core/SingleInstance.h"
-#include "app/core/ToolArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"

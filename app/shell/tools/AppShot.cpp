@@ -3,10 +3,10 @@
 // cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs
 // in process over a device side that takes every write; the user's own settings are not
 // touched. Runs on the offscreen platform when no display is set.
+#include "app/areas/ToolArea.h"
 #include "app/console/PictureTool.h"
 #include "app/core/AppEvents.h"
 #include "app/core/StatusObserverEvent.h"
-#include "app/core/ToolArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"

@@ -1,6 +1,6 @@
 #include "app/testsupport/FakeManagers.h"
 
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 namespace qb::test {
 

@@ -1,34 +1,15 @@
 #include "app/testsupport/SimulatedDevice.h"
 
-#include "testsupport/Wait.h"
-#include "usbdriver/testsupport/DriverModule.h"
-
-#include <QCoreApplication>
-
 #include <cstdlib>
 
 namespace qb::test {
 
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        timeoutMs);
-}
-
 void SimulatedDeviceTest::SetUp()
 {
-    ASSERT_FALSE(dir.path().empty());
-    const std::string socketPath = dir.file("dev.sock");
-    std::string error;
-    ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
-    const char* memapi = std::getenv("QB318_MEMAPI_MODULE");
-    ASSERT_TRUE(memapi && *memapi) << "QB318_MEMAPI_MODULE is not set";
-    ASSERT_TRUE(registerModule(memapi, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(DriverModuleTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(registerMemoryServer());
     device = std::make_unique<DevsimProcess>(socketPath);
+    std::string error;
     ASSERT_TRUE(device->start(error)) << error;
 }
 

@@ -5,7 +5,7 @@
 #include "updater/HostCheck.h"
 #include "updater/UpdateXmlReader.h"
 
-#include "app/core/BaseArea.h"
+#include "app/areas/BaseArea.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SetupData.h"
 

@@ -279,10 +279,12 @@ void Downloader::readBody()
             }
         }
         if (body_->write(chunk) != chunk.size()) {
-            stopBody(body_->error() != QFileDevice::NoError
-                    ? writeFailedText(folder_ + reply->url().fileName())
-                    : diskFullText(),
-                true);
+            // A short write, or a write the file system refused for want of room (the disk,
+            // or the largest file the user may write): the disk is full for this file.
+            const int cause = errno;
+            const bool noRoom = body_->error() == QFileDevice::NoError
+                || body_->error() == QFileDevice::ResourceError || cause == ENOSPC || cause == EFBIG;
+            stopBody(noRoom ? diskFullText() : writeFailedText(folder_ + reply->url().fileName()), true);
             return;
         }
     }

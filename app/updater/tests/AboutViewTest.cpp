@@ -7,7 +7,7 @@
 
 #include "app/console/ToggleButtonController.h"
 #include "app/core/SetupData.h"
-#include "app/testsupport/FakeMemApi.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "support/TestFiles.h"
 
 #include <QLabel>
@@ -88,9 +88,9 @@ TEST_F(AboutViewTest, DeviceVersionsFillTheRows)
     AboutView& about = page();
     EXPECT_EQ(about.titleLabel()->text(), QStringLiteral("tarnQuil QB318 V1.0.1"));
     EXPECT_FALSE(about.updateButton()->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return versionRequests() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return versionRequests() == 1; }));
     api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.01" });
-    ASSERT_TRUE(waitFor([&] { return about.updateButton()->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return about.updateButton()->isEnabled(); }));
     EXPECT_EQ(rows(),
         (QStringList {
             QStringLiteral("Boot V1.00"), QStringLiteral("Main V1.02"), QStringLiteral("Sub V1.01") }));
@@ -99,7 +99,7 @@ TEST_F(AboutViewTest, DeviceVersionsFillTheRows)
     // A null second text: the first and third fill rows 1 and 2, the third row keeps its text,
     // and the sub firmware's version is what the update check gets in slot 1.
     api_.versionsFromDevice({ u"V2.00", std::nullopt, u"V2.05" });
-    ASSERT_TRUE(waitFor([&] { return about.valueLabel(0)->text() == u"V2.00"; }));
+    ASSERT_TRUE(pumpUntil([&] { return about.valueLabel(0)->text() == u"V2.00"; }));
     EXPECT_EQ(rows(),
         (QStringList {
             QStringLiteral("Boot V2.00"), QStringLiteral("Sub V2.05"), QStringLiteral("Sub V1.01") }));
@@ -112,13 +112,13 @@ TEST_F(AboutViewTest, DeviceVersionsFillTheRows)
 TEST_F(AboutViewTest, NoAnswerInTimeThenALateOne)
 {
     AboutView& about = page(1);
-    ASSERT_TRUE(waitFor([&] { return about.valueLabel(2)->text() == AboutView::versionUnknownText(); }));
+    ASSERT_TRUE(pumpUntil([&] { return about.valueLabel(2)->text() == AboutView::versionUnknownText(); }));
     EXPECT_EQ(rows(),
         (QStringList { QStringLiteral("Boot cannot get version."), QStringLiteral("Main cannot get version."),
             QStringLiteral("Sub cannot get version.") }));
     EXPECT_FALSE(about.updateButton()->isEnabled());
     api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.00" });
-    ASSERT_TRUE(waitFor([&] { return about.updateButton()->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return about.updateButton()->isEnabled(); }));
     EXPECT_EQ(rows()[1], QStringLiteral("Main V1.02"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(AboutViewTest, WithoutAServerNothingIsAsked)
     AboutView about(nullptr, nullptr, nullptr);
     bool settled = false;
     QTimer::singleShot(20, [&] { settled = true; });
-    ASSERT_TRUE(waitFor([&] { return settled; }));
+    ASSERT_TRUE(pumpUntil([&] { return settled; }));
     EXPECT_EQ(about.nameLabel(0)->text(), QString());
     EXPECT_FALSE(about.updateButton()->isEnabled());
 }
@@ -203,7 +203,7 @@ TEST_F(AboutViewTest, RunningStateAndItsEnd)
 {
     AboutView& about = page();
     api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.00" });
-    ASSERT_TRUE(waitFor([&] { return about.updateButton()->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return about.updateButton()->isEnabled(); }));
     struct Case {
         bool deviceAway;
         bool mask;
@@ -250,7 +250,7 @@ TEST_F(AboutViewTest, DestroyedWhileTheDeviceThreadReports)
     // taken inside. Unregistering under the page's lock would wait for the fake's forever.
     for (int i = 0; i < 2000; ++i)
         api_.versionsFromDevice({ u"V1.00", u"V1.02", u"V1.00" });
-    ASSERT_TRUE(waitFor([&] { return !page_->firmwareTexts().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !page_->firmwareTexts().isEmpty(); }));
     page_.reset();
     EXPECT_EQ(api_.statusObserverCount(), 0);
     EXPECT_TRUE(api_.waitForDeviceThread(60000));

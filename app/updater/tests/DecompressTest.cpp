@@ -93,13 +93,13 @@ TEST_P(PackedArchiveTest, InfoZipArchiveUnpacksExactly)
     makeSourceTree(source);
     const QString archive = temp.file(QStringLiteral("package.zip"));
     // -y keeps links as links; stored (-0) marks every 0644 file with bit 18 of its attributes.
-    QByteArray output;
-    ASSERT_EQ(runProgram(toolFromEnvironment("QB318_ZIP"),
-                  { QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
-                      QString::fromLatin1(GetParam()), archive, QStringLiteral(".") },
-                  &output, source),
-        0)
-        << output.toStdString();
+    int status = -1;
+    const std::string output
+        = runProgram(commandLine(toolFromEnvironment("QB318_ZIP"),
+                         { QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
+                             QString::fromLatin1(GetParam()), archive, QStringLiteral(".") }),
+            status, source.toStdString());
+    ASSERT_EQ(status, 0) << output;
     const Outcome outcome = unpack(archive);
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     EXPECT_EQ(outcome.target, temp.file(QStringLiteral("package/")));
@@ -132,13 +132,12 @@ with zipfile.ZipFile(dst, "w", compression) as z:
             else:
                 z.write(path, arc)
 )PY";
-    QByteArray output;
-    ASSERT_EQ(runProgram(toolFromEnvironment("QB318_PYTHON"),
-                  { QStringLiteral("-c"), QString::fromLatin1(script), source, archive,
-                      QString::fromLatin1(GetParam()) },
-                  &output),
-        0)
-        << output.toStdString();
+    int status = -1;
+    const std::string output = runProgram(commandLine(toolFromEnvironment("QB318_PYTHON"),
+                                              { QStringLiteral("-c"), QString::fromLatin1(script), source,
+                                                  archive, QString::fromLatin1(GetParam()) }),
+        status);
+    ASSERT_EQ(status, 0) << output;
     const Outcome outcome = unpack(archive);
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     expectSameTree(source, outcome.target);
@@ -475,7 +474,7 @@ TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsTheEntry)
     QSignalSpy progress(&thread, &DecompressThread::progress);
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
-    ASSERT_TRUE(waitFor([&] { return progress.size() == 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return progress.size() == 4; }));
     QList<QList<int>> reports;
     for (const QList<QVariant>& r : progress)
         reports.append({ r.at(0).toInt(), r.at(1).toInt() });

@@ -71,7 +71,7 @@ struct Download {
     }
     bool wait()
     {
-        return waitFor([this] { return !reports.isEmpty(); }, 120000);
+        return pumpUntil([this] { return !reports.isEmpty(); }, 120000);
     }
 };
 
@@ -199,7 +199,7 @@ TEST_F(DownloadDialogTest, BarAdvancesWhileBothDownloadsRun)
                 inside << value;
         return inside.size();
     };
-    ASSERT_TRUE(waitFor([&] { return bar->maximum() == total && steps() >= 3; }, 120000))
+    ASSERT_TRUE(pumpUntil([&] { return bar->maximum() == total && steps() >= 3; }, 120000))
         << bar->value() << " of " << bar->maximum();
     EXPECT_TRUE(http->reports.isEmpty() && ftp->reports.isEmpty()) << "a slow download ended early";
     EXPECT_EQ(bar->value(), dialog->value());
@@ -217,7 +217,7 @@ TEST_F(DownloadDialogTest, CancelButtonStopsTheDownloadWithoutAMessage)
     Download download(&window_, http().url("/slow/big.bin"), folder_.path());
     QProgressDialog* dialog = sharedDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(waitFor([dialog] { return dialog->value() > 0; }, 120000));
+    ASSERT_TRUE(pumpUntil([dialog] { return dialog->value() > 0; }, 120000));
     const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     buttons[0]->click();

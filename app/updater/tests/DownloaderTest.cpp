@@ -105,7 +105,7 @@ struct Download {
     }
     bool wait()
     {
-        return waitFor([this] { return !reports.isEmpty(); }, 120000);
+        return pumpUntil([this] { return !reports.isEmpty(); }, 120000);
     }
     QStringList result() const { return reports.value(0); }
 };
@@ -116,7 +116,7 @@ void drain()
 {
     bool fired = false;
     QTimer::singleShot(50, [&fired] { fired = true; });
-    ASSERT_TRUE(waitFor([&fired] { return fired; }));
+    ASSERT_TRUE(pumpUntil([&fired] { return fired; }));
 }
 
 QStringList folderEntries(const QString& folder)
@@ -263,7 +263,7 @@ TEST_F(DownloaderTest, CancelStopsEveryDownloadSilently)
     ASSERT_EQ(ui_.created.size(), 1);
     FakeProgress* progress = ui_.progress();
     // Both transfers are under way: both totals are in the dialog and bytes have arrived.
-    ASSERT_TRUE(waitFor([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 0; }, 120000))
+    ASSERT_TRUE(pumpUntil([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 0; }, 120000))
         << progress->max << " " << progress->val;
     progress->pressCancel();
     ASSERT_TRUE(http.wait());
@@ -288,7 +288,7 @@ TEST_F(DownloaderTest, DroppedDownloadLeavesNoPartialFile)
     FakeProgress* progress = ui_.progress();
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(
-        waitFor([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 64 * 1024; }, 120000))
+        pumpUntil([&] { return progress->max == 1 + 2 * kPayloadSize && progress->val > 64 * 1024; }, 120000))
         << progress->max << " " << progress->val;
     EXPECT_FALSE(folderEntries(folder_.path()).contains(QStringLiteral("big.bin")));
     http.reset();

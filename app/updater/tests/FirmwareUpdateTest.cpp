@@ -30,7 +30,7 @@ class FirmwareUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registry_.setMachineString(
+        setMachineString(
             updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, testKeys().ecPublic());
         updater::setUpdatePrompts(&prompts_);
         socket_ = QFile::encodeName(temp_.file(QStringLiteral("device.sock"))).toStdString();
@@ -68,7 +68,7 @@ protected:
         updater::FirmUpdater firmware(nullptr, launcher.first, launcher.second, {});
         QSignalSpy finished(&firmware, &updater::UpdateAction::finished);
         firmware.execute();
-        EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }, 60000));
+        EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }, 60000));
         return !finished.isEmpty() && finished[0][0].toBool();
     }
 

@@ -60,7 +60,7 @@ struct Recorder {
     }
     bool waitDone()
     {
-        return waitFor([this] { return !done.isEmpty(); }, 120000);
+        return pumpUntil([this] { return !done.isEmpty(); }, 120000);
     }
     QList<FtpClient::Command> commands() const
     {
@@ -217,7 +217,7 @@ TEST_P(FtpClientTest, ArgumentsWithLineBreaksAreRefused)
     // The server saw no change of folder at all.
     // The connection stays; the server logs commands in order, so all it got came before QUIT.
     client.close();
-    ASSERT_TRUE(waitFor([&] { return server_->log().find("QUIT") != std::string::npos; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return server_->log().find("QUIT") != std::string::npos; }, 60000));
     const std::string log = server_->log();
     EXPECT_NE(log.find("USER anonymous"), std::string::npos) << log;
     EXPECT_EQ(log.find("CWD"), std::string::npos) << log;

@@ -83,8 +83,8 @@ protected:
     {
         QSignalSpy finished(&action, &UpdateAction::finished);
         action.execute();
-        EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_TRUE(pumpUntil([&] {
             const auto* process = action.findChild<QProcess*>();
             return !process || process->state() == QProcess::NotRunning;
         }));
@@ -177,7 +177,7 @@ TEST_F(LauncherTest, ProgramSwappedAfterItsCheckIsNotWhatStarts)
                 QMap<std::int32_t, std::int32_t> {}, QStringLiteral("QB318 Tools"), c);
         EXPECT_EQ(run(*launcher), QList<bool> { true });
         const QByteArray expected = firmware ? "-r\n" : "\n";
-        EXPECT_TRUE(waitFor([&] { return readFile(marker()) == expected; }));
+        EXPECT_TRUE(pumpUntil([&] { return readFile(marker()) == expected; }));
         EXPECT_FALSE(QFileInfo::exists(temp_.file(QStringLiteral("swapped"))));
     }
     // The installer ran in its package's folder, from a copy in the private folder.
@@ -408,7 +408,7 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
-    EXPECT_TRUE(waitFor([&] { return readFile(marker()) == "\n"; }));
+    EXPECT_TRUE(pumpUntil([&] { return readFile(marker()) == "\n"; }));
 }
 
 } // namespace

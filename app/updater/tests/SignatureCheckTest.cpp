@@ -113,11 +113,10 @@ TEST_F(SignatureCheckTest, TrustedKeysComeFromTheMachineRegistry)
     const QByteArray data = "package manifest\n";
     const QByteArray signature = SigningKeys::signature(data, keys_->ecPrivate());
     EXPECT_FALSE(verifySignature(data, signature, updater::trustedKeysPath())) << "no keys must fail closed";
-    registry.setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
+    setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
         temp_.file(QStringLiteral("missing.pem")));
     EXPECT_FALSE(verifySignature(data, signature, updater::trustedKeysPath()));
-    registry.setMachineString(
-        updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->ecPublic());
+    setMachineString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, keys_->ecPublic());
     EXPECT_TRUE(verifySignature(data, signature, updater::trustedKeysPath()));
 }
 

@@ -58,11 +58,11 @@ Reports run(UpdateAction& action, int deadlineMs = 120000)
     });
     action.execute();
     running = false;
-    EXPECT_TRUE(waitFor([&] { return !reports.values.isEmpty(); }, deadlineMs));
+    EXPECT_TRUE(pumpUntil([&] { return !reports.values.isEmpty(); }, deadlineMs));
     // Anything later would have come by now.
     bool drained = false;
     QTimer::singleShot(50, [&] { drained = true; });
-    EXPECT_TRUE(waitFor([&] { return drained; }));
+    EXPECT_TRUE(pumpUntil([&] { return drained; }));
     return reports;
 }
 
@@ -166,7 +166,7 @@ class UnzipActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registry_.setMachineString(
+        setMachineString(
             updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, testKeys().rsaPublic());
     }
 
@@ -318,10 +318,10 @@ TEST_F(UnzipActionTest, FailureWhileAnotherRunsStopsTheChain)
     unzip.execute();
     // The broken one fails while the held one waits: its error shows once and the other is
     // asked to stop.
-    ASSERT_TRUE(waitFor([&] { return !boxes_.shown().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes_.shown().empty(); }));
     EXPECT_TRUE(reports.isEmpty());
     held.release();
-    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }));
     EXPECT_EQ(reports, QList<bool> { false });
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, updater::Decompress::corruptedText(broken));
@@ -339,9 +339,9 @@ TEST_F(UnzipActionTest, LastFailureLetsTheOthersRun)
     QList<bool> reports;
     QObject::connect(&unzip, &UpdateAction::finished, &unzip, [&](bool ok) { reports << ok; });
     unzip.execute();
-    ASSERT_TRUE(waitFor([&] { return !chain().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !chain().isEmpty(); }));
     held.release();
-    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }));
     EXPECT_EQ(reports, QList<bool> { true });
     EXPECT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(chain(), QStringList { QStringLiteral("Tgood/setup.exe") });
@@ -405,7 +405,7 @@ TEST_F(UnzipActionTest, CancelAndDestructionJoinTheThreadsAndLeaveNothingHalfWri
         EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
         cancel->click();
         held.release();
-        ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }));
         EXPECT_EQ(reports, QList<bool> { false });
         EXPECT_TRUE(boxes_.shown().empty());
         expectWholeOrGone(temp_.file(QStringLiteral("one")));

@@ -10,8 +10,8 @@
 #include "updater/testsupport/TestServers.h"
 
 #include "app/core/SetupData.h"
-#include "app/testsupport/FakeMemApi.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "support/DialogAnswerer.h"
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
@@ -90,11 +90,11 @@ protected:
     {
         setListAddress(address);
         check()->check({ 0x01000000, 0x01020000, 0x01000000, 0, 0 });
-        ASSERT_TRUE(waitFor([&] { return finishes_ > 0; }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 60000));
         // Nothing more comes.
         bool settled = false;
         QTimer::singleShot(50, [&] { settled = true; });
-        ASSERT_TRUE(waitFor([&] { return settled; }));
+        ASSERT_TRUE(pumpUntil([&] { return settled; }));
         EXPECT_EQ(finishes_, 1);
         EXPECT_FALSE(check()->progressDialog()->isVisible());
     }
@@ -165,7 +165,7 @@ TEST_F(UpdateCheckTest, CancelWhileTheListIsOnItsWayEndsOnce)
     StubPeer silent;
     setListAddress(QStringLiteral("http://127.0.0.1:%1/list.xml").arg(silent.port()));
     check()->check({});
-    ASSERT_TRUE(waitFor([&] { return silent.connections() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return silent.connections() == 1; }));
     // A second press while the list is fetched does nothing.
     check()->check({});
     ASSERT_TRUE(check()->progressDialog()->isVisible());
@@ -175,7 +175,7 @@ TEST_F(UpdateCheckTest, CancelWhileTheListIsOnItsWayEndsOnce)
     EXPECT_EQ(finishes_, 1);
     bool settled = false;
     QTimer::singleShot(100, [&] { settled = true; });
-    ASSERT_TRUE(waitFor([&] { return settled; }));
+    ASSERT_TRUE(pumpUntil([&] { return settled; }));
     EXPECT_EQ(finishes_, 1);
     EXPECT_EQ(silent.connections(), 1);
     EXPECT_TRUE(boxes_->shown().empty());
@@ -205,12 +205,12 @@ TEST(HostCheckTest, ReportsLaterAndOnce)
     // Nothing listens on port 21 here: the name resolves, which is what the probe reports.
     probe.connectToHost(QUrl(QStringLiteral("ftp://127.0.0.1:21/x.zip")));
     EXPECT_TRUE(reports.isEmpty()) << "reported from within the call";
-    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }));
     probe.connectToHost(QUrl(QStringLiteral("ftp://bad host/x.zip")));
-    ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return reports.size() == 2; }));
     bool settled = false;
     QTimer::singleShot(100, [&] { settled = true; });
-    ASSERT_TRUE(waitFor([&] { return settled; }));
+    ASSERT_TRUE(pumpUntil([&] { return settled; }));
     EXPECT_EQ(reports, (QList<bool> { true, false }));
 }
 

@@ -14,10 +14,10 @@
 
 #include "updater/testsupport/TestServers.h"
 
+#include "app/areas/ToolArea.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MySettings.h"
 #include "app/core/SetupData.h"
-#include "app/core/ToolArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"

@@ -50,8 +50,8 @@ const char16_t kApplicationsKey[] = u"SOFTWARE\\Orvane\\Kolvarden QB318 Applicat
 TEST(InstalledVersionsTest, SlotsComeFromFirmwareTextsAndRegistry)
 {
     TempRegistry registry;
-    registry.setMachineString(kDriverKey, u"version", QStringLiteral("1.2.3"));
-    registry.setMachineString(kApplicationsKey, u"version", QStringLiteral("1.0.1"));
+    setMachineString(kDriverKey, u"version", QStringLiteral("1.2.3"));
+    setMachineString(kApplicationsKey, u"version", QStringLiteral("1.0.1"));
     const updater::InstalledVersions v = updater::collectInstalledVersions(
         { QStringLiteral("Boot,V1.00"), QStringLiteral("Main,V1.10"), QStringLiteral("Sub,V1.02") });
     const updater::InstalledVersions expected { 0x01000000, 0x010A0000, 0x01020000, 0x01020300, 0x01000100 };

@@ -8,6 +8,7 @@
 #include "support/Elapsed.h"
 #include "support/KobjFolder.h"
 #include "support/PeerProcess.h"
+#include "testsupport/Wait.h"
 
 #include <memory>
 #include <optional>
@@ -42,7 +43,7 @@ TEST_F(CrossProcess, AutoResetSetReleasesExactlyOneWaitingProcess)
     ASSERT_TRUE(event.create("switch.request", false));
     for (auto& p : peers)
         p->send("wait 10000");
-    ASSERT_TRUE(eventually([&] { return event.waiterCount() == 2; }));
+    ASSERT_TRUE(qb::test::waitUntil([&] { return event.waiterCount() == 2; }));
 
     ASSERT_EQ(event.set(), 1);
     std::optional<std::string> first = peers[0]->reply(5000);
@@ -66,7 +67,7 @@ TEST_F(CrossProcess, ManualResetReleasesAllProcessesUntilReset)
     ASSERT_TRUE(event.create("switch.manual", true));
     for (auto& p : peers)
         p->send("wait 10000");
-    ASSERT_TRUE(eventually([&] { return event.waiterCount() == 3; }));
+    ASSERT_TRUE(qb::test::waitUntil([&] { return event.waiterCount() == 3; }));
     ASSERT_EQ(event.set(), 1);
     for (auto& p : peers)
         EXPECT_EQ(p->reply(5000).value_or("none"), kSignalled);
@@ -90,7 +91,7 @@ TEST_F(CrossProcess, KilledWaiterDoesNotSwallowASet)
     CPosixEventImp event;
     ASSERT_TRUE(event.create("switch.killed", false));
     peers[0]->send("wait 4294967295");
-    ASSERT_TRUE(eventually([&] { return event.waiterCount() == 1; }));
+    ASSERT_TRUE(qb::test::waitUntil([&] { return event.waiterCount() == 1; }));
     peers[0]->kill();
     ASSERT_EQ(event.set(), 1);
     EXPECT_EQ(event.wait(0), DQ_WAIT_OBJECT_0);

@@ -8,6 +8,7 @@
 #include "support/Elapsed.h"
 #include "support/KobjFolder.h"
 #include "support/ObjectKinds.h"
+#include "testsupport/Wait.h"
 
 #include <atomic>
 #include <memory>
@@ -84,15 +85,15 @@ TEST_P(EventSemantics, AutoResetReleasesOneWaiterPerSet)
 {
     auto event = make(false);
     Waiters waiters(*event, 2, 10000);
-    ASSERT_TRUE(eventually([&] { return event->waiterCount() == 2; }));
+    ASSERT_TRUE(qb::test::waitUntil([&] { return event->waiterCount() == 2; }));
     event->set();
-    ASSERT_TRUE(eventually([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(waiters.finished(DQ_WAIT_OBJECT_0), 1);
+    ASSERT_TRUE(qb::test::waitUntil([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 1; }));
     EXPECT_EQ(event->waiterCount(), 1);
     event->set();
-    ASSERT_TRUE(eventually([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 2; }));
-    EXPECT_EQ(event->wait(0), DQ_WAIT_TIMEOUT); // both sets were taken by the waiters
+    ASSERT_TRUE(qb::test::waitUntil([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 2; }));
+    // Had a set released both, the second would have found no one waiting and stayed pending.
+    EXPECT_EQ(event->wait(0), DQ_WAIT_TIMEOUT);
+    EXPECT_EQ(event->waiterCount(), 0);
 }
 
 TEST_P(EventSemantics, AutoResetReleaseSurvivesResetAndSecondSetStays)
@@ -102,7 +103,7 @@ TEST_P(EventSemantics, AutoResetReleaseSurvivesResetAndSecondSetStays)
     auto event = make(false);
     {
         Waiters waiter(*event, 1, 10000);
-        ASSERT_TRUE(eventually([&] { return event->waiterCount() == 1; }));
+        ASSERT_TRUE(qb::test::waitUntil([&] { return event->waiterCount() == 1; }));
         event->set();
         event->reset();
         event->set();
@@ -116,10 +117,10 @@ TEST_P(EventSemantics, ManualResetReleasesAllWaiters)
     auto event = make(true);
     {
         Waiters waiters(*event, 3, 10000);
-        ASSERT_TRUE(eventually([&] { return event->waiterCount() == 3; }));
+        ASSERT_TRUE(qb::test::waitUntil([&] { return event->waiterCount() == 3; }));
         event->set();
         event->reset(); // those already waiting were released by the set
-        ASSERT_TRUE(eventually([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 3; }));
+        ASSERT_TRUE(qb::test::waitUntil([&] { return waiters.finished(DQ_WAIT_OBJECT_0) == 3; }));
     }
     EXPECT_EQ(event->wait(0), DQ_WAIT_TIMEOUT);
 }

@@ -66,6 +66,8 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (!workingDirectory_.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory_.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     if (ownGroup_) {

@@ -3,11 +3,24 @@
 #include <filesystem>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 #include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
 
 namespace qb::test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void skipWithoutScanner()
+{
+    GTEST_SKIP() << generalHostScanner()
+                 << " is missing: install Debian's ardour package (scripts/setup-deps)";
+}
+
+} // namespace
 
 const char* generalHostScanner()
 {
@@ -62,6 +75,22 @@ GeneralHostScan scanWithGeneralHost(
     argv.push_back(target.string());
     scan.output = runProgram(argv, scan.status);
     return scan;
+}
+
+std::vector<GeneralHostScan> expectIndexedByGeneralHost(const std::vector<std::string>& bundles,
+    const std::string& vendor, int classCount, const std::vector<std::string>& extraEnv, bool copy)
+{
+    if (!fs::exists(generalHostScanner())) {
+        skipWithoutScanner();
+        return {};
+    }
+    TempDir home("scan");
+    std::vector<GeneralHostScan> scans;
+    for (const std::string& bundle : bundles) {
+        scans.push_back(scanWithGeneralHost(bundle, home.path(), extraEnv, copy));
+        EXPECT_EQ(indexingProblems(scans.back(), vendor, classCount), "") << bundle;
+    }
+    return scans;
 }
 
 } // namespace qb::test

@@ -27,12 +27,13 @@ std::string locate(const std::string& program)
 
 } // namespace
 
-std::string runProgram(const std::vector<std::string>& argv, int& status)
+std::string runProgram(const std::vector<std::string>& argv, int& status, const std::string& workingDirectory)
 {
     status = -1;
     if (argv.empty())
         return {};
     ChildProcess child;
+    child.setWorkingDirectory(workingDirectory);
     std::string error;
     if (!child.start(locate(argv[0]), { argv.begin() + 1, argv.end() }, {}, error))
         return {};

@@ -8,7 +8,7 @@
 
 namespace qb::test {
 
-using qb::testhost::FakeMemoryServer;
+using qb::test::FakeMemApi;
 
 class FakeServerClass::Factory final : public IClassFactory {
 public:
@@ -36,7 +36,7 @@ public:
     {
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        auto* server = new FakeMemoryServer;
+        auto* server = FakeMemApi::create();
         const HRESULT hr = static_cast<IQBMemAPI*>(server)->QueryInterface(iid, out);
         std::lock_guard guard(mutex_);
         made_.push_back(server); // keeps the creation reference
@@ -44,21 +44,21 @@ public:
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
-    std::vector<FakeMemoryServer*> made() const
+    std::vector<FakeMemApi*> made() const
     {
         std::lock_guard guard(mutex_);
         return made_;
     }
     ~Factory()
     {
-        for (FakeMemoryServer* s : made_)
+        for (FakeMemApi* s : made_)
             static_cast<IQBMemAPI*>(s)->Release();
     }
 
 private:
     std::atomic<ULONG> count_ { 1 };
     mutable std::mutex mutex_;
-    std::vector<FakeMemoryServer*> made_;
+    std::vector<FakeMemApi*> made_;
 };
 
 FakeServerClass::FakeServerClass()
@@ -75,7 +75,7 @@ FakeServerClass::~FakeServerClass()
     factory_->Release();
 }
 
-std::vector<FakeMemoryServer*> FakeServerClass::servers() const
+std::vector<FakeMemApi*> FakeServerClass::servers() const
 {
     return factory_->made();
 }

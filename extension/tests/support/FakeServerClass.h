@@ -1,12 +1,12 @@
 #pragma once
 // The memory server's class answered in this process by fake servers, for the tests that
 // must force a fault (a device that never answers): every object the extension creates is a
-// FakeMemoryServer, kept here for inspection. Revoked at destruction.
+// FakeMemApi, kept here for inspection. Revoked at destruction.
 
 #include <vector>
 
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/IPtr.h"
-#include "testhost/FakeMemoryServer.h"
 
 namespace qb::test {
 
@@ -18,7 +18,7 @@ public:
     FakeServerClass& operator=(const FakeServerClass&) = delete;
 
     // The servers made so far, oldest first (the class holds a reference to each).
-    std::vector<qb::testhost::FakeMemoryServer*> servers() const;
+    std::vector<qb::test::FakeMemApi*> servers() const;
 
 private:
     class Factory;

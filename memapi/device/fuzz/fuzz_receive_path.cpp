@@ -4,20 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "com/testsupport/StubUnknown.h"
 #include "memapi/device/MidiReceiveThread.h"
 #include "memapi/device/testsupport/ImageMemory.h"
 
 namespace {
 
-class CheckingSinks final : public IMeterObserver, public IStatusObserver {
+class CheckingSinks final : public qb::test::StubUnknown<IMeterObserver, IStatusObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onMeterValues(const int32_t* values, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)

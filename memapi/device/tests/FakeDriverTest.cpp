@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/testsupport/StubUnknown.h"
 #include "device/DeviceConstants.h"
 #include "memapi/device/testsupport/FakeUsbDriver.h"
 
@@ -23,15 +24,9 @@ using test::FakeUsbDev;
 using test::FakeUsbPort;
 
 // One observer for all three callback interfaces: records each call and its thread.
-class Recorder final : public IUsbBulkObserver, public IUsbBulkDevObserver, public IUsbBulkPortObserver {
+class Recorder final
+    : public qb::test::CountedUnknown<IUsbBulkObserver, IUsbBulkDevObserver, IUsbBulkPortObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT notify(uint32_t event, uint32_t, void*) override
     {
         record(event, {});
@@ -56,7 +51,6 @@ public:
         return events.size();
     }
 
-    std::atomic<ULONG> refs { 1 };
     std::mutex lock;
     std::vector<uint32_t> events;
     std::vector<uint8_t> received;
@@ -121,7 +115,7 @@ TEST(FakeDriver, CreatedByClassIdListsTheDeviceAndRaisesEventsOnItsOwnThread)
         port->injectReceived({ 0xF0, 0xF7 });
         FakeDriverThread::instance().drain();
         EXPECT_EQ(recorder.count(), 3u);
-        EXPECT_EQ(recorder.refs, 1u) << "every registration's reference was given back";
+        EXPECT_EQ(recorder.refs, 0u) << "every registration's reference was given back";
 
         p->Release();
         device->Release();

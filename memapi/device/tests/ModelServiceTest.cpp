@@ -24,6 +24,7 @@
 #include "memapi/testsupport/StubObservers.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {
@@ -36,17 +37,7 @@ using test::FakeUsbBulk;
 using test::FakeUsbDev;
 using test::FakeUsbPort;
 using test::paramMessage;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // A device on the fake driver, its ports counted by reference.
 struct FakeDevice {
@@ -402,15 +393,8 @@ TEST_F(ModelServiceTest, InterfacesAndReferencesBelongToTheOwner)
 }
 
 // Status observer that records whether the service counted its thread as its own.
-class ThreadCheckingObserver final : public IStatusObserver, public IMeterObserver {
+class ThreadCheckingObserver final : public test::StubUnknown<IStatusObserver, IMeterObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onStatusChanged(uint32_t, const void*, int32_t) override
     {
         statusOnOwnThread = service->isOwnThread();

@@ -32,14 +32,15 @@ using qb::test::waitUntil;
 using test::paramMessage;
 using test::threadCount;
 
-class SocketLink : public ::testing::Test {
+class SocketLink : public qb::test::DriverModuleTest {
 protected:
+    SocketLink()
+        : DriverModuleTest("memdev")
+    {
+    }
     void SetUp() override
     {
-        ASSERT_FALSE(dir.path().empty());
-        socketPath = dir.file("dev.sock");
-        std::string error;
-        ASSERT_TRUE(qb::test::prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(DriverModuleTest::SetUp());
         baseThreads = threadCount();
     }
     void TearDown() override { destroyService(); }
@@ -83,8 +84,6 @@ protected:
         return all;
     }
 
-    TempDir dir { "memdev" };
-    std::string socketPath;
     std::unique_ptr<ScriptedDevice> device;
     test::ImageMemory memory;
     test::ReceiveRecorder observers;

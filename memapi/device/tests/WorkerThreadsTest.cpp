@@ -18,6 +18,7 @@
 #include "memapi/device/OutThread.h"
 #include "memapi/device/WorkerThreadRegistry.h"
 #include "memapi/device/testsupport/FakeUsbDriver.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {
@@ -26,17 +27,7 @@ using namespace std::chrono_literals;
 using test::FakeClock;
 using test::FakeCompletion;
 using test::FakeUsbPort;
-
-template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = 5s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::waitUntil;
 
 struct Counters {
     std::atomic<int> runs { 0 };
@@ -67,18 +58,21 @@ TEST(IntervalThread, WithoutIntervalRunsOnceThenOnlyWhenWoken)
 {
     Counters c;
     CountingThread t(-1, c);
-    ASSERT_TRUE(eventually([&] { return c.runs == 1; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntil([&] { return c.runs >= 1; }));
     EXPECT_EQ(c.runs, 1);
-    t.wake();
-    EXPECT_TRUE(eventually([&] { return c.runs == 2; }));
+    // Each wake gives exactly one pass: a thread that also ran on a timer would run ahead.
+    for (int pass = 2; pass <= 5; ++pass) {
+        t.wake();
+        ASSERT_TRUE(waitUntil([&] { return c.runs >= pass; }));
+        EXPECT_EQ(c.runs, pass);
+    }
 }
 
 TEST(IntervalThread, RunsAgainAfterEachInterval)
 {
     Counters c;
     CountingThread t(5, c);
-    EXPECT_TRUE(eventually([&] { return c.runs >= 3; }));
+    EXPECT_TRUE(waitUntil([&] { return c.runs >= 3; }));
 }
 
 TEST(IntervalThread, StopWaitsForTheRunningPassAndRunsNoMore)
@@ -86,18 +80,18 @@ TEST(IntervalThread, StopWaitsForTheRunningPassAndRunsNoMore)
     const size_t before = WorkerThreadRegistry::count();
     Counters c;
     auto* t = new CountingThread(-1, c);
-    ASSERT_TRUE(eventually([&] { return c.runs == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return c.runs == 1; }));
     EXPECT_EQ(WorkerThreadRegistry::count(), before + 1);
     c.block = true;
     t->wake();
-    ASSERT_TRUE(eventually([&] { return c.runs == 2; })); // now inside the pass
+    ASSERT_TRUE(waitUntil([&] { return c.runs == 2; })); // now inside the pass
 
     std::atomic<bool> stopped { false };
     std::thread stopper([&] {
         delete t;
         stopped = true;
     });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitUntil([&] { return t->stopping(); })); // stop has begun
     EXPECT_FALSE(stopped) << "stop returned while run() was busy";
     c.block = false;
     stopper.join();
@@ -120,7 +114,7 @@ TEST(CommandThreadStopping, ImmediateSendGivesUpInsteadOfWaitingForever)
     std::atomic<int> result { -1 };
     CmdSendThread* raw = cmd.get();
     std::thread client([&] { result = raw->sendImmediate(kCmdMeterStop, nullptr, 0) ? 1 : 0; });
-    ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
     cmd.reset();
     client.join();
     EXPECT_EQ(result, 0);
@@ -277,7 +271,7 @@ TEST_F(RecordingPort, ReopeningMovesOutputToTheNewPort)
     cmd->output().setPort(nullptr); // device closed
     ParamCommandData p { 7, 1, 3, 0 };
     ASSERT_TRUE(cmd->enqueue(kCmdParamChange, &p, 0, false));
-    ASSERT_TRUE(eventually([&] { return cmd->output().pendingBytes() == 19; }));
+    ASSERT_TRUE(waitUntil([&] { return cmd->output().pendingBytes() == 19; }));
     cmd->output().setPort(second); // opened again
     EXPECT_TRUE(second->waitForWrites(1, 5s));
     cmd.reset();

@@ -23,6 +23,7 @@ namespace {
 using qb::test::Journal;
 using qb::test::RecordingObserver;
 using qb::test::ServerModule;
+using qb::test::TempRegistry;
 
 // Addresses this client uses, as the application names them.
 constexpr uint16_t kChSendMixBus1Level = 10;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/testsupport/StubUnknown.h"
 #include "device/DeviceConstants.h"
 #include "memapi/device/SysExMessages.h"
 #include "memapi/device/WorkerThreadRegistry.h"
@@ -325,15 +326,8 @@ TEST_P(DeviceEndToEnd, DroppedPortIsReportedAndReopened)
 // A client that reopens the device from its status callbacks while another thread closes and
 // opens it: no lock of the server is held while the driver's thread is waited for, so nothing
 // hangs (and the thread sanitizer sees no lock-order inversion).
-class ReopeningObserver final : public IStatusObserver {
+class ReopeningObserver final : public qb::test::StubUnknown<IStatusObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onStatusChanged(uint32_t type, const void*, int32_t value) override
     {
         if (type != kMemStatusSampleRate)

@@ -2,7 +2,6 @@
 // effect operations and the resource check, defaults, and its final release.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
 #include "memapi/server/testsupport/RecordingObserver.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {
@@ -391,10 +391,7 @@ TEST(MemAPILifetime, FinalReleaseOnTheServicesOwnThreadDoesNotJoinItself)
     FakeModelService* service = FakeModelService::last();
     // As an observer on the receive thread dropping the last reference.
     service->runOnWorker([api] { api->Release(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (memapiObjectCount() != before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(memapiObjectCount(), before);
+    ASSERT_TRUE(qb::test::waitUntil([&] { return memapiObjectCount() == before; }, 10000));
     EXPECT_TRUE(FakeModelService::destroyed);
     EXPECT_NE(FakeModelService::destroyThread, FakeModelService::workerThread);
 }

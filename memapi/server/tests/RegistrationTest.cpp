@@ -17,6 +17,7 @@ namespace qb::mem {
 namespace {
 
 using qb::test::ServerModule;
+using qb::test::TempRegistry;
 
 const char16_t kClassKey[] = u"CLSID\\{7EB39A47-B511-479A-8B0C-A92FD5FA2C23}";
 const char16_t kServerKey[] = u"CLSID\\{7EB39A47-B511-479A-8B0C-A92FD5FA2C23}\\InprocServer32";

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qb::test::TempRegistry;
+
 std::string envPath(const char* name)
 {
     const char* v = std::getenv(name);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qb::test::TempRegistry;
+
 std::u16string u16(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());

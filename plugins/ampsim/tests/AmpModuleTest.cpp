@@ -16,6 +16,7 @@
 #include "ampsim/AmpParameters.h"
 #include "extension/IOrvanePlugin.h"
 #include "framework/vst3/PluginDescription.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/String.h"
 #include "sdk/draw/Image.h"
 #include "sdk/vst/IAudioProcessor.h"
@@ -24,7 +25,6 @@
 #include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
@@ -145,7 +145,7 @@ TEST_P(AmpModules, StereoWithoutEventInputAndItsStateRoundTrips)
     auto changed = make<MemoryStream>(bypassed);
     ASSERT_EQ(component->setState(changed.get()), kResultOk);
     ASSERT_NE(host.server(0), nullptr);
-    EXPECT_EQ(host.server(0)->peek(87, 0), 1);
+    EXPECT_EQ(host.server(0)->storedValue(87, 0), 1);
     EXPECT_EQ(componentState(component), bypassed);
 
     // A restore writes every parameter (here all at their top) to the address of the model's map.
@@ -216,16 +216,11 @@ TEST(AmpModuleTest, AHostSeesFourDistinctPlugIns)
 
 TEST(AmpModuleTest, AGeneralHostsScannerIndexesEveryModule)
 {
-    qb::test::TempDir home("amp-scan");
-    for (const AmpModuleRow& row : kAmpModules) {
-        const qb::test::GeneralHostScan scan = qb::test::scanWithGeneralHost(
-            bundle(row.module), home.path(), qb::test::sanitizerPreloadEnv(QB_AMP_PRELOAD));
-        if (!scan.available)
-            GTEST_SKIP() << qb::test::generalHostScanner()
-                         << " is missing: install Debian's ardour package (scripts/setup-deps)";
-        SCOPED_TRACE(row.module);
-        EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
-    }
+    std::vector<std::string> bundles;
+    for (const AmpModuleRow& row : kAmpModules)
+        bundles.push_back(bundle(row.module));
+    qb::test::expectIndexedByGeneralHost(
+        bundles, "Kolvarden Media Technologies", 2, qb::test::sanitizerPreloadEnv(QB_AMP_PRELOAD));
 }
 
 } // namespace

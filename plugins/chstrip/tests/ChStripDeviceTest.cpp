@@ -11,6 +11,7 @@
 #include "chstrip/ChStripMeters.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/MorphBlock.h"
+#include "com/testsupport/StubUnknown.h"
 #include "support/ChStripFixtures.h"
 
 namespace qb::test {
@@ -185,17 +186,9 @@ TEST(ChStripDeviceTest, CopyProgramNeedsTwoServersAndWritesOnlyWhatItRead)
     EXPECT_EQ(serverCalls(b, "setValue").at(256 + 153), (Call { "setValue", 39, 2, 0, 60, true }));
 }
 
-class CountingObserver : public IMemObserver {
+class CountingObserver : public CountedUnknown<IMemObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
     HRESULT onValueChanged(uint16_t, uint16_t, int32_t, const char16_t*) override { return S_OK; }
-    ULONG references = 0;
 };
 
 TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
@@ -212,7 +205,7 @@ TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
     const std::vector<uint16_t> expected
         = { 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 65 };
     EXPECT_EQ(added, expected);
-    EXPECT_EQ(observer.references, 22u);
+    EXPECT_EQ(observer.refs, 22u);
 
     strip.storage().unregisterMemObserversOnDevice(&server, 2, &observer);
     std::vector<uint16_t> removed;
@@ -222,7 +215,7 @@ TEST(ChStripDeviceTest, ObserversOnEveryMappedKindAndTheMorphName)
     std::vector<uint16_t> expectedRemoval = { 65 };
     expectedRemoval.insert(expectedRemoval.end(), expected.begin(), expected.end() - 1);
     EXPECT_EQ(removed, expectedRemoval);
-    EXPECT_EQ(observer.references, 0u);
+    EXPECT_EQ(observer.refs, 0u);
 }
 
 TEST(ChStripDeviceTest, RegisterWithWritesTheStereoLinkFirst)
@@ -251,7 +244,7 @@ TEST(ChStripDeviceTest, RegisterWithWritesTheStereoLinkFirst)
         EXPECT_EQ(strip.storage().getDevice(), nullptr);
         EXPECT_EQ(server.references(), 0u);
         EXPECT_EQ(server.observerCount(), 0);
-        EXPECT_EQ(observer.references, 0u);
+        EXPECT_EQ(observer.refs, 0u);
     }
     ChStripInstance strip;
     strip.storage().registerWith(nullptr);

@@ -12,6 +12,7 @@
 
 #include "extension/IOrvanePlugin.h"
 #include "gui/testsupport/GoldenImage.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/String.h"
 #include "sdk/draw/Image.h"
 #include "sdk/vst/IAudioProcessor.h"
@@ -20,7 +21,6 @@
 #include "testhost/ComponentFacts.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
@@ -257,15 +257,10 @@ class ChStripScanTest : public testing::TestWithParam<Build> { };
 
 TEST_P(ChStripScanTest, AGeneralHostsScannerIndexesTheModule)
 {
-    qb::test::TempDir home("chst-scan");
-    const qb::test::GeneralHostScan scan = qb::test::scanWithGeneralHost(
-        bundlePath(GetParam().bundle), home.path(), qb::test::sanitizerPreloadEnv(QB_CHSTRIP_PRELOAD));
-    if (!scan.available)
-        GTEST_SKIP() << qb::test::generalHostScanner()
-                     << " is missing: install Debian's ardour package (scripts/setup-deps)";
-    const std::string& out = scan.output;
-    EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
-    EXPECT_NE(out.find("Skipping non-effect class: Private"), std::string::npos) << out;
+    for (const qb::test::GeneralHostScan& scan :
+        qb::test::expectIndexedByGeneralHost({ bundlePath(GetParam().bundle) },
+            "Kolvarden Media Technologies", 2, qb::test::sanitizerPreloadEnv(QB_CHSTRIP_PRELOAD)))
+        EXPECT_NE(scan.output.find("Skipping non-effect class: Private"), std::string::npos) << scan.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripScanTest, testing::ValuesIn(kBuilds), buildName);

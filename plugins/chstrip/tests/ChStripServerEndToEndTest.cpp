@@ -31,22 +31,18 @@ using namespace qb::chstrip;
 
 constexpr int kSlowMs = 15000; // several processes share a loaded machine
 
-std::string fromEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-class ChStripServerEndToEnd : public ::testing::Test {
+class ChStripServerEndToEnd : public DriverModuleTest {
 protected:
+    ChStripServerEndToEnd()
+        : DriverModuleTest("chst-e2e")
+    {
+    }
     void SetUp() override
     {
-        ASSERT_FALSE(dir.path().empty());
-        const std::string socket = dir.file("dev.sock");
+        ASSERT_NO_FATAL_FAILURE(DriverModuleTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(registerMemoryServer());
+        device = std::make_unique<DevsimProcess>(socketPath);
         std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socket, error)) << error;
-        ASSERT_TRUE(registerModule(fromEnv("QB318_MEMAPI_MODULE"), error)) << error;
-        device = std::make_unique<DevsimProcess>(socket);
         ASSERT_TRUE(device->start(error)) << error;
 
         void* object = nullptr;
@@ -100,7 +96,6 @@ protected:
             << (last ? std::to_string(*last) : "nothing (" + error + ")") << ", not " << value;
     }
 
-    TempDir dir { "chst-e2e" };
     std::unique_ptr<DevsimProcess> device;
     IQBMemAPI* server = nullptr;
 };

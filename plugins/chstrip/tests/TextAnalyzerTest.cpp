@@ -6,7 +6,7 @@
 
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/OJ7QTextAnalyzer.h"
-#include "support/FakeMemApi.h"
+#include "support/ParsingMemApi.h"
 
 namespace qb::test {
 namespace {
@@ -45,7 +45,7 @@ struct AnalyzerCase {
 class TextAnalyzerTest : public testing::TestWithParam<AnalyzerCase> {
 protected:
     LinkedStorage storage_;
-    FakeMemApi server_;
+    ParsingMemApi server_;
 };
 
 TEST_P(TextAnalyzerTest, WithoutDevice)
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Notation, TextAnalyzerTest,
 TEST(TextAnalyzerBypassTest, BypassHasNoDeviceTextAndParsesItself)
 {
     LinkedStorage storage;
-    FakeMemApi server;
+    ParsingMemApi server;
     storage.server = &server;
     OJ7QTextAnalyzer analyzer(storage, kBypass);
     EXPECT_TRUE(validText(analyzer, "On"));
@@ -103,7 +103,7 @@ TEST(TextAnalyzerBypassTest, RefusedTextIsInvalid)
     EXPECT_FALSE(validText(analyzer, "loud"));
     EXPECT_DOUBLE_EQ(analyzer.textToValue("loud"), 0.0);
     EXPECT_FALSE(validText(analyzer, nullptr));
-    FakeMemApi server;
+    ParsingMemApi server;
     storage.server = &server;
     EXPECT_FALSE(validText(analyzer, "L5")) << "a pan text means nothing to a gain";
     EXPECT_FALSE(validText(analyzer, nullptr));

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "com/ComTestHooks.h"
+#include "com/testsupport/StubUnknown.h"
 #include "framework/OJ7QParameterStorage.h"
 #include "framework/OPluginCore.h"
 #include "framework/TaskMemory.h"
-#include "testhost/FakeMemoryServer.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
-using qb::testhost::FakeMemoryServer;
+using qb::test::FakeMemApi;
 
 namespace {
 
@@ -68,15 +69,8 @@ public:
 };
 
 // A counted memory observer that counts its calls.
-class CountingObserver final : public IMemObserver, public IMeterObserver {
+class CountingObserver final : public qb::test::CountedUnknown<IMemObserver, IMeterObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT onValueChanged(uint16_t address, uint16_t channel, int32_t value, const char16_t*) override
     {
         changes.push_back(
@@ -88,7 +82,6 @@ public:
         meterCalls += int(count);
         return S_OK;
     }
-    int refs = 1;
     int meterCalls = 0;
     std::vector<std::string> changes;
 };
@@ -98,14 +91,14 @@ class DeviceStorageTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        device = new FakeMemoryServer;
+        device = FakeMemApi::create();
         device->openDevice();
         device->takeJournal();
     }
     void TearDown() override
     {
         storage.reset();
-        EXPECT_EQ(device->memObserverCount(), 0) << "nothing stays registered";
+        EXPECT_EQ(device->observerCount(), 0) << "nothing stays registered";
         EXPECT_EQ(device->meterObserverCount(), 0);
         device->Release();
         if (other != nullptr)
@@ -117,8 +110,8 @@ protected:
         storage->getValueText(index, buffer, 255);
         return buffer;
     }
-    FakeMemoryServer* device = nullptr;
-    FakeMemoryServer* other = nullptr;
+    FakeMemApi* device = nullptr;
+    FakeMemApi* other = nullptr;
     std::unique_ptr<TestStorage> storage = std::make_unique<TestStorage>();
 };
 
@@ -166,7 +159,7 @@ class DeviceStep : public testing::TestWithParam<StepRow> { };
 // A device range of 0..3: a list parameter has four entries, a continuous one three steps.
 TEST_P(DeviceStep, FollowsTheKindOfTheParameter)
 {
-    auto* server = new FakeMemoryServer({ { 30, 0, 3, 0, 1, 4 } });
+    auto* server = FakeMemApi::create({ { 30, 0, 3, 0, 1, 4 } });
     {
         class OneParam : public OJ7QParameterStorage {
         public:
@@ -209,7 +202,7 @@ TEST_F(DeviceStorageTest, WritesOnlyDeviceAddressesAndOnlyValuesThatDiffer)
 
     EXPECT_EQ(device->journalOf("setValue"), std::vector<std::string> { "setValue 29 0 42 send" });
     EXPECT_TRUE(device->journalOf("getValue 164").empty());
-    EXPECT_EQ(device->peek(29, 0), 42);
+    EXPECT_EQ(device->storedValue(29, 0), 42);
 }
 
 TEST_F(DeviceStorageTest, NothingIsReadOrWrittenWithoutADevice)
@@ -230,15 +223,15 @@ TEST_F(DeviceStorageTest, ObserversFollowTheDeviceAndUnit)
     storage->addMemObserver(&observer);
     storage->attachHostDevice(device);
     // One registration per device address of the map (28, 29, 33, 41), on unit 0.
-    EXPECT_EQ(device->memObserverCount(), 4);
+    EXPECT_EQ(device->observerCount(), 4);
     EXPECT_EQ(device->journalOf("addObserver"),
         (std::vector<std::string> {
             "addObserver 28 0", "addObserver 29 0", "addObserver 33 0", "addObserver 41 0" }));
 
-    other = new FakeMemoryServer;
+    other = FakeMemApi::create();
     storage->attachDevice(other, 2, true);
-    EXPECT_EQ(device->memObserverCount(), 0) << "removed from the old device";
-    EXPECT_EQ(other->memObserverCount(), 4);
+    EXPECT_EQ(device->observerCount(), 0) << "removed from the old device";
+    EXPECT_EQ(other->observerCount(), 4);
     EXPECT_EQ(other->journalOf("addObserver 28"), std::vector<std::string> { "addObserver 28 2" });
     EXPECT_EQ(storage->changes, (std::vector<std::string> { "0->0", "0->2" }));
     EXPECT_EQ(other->journalOf("getValue 29"), std::vector<std::string> { "getValue 29 2" }) << "read back";
@@ -252,17 +245,17 @@ TEST_F(DeviceStorageTest, ObserversFollowTheDeviceAndUnit)
     storage->attachDevice(nullptr, 5, false);
     EXPECT_EQ(storage->getDevice(), device);
     EXPECT_EQ(storage->getUnit(), 0);
-    EXPECT_EQ(other->memObserverCount(), 0);
-    EXPECT_EQ(device->memObserverCount(), 4);
+    EXPECT_EQ(other->observerCount(), 0);
+    EXPECT_EQ(device->observerCount(), 4);
 
     // A change the device reports on its own thread reaches the observer there.
-    device->injectDeviceChange(29, 0, 77);
-    ASSERT_TRUE(device->waitIdle());
+    device->changeFromDevice(29, 0, 77);
+    ASSERT_TRUE(device->waitForDeviceThread());
     EXPECT_EQ(observer.changes, std::vector<std::string> { "29/0=77" });
 
     storage->removeMemObserver(&observer);
-    EXPECT_EQ(device->memObserverCount(), 0);
-    EXPECT_EQ(observer.refs, 1) << "the storage's references are given back";
+    EXPECT_EQ(device->observerCount(), 0);
+    EXPECT_EQ(observer.refs, 0u) << "the storage's references are given back";
 }
 
 TEST_F(DeviceStorageTest, DestructorUnregistersWhatIsStillRegistered)
@@ -272,25 +265,25 @@ TEST_F(DeviceStorageTest, DestructorUnregistersWhatIsStillRegistered)
     storage->addMemObserver(&memory);
     storage->addMeterObserver(&meters);
     storage->attachHostDevice(device);
-    EXPECT_EQ(device->memObserverCount(), 4);
+    EXPECT_EQ(device->observerCount(), 4);
     EXPECT_EQ(device->meterObserverCount(), 1);
-    device->injectMeters({ 1, 2, 3 });
-    ASSERT_TRUE(device->waitIdle());
+    device->metersFromDevice({ 1, 2, 3 });
+    ASSERT_TRUE(device->waitForDeviceThread());
     EXPECT_EQ(meters.meterCalls, 3);
 
     storage.reset();
-    EXPECT_EQ(device->memObserverCount(), 0);
+    EXPECT_EQ(device->observerCount(), 0);
     EXPECT_EQ(device->meterObserverCount(), 0);
-    EXPECT_EQ(memory.refs, 1);
-    EXPECT_EQ(meters.refs, 1);
-    device->injectMeters({ 4 });
-    ASSERT_TRUE(device->waitIdle());
+    EXPECT_EQ(memory.refs, 0u);
+    EXPECT_EQ(meters.refs, 0u);
+    device->metersFromDevice({ 4 });
+    ASSERT_TRUE(device->waitForDeviceThread());
     EXPECT_EQ(meters.meterCalls, 3) << "no call after the storage is gone";
 }
 
 TEST_F(DeviceStorageTest, AnotherDeviceInUseStaysWhenTheHostDeviceChanges)
 {
-    other = new FakeMemoryServer;
+    other = FakeMemApi::create();
     storage->attachDevice(other, 1, false);
     storage->attachHostDevice(device);
     EXPECT_EQ(storage->getDevice(), other);
@@ -299,7 +292,7 @@ TEST_F(DeviceStorageTest, AnotherDeviceInUseStaysWhenTheHostDeviceChanges)
     // Removing an observer the storage never held releases nothing.
     CountingObserver stranger;
     storage->removeMemObserver(&stranger);
-    EXPECT_EQ(stranger.refs, 1);
+    EXPECT_EQ(stranger.refs, 0u);
 }
 
 TEST_F(DeviceStorageTest, TextsComeFromTheDevice)

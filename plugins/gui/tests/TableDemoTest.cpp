@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/testsupport/ToyEffect.h"
 #include "gui/testsupport/EditorHarness.h"
@@ -63,6 +64,67 @@ TEST_P(TableDemoTest, ThePageMatchesItsPicture)
 INSTANTIATE_TEST_SUITE_P(Pages, TableDemoTest,
     testing::Values(PageCase { "a", false }, PageCase { "b", true }),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The editor open on the toy effect at its defaults.
+struct OpenDemo {
+    OpenDemo()
+    {
+        toyConfig() = ToyConfig {};
+        link.storage = &toy.storage();
+        harness.open();
+    }
+    ToyInstance toy;
+    TestHostLink link { &harnessResources() };
+    TableDemoEditor editor { &link };
+    EditorHarness harness { editor };
+};
+
+// The tall sliders move along their tracks: a drag from the bottom of each to its top takes
+// its parameter up to the maximum.
+struct SliderCase {
+    const char* name;
+    int32_t tag;
+    OPoint bottom;
+    OPoint top;
+};
+
+class TableDemoSliders : public testing::TestWithParam<SliderCase> { };
+
+TEST_P(TableDemoSliders, ADragUpRaisesTheParameter)
+{
+    const SliderCase& c = GetParam();
+    OpenDemo demo;
+    demo.harness.press(c.bottom);
+    demo.harness.move({ c.bottom.x, (c.bottom.y + c.top.y) / 2 });
+    demo.harness.move(c.top);
+    demo.harness.release(c.top);
+    std::vector<float> values;
+    for (const TestHostLink::Edit& e : demo.link.edits)
+        if (e.index == c.tag)
+            values.push_back(e.value);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_LT(values.front(), values.back());
+    EXPECT_GT(values.back(), 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, TableDemoSliders,
+    testing::Values(SliderCase { "Knob", 2, { 160, 218 }, { 160, 86 } },
+        SliderCase { "Anim", 0, { 206, 212 }, { 206, 76 } }),
+    [](const testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
+
+TEST(TableDemoPagesTest, EachPagesButtonShowsTheOther)
+{
+    OpenDemo demo;
+    const OPoint button { TableDemoEditor::kPageSwitchX, TableDemoEditor::kPageSwitchY };
+    ASSERT_TRUE(demo.editor.getPageAView()->isVisible());
+    demo.harness.click(button);
+    EXPECT_TRUE(demo.editor.getPageBView()->isVisible());
+    EXPECT_FALSE(demo.editor.getPageAView()->isVisible());
+    demo.harness.click(button);
+    EXPECT_TRUE(demo.editor.getPageAView()->isVisible());
+    EXPECT_FALSE(demo.editor.getPageBView()->isVisible());
+    EXPECT_TRUE(demo.link.edits.empty()) << "the buttons name no parameter";
+}
 
 } // namespace
 } // namespace qb::test

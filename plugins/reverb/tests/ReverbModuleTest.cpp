@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/vst3/PluginDescription.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "reverb/ReverbModule.h"
 #include "reverb/ReverbParameters.h"
 #include "sdk/vst/IComponent.h"
@@ -17,7 +18,6 @@
 #include "sdk/vst/PluginModule.h"
 #include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
 #include "testsupport/GeneralHostScan.h"
@@ -28,6 +28,7 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::FakeMemApi;
 
 struct ReverbModuleRow {
     const char* module;
@@ -141,7 +142,7 @@ TEST_P(ReverbModules, AttachingWritesTheTypeBeforeAnyParameter)
     DeviceLinkHost host;
     auto plug = start(*m, host);
     ASSERT_TRUE(plug);
-    FakeMemoryServer* device = host.server(0);
+    FakeMemApi* device = host.server(0);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(plug->controller()->setParamNormalized(qb::reverb::kParamMix, 0.5), kResultOk);
     const std::vector<std::string> writes = device->journalOf("setValue");
@@ -155,7 +156,7 @@ TEST_P(ReverbModules, AttachingWritesTheTypeBeforeAnyParameter)
     EXPECT_EQ(std::find_if(firstParameter, writes.end(),
                   [](const std::string& line) { return line.rfind("setValue 50 ", 0) == 0; }),
         writes.end());
-    EXPECT_EQ(device->peek(50, 0), row.type);
+    EXPECT_EQ(device->storedValue(50, 0), row.type);
     plug->shutdown();
 }
 
@@ -166,16 +167,11 @@ INSTANTIATE_TEST_SUITE_P(ReverbModuleTest, ReverbModules, testing::ValuesIn(kRev
 
 TEST(ReverbModuleTest, AGeneralHostsScannerIndexesEveryModule)
 {
-    qb::test::TempDir home("reverb-scan");
-    for (const ReverbModuleRow& row : kReverbModules) {
-        const qb::test::GeneralHostScan scan = qb::test::scanWithGeneralHost(
-            bundle(row.module), home.path(), qb::test::sanitizerPreloadEnv(QB_REVERB_PRELOAD));
-        if (!scan.available)
-            GTEST_SKIP() << qb::test::generalHostScanner()
-                         << " is missing: install Debian's ardour package (scripts/setup-deps)";
-        SCOPED_TRACE(row.module);
-        EXPECT_EQ(qb::test::indexingProblems(scan, "Kolvarden Media Technologies", 2), "");
-    }
+    std::vector<std::string> bundles;
+    for (const ReverbModuleRow& row : kReverbModules)
+        bundles.push_back(bundle(row.module));
+    qb::test::expectIndexedByGeneralHost(
+        bundles, "Kolvarden Media Technologies", 2, qb::test::sanitizerPreloadEnv(QB_REVERB_PRELOAD));
 }
 
 } // namespace

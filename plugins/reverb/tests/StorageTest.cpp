@@ -6,16 +6,47 @@
 #include <cstring>
 #include <string>
 
+#include "memapi/testsupport/FakeMemApi.h"
 #include "reverb/OSReverbStorage.h"
 #include "reverb/ReverbParameters.h"
-#include "support/FakeMemApi.h"
 #include "support/ReverbFixtures.h"
 
 namespace qb::test {
 namespace {
 
 using namespace qb::reverb;
-using Call = FakeMemApi::Call;
+
+// A read or write of the storage's device calls; a write that is not plain (an element
+// index, flags, or not sent) shows as "setValue?".
+struct Call {
+    std::string op;
+    uint16_t address;
+    uint16_t channel;
+    int32_t value;
+    bool operator==(const Call&) const = default;
+};
+
+std::vector<Call> deviceCalls(const FakeMemApi& device)
+{
+    std::vector<Call> out;
+    for (const FakeMemCall& c : device.calls()) {
+        if (c.op == "getValue" || c.op == "getInitialValue")
+            out.push_back({ c.op, uint16_t(c.args[0]), uint16_t(c.args[1]), 0 });
+        else if (c.op == "setValue")
+            out.push_back({ c.args[3] == 0 && c.args[4] == 0 && c.args[5] ? "setValue" : "setValue?",
+                uint16_t(c.args[0]), uint16_t(c.args[1]), int32_t(c.args[2]) });
+    }
+    return out;
+}
+
+std::vector<Call> writes(const FakeMemApi& device)
+{
+    std::vector<Call> out;
+    for (const Call& c : deviceCalls(device))
+        if (c.op != "getValue" && c.op != "getInitialValue")
+            out.push_back(c);
+    return out;
+}
 
 class AttachPerBuild : public testing::TestWithParam<ReverbType> { };
 
@@ -27,18 +58,19 @@ TEST_P(AttachPerBuild, WritesTheTypeBeforeAnythingElse)
     {
         ReverbInstance instance(GetParam());
         instance.storage().attachHostDevice(&device);
-        ASSERT_FALSE(device.calls.empty());
-        EXPECT_EQ(device.calls.front(), (Call { "setValue", kReverbTypeAddress, 0, int32_t(GetParam()) }));
+        const std::vector<Call> calls = deviceCalls(device);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), (Call { "setValue", kReverbTypeAddress, 0, int32_t(GetParam()) }));
         // Afterwards the storage only reads its mapped values back.
-        EXPECT_EQ(device.writes().size(), 1u);
-        EXPECT_EQ(device.calls.size(), 1u + kReverbParameterCount);
+        EXPECT_EQ(writes(device).size(), 1u);
+        EXPECT_EQ(calls.size(), 1u + kReverbParameterCount);
         EXPECT_EQ(instance.storage().getDevice(), &device);
         EXPECT_EQ(instance.storage().getHostDevice(), &device);
         EXPECT_EQ(instance.storage().getUnit(), 0);
-        EXPECT_EQ(device.references, 2u); // as the host device and as the device in use
+        EXPECT_EQ(device.references(), 2u); // as the host device and as the device in use
         EXPECT_EQ(instance.storage().getEffectTypeId(), 2);
     }
-    EXPECT_EQ(device.references, 0u); // released with the storage
+    EXPECT_EQ(device.references(), 0u); // released with the storage
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageTest, AttachPerBuild,
@@ -56,14 +88,14 @@ TEST(StorageTest, DetachingWritesNothingAndReleasesTheDevice)
     EXPECT_EQ(instance.storage().getDevice(), &first);
     EXPECT_EQ(instance.storage().getUnit(), 3);
     instance.storage().attachDevice(nullptr, 0);
-    EXPECT_EQ(first.references, 0u);
+    EXPECT_EQ(first.references(), 0u);
     EXPECT_EQ(instance.storage().getDevice(), &second);
     EXPECT_EQ(instance.storage().getUnit(), 0);
     instance.storage().attachHostDevice(nullptr);
-    EXPECT_EQ(second.references, 0u);
+    EXPECT_EQ(second.references(), 0u);
     EXPECT_EQ(instance.storage().getDevice(), nullptr);
-    EXPECT_TRUE(first.writes().empty());
-    EXPECT_EQ(second.writes().size(), 1u);
+    EXPECT_TRUE(writes(first).empty());
+    EXPECT_EQ(writes(second).size(), 1u);
 }
 
 struct UnitTextRow {
@@ -84,7 +116,9 @@ TEST_P(UnitTexts, AddTheUnitToTheDevicesText)
     ReverbInstance instance(ReverbType::kHall);
     instance.storage().attachDevice(&device, 2);
     if (!row.device.empty())
-        device.texts[{ reverbParameterAddress(row.index), int32_t(row.plain) }] = row.device;
+        device.scriptText(reverbParameterAddress(row.index), int32_t(row.plain), row.device);
+    else // the device has no text for it
+        device.fail("getValueText");
     char buffer[512];
     std::memset(buffer, 'z', sizeof buffer);
     instance.storage().getUnitText(row.index, row.plain, buffer, row.length);
@@ -116,7 +150,7 @@ TEST(StorageTest, LongDeviceTextsAreCutToTheBuffer)
     FakeMemApi device;
     ReverbInstance instance(ReverbType::kHall);
     instance.storage().attachDevice(&device, 0);
-    device.texts[{ 60, 6 }] = std::u16string(300, u'7');
+    device.scriptText(60, 6, std::u16string(300, u'7'));
     char buffer[256];
     instance.storage().getUnitText(kParamMix, 6, buffer, 255);
     EXPECT_EQ(std::string(buffer), std::string(255, '7'));
@@ -146,7 +180,7 @@ TEST(StorageTest, DeviceTextsReplaceTheLocalOnes)
     FakeMemApi device;
     ReverbInstance instance(ReverbType::kHall);
     instance.storage().attachDevice(&device, 1);
-    device.texts[{ 51, 23 }] = u"2.51";
+    device.scriptText(51, 23, u"2.51");
     char buffer[256];
     instance.storage().plainToText(kParamReverbTime, 23.0f, buffer, 255);
     EXPECT_STREQ(buffer, "2.51");
@@ -168,32 +202,34 @@ class CopyDeviceBlock : public testing::TestWithParam<CopyRow> { };
 TEST_P(CopyDeviceBlock, CopiesTypeBypassAndParametersInOrder)
 {
     const CopyRow& row = GetParam();
-    FakeMemApi source, target;
-    source.open = row.sourceOpen;
+    // Address 57 has no channel 4 there: a value the source cannot read is not written.
+    const std::vector<FakeParameter> table = { { 57, 0, 127, 0, 0, 4 } };
+    FakeMemApi source(table), target(table);
     for (const uint16_t address : reverbCopyOrder()) {
-        source.values[{ address, 4 }] = address * 10;
-        source.initialValues[{ address, 4 }] = address * 100;
+        source.setStoredValue(address, 4, address * 10);
+        source.setDefault(address, address * 100);
     }
-    source.values.erase({ 57, 4 }); // a value the source cannot read is not written
-    source.initialValues.erase({ 57, 4 });
+    if (row.sourceOpen)
+        source.openDevice();
+    source.clearCalls();
     ReverbInstance instance(ReverbType::kRoom);
     FakeMemApi& to = row.sameObject ? source : target;
     instance.storage().copyDeviceBlock(row.nullSource ? nullptr : &source, 4, &to, 7, row.useInitial);
     if (row.readOp == nullptr) {
-        EXPECT_TRUE(source.calls.empty());
-        EXPECT_TRUE(target.calls.empty());
+        EXPECT_TRUE(deviceCalls(source).empty());
+        EXPECT_TRUE(deviceCalls(target).empty());
         return;
     }
-    std::vector<Call> reads, writes;
+    std::vector<Call> reads, expected;
     const int32_t scale = std::string(row.readOp) == "getInitialValue" ? 100 : 10;
     for (const uint16_t address : reverbCopyOrder()) {
         reads.push_back({ row.readOp, address, 4, 0 });
         if (address != 57)
-            writes.push_back({ "setValue", address, 7, address * scale });
+            expected.push_back({ "setValue", address, 7, address * scale });
     }
-    EXPECT_EQ(source.calls, reads);
-    EXPECT_EQ(target.writes(), writes);
-    EXPECT_EQ(writes.front().address, kReverbTypeAddress);
+    EXPECT_EQ(deviceCalls(source), reads);
+    EXPECT_EQ(writes(target), expected);
+    EXPECT_EQ(expected.front().address, kReverbTypeAddress);
 }
 
 const CopyRow kCopyRows[] = {

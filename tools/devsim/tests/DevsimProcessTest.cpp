@@ -21,20 +21,14 @@ namespace {
 using namespace qb;
 using namespace qb::test;
 
-class DevsimProcessTest : public ::testing::Test {
+class DevsimProcessTest : public DriverModuleTest {
 protected:
-    void SetUp() override
+    DevsimProcessTest()
+        : DriverModuleTest("devproc")
     {
-        ASSERT_FALSE(dir.path().empty());
-        socketPath = dir.file("dev.sock");
-        std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
     }
 
     static int listed(IUsbBulk* driver) { return listedDevices(driver); }
-
-    TempDir dir { "devproc" };
-    std::string socketPath;
 };
 
 TEST_F(DevsimProcessTest, ServesTheDriverAndStopsCleanlyOnSigterm)

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/testsupport/FakeMemApi.h"
 #include "fxeditors/IQBEffect.h"
 #include "memapi/model/ParamTable.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"

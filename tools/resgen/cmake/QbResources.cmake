@@ -4,7 +4,7 @@
 # by SYMBOL; REGISTER makes it the module's own table (found by name without regard to case).
 function(qb_add_resources)
   cmake_parse_arguments(R "REGISTER" "TARGET;MANIFEST;SYMBOL" "" ${ARGN})
-  if(QB_FUZZ OR NOT TARGET qb_resgen)
+  if(QB_FUZZ)
     return()
   endif()
   get_filename_component(manifest ${R_MANIFEST} ABSOLUTE)
@@ -34,7 +34,7 @@ endfunction()
 # Q_INIT_RESOURCE(name) so that the linker keeps the images.
 function(qb_add_qt_resources)
   cmake_parse_arguments(R "" "TARGET;MANIFEST;NAME;PREFIX" "" ${ARGN})
-  if(QB_FUZZ OR NOT TARGET qb_resgen)
+  if(QB_FUZZ)
     return()
   endif()
   if(NOT R_PREFIX)

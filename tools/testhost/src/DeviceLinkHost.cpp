@@ -1,6 +1,6 @@
 #include "testhost/DeviceLinkHost.h"
 
-#include "testhost/FakeMemoryServer.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 namespace qb::testhost {
 
@@ -46,13 +46,13 @@ int DeviceLinkHost::pump(std::uint64_t ms, const std::function<bool()>& until)
     return runLoop_->pumpFor(ms, until);
 }
 
-FakeMemoryServer* DeviceLinkHost::server(int index) const
+qb::test::FakeMemApi* DeviceLinkHost::server(int index) const
 {
     const std::vector<IQBMemAPI*> made = service_->created();
     if (index < 0 || size_t(index) >= made.size())
         return nullptr;
     // The service's default maker hands out fakes; a test with its own maker knows better.
-    return static_cast<FakeMemoryServer*>(made[size_t(index)]);
+    return static_cast<qb::test::FakeMemApi*>(made[size_t(index)]);
 }
 
 int forwardOutputChanges(ParameterChanges& changes, IEditController* controller)

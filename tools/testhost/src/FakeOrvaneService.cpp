@@ -1,6 +1,6 @@
 #include "testhost/FakeOrvaneService.h"
 
-#include "testhost/FakeMemoryServer.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 namespace qb::testhost {
 
@@ -8,7 +8,7 @@ using namespace Kolvarden;
 
 FakeOrvaneService::FakeOrvaneService()
     : factory_([] {
-        auto* server = new FakeMemoryServer;
+        auto* server = qb::test::FakeMemApi::create();
         server->openDevice();
         server->takeJournal();
         return static_cast<IQBMemAPI*>(server);

@@ -7,8 +7,8 @@
 #include "extension/IOrvaneServiceGetter.h"
 #include "extension/IZRPXHostAccess.h"
 #include "extension/IZRPXObjectManager.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/IPluginBase.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
 
@@ -78,7 +78,7 @@ TEST(ServiceLookupTest, APlugInFindsTheServiceThroughTheHostContext)
             "create UID 32E8AB44CD5684DC645DFA251D58D21E", "release" }));
     objects->release();
     host->setObjectManager(nullptr);
-    EXPECT_EQ(FakeMemoryServer::liveCount(), 0);
+    EXPECT_EQ(qb::test::FakeMemApi::liveCount(), 0);
 }
 
 TEST(ServiceLookupTest, AServiceThatMakesNoObjectAnswersOne)

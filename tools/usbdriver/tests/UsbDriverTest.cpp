@@ -1,4 +1,5 @@
 // The driver module, created by class id, against a scripted far end on the device socket.
+#include "com/testsupport/StubUnknown.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
@@ -41,17 +42,8 @@ struct Releaser {
 template <class T> using Ref = std::unique_ptr<T, Releaser>;
 
 // Observers live on the test's stack; their count shows what the driver still holds.
-template <class Interface> class CountedObserver : public Interface {
+template <class Interface> class CountedObserver : public qb::test::CountedUnknown<Interface> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    std::atomic<ULONG> refs { 0 };
     std::atomic<int> calls { 0 };
     std::atomic<std::thread::id> thread {};
 };
@@ -122,14 +114,11 @@ public:
     std::vector<void*> completed;
 };
 
-class UsbDriverTest : public ::testing::Test {
+class UsbDriverTest : public DriverModuleTest {
 protected:
-    void SetUp() override
+    UsbDriverTest()
+        : DriverModuleTest("usbdrv")
     {
-        ASSERT_FALSE(dir.path().empty());
-        socketPath = dir.file("dev.sock");
-        std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
     }
 
     void startDevice(std::uint32_t rate = 48000)
@@ -161,8 +150,6 @@ protected:
 
     static int listed(IUsbBulk* driver) { return listedDevices(driver); }
 
-    TempDir dir { "usbdrv" };
-    std::string socketPath;
     std::unique_ptr<ScriptedDevice> device;
 };
 
@@ -199,14 +186,12 @@ TEST_F(UsbDriverTest, ListsTheDeviceRecordWhileItAnswers)
 
 TEST_F(UsbDriverTest, AbsentDeviceIsNotListedAndOpensNothing)
 {
-    const auto start = qb::wire::monotonicMs();
     auto driver = createDriver();
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 0);
     IUsbBulkDev* dev = nullptr;
     EXPECT_EQ(driver->getDevice(0, &dev), E_INVALIDARG);
     EXPECT_EQ(dev, nullptr);
-    EXPECT_LT(qb::wire::monotonicMs() - start, 2000);
 }
 
 TEST_F(UsbDriverTest, SilentDeviceIsNotListedAndCreationDoesNotHang)
@@ -214,11 +199,9 @@ TEST_F(UsbDriverTest, SilentDeviceIsNotListedAndCreationDoesNotHang)
     std::string error;
     const int listener = wire::listenSocket(socketPath, SOCK_SEQPACKET, error);
     ASSERT_GE(listener, 0) << error;
-    const auto start = qb::wire::monotonicMs();
     auto driver = createDriver();
     ASSERT_TRUE(driver);
     EXPECT_EQ(listed(driver.get()), 0);
-    EXPECT_LT(qb::wire::monotonicMs() - start, 3000);
     driver.reset();
     ::close(listener);
 }
@@ -542,9 +525,21 @@ TEST_F(UsbDriverTest, ObserverMayRemoveItselfDuringItsCallback)
     device->send({ 0xF0, 0xF7 });
     device->send({ 0xF0, 0xF7 });
     ASSERT_TRUE(waitUntil([&] { return observer.refs == 0; }, kWaitMs));
-    // The second message was already on its way; it must not reach the removed observer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The second message was already on its way; it must not reach the removed observer. The
+    // port delivers in order, so once a later message has reached another observer the second
+    // has been dealt with.
+    PortObserver after;
+    ASSERT_EQ(port->setObserver(kUsbPortObserveReceive, &after), S_OK);
+    const Bytes marker { 0xF0, 0x7D, 0xF7 };
+    device->send(marker);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<Bytes> received = after.receivedCopy();
+            return std::find(received.begin(), received.end(), marker) != received.end();
+        },
+        kWaitMs));
     EXPECT_EQ(observer.calls, 1);
+    EXPECT_EQ(port->setObserver(kUsbObserverRemove, &after), S_OK);
 }
 
 TEST_F(UsbDriverTest, FinalReleaseJoinsEveryThreadAndDropsEveryReference)

@@ -7,7 +7,6 @@
 #include "testsupport/Wait.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 
 namespace qb::test {
 
@@ -51,36 +50,18 @@ void ConsoleDeviceTest::write(std::uint16_t address, std::uint16_t channel, int 
     ASSERT_EQ(setup->memApi()->setValue(address, channel, v, 0, 0, true), S_OK);
 }
 
-namespace {
-
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(p), QPointF(widget->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
-
-void clickMiddle(QWidget* widget)
-{
-    const QPoint p(widget->width() / 2, widget->height() / 2);
-    sendMouse(widget, QEvent::MouseButtonPress, p, Qt::LeftButton);
-    sendMouse(widget, QEvent::MouseButtonRelease, p, Qt::NoButton);
-}
-
 bool chooseEntry(PopupMenuBoxController2* box, int index)
 {
     const QPoint inBox = box->rect().center();
-    sendMouse(box, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
-    sendMouse(box, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
+    press(box, inBox);
+    release(box, inBox);
     MenuBox* list = box->popup();
     if (!list || !box->item(index))
         return false;
     const QPoint row = box->item(index)->itemRect.center();
-    sendMouse(list, QEvent::MouseMove, row, Qt::NoButton);
-    sendMouse(list, QEvent::MouseButtonPress, row, Qt::LeftButton);
-    sendMouse(list, QEvent::MouseButtonRelease, row, Qt::NoButton);
+    move(list, row, Qt::NoButton);
+    press(list, row);
+    release(list, row);
     return true;
 }
 

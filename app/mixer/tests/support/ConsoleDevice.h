@@ -2,6 +2,7 @@
 // application creates it, with the device simulator in its own process on the other side.
 #pragma once
 
+#include "app/console/testsupport/WidgetKit.h"
 #include "app/core/SetupData.h"
 #include "app/testsupport/SimulatedDevice.h"
 
@@ -40,9 +41,6 @@ protected:
 
     std::unique_ptr<qb::app::SetupData> setup;
 };
-
-// A left press and release in the middle of widget.
-void clickMiddle(QWidget* widget);
 
 // Opens box's list with a click in the box and chooses the entry at index with a press and a
 // release on its row, as the user does; false when the list did not open.

@@ -5,9 +5,9 @@
 // GUI thread only, except setFirmwareVersions.
 #pragma once
 
-#include "app/core/BaseArea.h"
+#include "app/areas/BaseArea.h"
+#include "app/areas/SceneFileOpener.h"
 #include "app/core/FirmVersionObserver.h"
-#include "app/core/SceneFileOpener.h"
 #include "updater/EasterEgg.h"
 
 #include <QMutex>

@@ -46,11 +46,12 @@ bool makePackage(
     for (const QString& version : versions)
         arguments << QStringLiteral("--version") << version;
     arguments << archive << folder;
-    QByteArray output;
-    const bool made = runProgram(toolFromEnvironment("QB318_MKPACKAGE"), arguments, &output) == 0;
-    if (!made)
-        ADD_FAILURE() << output.toStdString();
-    return made;
+    int status = -1;
+    const std::string output
+        = runProgram(commandLine(toolFromEnvironment("QB318_MKPACKAGE"), arguments), status);
+    if (status != 0)
+        ADD_FAILURE() << "qb318-mkpackage exited with " << status << ": " << output;
+    return status == 0;
 }
 
 } // namespace qb::test

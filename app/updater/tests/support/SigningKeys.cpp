@@ -13,18 +13,20 @@ QString openssl()
     return toolFromEnvironment("QB318_OPENSSL");
 }
 
+// Exit code of openssl with arguments, or -1 when it did not run.
+int runOpenssl(const QStringList& arguments)
+{
+    int status = -1;
+    runProgram(commandLine(openssl(), arguments), status);
+    return status;
+}
+
 void makePair(const QStringList& generate, const QString& privateKey, const QString& publicKey)
 {
-    QByteArray output;
-    ASSERT_EQ(
-        runProgram(openssl(), generate + QStringList { QStringLiteral("-out"), privateKey }, &output), 0)
-        << output.toStdString();
-    ASSERT_EQ(runProgram(openssl(),
-                  { QStringLiteral("pkey"), QStringLiteral("-in"), privateKey, QStringLiteral("-pubout"),
-                      QStringLiteral("-out"), publicKey },
-                  &output),
-        0)
-        << output.toStdString();
+    ASSERT_EQ(runOpenssl(generate + QStringList { QStringLiteral("-out"), privateKey }), 0);
+    ASSERT_EQ(runOpenssl({ QStringLiteral("pkey"), QStringLiteral("-in"), privateKey,
+                  QStringLiteral("-pubout"), QStringLiteral("-out"), publicKey }),
+        0);
 }
 
 } // namespace
@@ -44,9 +46,8 @@ SigningKeys::SigningKeys(const QString& folder)
 
 bool SigningKeys::sign(const QString& path, const QString& privateKey)
 {
-    return runProgram(openssl(),
-               { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), privateKey,
-                   QStringLiteral("-out"), path + QStringLiteral(".sig"), path })
+    return runOpenssl({ QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"),
+               privateKey, QStringLiteral("-out"), path + QStringLiteral(".sig"), path })
         == 0;
 }
 
@@ -61,9 +62,8 @@ QByteArray SigningKeys::signature(const QByteArray& data, const QString& private
 
 bool SigningKeys::opensslVerifies(const QString& path, const QString& publicKey)
 {
-    return runProgram(openssl(),
-               { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-verify"), publicKey,
-                   QStringLiteral("-signature"), path + QStringLiteral(".sig"), path })
+    return runOpenssl({ QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-verify"),
+               publicKey, QStringLiteral("-signature"), path + QStringLiteral(".sig"), path })
         == 0;
 }
 

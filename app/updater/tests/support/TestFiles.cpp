@@ -2,19 +2,14 @@
 
 #include "registry/Registry.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace qb::test {
@@ -31,27 +26,7 @@ QByteArray linkText(const QString& path)
 
 } // namespace
 
-TempFolder::TempFolder()
-{
-    const QByteArray base = qgetenv("QB318_TEST_TMP");
-    const QString root = base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base);
-    QDir().mkpath(root);
-    dir_ = std::make_unique<QTemporaryDir>(root + QStringLiteral("/updater-XXXXXX"));
-    if (!dir_->isValid())
-        ADD_FAILURE() << "cannot create a temporary folder in " << root.toStdString();
-}
-
-TempRegistry::TempRegistry()
-{
-    ::setenv("QB318_REGISTRY_DIR", QFile::encodeName(folder_.path()).constData(), 1);
-}
-
-TempRegistry::~TempRegistry()
-{
-    ::unsetenv("QB318_REGISTRY_DIR");
-}
-
-void TempRegistry::setMachineString(const char16_t* key, const char16_t* value, const QString& text)
+void setMachineString(const char16_t* key, const char16_t* value, const QString& text)
 {
     setMachineRegistryString(key, value, text);
 }
@@ -116,31 +91,12 @@ QStringList listTree(const QString& root)
     return entries;
 }
 
-int runProgram(
-    const QString& program, const QStringList& arguments, QByteArray* output, const QString& workingDirectory)
+std::vector<std::string> commandLine(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (output)
-        *output = process.readAll();
-    return process.exitCode();
-}
-
-bool waitFor(const std::function<bool()>& condition, int deadlineMs)
-{
-    QDeadlineTimer deadline(deadlineMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    std::vector<std::string> argv { program.toStdString() };
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    return argv;
 }
 
 QString toolFromEnvironment(const char* variable)

@@ -1,40 +1,33 @@
-// Temporary folders and small file helpers for the updater's tests.
+// Small file helpers for the updater's tests, on the shared test support's folders, registry
+// and program runner.
 #pragma once
+
+#include "testsupport/QtWait.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TempRegistry.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <functional>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace qb::test {
 
-// A fresh folder below $QB318_TEST_TMP (else the system's temporary folder), removed at the end.
+// The shared TempDir, its paths as Qt strings.
 class TempFolder {
 public:
-    TempFolder();
-    QString path() const { return dir_->path(); }
-    QString file(const QString& name) const { return dir_->filePath(name); }
+    QString path() const { return QString::fromStdString(dir_.path()); }
+    QString file(const QString& name) const { return path() + u'/' + name; }
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    TempDir dir_ { "updater" };
 };
 
-// Points the registry store at a private folder for the lifetime of the object.
-class TempRegistry {
-public:
-    TempRegistry();
-    ~TempRegistry();
-    TempRegistry(const TempRegistry&) = delete;
-    TempRegistry& operator=(const TempRegistry&) = delete;
-    // Sets a text value below HKEY_LOCAL_MACHINE.
-    void setMachineString(const char16_t* key, const char16_t* value, const QString& text);
-
-private:
-    TempFolder folder_;
-};
+// Sets a text value below HKEY_LOCAL_MACHINE of the registry the test points at (TempRegistry).
+void setMachineString(const char16_t* key, const char16_t* value, const QString& text);
 
 // Sets a text value below HKEY_LOCAL_MACHINE in the registry store in use.
 void setMachineRegistryString(const char16_t* key, const char16_t* value, const QString& text);
@@ -48,12 +41,8 @@ QByteArray randomBytes(qsizetype size, quint32 seed);
 // " -> target", folders in "/".
 QStringList listTree(const QString& root);
 
-// Runs program with arguments (no shell) and waits; exit code, or -1 when it did not run.
-int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-    const QString& workingDirectory = {});
-
-// Waits up to deadlineMs, running the event loop, until condition holds.
-bool waitFor(const std::function<bool()>& condition, int deadlineMs = 30000);
+// program and its arguments as runProgram takes them.
+std::vector<std::string> commandLine(const QString& program, const QStringList& arguments);
 
 // The program named by an environment variable the build sets (zip, python3, openssl).
 QString toolFromEnvironment(const char* variable);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace qb::test {
@@ -25,6 +26,8 @@ public:
     // (SIGSTOP) needs this: the kernel hangs up on a stopped process whose group is orphaned,
     // as the test runner's group may be.
     void useOwnProcessGroup() { ownGroup_ = true; }
+    // Before start: the folder the child starts in (default: the test's own).
+    void setWorkingDirectory(std::string dir) { workingDirectory_ = std::move(dir); }
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
@@ -48,6 +51,7 @@ private:
     int out_ = -1; // child's standard output
     std::string pending_;
     bool ownGroup_ = false;
+    std::string workingDirectory_;
 };
 
 // Pumps a loop until the test holds (true) or timeoutMs passes (false).

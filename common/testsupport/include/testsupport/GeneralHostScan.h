@@ -31,4 +31,11 @@ std::string indexingProblems(const GeneralHostScan& scan, const std::string& ven
 // empty for none) preloaded into the scanner, which is not ours, and leak detection off.
 std::vector<std::string> sanitizerPreloadEnv(const std::string& preload);
 
+// The test of a module that the scanner must index: each bundle scanned (in one home folder of
+// its own) and expected free of indexingProblems(vendor, classCount). Marks the test skipped
+// and answers nothing when the scanner is not installed; else the scans in the bundles' order.
+std::vector<GeneralHostScan> expectIndexedByGeneralHost(const std::vector<std::string>& bundles,
+    const std::string& vendor, int classCount, const std::vector<std::string>& extraEnv = {},
+    bool copy = true);
+
 } // namespace qb::test

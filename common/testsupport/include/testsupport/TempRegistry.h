@@ -9,6 +9,8 @@
 
 #include "testsupport/ScopedEnv.h"
 
+namespace qb::test {
+
 class TempRegistry {
 public:
     TempRegistry()
@@ -34,5 +36,7 @@ public:
 
 private:
     std::filesystem::path dir_;
-    qb::test::ScopedEnv env_;
+    ScopedEnv env_;
 };
+
+} // namespace qb::test

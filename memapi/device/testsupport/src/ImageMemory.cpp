@@ -21,19 +21,6 @@ ImageMemory::ImageMemory()
 
 ImageMemory::~ImageMemory() = default;
 
-HRESULT ImageMemory::QueryInterface(REFIID iid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IQBMemAPI) {
-        *out = static_cast<IQBMemAPI*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 void ImageMemory::holdWrites()
 {
     std::lock_guard guard(lock_);

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/testsupport/FakeMemApi.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/PZBX_Manager.h"
 #include "chstrip/editor/OHXAQ_FileDialog.h"
 #include "chstrip/testsupport/ChStripEditorRig.h"
 #include "editor/EditorTestSupport.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "support/ChStripFixtures.h"
 #include "testsupport/TempDir.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/testsupport/FakeMemApi.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/PZBX_Manager.h"
 #include "chstrip/editor/OHXAQ_AnimOnOffButton.h"
@@ -27,6 +26,7 @@
 #include "editor/EditorTestSupport.h"
 #include "gui/widgets/HXAQ_AboutPicture.h"
 #include "gui/widgets/OPicture.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "support/ChStripFixtures.h"
 #include "testsupport/TempDir.h"
 

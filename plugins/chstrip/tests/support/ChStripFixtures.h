@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/testsupport/FakeMemApi.h"
 #include "chstrip/ChStripMorphTable.h"
 #include "chstrip/MorphBlock.h"
 #include "chstrip/OChannel_StripEffect.h"
 #include "chstrip/OChannel_StripFactory.h"
 #include "chstrip/OChannel_StripStorage.h"
 #include "framework/OEffectWrapper.h"
+#include "memapi/testsupport/FakeMemApi.h"
 
 namespace qb::test {
 

@@ -9,19 +9,13 @@
 #include "framework/OJ7QParameterStorage.h"
 #include "framework/testsupport/ToyEffect.h"
 #include "framework/vst3/MyVstComponent.h"
+#include "memapi/testsupport/NotImplementedMemApi.h"
 
 namespace {
 
 // A device that takes every write and answers nothing else.
-class WriteOnlyDevice final : public IQBMemAPI {
+class WriteOnlyDevice final : public qb::test::NotImplementedMemApi {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT initialize() override { return S_OK; }
     HRESULT getValue(uint16_t, uint16_t, int32_t*, uint16_t) override { return E_FAIL; }
     HRESULT setValue(uint16_t address, uint16_t, int32_t, uint16_t, uint16_t, bool) override
@@ -35,29 +29,7 @@ public:
     HRESULT getDefaultValue(uint16_t, int32_t*, int32_t*, uint16_t) override { return E_FAIL; }
     HRESULT getValueText(uint16_t, uint16_t, int32_t, char16_t**) override { return E_FAIL; }
     HRESULT getValueFromText(uint16_t, uint16_t, const char16_t*, int32_t*) override { return E_FAIL; }
-    HRESULT getCurrentScene(uint8_t**, uint32_t*, bool) override { return E_NOTIMPL; }
-    HRESULT setCurrentScene(const uint8_t*, uint32_t, uint32_t) override { return E_NOTIMPL; }
-    HRESULT getMorphingTable(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
-    HRESULT setMorphingTable(const MorphTableRecord*) override { return E_NOTIMPL; }
-    HRESULT reserved() override { return E_NOTIMPL; }
-    HRESULT addObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
-    HRESULT removeObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
-    HRESULT isModified() override { return E_NOTIMPL; }
-    HRESULT isMorphEdited(uint16_t) override { return E_NOTIMPL; }
-    HRESULT openDevice() override { return E_NOTIMPL; }
-    HRESULT closeDevice() override { return E_NOTIMPL; }
     HRESULT isDeviceOpen() override { return 1; }
-    HRESULT clearModified() override { return E_NOTIMPL; }
-    HRESULT setAllData(const uint8_t*, uint32_t) override { return E_NOTIMPL; }
-    HRESULT setValueAllChannels(uint16_t, int32_t, bool) override { return E_NOTIMPL; }
-    HRESULT setValueNoIndex(uint16_t, uint16_t, int32_t, bool) override { return E_NOTIMPL; }
-    HRESULT getPartialScene(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
-    HRESULT getInitialValue(uint16_t, uint16_t, int32_t*, uint16_t) override { return E_NOTIMPL; }
-    HRESULT setValueList(const ParamValueEntry*, uint16_t) override { return E_NOTIMPL; }
-    HRESULT setValueImmediate(uint16_t, uint16_t, int32_t, uint16_t, uint16_t) override { return E_NOTIMPL; }
-    HRESULT insertEffect(int32_t, uint16_t, uint8_t) override { return E_NOTIMPL; }
-    HRESULT removeEffect(int32_t, uint16_t) override { return E_NOTIMPL; }
-    HRESULT checkEffectResource(uint16_t, uint16_t) override { return E_NOTIMPL; }
     int writes = 0;
 };
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,22 +32,17 @@ using namespace qb::test;
 
 constexpr int kSlowMs = 15000; // several processes share a loaded machine
 
-std::string fromEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-class LinkEndToEnd : public testing::Test {
+class LinkEndToEnd : public qb::test::DriverModuleTest {
 protected:
+    LinkEndToEnd()
+        : DriverModuleTest("hwlink-e2e")
+    {
+    }
     void SetUp() override
     {
-        const std::string socketPath = dir.file("dev.sock");
+        ASSERT_NO_FATAL_FAILURE(DriverModuleTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(registerMemoryServer());
         std::string error;
-        ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
-        const std::string memapiModule = fromEnv("QB318_MEMAPI_MODULE");
-        ASSERT_FALSE(memapiModule.empty()) << "QB318_MEMAPI_MODULE is not set";
-        ASSERT_TRUE(registerModule(memapiModule, error)) << error;
         device = std::make_unique<DevsimProcess>(
             socketPath, std::vector<std::string> { "--meter-interval", "20" });
         ASSERT_TRUE(device->start(error)) << error;
@@ -87,7 +81,6 @@ protected:
         return waitUntil([&] { return deviceValue(address, 0) == value; }, kSlowMs);
     }
 
-    TempDir dir { "hwlink-e2e" };
     std::unique_ptr<DevsimProcess> device;
     std::unique_ptr<LinkedFixture> plug;
 };

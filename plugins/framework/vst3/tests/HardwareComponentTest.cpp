@@ -23,15 +23,15 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using qb::test::EditorNotes;
 using qb::test::FakeEditorScope;
+using qb::test::FakeMemApi;
 using qb::test::handlerLines;
 using qb::test::LinkedFixture;
 using qb::test::LinkedOptions;
 using qb::test::pointerMessage;
 using qb::testhost::DeviceLinkHost;
-using qb::testhost::FakeMemoryServer;
 using qb::testhost::make;
 
-std::vector<std::string> deviceWrites(FakeMemoryServer* device)
+std::vector<std::string> deviceWrites(FakeMemApi* device)
 {
     return device->journalOf("setValue");
 }
@@ -67,7 +67,7 @@ TEST_P(NoService, InitializeAnswersOneAndASecondTerminateIsSafe)
     EXPECT_EQ(f.component->terminate(), kResultOk);
     EXPECT_EQ(f.host.objects().outstanding(), 0) << "every object made went back";
     EXPECT_TRUE(f.host.service().calls().empty());
-    EXPECT_EQ(FakeMemoryServer::liveCount(), 0);
+    EXPECT_EQ(FakeMemApi::liveCount(), 0);
 }
 
 const NoServiceRow kNoServiceRows[] = {
@@ -118,12 +118,12 @@ TEST(HardwareComponentTest, TheDeviceObjectIsTheComponentsUntilTerminate)
     EXPECT_EQ(f.host.objects().calls(),
         (std::vector<std::string> { "create UID 32E8AB44CD5684DC645DFA251D58D21E", "release" }))
         << "the lookup gives the getter back at once";
-    FakeMemoryServer* device = f.device();
+    FakeMemApi* device = f.device();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(f.storage()->getDevice(), device);
     EXPECT_EQ(f.storage()->getHardwareLinked(), 1);
     // Seven mapped addresses below 163, observed by the component and the controller.
-    EXPECT_EQ(device->memObserverCount(), 14);
+    EXPECT_EQ(device->observerCount(), 14);
     EXPECT_EQ(device->meterObserverCount(), 1);
     EXPECT_EQ(f.plainOf(kLinkedThreshold), 184) << "values read from the device";
 
@@ -132,7 +132,7 @@ TEST(HardwareComponentTest, TheDeviceObjectIsTheComponentsUntilTerminate)
     EXPECT_EQ(f.host.service().calls(),
         (std::vector<std::string> { "create", "register", "release", "unregister" }));
     EXPECT_EQ(f.host.service().outstanding(), 0);
-    EXPECT_EQ(FakeMemoryServer::liveCount(), 0) << "nothing else held the device object";
+    EXPECT_EQ(FakeMemApi::liveCount(), 0) << "nothing else held the device object";
 }
 
 // ---- meters ---------------------------------------------------------------------------
@@ -166,8 +166,8 @@ TEST_P(MeterPoints, CarryTheDevicesValuesToTheControllersMeterBuffer)
     std::vector<int32_t> values(40, 0);
     values[kToyDeviceMeters[0]] = 4096;
     values[kToyDeviceMeters[1]] = 8191;
-    f.device()->injectMeters(values);
-    ASSERT_TRUE(f.device()->waitIdle());
+    f.device()->metersFromDevice(values);
+    ASSERT_TRUE(f.device()->waitForDeviceThread());
     EXPECT_EQ(block(), 2) << "the third meter's place lies beyond the 40 values";
     ASSERT_EQ(out->getParameterCount(), 2);
     for (int32 q = 0; q < 2; ++q) {
@@ -185,8 +185,8 @@ TEST_P(MeterPoints, CarryTheDevicesValuesToTheControllersMeterBuffer)
 
     // Silence is a value too.
     values[kToyDeviceMeters[1]] = 0;
-    f.device()->injectMeters(values);
-    ASSERT_TRUE(f.device()->waitIdle());
+    f.device()->metersFromDevice(values);
+    ASSERT_TRUE(f.device()->waitForDeviceThread());
     EXPECT_EQ(block(), 2);
     EXPECT_EQ(meters->getValue(1), 0.0f);
     EXPECT_EQ(f.controller->getParamNormalized(kMeterParamIdBase + 1), 0.0) << "meters read as 0.0";
@@ -206,8 +206,8 @@ TEST(HardwareComponentTest, AnEffectWithoutMetersObservesNoneAndPublishesNothing
     LinkedFixture f(options);
     ASSERT_EQ(f.componentInit, kResultOk);
     EXPECT_EQ(f.device()->meterObserverCount(), 0);
-    f.device()->injectMeters(std::vector<int32_t>(40, 100));
-    ASSERT_TRUE(f.device()->waitIdle());
+    f.device()->metersFromDevice(std::vector<int32_t>(40, 100));
+    ASSERT_TRUE(f.device()->waitForDeviceThread());
     auto out = make<qb::testhost::ParameterChanges>();
     ProcessData data {};
     data.numSamples = 64;
@@ -235,7 +235,7 @@ TEST(HardwareComponentTest, AttachDeviceMovesTheLinkAndRefreshesTheEditor)
     EXPECT_TRUE(f.storage()->getDeviceFlag());
     EXPECT_EQ(plugin->getControllerEffect(), f.component->getEffect()) << "the controller works on the same";
 
-    auto* other = new FakeMemoryServer;
+    auto* other = FakeMemApi::create();
     other->openDevice();
     other->setValue(29, 2, 33, 0, 0, false);
     EditorNotes::instance().take();
@@ -243,8 +243,8 @@ TEST(HardwareComponentTest, AttachDeviceMovesTheLinkAndRefreshesTheEditor)
     EXPECT_EQ(f.storage()->getDevice(), other);
     EXPECT_EQ(f.storage()->getUnit(), 2);
     EXPECT_EQ(f.plainOf(kLinkedDrive), 33);
-    EXPECT_EQ(f.device()->memObserverCount(), 0);
-    EXPECT_EQ(other->memObserverCount(), 14) << "both observers moved";
+    EXPECT_EQ(f.device()->observerCount(), 0);
+    EXPECT_EQ(other->observerCount(), 14) << "both observers moved";
     EXPECT_EQ(other->meterObserverCount(), 1);
     std::vector<std::string> expected;
     for (int32 i = 0; i < kLinkedParamCount; ++i)
@@ -256,8 +256,8 @@ TEST(HardwareComponentTest, AttachDeviceMovesTheLinkAndRefreshesTheEditor)
     EXPECT_EQ(plugin->attachDevice(nullptr, 0, false), kResultOk) << "back to its own device object";
     EXPECT_EQ(f.storage()->getDevice(), f.device());
     EXPECT_EQ(f.storage()->getUnit(), 0);
-    EXPECT_EQ(other->memObserverCount(), 0);
-    EXPECT_EQ(f.device()->memObserverCount(), 14);
+    EXPECT_EQ(other->observerCount(), 0);
+    EXPECT_EQ(f.device()->observerCount(), 14);
     plugin->release();
     other->Release();
 }
@@ -303,7 +303,7 @@ TEST(HardwareComponentTest, RestoringTheChunkWritesEveryMappedValueToTheDevice)
         (std::vector<std::string> { "setValue 39 0 0 send", "setValue 28 0 0 send", "setValue 30 0 184 send",
             "setValue 33 0 1 send", "setValue 40 0 0 send", "setValue 41 0 112 send",
             "setValue 29 0 100 send" }));
-    EXPECT_EQ(f.device()->peek(29, 0), 100);
+    EXPECT_EQ(f.device()->storedValue(29, 0), 100);
     EXPECT_EQ(f.plainOf(kLinkedDrive), 100);
 }
 

@@ -21,12 +21,12 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using qb::test::EditorNotes;
 using qb::test::FakeEditorScope;
+using qb::test::FakeMemApi;
 using qb::test::handlerLines;
 using qb::test::LinkedFixture;
 using qb::test::pointerMessage;
 using qb::test::ThreadNotingHandler;
 using qb::test::ViewStandIn;
-using qb::testhost::FakeMemoryServer;
 using qb::testhost::HandlerCall;
 using qb::testhost::make;
 
@@ -82,11 +82,11 @@ TEST(HardwareControllerTest, PublishesTheMappedParametersInMapOrderThenTheMeters
 TEST(HardwareControllerTest, HostEditsReachTheDeviceOnlyWhenTheyDiffer)
 {
     LinkedFixture f;
-    FakeMemoryServer* device = f.device();
+    FakeMemApi* device = f.device();
     device->takeJournal();
     ASSERT_EQ(f.controller->setParamNormalized(kLinkedDrive, 0.75), kResultOk);
     EXPECT_EQ(device->journalOf("setValue"), (std::vector<std::string> { "setValue 29 0 150 send" }));
-    EXPECT_EQ(device->peek(29, 0), 150);
+    EXPECT_EQ(device->storedValue(29, 0), 150);
     device->takeJournal();
     ASSERT_EQ(f.controller->setParamNormalized(kLinkedDrive, 0.75), kResultOk);
     EXPECT_TRUE(device->journalOf("setValue").empty()) << "unchanged";
@@ -119,7 +119,7 @@ TEST_P(LinkedAddresses, KeepTheDeviceAndTheHostConsistent)
 {
     const LinkRow& r = GetParam();
     LinkedFixture f;
-    FakeMemoryServer* device = f.device();
+    FakeMemApi* device = f.device();
     device->setValue(28, 0, r.p28, 0, 0, false);
     device->setValue(40, 0, r.p40, 0, 0, false);
     f.storage()->setPlain(kLinkedBypass, float(r.p164));
@@ -188,12 +188,12 @@ TEST(HardwareControllerTest, ADeviceChangeOnAServerThreadBecomesHostEditsOnTheMa
     IPlugView* view = f.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     EditorNotes::instance().take();
-    FakeMemoryServer* device = f.device();
+    FakeMemApi* device = f.device();
     device->takeJournal();
 
-    device->injectDeviceChange(29, 0, 10);
-    device->injectDeviceChange(29, 0, 150); // a newer value of the same parameter
-    ASSERT_TRUE(device->waitIdle());
+    device->changeFromDevice(29, 0, 10);
+    device->changeFromDevice(29, 0, 150); // a newer value of the same parameter
+    ASSERT_TRUE(device->waitForDeviceThread());
     EXPECT_TRUE(handler->events().empty()) << "nothing of the host on the server's thread";
     EXPECT_TRUE(EditorNotes::instance().details(qb::framework::vst3::kDeviceMemoryChangeKind).empty());
     EXPECT_EQ(f.controller->pendingDeviceChanges(), 1);
@@ -210,11 +210,12 @@ TEST(HardwareControllerTest, ADeviceChangeOnAServerThreadBecomesHostEditsOnTheMa
     for (std::thread::id thread : handler->threads())
         EXPECT_EQ(thread, std::this_thread::get_id());
 
-    // The same value again only tells the editor; an address without a parameter (the
-    // morph system's name) and another unit's change reach the editor alone.
-    device->injectDeviceChange(29, 0, 150);
-    device->runOnServerThread([&] { f.controller->onMemoryChanged(65, 0, 3, u"Warm"); });
-    device->runOnServerThread([&] { f.controller->onMemoryChanged(29, 3, 7, nullptr); });
+    // The same value again (reported with the force flag) only tells the editor; an address
+    // without a parameter (the morph system's name) and another unit's change reach the
+    // editor alone.
+    device->changeFromDevice(29, 0, 150, true);
+    device->runOnDeviceThread([&] { f.controller->onMemoryChanged(65, 0, 3, u"Warm"); });
+    device->runOnDeviceThread([&] { f.controller->onMemoryChanged(29, 3, 7, nullptr); });
     handler->clear();
     f.serverThenTick();
     EXPECT_TRUE(handler->events().empty());
@@ -226,29 +227,29 @@ TEST(HardwareControllerTest, ADeviceChangeOnAServerThreadBecomesHostEditsOnTheMa
 TEST(HardwareControllerTest, TheControllersOwnWriteSupersedesAnOlderPendingChange)
 {
     LinkedFixture f;
-    FakeMemoryServer* device = f.device();
-    device->injectDeviceChange(29, 0, 10);
-    ASSERT_TRUE(device->waitIdle());
+    FakeMemApi* device = f.device();
+    device->changeFromDevice(29, 0, 10);
+    ASSERT_TRUE(device->waitForDeviceThread());
     ASSERT_EQ(f.controller->pendingDeviceChanges(), 1);
     // The host sets another value before the tick: the device reports it on this thread.
     ASSERT_EQ(f.controller->setParamNormalized(kLinkedDrive, 0.25), kResultOk);
     EXPECT_EQ(f.controller->pendingDeviceChanges(), 0);
     f.host.advance(ODQVst3ControllerWrapper::kTimerPeriodMs);
     EXPECT_EQ(f.plainOf(kLinkedDrive), 50);
-    EXPECT_EQ(device->peek(29, 0), 50);
+    EXPECT_EQ(device->storedValue(29, 0), 50);
 }
 
 TEST(HardwareControllerTest, NoObserverStaysAfterTheStorageGoes)
 {
     LinkedFixture f;
-    FakeMemoryServer* device = f.device();
-    EXPECT_EQ(device->memObserverCount(), 14);
+    FakeMemApi* device = f.device();
+    EXPECT_EQ(device->observerCount(), 14);
     f.disconnect(); // the component takes its effect back: the controller lets go
-    EXPECT_EQ(device->memObserverCount(), 7);
+    EXPECT_EQ(device->observerCount(), 7);
     f.connect();
-    EXPECT_EQ(device->memObserverCount(), 14);
+    EXPECT_EQ(device->observerCount(), 14);
     f.controller->terminate();
-    EXPECT_EQ(device->memObserverCount(), 7);
+    EXPECT_EQ(device->observerCount(), 7);
 }
 
 // ---- the host extension's side --------------------------------------------------------

@@ -37,7 +37,7 @@ TEST(HardwareThreadTest, DeviceChangeStormsWhileTheHostEditsAndProcesses)
 {
     LinkedFixture f;
     ASSERT_EQ(f.componentInit, kResultOk);
-    qb::testhost::FakeMemoryServer* device = f.device();
+    qb::test::FakeMemApi* device = f.device();
     ProcessSetup setup { kRealtime, kSample32, 64, 48000.0 };
     ASSERT_EQ(f.component->setupProcessing(setup), kResultOk);
 
@@ -72,12 +72,12 @@ TEST(HardwareThreadTest, DeviceChangeStormsWhileTheHostEditsAndProcesses)
         std::vector<int32_t> meters(40, 0);
         for (int32 round = 0; !done.load(); ++round) {
             for (const Mapped& m : kMapped)
-                device->injectDeviceChange(m.address, 0, (round * 7 + m.address) % (m.max + 1));
+                device->changeFromDevice(m.address, 0, (round * 7 + m.address) % (m.max + 1));
             meters[kToyDeviceMeters[0]] = round % 8192;
             meters[kToyDeviceMeters[1]] = (round * 3) % 8192;
-            device->injectMeters(meters);
+            device->metersFromDevice(meters);
             // Bounded: the server's thread keeps up before the next round.
-            device->waitIdle();
+            device->waitForDeviceThread();
             storms.fetch_add(1);
         }
     });
@@ -98,15 +98,15 @@ TEST(HardwareThreadTest, DeviceChangeStormsWhileTheHostEditsAndProcesses)
     ASSERT_TRUE(enough());
 
     // Quiet again: what is still on its way arrives, and the gestures end.
-    ASSERT_TRUE(device->waitIdle());
+    ASSERT_TRUE(device->waitForDeviceThread());
     f.host.advance(2100);
     EXPECT_EQ(f.controller->pendingDeviceChanges(), 0);
     EXPECT_EQ(f.host.handler().openEdits(), 0);
     for (const Mapped& m : kMapped) {
         SCOPED_TRACE(m.address);
-        EXPECT_EQ(f.plainOf(m.index), device->peek(m.address, 0)) << "the storage follows the device";
+        EXPECT_EQ(f.plainOf(m.index), device->storedValue(m.address, 0)) << "the storage follows the device";
         EXPECT_FLOAT_EQ(float(f.controller->getParamNormalized(ParamID(m.index))),
-            f.normalizedOf(m.index, device->peek(m.address, 0)));
+            f.normalizedOf(m.index, device->storedValue(m.address, 0)));
     }
     EXPECT_EQ(f.plainOf(kLinkedBypass), f.plainOf(kLinkedCompBypass) & f.plainOf(kLinkedEqBypass));
 }

@@ -11,8 +11,8 @@
 #include "framework/vst3/WQZMidiParameter.h"
 #include "framework/vst3/WQZParameter.h"
 #include "framework/vst3/WQZVuParameter.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/base/String.h"
-#include "testhost/FakeMemoryServer.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ public:
 
 TEST(HostParameterTest, DeviceTextsReachTheHostBothWays)
 {
-    auto* device = new qb::testhost::FakeMemoryServer;
+    auto* device = qb::test::FakeMemApi::create();
     {
         DeviceParameterStorage storage;
         storage.attachHostDevice(device);

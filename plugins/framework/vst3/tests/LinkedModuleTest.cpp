@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "extension/IOrvanePlugin.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "testhost/DeviceLinkHost.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
 
@@ -20,6 +20,7 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::FakeMemApi;
 
 // The toy's parameter indices and device addresses that these tests touch.
 constexpr ParamID kDrive = 7; // address 29, 0..200 on the fake
@@ -54,17 +55,17 @@ TEST(LinkedModuleTest, ALayoutTwoModuleKeepsItsDeviceLinkAcrossArrangements)
     ASSERT_TRUE(plug->initialize(host.context(), error)) << error;
     ASSERT_TRUE(plug->connect(error)) << error;
     plug->setComponentHandler(&host.handler());
-    FakeMemoryServer* device = host.server(0);
+    FakeMemApi* device = host.server(0);
     ASSERT_NE(device, nullptr);
     device->AddRef(); // to look at it after the plug-in gave it back
-    EXPECT_EQ(device->memObserverCount(), 2 * kMappedAddresses) << "component and controller";
+    EXPECT_EQ(device->observerCount(), 2 * kMappedAddresses) << "component and controller";
     EXPECT_EQ(device->meterObserverCount(), 1);
 
     for (SpeakerArrangement arrangement : { SpeakerArr::kMono, SpeakerArr::kStereo }) {
         SpeakerArrangement in = arrangement, out = arrangement;
         EXPECT_EQ(plug->processor()->setBusArrangements(&in, 1, &out, 1), kResultOk);
     }
-    EXPECT_EQ(device->memObserverCount(), 2 * kMappedAddresses) << "the same storage, still observed";
+    EXPECT_EQ(device->observerCount(), 2 * kMappedAddresses) << "the same storage, still observed";
     EXPECT_EQ(device->meterObserverCount(), 1);
     IOrvanePlugin* plugin = nullptr;
     ASSERT_EQ(
@@ -77,8 +78,8 @@ TEST(LinkedModuleTest, ALayoutTwoModuleKeepsItsDeviceLinkAcrossArrangements)
     ASSERT_EQ(plug->controller()->setParamNormalized(kDrive, 0.75), kResultOk);
     EXPECT_EQ(device->journalOf("setValue"), (std::vector<std::string> { "setValue 29 0 150 send" }));
     host.handler().clear();
-    device->injectDeviceChange(29, 0, 20);
-    ASSERT_TRUE(device->waitIdle());
+    device->changeFromDevice(29, 0, 20);
+    ASSERT_TRUE(device->waitForDeviceThread());
     host.advance(40);
     const std::vector<HandlerEvent> events = host.handler().events();
     ASSERT_EQ(events.size(), 2u);
@@ -89,13 +90,13 @@ TEST(LinkedModuleTest, ALayoutTwoModuleKeepsItsDeviceLinkAcrossArrangements)
     EXPECT_FLOAT_EQ(float(plug->controller()->getParamNormalized(kDrive)), 0.1f);
 
     plug->shutdown();
-    EXPECT_EQ(device->memObserverCount(), 0) << "no observer stays registered";
+    EXPECT_EQ(device->observerCount(), 0) << "no observer stays registered";
     EXPECT_EQ(device->meterObserverCount(), 0);
     EXPECT_EQ(host.service().outstanding(), 0);
     EXPECT_EQ(
         host.service().calls(), (std::vector<std::string> { "create", "register", "release", "unregister" }));
     EXPECT_EQ(device->Release(), 0u);
-    EXPECT_EQ(FakeMemoryServer::liveCount(), 0);
+    EXPECT_EQ(FakeMemApi::liveCount(), 0);
 }
 
 TEST(LinkedModuleTest, WithoutTheHostExtensionTheComponentRefusesToStart)

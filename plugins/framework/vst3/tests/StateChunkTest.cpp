@@ -14,8 +14,8 @@
 #include "framework/vst3/MyVstComponent.h"
 #include "framework/vst3/OVst3Stream.h"
 #include "framework/vst3/StateChunk.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "support/ComponentFixture.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/MemoryStream.h"
 
 namespace {
@@ -191,7 +191,7 @@ protected:
         const AddressMapEntry map[]
             = { { kHwDrive, 29 }, { kHwMode, 33 }, { kHwLink, 164 }, { kAddressMapEnd, 0 } };
         storage->setAddressMap(map);
-        device = new qb::testhost::FakeMemoryServer;
+        device = qb::test::FakeMemApi::create();
         codec = new MyVst::Component(device, effect, storage, 2);
     }
     void TearDown() override
@@ -204,7 +204,7 @@ protected:
     ToyLink link;
     OEffect* effect = nullptr;
     HwStorage* storage = nullptr;
-    qb::testhost::FakeMemoryServer* device = nullptr;
+    qb::test::FakeMemApi* device = nullptr;
     MyVst::Component* codec = nullptr;
 };
 

@@ -226,19 +226,13 @@ TEST(ToyModuleTest, LoadsFromACopiedBundleAndNeedsNoLibraryOfTheProject)
 
 TEST(ToyModuleTest, AGeneralHostsScannerIndexesEveryToyModule)
 {
-    qb::test::TempDir home("toy-scan");
-    // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
-    const std::vector<std::string> env = qb::test::sanitizerPreloadEnv(QB_TOY_PRELOAD);
+    std::vector<std::string> bundles;
     for (const char* name : { "qb_toy_mono", "qb_toy_stereo", "qb_toy_either", "qb_toy_quiet",
-             "qb_toy_linked", "qb_toy_linked_either" }) {
-        const qb::test::GeneralHostScan scan
-            = qb::test::scanWithGeneralHost(bundle(name), home.path(), env, false);
-        if (!scan.available)
-            GTEST_SKIP() << qb::test::generalHostScanner()
-                         << " is missing: install Debian's ardour package (scripts/setup-deps)";
-        SCOPED_TRACE(name);
-        EXPECT_EQ(qb::test::indexingProblems(scan, "QB318 Test Bench", 2), "");
-    }
+             "qb_toy_linked", "qb_toy_linked_either" })
+        bundles.push_back(bundle(name));
+    // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
+    qb::test::expectIndexedByGeneralHost(
+        bundles, "QB318 Test Bench", 2, qb::test::sanitizerPreloadEnv(QB_TOY_PRELOAD), false);
 }
 
 } // namespace

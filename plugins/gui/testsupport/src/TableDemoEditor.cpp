@@ -4,6 +4,7 @@
 
 #include "gui/widgets/OControlDesc.h"
 #include "gui/widgets/OPane.h"
+#include "gui/widgets/OView.h"
 
 namespace qb::test {
 
@@ -85,6 +86,13 @@ constexpr const char* kKnob = "HARNESS_KNOB.png";
 constexpr const char* kLamp = "HARNESS_LAMP.png";
 constexpr const char* kMeter = "HARNESS_METER.png";
 constexpr const char* kAbout = "HARNESS_ABOUT.png";
+constexpr const char* kPage = "HARNESS_PAGE.png";
+
+OControlDesc pageSwitch()
+{
+    return row(OControlDesc::kAnimClickButton, TableDemoEditor::kPageSwitchTag,
+        TableDemoEditor::kPageSwitchX - 20, TableDemoEditor::kPageSwitchY - 10, 40, 20, kPage, 2);
+}
 
 } // namespace
 
@@ -100,10 +108,12 @@ void TableDemoEditor::onOpen()
         row(OControlDesc::kAnimOnOffButton, 3, 170, 44, 40, 20, kLamp, 2),
         dial(row(OControlDesc::kAnimDial, 0, 20, 84, 48, 48, kKnob, 32)),
         dial(row(OControlDesc::kAnimRotarySwitch, 1, 80, 84, 48, 48, kKnob, 32)),
-        coloured(slider(row(OControlDesc::kKnobSlider, 2, 140, 84, 40, 140, kLamp), 40, 20, 1), 60, 64, 72),
-        slider(row(OControlDesc::kAnimSlider, 0, 200, 74, 12, 140, kMeter, 20), 12, 10, 1),
+        // Tall sliders move up and down, their maximum at the top (style 3).
+        coloured(slider(row(OControlDesc::kKnobSlider, 2, 140, 84, 40, 140, kLamp), 40, 20, 3), 60, 64, 72),
+        slider(row(OControlDesc::kAnimSlider, 0, 200, 74, 12, 140, kMeter, 20), 12, 10, 3),
         slider(row(OControlDesc::kAnimSlideSwitch, 3, 230, 84, 40, 20, kLamp, 2), 20, 20, 0),
         toggle(row(OControlDesc::kAnimToggleSwitch, 3, 230, 124, 40, 20, kLamp, 2)),
+        pageSwitch(),
     };
     buildControls(pageA, static_cast<int32_t>(std::size(pageA)));
 
@@ -120,6 +130,7 @@ void TableDemoEditor::onOpen()
         row(OControlDesc::kAnimMatrixMenu, 1, 160, 84, 40, 20, kLamp, 2),
         texted(coloured(row(OControlDesc::kDrawMatrixMenu, 1, 160, 124, 140, 20), 200, 220, 240), 1, 14),
         row(OControlDesc::kPicture17, kONoTag, 20, 174, 150, 44, kAbout),
+        pageSwitch(),
     };
     buildControls(pageB, static_cast<int32_t>(std::size(pageB)));
     buildingPageB_ = false;
@@ -132,6 +143,17 @@ void TableDemoEditor::placeControl(const OControlDesc& row, OControl* control)
         addControlToPageB(control);
     else
         OOldHoverGuiEditor::placeControl(row, control);
+}
+
+void TableDemoEditor::onControlChanged(int32_t index, float value)
+{
+    OOldHoverGuiEditor::onControlChanged(index, value);
+    if (index != kPageSwitchTag || value < 0.5f)
+        return;
+    if (getPageBView() != nullptr && getPageBView()->isVisible())
+        showPageA();
+    else
+        showPageB();
 }
 
 } // namespace qb::test

@@ -12,7 +12,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +49,7 @@
 #include "testhost/RunLoop.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/Wait.h"
 #include "testsupport/XvfbServer.h"
 
 namespace qb::test {
@@ -510,10 +510,8 @@ public:
     // Waits (generously) for that window.
     CRect waitForWindow(const std::string& wanted)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::vector<CRect> shown;
-        while ((shown = shownWindows(wanted)).empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        qb::test::waitUntil([&] { return !(shown = shownWindows(wanted)).empty(); }, 20000);
         return shown.empty() ? CRect() : shown.front();
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/testsupport/GoldenImage.h"
+#include "gui/testsupport/TableDemoEditor.h"
 #include "sdk/draw/Image.h"
 #include "testsupport/GeneralHostScan.h"
 #include "testsupport/RunProgram.h"
@@ -23,16 +24,8 @@ const std::string kBundle = std::string(QB_TOY_EDITOR_DIR) + "/qb_toy_editor.vst
 
 TEST(ToyEditorModuleTest, AGeneralHostsScannerIndexesIt)
 {
-    TempDir home("toy-editor-scan");
     // A sanitizer build of the module needs the sanitizer runtime in the scanner first.
-    const GeneralHostScan scan
-        = scanWithGeneralHost(kBundle, home.path(), sanitizerPreloadEnv(QB_TOY_PRELOAD));
-    if (!scan.available)
-        GTEST_SKIP() << generalHostScanner()
-                     << " is missing: install Debian's ardour package (scripts/setup-deps)";
-    EXPECT_EQ(scan.status, 0) << scan.output;
-    EXPECT_NE(scan.output.find("Class count: 2"), std::string::npos) << scan.output;
-    EXPECT_EQ(scan.output.find("ERROR"), std::string::npos) << scan.output;
+    expectIndexedByGeneralHost({ kBundle }, "QB318 Test Bench", 2, sanitizerPreloadEnv(QB_TOY_PRELOAD));
 }
 
 TEST(ToyEditorModuleTest, TheTestHostSavesTheEditorAsAPng)
@@ -56,6 +49,27 @@ TEST(ToyEditorModuleTest, TheTestHostSavesTheEditorAsAPng)
     const GoldenTolerance tolerance;
     EXPECT_LE(
         mismatchShare(shot, readPng(std::string(QB_GUI_TESTDATA) + "/table-demo-a.png"), tolerance.channel),
+        tolerance.share);
+}
+
+TEST(ToyEditorModuleTest, AClickOnThePageButtonShowsPageB)
+{
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    TempDir dir("toy-editor-page");
+    const std::string png = dir.file("page-b.png");
+    const std::string click
+        = std::to_string(TableDemoEditor::kPageSwitchX) + "," + std::to_string(TableDemoEditor::kPageSwitchY);
+    int status = -1;
+    const std::string out = runProgram({ "env", xvfb.displayVariable(), QB_TESTHOST_PROGRAM, "editor",
+                                           kBundle, "--click", click, "--png", png },
+        status);
+    ASSERT_EQ(status, 0) << out;
+    const qb::draw::Image shot = readPng(png);
+    ASSERT_FALSE(shot.isNull());
+    const GoldenTolerance tolerance;
+    EXPECT_LE(
+        mismatchShare(shot, readPng(std::string(QB_GUI_TESTDATA) + "/table-demo-b.png"), tolerance.channel),
         tolerance.share);
 }
 

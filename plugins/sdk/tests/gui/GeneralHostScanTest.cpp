@@ -5,23 +5,18 @@
 #include <string>
 
 #include "testsupport/GeneralHostScan.h"
-#include "testsupport/TempDir.h"
 
 namespace {
 
 TEST(GeneralHostScanTest, TheScannerListsTheProbeGainEffect)
 {
-    qb::test::TempDir home("probe-scan");
-    const qb::test::GeneralHostScan scan = qb::test::scanWithGeneralHost(QB_PROBE_SCAN_BUNDLE, home.path());
-    if (!scan.available)
-        GTEST_SKIP() << qb::test::generalHostScanner()
-                     << " is missing: install Debian's ardour package (scripts/setup-deps)";
-    const std::string& out = scan.output;
-    EXPECT_EQ(scan.status, 0) << out;
-    EXPECT_NE(out.find("Class: 0 'QB Probe Gain' 'Audio Module Class'"), std::string::npos) << out;
-    EXPECT_NE(out.find("Found Plugin: QB Probe Gain"), std::string::npos) << out;
-    EXPECT_NE(out.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << out;
-    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    for (const qb::test::GeneralHostScan& scan :
+        qb::test::expectIndexedByGeneralHost({ QB_PROBE_SCAN_BUNDLE }, "QB318 Test Bench", 2)) {
+        const std::string& out = scan.output;
+        EXPECT_NE(out.find("Class: 0 'QB Probe Gain' 'Audio Module Class'"), std::string::npos) << out;
+        EXPECT_NE(out.find("Found Plugin: QB Probe Gain"), std::string::npos) << out;
+        EXPECT_NE(out.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << out;
+    }
 }
 
 } // namespace

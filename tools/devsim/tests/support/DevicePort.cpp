@@ -1,5 +1,6 @@
 #include "support/DevicePort.h"
 
+#include "com/testsupport/StubUnknown.h"
 #include "testsupport/Wait.h"
 #include "usbdriver/WireSocket.h"
 #include "usbdriver/testsupport/DriverModule.h"
@@ -9,20 +10,12 @@
 
 namespace qb::test {
 
-class DevicePort::Observer final : public IUsbBulkPortObserver {
+class DevicePort::Observer final : public qb::test::StubUnknown<IUsbBulkPortObserver> {
 public:
     explicit Observer(DevicePort& owner)
         : owner_(owner)
     {
     }
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }
     HRESULT notify(uint32_t, uint32_t event, uintptr_t argument, void*) override
     {
         if (event != kUsbEventReceived || !argument)
@@ -34,7 +27,6 @@ public:
 
 private:
     DevicePort& owner_;
-    std::atomic<ULONG> refs_ { 0 };
 };
 
 DevicePort::DevicePort()

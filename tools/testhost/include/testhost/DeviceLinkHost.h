@@ -16,9 +16,11 @@
 #include "testhost/ProcessData.h"
 #include "testhost/RunLoop.h"
 
-namespace qb::testhost {
+namespace qb::test {
+class FakeMemApi;
+}
 
-class FakeMemoryServer;
+namespace qb::testhost {
 
 struct DeviceLinkHostOptions {
     // False: a host without the extension (no object manager on the context).
@@ -53,7 +55,7 @@ public:
     int pump(std::uint64_t ms, const std::function<bool()>& until = {});
 
     // The index-th memory server the service made, when it is a fake (no reference added).
-    FakeMemoryServer* server(int index = 0) const;
+    qb::test::FakeMemApi* server(int index = 0) const;
 
 private:
     DeviceLinkHostOptions options_;

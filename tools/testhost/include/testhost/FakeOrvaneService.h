@@ -20,7 +20,7 @@ class FakeOrvaneService : public HostObject<Kolvarden::IOrvaneService> {
 public:
     // Makes a new device-memory object with one reference for the caller, or null.
     using ServerFactory = std::function<IQBMemAPI*()>;
-    // Default: a new FakeMemoryServer, opened.
+    // Default: a new qb::test::FakeMemApi, opened.
     FakeOrvaneService();
 
     void setServerFactory(ServerFactory factory);

@@ -64,4 +64,20 @@ int listedDevices(IUsbBulk* driver)
     return static_cast<int>(list.count);
 }
 
+void DriverModuleTest::SetUp()
+{
+    ASSERT_FALSE(dir.path().empty());
+    socketPath = dir.file("dev.sock");
+    std::string error;
+    ASSERT_TRUE(prepareDriverModule(dir.file("registry"), socketPath, error)) << error;
+}
+
+void DriverModuleTest::registerMemoryServer()
+{
+    const char* module = std::getenv("QB318_MEMAPI_MODULE");
+    ASSERT_TRUE(module && *module) << "QB318_MEMAPI_MODULE is not set";
+    std::string error;
+    ASSERT_TRUE(registerModule(module, error)) << error;
+}
+
 } // namespace qb::test

@@ -3,6 +3,7 @@
 //   out: "ready" once the port is open (or "error <text>" and exit 1),
 //        "rx <hex>" for every delivery from the device
 //   in:  "write <hex>" (a synchronous write; answered "ok" or "fail"), "quit"
+#include "com/testsupport/StubUnknown.h"
 #include "testsupport/LineOutput.h"
 #include "usb/IUsbBulk.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 using qb::test::sayLine;
 
-class Receiver final : public IUsbBulkPortObserver {
+class Receiver final : public qb::test::StubUnknown<IUsbBulkPortObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }
     HRESULT notify(uint32_t, uint32_t event, uintptr_t argument, void*) override
     {
         if (event != kUsbEventReceived || !argument)
@@ -41,9 +34,6 @@ public:
         sayLine(line);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> refs_ { 1 };
 };
 
 bool parseHex(const std::string& text, std::vector<uint8_t>& out)

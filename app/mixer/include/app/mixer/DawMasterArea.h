@@ -2,7 +2,7 @@
 // headphone plate on a black background.
 #pragma once
 
-#include "app/core/BaseArea.h"
+#include "app/areas/BaseArea.h"
 
 namespace qb::app {
 

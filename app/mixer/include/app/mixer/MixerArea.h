@@ -1,7 +1,7 @@
 // The input area of the mixer page: the two units of linked input strips.
 #pragma once
 
-#include "app/core/BaseArea.h"
+#include "app/areas/BaseArea.h"
 
 namespace qb::app {
 

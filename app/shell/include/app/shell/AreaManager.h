@@ -5,8 +5,9 @@
 // or dropped on the window. GUI thread only.
 #pragma once
 
+#include "app/areas/SceneFileOpener.h"
+#include "app/areas/SetupView.h"
 #include "app/core/SetupData.h"
-#include "app/core/SetupView.h"
 #include "updater/AboutView.h"
 
 #include <QPointer>

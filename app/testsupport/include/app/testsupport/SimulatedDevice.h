@@ -4,7 +4,8 @@
 #pragma once
 
 #include "devsim/testsupport/DevsimProcess.h"
-#include "testsupport/TempDir.h"
+#include "testsupport/QtWait.h"
+#include "usbdriver/testsupport/DriverModule.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,10 @@ namespace qb::test {
 // Deadline of a wait for the simulator: several processes on a loaded machine.
 constexpr int kSlowMs = 20000;
 
-// Runs the GUI thread's queue until condition holds; false after the deadline. [main-thread]
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = kSlowMs);
-
-class SimulatedDeviceTest : public testing::Test {
+class SimulatedDeviceTest : public DriverModuleTest {
 protected:
     explicit SimulatedDeviceTest(const std::string& folderPrefix)
-        : dir(folderPrefix)
+        : DriverModuleTest(folderPrefix)
     {
     }
 
@@ -38,7 +36,6 @@ protected:
     // The simulator's value of a parameter (address or name); nothing when it cannot be read.
     std::optional<int> deviceValue(const std::string& parameter, int channel);
 
-    TempDir dir;
     std::unique_ptr<DevsimProcess> device;
 };
 

@@ -5,21 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "com/testsupport/StubUnknown.h"
 #include "memapi/IQBMemAPI.h"
 
 namespace qb::test {
-
-template <class Interface> class StubUnknown : public Interface {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-};
 
 // Counts the calls that carry a value text. [any-thread]
 class CountingMemObserver final : public StubUnknown<IMemObserver> {

@@ -23,8 +23,8 @@
 #include "framework/vst3/TickCount.h"
 #include "framework/vst3/testsupport/EditorStandIn.h"
 #include "framework/vst3/testsupport/PluginPair.h"
+#include "memapi/testsupport/FakeMemApi.h"
 #include "testhost/DeviceLinkHost.h"
-#include "testhost/FakeMemoryServer.h"
 #include "testhost/HostMessage.h"
 
 namespace qb::test {
@@ -142,7 +142,7 @@ public:
     }
 
     // The memory server the service made for the component.
-    testhost::FakeMemoryServer* device() const { return host.server(0); }
+    qb::test::FakeMemApi* device() const { return host.server(0); }
     OJ7QParameterStorage* storage() const { return component->getLinkedStorage(); }
     // The device value an index's normalized value stands for.
     int32_t plainOf(int32_t index) const { return int32_t(storage()->getPlain(index) + 0.5f); }
@@ -153,7 +153,7 @@ public:
     // Waits for the fake server's thread, then one timer tick of the controller.
     void serverThenTick()
     {
-        ASSERT_TRUE(device()->waitIdle());
+        ASSERT_TRUE(device()->waitForDeviceThread());
         host.advance(Kolvarden::Vst::OVst3ControllerWrapper::kTimerPeriodMs);
     }
 };

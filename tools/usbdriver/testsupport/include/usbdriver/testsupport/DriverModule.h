@@ -2,7 +2,10 @@
 // folder through the module's DllRegisterServer, then created by class id like the server does.
 #pragma once
 
+#include "testsupport/TempDir.h"
 #include "usb/IUsbBulk.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -25,5 +28,22 @@ IUsbBulk* createDriver(HRESULT* hr = nullptr);
 
 // Devices the driver lists now; -1 when the list cannot be had.
 int listedDevices(IUsbBulk* driver);
+
+// A test with the driver module registered in a registry of its own and pointed at a device
+// socket, both in the test's own folder.
+class DriverModuleTest : public testing::Test {
+protected:
+    explicit DriverModuleTest(const std::string& folderPrefix)
+        : dir(folderPrefix)
+    {
+    }
+    // Prepares the driver module (prepareDriverModule) in dir.
+    void SetUp() override;
+    // Also registers the memory server module ($QB318_MEMAPI_MODULE); call from SetUp.
+    void registerMemoryServer();
+
+    TempDir dir;
+    std::string socketPath; // dir/dev.sock
+};
 
 } // namespace qb::test

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <dirent.h>
 #include <vector>
 
 #include "memapi/device/DeviceCommand.h"
@@ -21,18 +20,6 @@ inline std::vector<uint8_t> paramMessage(uint16_t address, uint16_t channel, int
     std::vector<uint8_t> m;
     sysex::buildCommandMessage(kCmdParamChange, &data, 0, m);
     return m;
-}
-
-// Threads of this process right now.
-inline int threadCount()
-{
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
 }
 
 } // namespace qb::test

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "memapi/IQBMemAPI.h"
+#include "memapi/testsupport/NotImplementedMemApi.h"
 
 namespace qb::mem {
 class ParamMemoryImage;
@@ -38,7 +38,7 @@ struct RecordedLoad {
     uint32_t sendMode;
 };
 
-class ImageMemory final : public IQBMemAPI {
+class ImageMemory final : public NotImplementedMemApi {
 public:
     ImageMemory();
     ~ImageMemory() override;
@@ -58,45 +58,19 @@ public:
     // Count of AddRef minus Release calls that reached this object.
     long references() const { return refs_; }
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override { return ULONG(++refs_); }
     ULONG Release() override { return ULONG(--refs_); }
 
-    HRESULT initialize() override { return E_NOTIMPL; }
     HRESULT getValue(uint16_t address, uint16_t channel, int32_t* value, uint16_t index) override;
     HRESULT setValue(uint16_t address, uint16_t channel, int32_t value, uint16_t index, uint16_t flags,
         bool send) override;
-    HRESULT getRange(uint16_t, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
-    HRESULT getDefaultValue(uint16_t, int32_t*, int32_t*, uint16_t) override { return E_NOTIMPL; }
-    HRESULT getValueText(uint16_t, uint16_t, int32_t, char16_t**) override { return E_NOTIMPL; }
-    HRESULT getValueFromText(uint16_t, uint16_t, const char16_t*, int32_t*) override { return E_NOTIMPL; }
-    HRESULT getCurrentScene(uint8_t**, uint32_t*, bool) override { return E_NOTIMPL; }
     HRESULT setCurrentScene(const uint8_t* blob, uint32_t size, uint32_t sendMode) override;
-    HRESULT getMorphingTable(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
-    HRESULT setMorphingTable(const MorphTableRecord*) override { return E_NOTIMPL; }
-    HRESULT reserved() override { return E_NOTIMPL; }
-    HRESULT addObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
-    HRESULT removeObserver(uint16_t, uint16_t, IMemObserver*) override { return E_NOTIMPL; }
-    HRESULT isModified() override { return E_NOTIMPL; }
-    HRESULT isMorphEdited(uint16_t) override { return E_NOTIMPL; }
-    HRESULT openDevice() override { return E_NOTIMPL; }
-    HRESULT closeDevice() override { return E_NOTIMPL; }
-    HRESULT isDeviceOpen() override { return E_NOTIMPL; }
     HRESULT clearModified() override
     {
         ++clears_;
         return S_OK;
     }
     HRESULT setAllData(const uint8_t* blob, uint32_t size) override;
-    HRESULT setValueAllChannels(uint16_t, int32_t, bool) override { return E_NOTIMPL; }
-    HRESULT setValueNoIndex(uint16_t, uint16_t, int32_t, bool) override { return E_NOTIMPL; }
-    HRESULT getPartialScene(uint8_t**, uint32_t*) override { return E_NOTIMPL; }
-    HRESULT getInitialValue(uint16_t, uint16_t, int32_t*, uint16_t) override { return E_NOTIMPL; }
-    HRESULT setValueList(const ParamValueEntry*, uint16_t) override { return E_NOTIMPL; }
-    HRESULT setValueImmediate(uint16_t, uint16_t, int32_t, uint16_t, uint16_t) override { return E_NOTIMPL; }
-    HRESULT insertEffect(int32_t, uint16_t, uint8_t) override { return E_NOTIMPL; }
-    HRESULT removeEffect(int32_t, uint16_t) override { return E_NOTIMPL; }
-    HRESULT checkEffectResource(uint16_t, uint16_t) override { return E_NOTIMPL; }
 
 private:
     HRESULT load(bool scene, const uint8_t* blob, uint32_t size, uint32_t sendMode);

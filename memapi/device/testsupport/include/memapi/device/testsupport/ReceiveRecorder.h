@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/testsupport/StubUnknown.h"
 #include "memapi/IQBMemAPI.h"
 #include "text/Utf.h"
 
@@ -18,16 +19,8 @@ namespace qb::test {
 
 using namespace qb::mem;
 
-class ReceiveRecorder final : public IMeterObserver, public IStatusObserver {
+class ReceiveRecorder final : public StubUnknown<IMeterObserver, IStatusObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-
     // "meters v1,v2,..."
     HRESULT onMeterValues(const int32_t* values, uint32_t count) override
     {

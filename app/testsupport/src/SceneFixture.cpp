@@ -1,0 +1,93 @@
+#include "app/testsupport/SceneFixture.h"
+
+#include <QFile>
+
+namespace qb::test {
+
+using namespace qb::app;
+
+std::vector<std::uint8_t> sceneBlob(int seed, int size)
+{
+    return loadableSceneBlob(seed, std::size_t(size));
+}
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+SetupDataParts fakeServer(FakeMemApi& api)
+{
+    SetupDataParts parts;
+    parts.createServer = [&api](IQBMemAPI*& memApi, IModelService*& model) {
+        api.QueryInterface(IID_IQBMemAPI, reinterpret_cast<void**>(&memApi));
+        api.QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model));
+        return true;
+    };
+    return parts;
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+SceneFixture::SceneFixture(std::vector<std::uint8_t> deviceScene)
+{
+    api.setScene(std::move(deviceScene));
+    SetupDataParts parts = fakeServer(api);
+    parts.muteSolo = [this](SetupData&) {
+        auto made = std::make_unique<FakeMuteSolo>(&api);
+        muteSolo = made.get();
+        return made;
+    };
+    parts.effectManager = [this](SetupData&) {
+        auto made = std::make_unique<FakeEffectManager>();
+        effects = made.get();
+        return made;
+    };
+    parts.masterEffectManager = [this](SetupData&) {
+        auto made = std::make_unique<FakeMasterEffectManager>();
+        master = made.get();
+        return made;
+    };
+    setup_ = std::make_unique<SetupData>(nullptr, parts);
+    QObject::connect(&scenes(), &SceneMemory::sceneRecall, setup_.get(), [this] { api.note("sceneRecall"); });
+    QObject::connect(
+        setup_.get(), &SetupData::fxInsPointChanged, setup_.get(), [this](int channel, int point) {
+            api.note("fxInsPointChanged", { channel, point });
+        });
+    QObject::connect(setup_.get(), &SetupData::chFxTypeChanged, setup_.get(), [this](int channel, int type) {
+        api.note("chFxTypeChanged", { channel, type });
+    });
+}
+
+SceneFixture::~SceneFixture() = default;
+
+void SceneFixture::setMixerState(const char* mute, const char* insertPoints, const char* effectTypes)
+{
+    muteSolo->saved = QByteArray::fromHex(mute);
+    setup_->setFxInsPoints(QByteArray::fromHex(insertPoints), false);
+    setup_->setChFxTypes(QByteArray::fromHex(effectTypes), false);
+}
+
+std::vector<std::string> SceneFixture::journal() const
+{
+    std::vector<std::string> out;
+    for (const FakeMemCall& call : api.calls()) {
+        std::string text = call.op + "(";
+        for (size_t i = 0; i < call.args.size(); ++i)
+            text += (i ? "," : "") + std::to_string(call.args[i]);
+        out.push_back(text + ")");
+    }
+    return out;
+}
+
+} // namespace qb::test
