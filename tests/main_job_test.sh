@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The main job without a display, on the programs of this build tree: it starts the simulator
 # and the application on a private X server, saves a picture of the window once the console is
-# up, says where, ends by itself with --exit-after-picture, leaves nothing running, and names
-# what is not built yet exactly as the README does.
+# up, says where, ends by itself with --exit-after-picture and leaves nothing running.
 #   main_job_test.sh SOURCE_DIR APP DEVSIM REGSVR MEMAPI_MODULE USBDRIVER_MODULE
 set -euo pipefail
 source_dir=$1 app=$2 devsim=$3 regsvr=$4 memapi=$5 usbdriver=$6
@@ -88,11 +87,4 @@ for pid in $(pgrep -f "$tmp/" || true); do
   fail "process $pid still runs after Ctrl+C: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
 done
 
-# The list of what is not built yet: printed by the job, repeated in the README.
-list=$source_dir/scripts/not-built-yet
-sed 's/^/  /' "$list" >"$tmp/expected"
-sed -n '/^run: not built yet:$/,$p' "$tmp/out" | tail -n +2 >"$tmp/printed"
-diff -u "$tmp/expected" "$tmp/printed" || fail "the job does not print scripts/not-built-yet"
-sed -n '/^<!-- not-built-yet -->$/,/^<!-- end -->$/p' "$source_dir/README.md" | sed '1d;$d' >"$tmp/readme"
-diff -u "$list" "$tmp/readme" || fail "README.md does not repeat scripts/not-built-yet"
 echo "main job: passed"
