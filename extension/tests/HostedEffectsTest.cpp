@@ -240,14 +240,15 @@ TEST_F(HostedEffects, ReverbTypeChangedWithTheEditorOpenReopensIt)
 
     qb::test::windowValue(setup, "reverbType")->setValue(1, true);
     EXPECT_TRUE(holds(mem::FxRevType, 0, 1));
+    // The Room's window: the new window may take the freed Hall window's address, so it is
+    // known by the presets it shows.
     SkinWindow* room = nullptr;
     ASSERT_TRUE(fixture.pumpUntil([&] {
         room = qb::test::windowOf(fixture, "OrvaneVstEditor55");
-        return room && room != hall;
+        return room && presetsOf(room) && !host().presetViews().empty()
+            && host().presetViews().back()->folder()
+            == u"Presets/VST Presets/Kolvarden Media Technologies/LUM-Q Room";
     }));
-    ASSERT_NE(presetsOf(room), nullptr);
-    EXPECT_EQ(host().presetViews().back()->folder(),
-        u"Presets/VST Presets/Kolvarden Media Technologies/LUM-Q Room");
 
     room->close();
     pumpFor(3);
