@@ -86,12 +86,9 @@ BENCHMARK(BM_ExtractManySmallEntries)->Unit(benchmark::kMillisecond);
 void BM_VerifyLargeInstaller(benchmark::State& state)
 {
     QTemporaryDir temp;
-    const QString program = temp.filePath(QStringLiteral("setup.exe"));
     const QByteArray data = installerLike(128 << 20);
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-    QFile file(program);
-    bool ok = key && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-    file.close();
+    bool ok = key != nullptr;
     // Sign as the maker does, and install the public key.
     std::size_t size = 0;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -107,20 +104,17 @@ void BM_VerifyLargeInstaller(benchmark::State& state)
             == 1;
     EVP_MD_CTX_free(ctx);
     signature.truncate(static_cast<qsizetype>(size));
-    QFile sig(program + QStringLiteral(".sig"));
-    ok = ok && sig.open(QIODevice::WriteOnly) && sig.write(signature) == signature.size();
-    sig.close();
     const QString keys = temp.filePath(QStringLiteral("keys.pem"));
     BIO* bio = BIO_new_file(QFile::encodeName(keys).constData(), "w");
     ok = ok && bio && PEM_write_bio_PUBKEY(bio, key) == 1;
     BIO_free(bio);
     EVP_PKEY_free(key);
     if (!ok) {
-        state.SkipWithError("cannot make the signed program");
+        state.SkipWithError("cannot sign the data");
         return;
     }
     for (auto _ : state)
-        if (!qb::updater::verifyFileSignature(program, keys)) {
+        if (!qb::updater::verifySignature(data, signature, keys)) {
             state.SkipWithError("the signature did not verify");
             return;
         }

@@ -22,7 +22,7 @@ template <class V> inline V glide(V current, V target, V coefficient, V minimumS
 {
     const V c = current + coefficient * (target - current);
     const V rest = target - c;
-    const V landed = (rest <= minimumStep) & (rest >= -minimumStep)
+    const V landed = ((rest <= minimumStep) & (rest >= -minimumStep))
         ? target
         : c + (rest > 0.0 ? minimumStep : -minimumStep);
     return current == target ? current : landed;
