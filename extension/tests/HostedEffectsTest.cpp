@@ -204,6 +204,28 @@ TEST_F(HostedEffects, InsertMoveAndRemoveFromThePane)
     EXPECT_TRUE(holds(mem::ChGtrFxInsPrePatch, 0, 0)) << "removed";
 }
 
+TEST_F(HostedEffects, AmpChosenInThePaneKeepsWhatWasSetOnItSince)
+{
+    set(0, "insertMode", 2);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPrePatch, 0) > 0; }));
+    pumpFor(3);
+    // The LEAD in the strip's place, and its output level at once. The device's reports of
+    // the strip's removal come after: following them must not take the amp out and put it
+    // back, which resets it.
+    HostValue* type = qb::test::paneValue(fixture.input(0), "effectType");
+    HostValue* output = qb::test::paneValue(fixture.input(0), "gleadOutputLevel");
+    ASSERT_TRUE(type && output);
+    type->setValue(3, true);
+    output->setValue(70, true);
+    pumpFor(3);
+    EXPECT_TRUE(holds(mem::GtrFxLeadOutput, 0, 70));
+    EXPECT_TRUE(holds(mem::ChGtrFxInsPrePatch, 0, 1));
+    pumpFor(3);
+    EXPECT_EQ(fixture.deviceValue(mem::GtrFxLeadOutput, 0), 70);
+    EXPECT_EQ(output->getValue(), 70);
+    EXPECT_EQ(paneValue(0, "insertMode"), 2);
+}
+
 TEST_F(HostedEffects, AmpTypeOfTheDeviceMovesTheAttachmentAndItsWindow)
 {
     set(0, "effectType", 1);

@@ -574,10 +574,12 @@ bool QB_ZRPX::onCustomPaneValueChanged(IHostValue* value, int32 id, int32 row)
     case kValuePhantomPower:
         return true;
     case kValueInsertMode:
-        changeInsertMode(value, row, v);
+        if (!followingDevice_)
+            changeInsertMode(value, row, v);
         return false;
     case kValueEffectType:
-        changeEffectType(row, v);
+        if (!followingDevice_)
+            changeEffectType(row, v);
         return false;
     case kValueDriveAmount:
     case kValueMorphFactor: {
@@ -624,6 +626,16 @@ bool QB_ZRPX::handleValueChanged(uint16_t address, uint16_t unit, int32_t value)
 {
     if (!memApi_)
         return false;
+    const bool outer = !followingDevice_;
+    followingDevice_ = true;
+    const bool changed = followDeviceChange(address, unit, value);
+    if (outer)
+        followingDevice_ = false;
+    return changed;
+}
+
+bool QB_ZRPX::followDeviceChange(uint16_t address, uint16_t unit, int32_t value)
+{
     const int channel = address == mem::HaP48VOnf ? unit * 2 : unit;
     const int row = channelForUnit(channel);
     PValueContainer* rows = rowContainer(row);

@@ -144,7 +144,9 @@ bool CmdSendThread::mergePending(const DeviceCommand& command)
         return false;
     std::lock_guard guard(lock());
     for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
-        if (commandIsBlob(it->type))
+        // A blob, or an effect inserted or removed on any channel, rewrites parameters on the
+        // device: a write moved ahead of it would be undone there.
+        if (commandIsBlob(it->type) || it->type == kCmdEffectInsert || it->type == kCmdEffectRemove)
             return false;
         if (it->type != kCmdParamChange)
             continue;

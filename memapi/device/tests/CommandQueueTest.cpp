@@ -35,7 +35,10 @@ constexpr Op W(uint16_t address, uint16_t channel, int32_t value, uint16_t flags
 }
 constexpr Op kBlob { kCmdSceneBlob, 0, 0, 0, 0 };
 constexpr Op kVersion { kCmdVersionRequest, 0, 0, 0, 0 };
+constexpr Op kInsertAmp { kCmdEffectInsert, 0, 1, 1, 0 };
+constexpr Op kRemoveAmp { kCmdEffectRemove, 0, 1, 1, 0 };
 constexpr uint16_t kPair = 0; // channel pairing
+constexpr uint16_t kAmpType = 88; // the amp's model, reset when the amp is inserted or removed
 constexpr uint16_t kRevType = 50; // reverb type
 
 Bytes paramMessage(uint16_t address, uint16_t channel, int32_t value, uint16_t flags = 0)
@@ -64,7 +67,7 @@ protected:
     bool apply(const Op& op, bool batch = false)
     {
         static const uint8_t blob[7] = { 1, 2, 3, 4, 5, 6, 7 };
-        if (op.type == kCmdParamChange) {
+        if (op.type == kCmdParamChange || op.type == kCmdEffectInsert || op.type == kCmdEffectRemove) {
             ParamCommandData p { op.address, op.channel, op.value, op.flags };
             return cmd->enqueue(op.type, &p, 0, batch);
         }
@@ -105,6 +108,9 @@ const MergeCase kMerges[] = {
         { W(5, 0, 1), W(kRevType, 0, 2), W(5, 0, 3) } },
     { "ReverbTypeWritesNeverMerge", { W(kRevType, 0, 1), W(kRevType, 0, 2) },
         { W(kRevType, 0, 1), W(kRevType, 0, 2) } },
+    // Removing and inserting the amp resets its type on the device, on whichever channel.
+    { "EffectInsertAndRemoveAreBarriers", { W(kAmpType, 0, 2), kRemoveAmp, kInsertAmp, W(kAmpType, 0, 2) },
+        { W(kAmpType, 0, 2), kRemoveAmp, kInsertAmp, W(kAmpType, 0, 2) } },
     { "PendingBlobIsABarrier", { W(5, 0, 1), kBlob, W(5, 0, 2) }, { W(5, 0, 1), kBlob, W(5, 0, 2) } },
     { "OtherChannelsAndCommandsArePassedOver", { W(5, 0, 1), W(5, 1, 7), kVersion, W(6, 0, 8), W(5, 0, 2) },
         { W(5, 0, 2), W(5, 1, 7), kVersion, W(6, 0, 8) } },

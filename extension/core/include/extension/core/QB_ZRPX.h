@@ -267,6 +267,8 @@ private:
     void clearChannel(int channel);
     void writeChannelPairFlags(int channel, bool pair);
     bool writeMemoryIfChanged(int channel, int parameter, std::int32_t value);
+    // handleValueChanged's work, with followingDevice_ set.
+    bool followDeviceChange(uint16_t address, uint16_t unit, int32_t value);
 
     // Windows
     Kolvarden::IPtr<Kolvarden::FUnknown> showWindow(Kolvarden::FUnknown* window, const char* title);
@@ -413,6 +415,10 @@ private:
 
     qb::framework::vst3::DeviceChangeQueue changes_;
     std::vector<qb::framework::vst3::DeviceChangeQueue::Entry> changeBatch_;
+    // [main-thread] Set while a device change is copied into the host values: their change
+    // handlers then write nothing back. The change may be older than the device's state, and
+    // writing it back would undo a newer one (an effect moved back is also reset).
+    bool followingDevice_ = false;
 };
 
 } // namespace qb::extension
