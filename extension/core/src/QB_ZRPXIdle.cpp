@@ -474,8 +474,7 @@ bool QB_ZRPX::writeMemoryIfChanged(int channel, int parameter, int32_t value)
 {
     int32_t current = 0;
     if (!memApi_ || followingDevice_
-        || memApi_->getValue(uint16_t(parameter), uint16_t(channel), &current, 0) < 0
-        || current == value)
+        || memApi_->getValue(uint16_t(parameter), uint16_t(channel), &current, 0) < 0 || current == value)
         return false;
     memApi_->setValue(uint16_t(parameter), uint16_t(channel), value, 0, 0, true);
     return true;
