@@ -51,6 +51,7 @@ macro(qb_setup_flavour)
   message(STATUS "QB318: C++${CMAKE_CXX_STANDARD}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}, "
                  "build type ${CMAKE_BUILD_TYPE}, sanitizers '${QB_SANITIZE}', fuzz ${QB_FUZZ}, "
                  "tsan-only ${QB_TSAN_ONLY}, benchmarks ${QB_BUILD_BENCH}, header checks ${QB_HEADER_CHECKS}, "
+                 "test cases apart ${QB_TEST_CASES_APART}, "
                  "ccache '${QB_CCACHE}', linker '${QB_LLD}'")
   message(STATUS "QB318: flags ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${qb_type}} ${qb_options} ${qb_config_options}")
   add_custom_target(qb_fuzzers)
@@ -82,8 +83,10 @@ endfunction()
 #             [ENV VAR=VAL ...] [TIMEOUT s] [DEPENDS target ...] [INCLUDES dir ...] [DEFINES d ...]
 #             [QT core|widgets])
 # QT gives the test a Qt application (offscreen platform for widgets) in its main.
-# One GoogleTest binary; its cases are discovered when ctest runs. TSAN also runs it in the
-# TSan build (threaded components only). NAME is always a target, in every flavour.
+# One GoogleTest binary, one ctest test of that name running all its cases; with
+# QB_TEST_CASES_APART its cases are discovered when ctest runs and each is a test of its own
+# (TIMEOUT is then a case's). TSAN also runs it in the TSan build (threaded components
+# only). NAME is always a target, in every flavour.
 function(qb_add_test)
   cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;QT" "SOURCES;LIBS;LABELS;ENV;DEPENDS;INCLUDES;DEFINES" ${ARGN})
   if(QB_FUZZ OR (QB_TSAN_ONLY AND NOT T_TSAN))
@@ -136,6 +139,18 @@ function(qb_add_test)
     set(labels tsan)
   endif()
   set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(NOT QB_TEST_CASES_APART)
+    # One process for all the binary's tests: starting a process per test (the sanitizers',
+    # Qt's and the fixtures' set-up) cost several times what the tests do. Its timeout is
+    # the whole binary's.
+    set(command $<TARGET_FILE:${T_NAME}>)
+    if(T_ENV)
+      set(command ${CMAKE_COMMAND} -E env ${T_ENV} $<TARGET_FILE:${T_NAME}>)
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${env}")
+    return()
+  endif()
   if(T_ENV)
     # gtest_discover_tests cannot pass a list as one ENVIRONMENT property (it would split
     # it into separate properties), so further variables go through `cmake -E env`,

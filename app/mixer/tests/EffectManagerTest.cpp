@@ -45,6 +45,9 @@ protected:
     {
         mixer.reset();
         ConsoleDeviceTest::TearDown();
+        // Windows the test left open are top-level: nothing else deletes them.
+        for (const QPointer<FakeEffectWindow>& window : windows.made)
+            delete window.data();
     }
 
     void start()

@@ -46,7 +46,16 @@ struct Start {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override { updater::setUpdatePrompts(&prompts_); }
+    void SetUp() override
+    {
+        updater::setUpdatePrompts(&prompts_);
+        // The process's private folder: what an earlier test left there is not this one's.
+        const QString folder = updater::privateTempFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries))
+            ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                            : QFile::remove(entry.filePath()));
+    }
     void TearDown() override { updater::setUpdatePrompts(nullptr); }
 
     // The application's context with the test's prompts; starts are recorded, and made for real
