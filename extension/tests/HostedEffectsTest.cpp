@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
+#include "testhost/EditorSession.h"
 #include "testhost/PresetMedia.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/XvfbServer.h"
 
 namespace {
 
@@ -69,29 +73,6 @@ protected:
         ASSERT_TRUE(fixture.pumpUntil([&] { return granted(fixture.input(0), "showInserts"); }));
     }
     ExtensionHost& host() { return fixture.host(); }
-    // The controllers the extension made of a processor class: the controller class the
-    // processor names, found through the objects the plug-in manager made, oldest first.
-    std::vector<IEditController*> controllersOf(const char* processorText)
-    {
-        std::vector<IEditController*> out;
-        const auto processors = host().objects().liveObjects("UID", processorText);
-        if (processors.empty())
-            return out;
-        void* obj = nullptr;
-        if (processors[0]->queryInterface(IComponent::iid, &obj) != kResultOk)
-            return out;
-        auto component = IPtr<IComponent>::adopt(static_cast<IComponent*>(obj));
-        TUID cid {};
-        component->getControllerClassId(cid);
-        char8 text[33] = {};
-        FUID(cid).toString(text);
-        for (FUnknown* c : host().objects().liveObjects("UID", text))
-            if (c->queryInterface(IEditController::iid, &obj) == kResultOk) {
-                out.push_back(static_cast<IEditController*>(obj));
-                static_cast<IEditController*>(obj)->release();
-            }
-        return out;
-    }
     // A user's change of a pane value.
     void set(int input, const char* name, int value)
     {
@@ -149,8 +130,8 @@ TEST_F(HostedEffects, ThirteenSlotsAndTheReverbOfTheDeviceTypeAttached)
         EXPECT_EQ(host().objects().liveObjects("UID", amp).size(), 1u) << amp;
 
     // Only the attached reverb's edits reach the device.
-    const auto hall = controllersOf(kHall);
-    const auto plate = controllersOf(kPlate);
+    const auto hall = fixture.controllersOf(kHall);
+    const auto plate = fixture.controllersOf(kPlate);
     ASSERT_EQ(hall.size(), 1u);
     ASSERT_EQ(plate.size(), 1u);
     const int before = fixture.deviceValue(mem::FxRevTime, 0).value_or(-1);
@@ -226,6 +207,47 @@ TEST_F(HostedEffects, AmpChosenInThePaneKeepsWhatWasSetOnItSince)
     EXPECT_EQ(paneValue(0, "insertMode"), 2);
 }
 
+TEST_F(HostedEffects, AStripInsertedFromThePaneShowsTheDevicesLiveMeters)
+{
+    qb::test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    qb::test::ScopedEnv display;
+    display.set("DISPLAY", xvfb.display());
+
+    set(0, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
+    set(0, "editInsert", 1);
+    SkinWindow* window = waitForWindow("Kolvarden QB318 Channel Strip 1");
+    ASSERT_NE(window, nullptr);
+    // The window's "editor" view, built as the host builds it, on the screen.
+    void* obj = nullptr;
+    ASSERT_EQ(window->controller()->queryInterface(IViewBuilder::iid, &obj), kResultOk);
+    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+    FUnknown* made = nullptr;
+    ASSERT_EQ(builder->createView("editor", nullptr, &made), kResultOk);
+    auto view = IPtr<FUnknown>::adopt(made);
+    ASSERT_EQ(made->queryInterface(IPlugView::iid, &obj), kResultOk);
+    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
+    std::string error;
+    auto editor = EditorSession::openView(plugView.get(), fixture.runLoop(), error);
+    ASSERT_NE(editor, nullptr) << error;
+
+    // Nothing is touched: what changes on the screen is the meters, following the device's.
+    auto pixels = [&] {
+        const qb::draw::Image shot = editor->screenshot();
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < shot.height(); ++y)
+            all.insert(all.end(), shot.row(y), shot.row(y) + shot.width());
+        return all;
+    };
+    std::set<std::vector<uint32_t>> pictures;
+    EXPECT_TRUE(fixture.pumpUntil([&] {
+        pictures.insert(pixels());
+        return pictures.size() >= 4;
+    })) << pictures.size()
+        << " different pictures";
+}
+
 TEST_F(HostedEffects, AmpTypeOfTheDeviceMovesTheAttachmentAndItsWindow)
 {
     set(0, "effectType", 1);
@@ -295,7 +317,7 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(view->foldersSet(), 1);
 
     qb::test::TempDir dir("presets");
-    const auto strips = controllersOf(kStripMono);
+    const auto strips = fixture.controllersOf(kStripMono);
     ASSERT_FALSE(strips.empty());
     IEditController* strip = strips[0]; // the first mono strip serves input 1
     // The device's drive (0..200) as the hosted strip shows it, once it has followed.

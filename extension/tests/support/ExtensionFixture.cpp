@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "sdk/base/FUID.h"
+#include "sdk/vst/IComponent.h"
 #include "testsupport/Wait.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
@@ -16,6 +18,30 @@ std::string fromEnv(const char* name)
 }
 
 } // namespace
+
+std::vector<Kolvarden::Vst::IEditController*> ExtensionFixture::controllersOf(const char* processorClass)
+{
+    using namespace Kolvarden;
+    using namespace Kolvarden::Vst;
+    std::vector<IEditController*> out;
+    const auto processors = host_->objects().liveObjects("UID", processorClass);
+    if (processors.empty())
+        return out;
+    void* obj = nullptr;
+    if (processors[0]->queryInterface(IComponent::iid, &obj) != kResultOk)
+        return out;
+    auto component = IPtr<IComponent>::adopt(static_cast<IComponent*>(obj));
+    TUID cid {};
+    component->getControllerClassId(cid);
+    char8 text[33] = {};
+    FUID(cid).toString(text);
+    for (FUnknown* c : host_->objects().liveObjects("UID", text))
+        if (c->queryInterface(IEditController::iid, &obj) == kResultOk) {
+            out.push_back(static_cast<IEditController*>(obj));
+            static_cast<IEditController*>(obj)->release();
+        }
+    return out;
+}
 
 qb::testhost::PortInfo devicePort(int input)
 {

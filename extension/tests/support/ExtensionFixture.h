@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devsim/testsupport/DevsimProcess.h"
+#include "sdk/vst/IEditController.h"
 #include "testhost/ExtensionHost.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -60,6 +61,11 @@ public:
     qb::testhost::HostChannel* input(int index) const { return inputs_.at(size_t(index)); }
     DevsimProcess* device() const { return device_.get(); }
     const std::string& registryDir() const { return registryDir_; }
+
+    // The controllers the host's plug-in manager made for the processor class (its class id
+    // as 32 hex digits): the controller class the first such processor names, oldest first.
+    // The fixture's host keeps them alive.
+    std::vector<Kolvarden::Vst::IEditController*> controllersOf(const char* processorClass);
 
     // The module under test and a bundle's path.
     static std::string modulePath();
