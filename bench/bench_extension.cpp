@@ -6,18 +6,30 @@
 //  - BM_IdleTick / BM_IdleTickHostingEffects: the extension's idle handlers (its own and the
 //    hosted effects') called as the host calls them, with nothing pending, without and with the
 //    13 hosted effects loaded; allocations per tick on the host's thread after warm-up.
+//  - BM_MeterLag: the meters' lag behind the device as a user sees it: from the memory
+//    server's receipt of a meter message to the first picture of the hosted strip's editor
+//    that differs, the host's idle and the editor's timers running as often as they can (a
+//    host's idle period adds to it). Messages come 250 ms apart, so that each change on the
+//    screen is the newest message's.
 #include <benchmark/benchmark.h>
 
 #include "bench/Percentiles.h"
 
 #include "ExtensionFixture.h"
+#include "ExtensionViews.h"
+#include "com/com.h"
+#include "memapi/IQBMemAPI.h"
+#include "memapi/model/ParamAddress.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Wait.h"
+#include "testsupport/XvfbServer.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -197,6 +209,124 @@ void BM_IdleTickHostingEffects(benchmark::State& state)
     idleTick(state, withEffects());
 }
 BENCHMARK(BM_IdleTickHostingEffects)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// When the memory server last delivered a meter message, and how many it delivered.
+class MeterClock final : public IMeterObserver {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT onMeterValues(const int32_t*, uint32_t) override
+    {
+        std::lock_guard guard(mutex_);
+        last_ = Clock::now();
+        ++count_;
+        return S_OK;
+    }
+    long count() const
+    {
+        std::lock_guard guard(mutex_);
+        return count_;
+    }
+    Clock::time_point last() const
+    {
+        std::lock_guard guard(mutex_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Clock::time_point last_ {};
+    long count_ = 0;
+};
+
+void BM_MeterLag(benchmark::State& state)
+{
+    qb::test::XvfbServer xvfb;
+    if (!xvfb.ok()) {
+        state.SkipWithError(xvfb.error().c_str());
+        return;
+    }
+    qb::test::ScopedEnv display;
+    display.set("DISPLAY", xvfb.display());
+    ExtensionSetup setup = withEffects();
+    setup.devsimArgs = { "--meter-interval", "250" };
+    ExtensionFixture fixture { setup };
+    if (!started(fixture, state))
+        return;
+    // The strip on input 1 and its editor, as a user opens them from the channel's pane.
+    auto pane = [&](const char* name) { return qb::test::paneValue(fixture.input(0), name); };
+    if (!fixture.pumpUntil([&] { return pane("insertMode") && pane("editInsert"); })) {
+        state.SkipWithError("the pane has no insert values");
+        return;
+    }
+    pane("insertMode")->setValue(1, true);
+    if (!fixture.pumpUntil([&] { return fixture.deviceValue(qb::mem::ChFxInsPostPatch, 0) > 0; })) {
+        state.SkipWithError("the strip was not inserted");
+        return;
+    }
+    pane("editInsert")->setValue(1, true);
+    std::string error;
+    auto editor = qb::test::openEditorView(
+        qb::test::waitForWindowTitled(fixture, "Kolvarden QB318 Channel Strip 1"), fixture.runLoop(), error);
+    if (!editor) {
+        state.SkipWithError(("no strip editor: " + error).c_str());
+        return;
+    }
+    // A server object of our own, on a connection of its own to the device, hears the same
+    // messages as the extension's at the same time: the device sends them to every port.
+    void* obj = nullptr;
+    if (CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &obj) < 0) {
+        state.SkipWithError("no memory server");
+        return;
+    }
+    auto* api = static_cast<IQBMemAPI*>(obj);
+    void* service = nullptr;
+    MeterClock clock;
+    if (api->initialize() < 0 || api->QueryInterface(IID_IModelService, &service) < 0 || !service) {
+        api->Release();
+        state.SkipWithError("no model service");
+        return;
+    }
+    auto* model = static_cast<IModelService*>(service);
+    model->addMeterObserver(&clock);
+    if (model->openDevice() < 0) {
+        model->removeMeterObserver(&clock);
+        model->Release();
+        api->Release();
+        state.SkipWithError("our server did not reach the device");
+        return;
+    }
+
+    std::vector<double> lagMs;
+    std::vector<uint32_t> picture = qb::test::editorPixels(*editor);
+    for (auto _ : state) {
+        const long before = clock.count();
+        if (!fixture.pumpUntil([&] { return clock.count() > before; }, 5000)) {
+            state.SkipWithError("no meter message");
+            break;
+        }
+        std::vector<uint32_t> now;
+        if (!fixture.pumpUntil([&] { return (now = qb::test::editorPixels(*editor)) != picture; }, 5000)) {
+            state.SkipWithError("the editor did not change");
+            break;
+        }
+        // From the newest message: one that moves a meter by less than a pixel changes nothing.
+        lagMs.push_back(msSince(clock.last()));
+        picture = std::move(now);
+    }
+    qb::bench::reportPercentiles(state, lagMs, "ms", "lag");
+    model->removeMeterObserver(&clock);
+    model->closeDevice();
+    model->Release();
+    api->Release();
+}
+BENCHMARK(BM_MeterLag)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

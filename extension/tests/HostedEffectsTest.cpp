@@ -20,7 +20,6 @@
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
-#include "testhost/EditorSession.h"
 #include "testhost/PresetMedia.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -108,14 +107,7 @@ protected:
     }
     SkinWindow* waitForWindow(const std::string& title)
     {
-        SkinWindow* found = nullptr;
-        fixture.pumpUntil([&] {
-            for (SkinWindow* w : host().skin().windows())
-                if (w->title() == title)
-                    found = w;
-            return found != nullptr;
-        });
-        return found;
+        return qb::test::waitForWindowTitled(fixture, title);
     }
 
     ExtensionFixture fixture { withEffects() };
@@ -219,30 +211,14 @@ TEST_F(HostedEffects, AStripInsertedFromThePaneShowsTheDevicesLiveMeters)
     set(0, "editInsert", 1);
     SkinWindow* window = waitForWindow("Kolvarden QB318 Channel Strip 1");
     ASSERT_NE(window, nullptr);
-    // The window's "editor" view, built as the host builds it, on the screen.
-    void* obj = nullptr;
-    ASSERT_EQ(window->controller()->queryInterface(IViewBuilder::iid, &obj), kResultOk);
-    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
-    FUnknown* made = nullptr;
-    ASSERT_EQ(builder->createView("editor", nullptr, &made), kResultOk);
-    auto view = IPtr<FUnknown>::adopt(made);
-    ASSERT_EQ(made->queryInterface(IPlugView::iid, &obj), kResultOk);
-    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
     std::string error;
-    auto editor = EditorSession::openView(plugView.get(), fixture.runLoop(), error);
+    auto editor = qb::test::openEditorView(window, fixture.runLoop(), error);
     ASSERT_NE(editor, nullptr) << error;
 
     // Nothing is touched: what changes on the screen is the meters, following the device's.
-    auto pixels = [&] {
-        const qb::draw::Image shot = editor->screenshot();
-        std::vector<uint32_t> all;
-        for (int32_t y = 0; y < shot.height(); ++y)
-            all.insert(all.end(), shot.row(y), shot.row(y) + shot.width());
-        return all;
-    };
     std::set<std::vector<uint32_t>> pictures;
     EXPECT_TRUE(fixture.pumpUntil([&] {
-        pictures.insert(pixels());
+        pictures.insert(qb::test::editorPixels(*editor));
         return pictures.size() >= 4;
     })) << pictures.size()
         << " different pictures";

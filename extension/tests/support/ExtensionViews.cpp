@@ -1,6 +1,7 @@
 #include "ExtensionViews.h"
 
 #include "extension/IPlugController.h"
+#include "extension/IViewBuilder.h"
 
 namespace qb::test {
 
@@ -34,6 +35,50 @@ SkinWindow* windowOf(ExtensionFixture& fixture, const std::string& templateName)
         if (w->templateName() == templateName)
             return w;
     return nullptr;
+}
+
+SkinWindow* waitForWindowTitled(ExtensionFixture& fixture, const std::string& title)
+{
+    SkinWindow* found = nullptr;
+    fixture.pumpUntil([&] {
+        for (SkinWindow* w : fixture.host().skin().windows())
+            if (w->title() == title)
+                found = w;
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::unique_ptr<EditorSession> openEditorView(SkinWindow* window, RunLoop& loop, std::string& error)
+{
+    void* obj = nullptr;
+    if (!window || window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk) {
+        error = "the window builds no views";
+        return nullptr;
+    }
+    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
+    FUnknown* made = nullptr;
+    if (builder->createView("editor", nullptr, &made) != kResultOk || !made) {
+        error = "the window made no editor";
+        return nullptr;
+    }
+    auto view = IPtr<FUnknown>::adopt(made);
+    if (made->queryInterface(IPlugView::iid, &obj) != kResultOk) {
+        error = "the editor is no view";
+        return nullptr;
+    }
+    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
+    return EditorSession::openView(plugView.get(), loop, error);
+}
+
+std::vector<uint32_t> editorPixels(const EditorSession& editor)
+{
+    const qb::draw::Image shot = editor.screenshot();
+    std::vector<uint32_t> all;
+    all.reserve(size_t(shot.width()) * size_t(shot.height()));
+    for (int32_t y = 0; y < shot.height(); ++y)
+        all.insert(all.end(), shot.row(y), shot.row(y) + shot.width());
+    return all;
 }
 
 SkinWindow* openHardwareSetup(ExtensionFixture& fixture)

@@ -2,9 +2,12 @@
 // What a user sees of the extension in the host: the values of a channel's pane and of the
 // hardware-setup window by name, and the window itself.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ExtensionFixture.h"
+#include "testhost/EditorSession.h"
 #include "testhost/HostValue.h"
 
 namespace qb::test {
@@ -18,5 +21,13 @@ qb::testhost::SkinWindow* openHardwareSetup(ExtensionFixture& fixture);
 qb::testhost::HostValue* windowValue(qb::testhost::SkinWindow* window, const std::string& name);
 // The first open window built from the template, or null.
 qb::testhost::SkinWindow* windowOf(ExtensionFixture& fixture, const std::string& templateName);
+// The open window of that title, waited for (pumping the fixture); null when none comes.
+qb::testhost::SkinWindow* waitForWindowTitled(ExtensionFixture& fixture, const std::string& title);
+// The window's "editor" view, built as the host builds it, in a host window on the display
+// (DISPLAY); null with a reason when it is not made or does not open.
+std::unique_ptr<qb::testhost::EditorSession> openEditorView(
+    qb::testhost::SkinWindow* window, qb::testhost::RunLoop& loop, std::string& error);
+// The editor's pixels as they are on the screen now, row after row.
+std::vector<uint32_t> editorPixels(const qb::testhost::EditorSession& editor);
 
 } // namespace qb::test
