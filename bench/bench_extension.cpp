@@ -18,6 +18,7 @@
 #include "ExtensionFixture.h"
 #include "ExtensionViews.h"
 #include "com/com.h"
+#include "com/testsupport/StubUnknown.h"
 #include "memapi/IQBMemAPI.h"
 #include "memapi/model/ParamAddress.h"
 #include "testsupport/ScopedEnv.h"
@@ -211,16 +212,8 @@ void BM_IdleTickHostingEffects(benchmark::State& state)
 BENCHMARK(BM_IdleTickHostingEffects)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 // When the memory server last delivered a meter message, and how many it delivered.
-class MeterClock final : public IMeterObserver {
+class MeterClock final : public qb::test::StubUnknown<IMeterObserver> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT onMeterValues(const int32_t*, uint32_t) override
     {
         std::lock_guard guard(mutex_);
