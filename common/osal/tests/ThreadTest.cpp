@@ -32,8 +32,10 @@ struct Gate {
         Gate& g = *static_cast<Gate*>(p);
         g.tid = static_cast<std::uint32_t>(gettid());
         g.release.wait(DQ_INFINITE);
+        // Nothing of the gate is touched once it is finished: the test may end and take it.
+        const std::uint32_t code = g.code;
         g.finished.set();
-        return g.code;
+        return code;
     }
 };
 
