@@ -6,7 +6,7 @@ if(TARGET qb_extension_test_fixture)
     QB318-LUM-Q_PLATE QB318-TK_Heritage_CLEAN QB318-TK_Heritage_CRUNCH QB318-TK_Heritage_LEAD
     QB318-TK_Heritage_DRIVE)
   qb_add_bench(NAME bench_extension
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_extension.cpp ${PROJECT_SOURCE_DIR}/extension/tests/support/ExtensionViews.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_extension.cpp
     LIBS qb_extension_test_fixture qb::memmodel qb::com_testsupport
     DEFINES "QB318_BENCH_EXTENSION=\"$<TARGET_FILE:qb318_extension>\""
       "QB318_BENCH_MEMAPI=\"$<TARGET_FILE:MemAPI_QB318>\""
