@@ -253,12 +253,13 @@ TEST_F(UpdaterDeviceTest, VersionsLateAfterATimeOutStillFillTheRows)
     window_->initialize(QString());
     window_->show();
     ASSERT_TRUE(pumpUntil([&] { return !window_->isBusy() && !window_->areaManager()->mask(); }));
+    // The device leaves before the page's request goes out: no answer in time. (Leaving after
+    // the page opened would race its request.)
+    control("unplug");
     window_->areaManager()->toolArea()->slotAboutViewSelected();
     updater::AboutView* page = window_->areaManager()->aboutView();
     ASSERT_NE(page, nullptr);
     page->setVersionTimeout(100);
-    // The device leaves before the page's request goes out: no answer in time.
-    control("unplug");
     ASSERT_TRUE(
         pumpUntil([&] { return page->valueLabel(0)->text() == updater::AboutView::versionUnknownText(); }));
     EXPECT_FALSE(page->updateButton()->isEnabled());
