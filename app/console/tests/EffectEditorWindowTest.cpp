@@ -254,9 +254,11 @@ TEST_F(EffectEditorWindowTest, ChannelListFollowsPairingAndEffects)
     // Strips 2 and 3 become a pair on the device: one entry for the pair, the even strip's unit.
     mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(2)), 1);
     mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(3)), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->channelList()->count() == 3; }, kWait));
+    // The list and the editor follow each change of the pair, the editor last.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->channelList()->count() == 3 && editorTitle(w).contains(QLatin1String("linked")); },
+        kWait));
     EXPECT_EQ(w->channelList()->itemData(w->channelList()->currentIndex()).toInt(), 2);
-    EXPECT_TRUE(editorTitle(w).contains(QLatin1String("linked")));
     EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 2")));
 
     // The strip shown loses its effect on the device: the window asks to be closed.
