@@ -199,6 +199,60 @@ TEST_F(HostedEffects, AmpChosenInThePaneKeepsWhatWasSetOnItSince)
     EXPECT_EQ(paneValue(0, "insertMode"), 2);
 }
 
+// The strip's and the amps' controls of a pane act on the effect its channel holds: a user's
+// edit reaches that effect's instance on the device, a change there reaches the pane of the
+// channel holding it, and the output level of an amp model the channel does not hold writes
+// nothing.
+TEST_F(HostedEffects, EffectControlsOfThePaneFollowTheEffectOfTheirChannel)
+{
+    set(1, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 1) > 0; }));
+    const int strip = *fixture.deviceValue(mem::ChFxInsPostPatch, 1) - 1;
+    pumpFor(3);
+
+    struct StripRow {
+        const char* value;
+        int address;
+        int edited;
+        int atDevice;
+    };
+    for (const StripRow& r : { StripRow { "driveAmount", mem::FxCompDrive, 150, 40 },
+             StripRow { "morphFactor", mem::FxMorphValue, 60, 90 } }) {
+        SCOPED_TRACE(r.value);
+        const int elsewhere = paneValue(0, r.value);
+        set(1, r.value, r.edited);
+        EXPECT_TRUE(holds(r.address, strip, r.edited)) << "the pane's edit on the channel's strip";
+        ASSERT_TRUE(fixture.control("set " + std::to_string(r.address) + " " + std::to_string(strip) + " "
+            + std::to_string(r.atDevice)));
+        EXPECT_TRUE(fixture.pumpUntil([&] { return paneValue(1, r.value) == r.atDevice; }));
+        EXPECT_EQ(paneValue(0, r.value), elsewhere) << "a channel without the strip";
+    }
+
+    // An amp on input 3, through each model.
+    const char* outputs[]
+        = { "gcleanOutputLevel", "gcrunchOutputLevel", "gleadOutputLevel", "gdriveOutputLevel" };
+    const int addresses[]
+        = { mem::GtrFxCleanOutput, mem::GtrFxCrunchOutput, mem::GtrFxLeadOutput, mem::GtrFxDriveOutput };
+    set(2, "effectType", 1);
+    set(2, "insertMode", 1);
+    ASSERT_TRUE(holds(mem::ChGtrFxInsPostPatch, 2, 1));
+    for (int model = 0; model < 4; ++model) {
+        SCOPED_TRACE(outputs[model]);
+        set(2, "effectType", model + 1);
+        ASSERT_TRUE(holds(mem::GtrFxType, 0, model));
+        pumpFor(3);
+        const int other = (model + 1) % 4;
+        const int untouched = *fixture.deviceValue(addresses[other], 0);
+        set(2, outputs[other], untouched == 20 ? 21 : 20);
+        set(2, outputs[model], 100 + model);
+        EXPECT_TRUE(holds(addresses[model], 0, 100 + model));
+        EXPECT_EQ(fixture.deviceValue(addresses[other], 0), untouched) << "a model the channel does not hold";
+        ASSERT_TRUE(
+            fixture.control("set " + std::to_string(addresses[model]) + " 0 " + std::to_string(30 + model)));
+        EXPECT_TRUE(fixture.pumpUntil([&] { return paneValue(2, outputs[model]) == 30 + model; }));
+    }
+}
+
 TEST_F(HostedEffects, AStripInsertedFromThePaneShowsTheDevicesLiveMeters)
 {
     qb::test::XvfbServer xvfb;

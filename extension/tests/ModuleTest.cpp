@@ -21,6 +21,8 @@
 #include "testhost/ExtensionModule.h"
 #include "testhost/FactoryListing.h"
 #include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XvfbServer.h"
 
 namespace {
 
@@ -335,13 +337,37 @@ TEST(ExtensionService, WithoutAMemoryServerNoneIsHandedOut)
 
 // ---- the program --------------------------------------------------------------------------
 
-TEST(ExtensionProgram, RunsTheEffectsInsideTheExtension)
+// A command of the test host on the nine installed effect bundles inside the extension, with
+// what it must say once per bundle.
+struct ProgramRow {
+    const char* name;
+    const char* command;
+    std::vector<const char*> perBundle;
+};
+
+class ExtensionProgram : public testing::TestWithParam<ProgramRow> { };
+
+size_t occurrences(const std::string& text, const std::string& what)
 {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+TEST_P(ExtensionProgram, RunsTheEffectsInsideTheExtension)
+{
+    const ProgramRow& row = GetParam();
     ExtensionFixture fixture(qb::test::withoutInputs());
     std::string error;
     ASSERT_TRUE(fixture.prepare(error)) << error;
-    std::vector<std::string> args = { std::getenv("QB318_TESTHOST"), "extension",
-        ExtensionFixture::modulePath(), "--idle-ms", "1500", "params" };
+    // Editors open on a display of their own, as in a host.
+    qb::test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    qb::test::TempDir pictures("extension-program");
+    std::vector<std::string> args = { "env", xvfb.displayVariable(), std::getenv("QB318_TESTHOST"),
+        "extension", ExtensionFixture::modulePath(), "--idle-ms", "1500", "--png-dir", pictures.path(),
+        row.command };
     const char* bundles[] = { "QB318-ChStrip_s", "QB318-ChStrip_m", "QB318-LUM-Q_HALL", "QB318-LUM-Q_ROOM",
         "QB318-LUM-Q_PLATE", "QB318-TK_Heritage_CLEAN", "QB318-TK_Heritage_CRUNCH", "QB318-TK_Heritage_LEAD",
         "QB318-TK_Heritage_DRIVE" };
@@ -352,12 +378,19 @@ TEST(ExtensionProgram, RunsTheEffectsInsideTheExtension)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("initialize: 0"), std::string::npos) << out;
     EXPECT_NE(out.find("host devices: \"VST Mixer\" \"Audio Hardware Setup    \""), std::string::npos) << out;
-    size_t instantiated = 0;
-    for (size_t at = 0; (at = out.find("instantiated: component and controller", at)) != std::string::npos;
-         ++at)
-        ++instantiated;
-    EXPECT_EQ(instantiated, std::size(bundles)) << out;
+    for (const char* said : row.perBundle)
+        EXPECT_EQ(occurrences(out, said), std::size(bundles)) << said << "\n" << out;
     EXPECT_NE(out.find("terminate: 0"), std::string::npos) << out;
 }
+
+const ProgramRow kProgramRows[] = {
+    { "Params", "params", { "instantiated: component and controller" } },
+    { "Process", "process",
+        { "instantiated: component and controller", "on the audio thread, 0 failed",
+            "saved and restored: identical" } },
+    { "Editor", "editor", { "screenshot " } },
+};
+INSTANTIATE_TEST_SUITE_P(Commands, ExtensionProgram, testing::ValuesIn(kProgramRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -262,12 +262,18 @@ TEST(StateMachine, VersionIsAskedEvery50IdleCallsUntilTheDeviceAnswers)
     EXPECT_EQ(asked[1] - asked[0], 50);
     EXPECT_EQ(asked[2] - asked[1], 50);
 
+    EXPECT_TRUE(server->journalOf("setCurrentScene ").empty()) << "no scene before the device answered";
+
     server->statusFromDevice(kMemStatusVersions, 0);
     ASSERT_TRUE(server->waitForDeviceThread());
     fixture.host().pumpIdle(2);
     const int now = versionRequests(server);
     fixture.host().pumpIdle(120);
     EXPECT_EQ(versionRequests(server), now) << "the device answered: no more polling";
+    // The first connection loads one default scene, sent on to the device (mode 2).
+    const auto scenes = server->journalOf("setCurrentScene ");
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0].substr(scenes[0].rfind(' ') + 1), "2") << scenes[0];
 }
 
 TEST(StateMachine, ADeviceGoneBeforeItAnsweredIsReleasedAllTheSame)
