@@ -313,6 +313,14 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool({ "type", std::to_string(diffusion) }));
     ASSERT_TRUE(xdotool({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds("52", 0, diffusion)) << "the reverb's typed value reached the device";
+    // Its Reverb Time handle (the label at 227, 347 for the simulator's 2.51 s) dragged right.
+    const std::optional<int> time = deviceValue("51", 0);
+    ASSERT_TRUE(time);
+    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "247", "352", "mousedown", "1",
+        "mousemove", "--sync", "--window", "HOST", "261", "352", "mousemove", "--sync", "--window", "HOST",
+        "275", "352", "mouseup", "1" }));
+    EXPECT_TRUE(deviceComesTo([&] { return deviceValue("51", 0) > *time; }))
+        << "the reverb's handle turned it up";
     picture(*daw, "view", "reverb-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
