@@ -192,15 +192,17 @@ protected:
         return std::atoi(answer.substr(answer.rfind(' ') + 1).c_str());
     }
 
-    // xdotool on the DAW's editor window (HOST in `script`).
-    bool xdotool(std::vector<std::string> script)
+    // xdotool on the DAW's editor window (HOST in `script`), or on the window `onTop`.
+    bool xdotool(std::vector<std::string> script, std::string onTop = {})
     {
         for (std::string& arg : script)
             if (arg == "HOST")
                 arg = editorWindow;
+        if (onTop.empty())
+            onTop = editorWindow;
         // On top first: the application's box may have come up over it meanwhile.
-        if (!editorWindow.empty())
-            script.insert(script.begin(), { "windowraise", editorWindow });
+        if (!onTop.empty())
+            script.insert(script.begin(), { "windowraise", onTop });
         ChildProcess run;
         std::string error;
         if (!run.start(kXdotool, script, { xvfb.displayVariable() }, error)) {
@@ -220,6 +222,10 @@ protected:
             if (line.rfind("editor ", 0) == 0)
                 editorWindow = line.substr(7, line.find(' ', 7) - 7);
         ASSERT_FALSE(editorWindow.empty());
+        // Clear of the application's window: its "cannot use" box comes 4 s after the DAW took
+        // the device, and a window over the editor would change its picture (or blank part of
+        // it) without the editor drawing anything.
+        ASSERT_TRUE(xdotool({ "windowmove", "--sync", "HOST", "500", "0" }));
     }
 
     // A picture of the step, when asked for.
@@ -269,7 +275,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(daw->ask("set 1 editInsert 1"));
     openEditor(*daw, " 1");
     EXPECT_TRUE(daw->ask("live")) << "the strip's meters follow the device";
-    picture(*daw, "editor", "strip-editor");
+    picture(*daw, "view", "strip-editor");
     const std::string before = dump();
     // The compressor's Attack knob dragged up.
     std::vector<std::string> drag { "mousemove", "--sync", "--window", "HOST", "90", "72", "mousedown", "1" };
@@ -307,6 +313,14 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool({ "type", std::to_string(diffusion) }));
     ASSERT_TRUE(xdotool({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds("52", 0, diffusion)) << "the reverb's typed value reached the device";
+    // Its Reverb Time handle (the label at 227, 347 for the simulator's 2.51 s) dragged right.
+    const std::optional<int> time = deviceValue("51", 0);
+    ASSERT_TRUE(time);
+    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "247", "352", "mousedown", "1",
+        "mousemove", "--sync", "--window", "HOST", "261", "352", "mousemove", "--sync", "--window", "HOST",
+        "275", "352", "mouseup", "1" }));
+    EXPECT_TRUE(deviceComesTo([&] { return deviceValue("51", 0) > *time; }))
+        << "the reverb's handle turned it up";
     picture(*daw, "view", "reverb-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
@@ -320,6 +334,13 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
         << "the console shows the DAW's edit";
     EXPECT_EQ(appValue(mem::ChPhaseOnf, 2), 1);
     appPicture("application-after-daw");
+    // And the console works again: the first input's phase button clicked reaches the device.
+    ASSERT_TRUE(app.ask("window", { "window", "error" }));
+    const std::string appWindow = app.last().back().substr(7);
+    ASSERT_EQ(deviceValue("ChPhaseOnf", 0), 0);
+    ASSERT_TRUE(
+        xdotool({ "mousemove", "--sync", "--window", appWindow, "38", "102", "click", "1" }, appWindow));
+    EXPECT_TRUE(deviceHolds("ChPhaseOnf", 0, 1)) << "a click on the console changed the device";
 
     // Something else happens on the device; the project opened again restores it all.
     ASSERT_TRUE(control("set ChSendFxBusLevel 1 5"));

@@ -42,7 +42,7 @@ int usage()
                 "\"window picture: FILE\".\n"
                 "QB318_REPORT=1 prints \"console up\", \"console dimmed\" or \"console covered\" at each\n"
                 "change and answers lines on stdin: \"picture FILE\" saves the window, \"value ADDRESS\n"
-                "UNIT\" prints the console's value of that parameter.\n");
+                "UNIT\" prints the console's value of that parameter, \"window\" the window's X id.\n");
     return 0;
 }
 
@@ -146,6 +146,8 @@ void reportWhenAsked(qb::app::MainWindow* window)
             if (words.size() == 2 && words[0] == QLatin1String("picture")) {
                 say(window->grab().save(words[1], "PNG") ? QStringLiteral("picture ") + words[1]
                                                          : QStringLiteral("error: cannot write ") + words[1]);
+            } else if (words.size() == 1 && words[0] == QLatin1String("window")) {
+                say(QStringLiteral("window %1").arg(window->winId()));
             } else if (words.size() == 3 && words[0] == QLatin1String("value")) {
                 std::int32_t value = 0;
                 IQBMemAPI* api = window->areaManager()->setupData()->memApi();

@@ -111,7 +111,7 @@ HttpServer* UpdateCheckTest::server_ = nullptr;
 
 struct AnswerRow {
     const char* name;
-    const char* address; // %H: the server
+    const char* address; // %H: the server; "": nothing listens
     int dialogs; // confirmation dialogs shown
     const char* message; // "latest", "error" or "" for none
 };
@@ -127,6 +127,8 @@ TEST_F(UpdateCheckTest, EachAnswerOfTheServer)
         { "latest_when_nothing_is_newer", "%H/list/none.xml", 0, "latest" },
         { "error_on_500", "%H/list/err500", 0, "error" },
         { "error_when_nothing_listens", "", 0, "error" },
+        // A name that never resolves (as the built-in address is).
+        { "error_when_the_host_is_unknown", "http://update.qb318.invalid/list.xml", 0, "error" },
         { "error_when_redirected_for_ever", "%H/list/loop", 0, "error" },
         { "error_for_another_scheme", "file:///etc/hostname", 0, "error" },
         { "relative_redirect_to_the_list", "%H/list/moved", 1, "" },

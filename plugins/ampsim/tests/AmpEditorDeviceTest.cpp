@@ -238,12 +238,15 @@ TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
     saveShot("-device-set");
 
     // Dragged up by 60 pixels with the button held: three steps up from the device's value.
+    // The release is a run of its own once the device has them: the editor's tick polls the
+    // buttons, and a release the server already has would end the drag before the queued moves.
     const std::string x = std::to_string(row.dragged.x);
     ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y),
         "mousedown", "1", "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 20),
         "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 40), "mousemove",
-        "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 60), "mouseup", "1" }));
+        "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 60) }));
     EXPECT_TRUE(deviceComesToHold(row.dragged.address, set + 3));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
 
     // A double click on a value display opens its field (white, over the display); the typed
     // text and Return write it, and the field goes.
