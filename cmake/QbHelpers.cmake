@@ -115,6 +115,9 @@ function(qb_add_test)
   # The code under test keeps its optimisation; the tests' own sources compile at -O0, which
   # halves their share of the build's time and loses no check.
   target_compile_options(${T_NAME} PRIVATE -O0)
+  # A program's test files compile a few at a time as one source: most of a test file's
+  # compile time is parsing the same test, Qt and fixture headers.
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(T_INCLUDES)
     target_include_directories(${T_NAME} PRIVATE ${T_INCLUDES})
   endif()

@@ -24,7 +24,7 @@
 namespace qb::app {
 namespace {
 
-constexpr int kAddress = 40;
+constexpr int kComboAddress = 40;
 const QRect kBox(10, 10, 120, 20);
 constexpr QPoint kButton(105, 5);
 constexpr QPoint kText(30, 10);
@@ -42,7 +42,7 @@ class ComboBoxTest : public testing::Test {
 protected:
     ComboBoxTest()
     {
-        fake.setRange(kAddress, -1, 127, true);
+        fake.setRange(kComboAddress, -1, 127, true);
         parent.resize(300, 200);
     }
     // Rows of 14 with 2 between; a four-frame 19 x 20 button at the right.
@@ -180,9 +180,9 @@ TEST_F(ComboBoxTest, EmptyBoxShowsDashes)
 
 TEST_F(ComboBoxTest, ChosenEntryIndexIsWrittenAndADeviceValueSelectsTheEntry)
 {
-    fake.setStoredValue(kAddress, 0, 2);
+    fake.setStoredValue(kComboAddress, 0, 2);
     ComboBoxController* box = makeBox(5);
-    box->bindParameter(kAddress, 0, &fake);
+    box->bindParameter(kComboAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(box->currentIndex(), 2);
     EXPECT_TRUE(test::writtenValues(fake).empty());
@@ -193,7 +193,7 @@ TEST_F(ComboBoxTest, ChosenEntryIndexIsWrittenAndADeviceValueSelectsTheEntry)
     EXPECT_EQ(box->popup()->currentIndex(), 2);
     test::key(box->popup(), Qt::Key_Down);
     test::key(box->popup(), Qt::Key_Return);
-    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kAddress, 3 } }));
+    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kComboAddress, 3 } }));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).toInt(), 3);
     EXPECT_EQ(box->currentText(), QStringLiteral("Entry 3"));
@@ -207,7 +207,7 @@ TEST_F(ComboBoxTest, ChosenEntryIndexIsWrittenAndADeviceValueSelectsTheEntry)
     for (const auto& d : device) {
         fake.clearCalls();
         QCoreApplication::sendPostedEvents();
-        fake.changeFromDevice(kAddress, 0, d.value);
+        fake.changeFromDevice(kComboAddress, 0, d.value);
         ASSERT_TRUE(fake.waitForDeviceThread());
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(box->currentIndex(), d.current) << "device value " << d.value;
@@ -220,7 +220,7 @@ TEST_F(ComboBoxTest, ChosenEntryIndexIsWrittenAndADeviceValueSelectsTheEntry)
 TEST_F(ComboBoxTest, ChoosingTheCurrentEntryAgainEmitsButWritesNothing)
 {
     ComboBoxController* box = makeBox(4);
-    box->bindParameter(kAddress, 0, &fake);
+    box->bindParameter(kComboAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     box->setCurrentIndex(1, true);
     fake.clearCalls();
@@ -238,7 +238,7 @@ TEST_F(ComboBoxTest, ChoosingTheCurrentEntryAgainEmitsButWritesNothing)
 TEST_F(ComboBoxTest, ReturnWithoutHighlightClearsTheSelectionWithoutWriting)
 {
     ComboBoxController* box = makeBox(4);
-    box->bindParameter(kAddress, 0, &fake);
+    box->bindParameter(kComboAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     box->setCurrentIndex(2, true);
     fake.clearCalls();
@@ -416,7 +416,7 @@ TEST_F(PopupMenuBoxTest, NoSelectionIsEmptyAndTheListIsLeftAligned)
     EXPECT_EQ(box.textRect(), QRect(QPoint(0, 1), QPoint(59, 13)));
     box.grab();
     EXPECT_EQ(box.currentText(), QString());
-    box.bindParameter(kAddress, 0, &fake);
+    box.bindParameter(kComboAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(box.currentIndex(), 0);
     box.slotOpenPopup();
@@ -424,7 +424,7 @@ TEST_F(PopupMenuBoxTest, NoSelectionIsEmptyAndTheListIsLeftAligned)
     EXPECT_EQ(box.popup()->alignment, Qt::AlignLeft | Qt::AlignVCenter);
     test::key(box.popup(), Qt::Key_Down);
     test::key(box.popup(), Qt::Key_Return);
-    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kAddress, 1 } }));
+    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kComboAddress, 1 } }));
 }
 
 TEST_F(PopupMenuBoxTest, DestroyingTheBoxDeletesItsOpenList)

@@ -22,14 +22,14 @@ namespace qb::app {
 namespace {
 
 // The console's fader: 16 x 163 with a 27-high knob, so 136 pixels of travel.
-constexpr QRect kGeometry(0, 0, 16, 163);
+constexpr QRect kFaderGeometry(0, 0, 16, 163);
 
 class FaderTest : public testing::Test {
 protected:
     void TearDown() override { NS_QBUtilities::setKeyboardModifiersOverride(std::nullopt); }
     FaderController* makeFader()
     {
-        return new FaderController(&parent, kGeometry, QString(), test::savedFrameStrip(16, 27, 1));
+        return new FaderController(&parent, kFaderGeometry, QString(), test::savedFrameStrip(16, 27, 1));
     }
 
     // The server outlives the controls bound to it.

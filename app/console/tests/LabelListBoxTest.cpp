@@ -22,7 +22,7 @@
 namespace qb::app {
 namespace {
 
-constexpr int kAddress = 12;
+constexpr int kListAddress = 12;
 
 // A shown, active window whose widgets can take the focus.
 class FocusWindow : public testing::Test {
@@ -55,19 +55,19 @@ TEST_F(LabelTest, BoundLabelShowsTheServersTextAndKeepsEveryValue)
     fake.setTextFormatter([](uint16_t, int32_t value) -> std::optional<std::u16string> {
         return u"step " + std::u16string(1, char16_t(u'0' + value / 10));
     });
-    fake.setStoredValue(kAddress, 0, 10);
+    fake.setStoredValue(kListAddress, 0, 10);
     LabelController label(&window, QRect(0, 0, 80, 14));
-    label.bindParameter(kAddress, 0, &fake);
+    label.bindParameter(kListAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(label.text, QStringLiteral("step 1"));
     EXPECT_EQ(label.value(), 10);
     label.text = QStringLiteral("owner's");
-    fake.changeFromDevice(kAddress, 0, 11);
+    fake.changeFromDevice(kListAddress, 0, 11);
     ASSERT_TRUE(fake.waitForDeviceThread());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(label.value(), 11);
     EXPECT_EQ(label.text, QStringLiteral("step 1"));
-    fake.changeFromDevice(kAddress, 0, 25);
+    fake.changeFromDevice(kListAddress, 0, 25);
     ASSERT_TRUE(fake.waitForDeviceThread());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(label.text, QStringLiteral("step 2"));
@@ -160,7 +160,7 @@ protected:
         label = new LabelController(&window, QRect(10, 10, 120, 14));
         label->text = QStringLiteral("Scene 1");
         label->editable = true;
-        label->bindParameter(kAddress, 0, &fake);
+        label->bindParameter(kListAddress, 0, &fake);
         show();
         QCoreApplication::sendPostedEvents();
         label->text = QStringLiteral("Scene 1");
@@ -204,17 +204,17 @@ TEST_F(LabelEditTest, LosingTheFocusFinishesTheEdit)
     EXPECT_EQ(label->text, QStringLiteral("Bridge"));
 }
 
-constexpr int kRowHeight = 15;
+constexpr int kListRowHeight = 15;
 
 class ListBoxTest : public FocusWindow {
 protected:
     void SetUp() override
     {
         list = new ListBox(&window);
-        list->setGeometry(10, 10, 120, 6 * kRowHeight);
+        list->setGeometry(10, 10, 120, 6 * kListRowHeight);
         for (int k = 0; k < 6; ++k) {
             auto* row = new ListItemLayout;
-            row->rect = QRect(0, k * kRowHeight, 120, kRowHeight);
+            row->rect = QRect(0, k * kListRowHeight, 120, kListRowHeight);
             row->textRect = row->rect.adjusted(20, 0, 0, 0);
             row->text = QStringLiteral("Scene %1").arg(k + 1);
             list->addItem(row);
@@ -226,7 +226,7 @@ protected:
         list->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(focused(list));
     }
-    static QPoint inRow(int k) { return QPoint(60, k * kRowHeight + 7); }
+    static QPoint inRow(int k) { return QPoint(60, k * kListRowHeight + 7); }
 
     QPointer<ListBox> list;
     QLineEdit* other = nullptr;
@@ -350,7 +350,7 @@ TEST_F(ListBoxTest, ThreeBandRowImageShowsTheFocusOfTheHighlightedRow)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("three.png"));
-    ASSERT_TRUE(test::frameStrip(120, kRowHeight, 3).save(path));
+    ASSERT_TRUE(test::frameStrip(120, kListRowHeight, 3).save(path));
     list->setRowImage(path);
     list->setCurrentIndex(2);
     EXPECT_EQ(test::drawnFrame(list, inRow(0)), 0);
@@ -363,7 +363,7 @@ TEST_F(ListBoxTest, ThreeBandRowImageShowsTheFocusOfTheHighlightedRow)
 
     // Bands that are not a third of the image: two bands of half its height.
     const QString twoPath = dir.filePath(QStringLiteral("two.png"));
-    ASSERT_TRUE(test::frameStrip(120, kRowHeight, 2).save(twoPath));
+    ASSERT_TRUE(test::frameStrip(120, kListRowHeight, 2).save(twoPath));
     list->setRowImage(twoPath);
     EXPECT_EQ(test::drawnFrame(list, inRow(2)), 1);
     EXPECT_EQ(test::drawnFrame(list, inRow(3)), 0);

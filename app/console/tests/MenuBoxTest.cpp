@@ -22,7 +22,7 @@
 namespace qb::app {
 namespace {
 
-constexpr int kRowHeight = 10;
+constexpr int kMenuRowHeight = 10;
 constexpr int kRowWidth = 100;
 constexpr QRgb kRowFill = 0xFF202020;
 constexpr QRgb kHighlightFill = 0xFF1060C0;
@@ -32,7 +32,7 @@ void addRows(MenuBox& list, int count)
 {
     for (int k = 0; k < count; ++k) {
         auto* row = new ListItemLayout;
-        row->rect = QRect(0, 1 + k * (kRowHeight + 2), kRowWidth, kRowHeight);
+        row->rect = QRect(0, 1 + k * (kMenuRowHeight + 2), kRowWidth, kMenuRowHeight);
         row->textRect = row->rect.adjusted(3, 1, -3, -1);
         row->text = QStringLiteral("Row %1").arg(k);
         list.addItem(row);
@@ -41,12 +41,12 @@ void addRows(MenuBox& list, int count)
     list.highlightBackground = QColor(kHighlightFill);
     list.textColour = Qt::white;
     list.highlightTextColour = Qt::yellow;
-    list.resize(kRowWidth, 2 + count * (kRowHeight + 2));
+    list.resize(kRowWidth, 2 + count * (kMenuRowHeight + 2));
 }
 
 QPoint inRow(int k)
 {
-    return QPoint(50, 1 + k * (kRowHeight + 2) + kRowHeight / 2);
+    return QPoint(50, 1 + k * (kMenuRowHeight + 2) + kMenuRowHeight / 2);
 }
 
 // Closing deletes the list later; true once it is gone.
@@ -147,7 +147,7 @@ TEST_F(MenuBoxTest, MovingOverTheRowsHighlightsEachNewRowOnce)
     test::move(list, inRow(1) + QPoint(5, 1), Qt::NoButton);
     test::move(list, inRow(3), Qt::NoButton);
     // Between two rows: nothing changes.
-    test::move(list, QPoint(50, 1 + kRowHeight), Qt::NoButton);
+    test::move(list, QPoint(50, 1 + kMenuRowHeight), Qt::NoButton);
     ASSERT_EQ(highlighted.count(), 2);
     EXPECT_EQ(highlighted.at(0).at(0).toInt(), 1);
     EXPECT_EQ(highlighted.at(1).at(0).toInt(), 3);
@@ -187,8 +187,8 @@ TEST_F(MenuBoxTest, PressBetweenRowsChangesNothingAndOutsideCloses)
     list->setCurrentIndex(1);
     QSignalSpy highlighted(list, &MenuBox::highlighted);
     QSignalSpy selected(list, &MenuBox::selected);
-    test::press(list, QPoint(50, 1 + kRowHeight));
-    test::release(list, QPoint(50, 1 + kRowHeight));
+    test::press(list, QPoint(50, 1 + kMenuRowHeight));
+    test::release(list, QPoint(50, 1 + kMenuRowHeight));
     EXPECT_EQ(list->currentIndex(), 1);
     EXPECT_TRUE(list->isVisible());
     test::press(list, QPoint(-20, 5));
@@ -243,9 +243,9 @@ TEST_F(MenuBoxTest, RowsArePaintedWithTheirColoursAndImageBands)
     EXPECT_EQ(shot.pixel(95, inRow(0).y()), kRowFill);
     EXPECT_EQ(shot.pixel(95, inRow(1).y()), kHighlightFill);
     // An image of two bands (normal above, highlighted below) replaces the fills.
-    QImage bands(kRowWidth, 2 * kRowHeight, QImage::Format_RGB32);
+    QImage bands(kRowWidth, 2 * kMenuRowHeight, QImage::Format_RGB32);
     bands.fill(QColor(0, 200, 0));
-    QPainter(&bands).fillRect(0, kRowHeight, kRowWidth, kRowHeight, QColor(200, 0, 200));
+    QPainter(&bands).fillRect(0, kMenuRowHeight, kRowWidth, kMenuRowHeight, QColor(200, 0, 200));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bands.png"));
     ASSERT_TRUE(bands.save(path));
@@ -262,18 +262,18 @@ TEST_F(MenuBoxTest, RowsArePaintedWithTheirColoursAndImageBands)
 
 TEST_F(MenuBoxTest, RowNumbersCountFromTheFirstNumber)
 {
-    list->row(0)->numberRect = QRect(80, 1, 18, kRowHeight);
+    list->row(0)->numberRect = QRect(80, 1, 18, kMenuRowHeight);
     list->row(0)->text.clear();
     list->textColour = Qt::white;
     list->firstNumber = 7;
     const QImage shot = list->grab().toImage();
     int lit = 0;
-    for (int y = 1; y < 1 + kRowHeight; ++y)
+    for (int y = 1; y < 1 + kMenuRowHeight; ++y)
         for (int x = 80; x < 98; ++x)
             lit += shot.pixel(x, y) != kRowFill;
     EXPECT_GT(lit, 0);
     // Nothing drawn where the (now empty) text was.
-    for (int y = 1; y < 1 + kRowHeight; ++y)
+    for (int y = 1; y < 1 + kMenuRowHeight; ++y)
         for (int x = 0; x < 78; ++x)
             ASSERT_EQ(shot.pixel(x, y), kRowFill) << x << "," << y;
 }

@@ -22,7 +22,7 @@
 namespace qb::app {
 namespace {
 
-constexpr int kAddress = 70;
+constexpr int kScrolledAddress = 70;
 const QSize kPopupSize(185, 326);
 const QRect kListRect(QPoint(5, 2), QPoint(160, 320)); // 319 high: 20 rows of 16
 const QRect kBarRect(QPoint(167, 3), QPoint(179, 319));
@@ -103,18 +103,18 @@ TEST_F(ScrolledComboTest, LongListKeepsThePopupSizeAndShowsTheBar)
     EXPECT_EQ(frame->pos(), parent.mapToGlobal(QPoint(228, 25)));
 }
 
-struct WheelCase {
+struct ScrollWheelCase {
     const char* name;
     int start;
     int delta;
     int position;
 };
 
-class ScrolledComboWheel : public ScrolledComboTest, public testing::WithParamInterface<WheelCase> { };
+class ScrolledComboWheel : public ScrolledComboTest, public testing::WithParamInterface<ScrollWheelCase> { };
 
 TEST_P(ScrolledComboWheel, OneRowPerEvent)
 {
-    const WheelCase& c = GetParam();
+    const ScrollWheelCase& c = GetParam();
     fill(30);
     ComboBoxListFrame* frame = open();
     ASSERT_NE(frame, nullptr);
@@ -125,10 +125,10 @@ TEST_P(ScrolledComboWheel, OneRowPerEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrolledComboWheel,
-    testing::Values(WheelCase { "TowardsTheUserShowsLaterRows", 0, -120, 1 },
-        WheelCase { "AwayFromTheUserShowsEarlierRows", 4, 120, 3 },
-        WheelCase { "BigTurnIsStillOneRow", 4, -480, 5 }, WheelCase { "AtTheTop", 0, 120, 0 },
-        WheelCase { "AtTheBottom", 10, -120, 10 }),
+    testing::Values(ScrollWheelCase { "TowardsTheUserShowsLaterRows", 0, -120, 1 },
+        ScrollWheelCase { "AwayFromTheUserShowsEarlierRows", 4, 120, 3 },
+        ScrollWheelCase { "BigTurnIsStillOneRow", 4, -480, 5 }, ScrollWheelCase { "AtTheTop", 0, 120, 0 },
+        ScrollWheelCase { "AtTheBottom", 10, -120, 10 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScrolledComboTest, PageDownKeepsTheHighlightedRowOnView)
@@ -237,7 +237,7 @@ TEST_F(ScrolledComboTest, PressesInsideAreSwallowedAndOutsideClose)
 TEST_F(ScrolledComboTest, ChoosingARowWritesItsIndexAndClosesTheFrame)
 {
     fill(30);
-    box->bindParameter(kAddress, 0, &fake);
+    box->bindParameter(kScrolledAddress, 0, &fake);
     QCoreApplication::sendPostedEvents();
     ComboBoxListFrame* frame = open();
     ASSERT_NE(frame, nullptr);
@@ -247,7 +247,7 @@ TEST_F(ScrolledComboTest, ChoosingARowWritesItsIndexAndClosesTheFrame)
     test::move(frame->list(), row, Qt::NoButton);
     test::press(frame->list(), row);
     test::release(frame->list(), row);
-    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kAddress, 27 } }));
+    EXPECT_EQ(test::writes(fake), (std::vector<std::pair<int, int>> { { kScrolledAddress, 27 } }));
     EXPECT_TRUE(gone());
     EXPECT_TRUE(test::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -20,7 +20,7 @@
 namespace qb::app {
 namespace {
 
-constexpr QRect kGeometry(0, 0, 40, 12);
+constexpr QRect kSliderGeometry(0, 0, 40, 12);
 constexpr QPoint kPress(20, 6);
 
 class TextSliderTest : public testing::Test {
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(TextSliderTest, DragStopsAtTheEndsAndComesBackAtOnce)
 {
-    TextSliderController slider(&parent, kGeometry);
+    TextSliderController slider(&parent, kSliderGeometry);
     slider.setSliderValue(100);
     test::press(&slider, kPress);
     EXPECT_EQ(slider.cursor().shape(), Qt::BlankCursor);
@@ -62,7 +62,7 @@ TEST_F(TextSliderTest, DragStopsAtTheEndsAndComesBackAtOnce)
 
 TEST_F(TextSliderTest, ShiftMovesAQuarterStepPerPixelAndOnlyExactShiftCounts)
 {
-    TextSliderController slider(&parent, kGeometry);
+    TextSliderController slider(&parent, kSliderGeometry);
     slider.setSliderValue(10);
     NS_QBUtilities::setKeyboardModifiersOverride(int(Qt::ShiftModifier));
     test::press(&slider, kPress);
@@ -84,7 +84,7 @@ TEST_F(TextSliderTest, ShiftMovesAQuarterStepPerPixelAndOnlyExactShiftCounts)
 
 TEST_F(TextSliderTest, WheelKeepsTheRemainderAndKeysStep)
 {
-    TextSliderController slider(&parent, kGeometry);
+    TextSliderController slider(&parent, kSliderGeometry);
     slider.setSliderValue(50);
     test::wheel(&slider, 60);
     EXPECT_EQ(slider.value(), 50);
@@ -104,7 +104,7 @@ TEST_F(TextSliderTest, WheelKeepsTheRemainderAndKeysStep)
 
 TEST_F(TextSliderTest, UnboundTypingTakesTheNumberTruncated)
 {
-    TextSliderController slider(&parent, kGeometry);
+    TextSliderController slider(&parent, kSliderGeometry);
     QSignalSpy changed(&slider, &TextSliderController::valueChanged);
     type(slider, QStringLiteral("12.7"));
     EXPECT_EQ(slider.value(), 12);
@@ -124,7 +124,7 @@ TEST_F(TextSliderTest, CtrlClickWritesTheDefaultAndTheLevelSwitchesTheLinkFirst)
     fake.setStoredValue(10, 3, 40);
     fake.setStoredValue(1, 3, 0);
     fake.setDefault(10, 103);
-    TextSliderController slider(&host, kGeometry);
+    TextSliderController slider(&host, kSliderGeometry);
     slider.bindParameter(10, 3, &fake);
     QCoreApplication::sendPostedEvents();
     fake.clearCalls();
@@ -166,7 +166,7 @@ TEST_P(TextSliderServerTest, TakesWhatTheServerAccepts)
     // Start from a value the cases never type.
     ASSERT_EQ(api->setValue(c.address, 0, c.address == mem::ChSendMixBus1Pan ? 3 : 50, 0, 0, false), S_OK);
     {
-        TextSliderController slider(&parent, kGeometry);
+        TextSliderController slider(&parent, kSliderGeometry);
         slider.bindParameter(c.address, 0, api);
         QCoreApplication::sendPostedEvents();
         type(slider, QString::fromUtf16(c.typed));

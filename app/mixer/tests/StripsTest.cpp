@@ -45,7 +45,7 @@ using namespace qb::app;
 using namespace qb::test;
 using namespace qb::mem;
 
-constexpr int kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr int kCtrlShiftHeld = Qt::ControlModifier | Qt::ShiftModifier;
 
 // The areas as the area manager lays them out, over whatever server connect() made.
 struct Console {
@@ -198,7 +198,7 @@ TEST_F(StripDevice, CtrlShiftOnAnInputFaderSetsEveryInputButNotTheDaw)
 {
     build();
     const int daw = value(DawSendMixBus1Level, 0);
-    NS_QBUtilities::setKeyboardModifiersOverride(kCtrlShift);
+    NS_QBUtilities::setKeyboardModifiersOverride(kCtrlShiftHeld);
     console->strip(2)->fader()->setFaderValue(50, true);
     for (std::uint16_t c = 0; c < 4; ++c)
         EXPECT_EQ(value(ChSendMixBus1Level, c), 50) << c;

@@ -16,14 +16,13 @@
 #include "ampsim/FirDecimator.h"
 #include "ampsim/Rand15.h"
 #include "ampsim/Smoother.h"
+#include "support/AmpSignals.h"
 #include "support/Response.h"
 
 namespace qb::test {
 namespace {
 
 using namespace ampsim;
-
-constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
 
 // Gain at f of a block with state, from its response to a small impulse (small enough that
 // no clip engages).

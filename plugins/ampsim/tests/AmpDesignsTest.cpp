@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "ampsim/AmpDesigns.h"
+#include "support/AmpSignals.h"
 #include "support/Response.h"
 
 namespace qb::test {
 namespace {
 
 using namespace ampsim;
-
-constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
 
 // 6 dB as a linear gain, the G of the shelf and peaking rows.
 const double kA = std::pow(10.0, 6.0 / 20.0);

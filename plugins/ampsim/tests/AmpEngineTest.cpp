@@ -24,8 +24,6 @@ namespace {
 
 using namespace ampsim;
 
-constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
-
 // Per model: the factory program (the controls before BYPASS), its switch (index and
 // positions), how long a loud note's tail may ring, and the golden hashes per rate, settled
 // and under automation.

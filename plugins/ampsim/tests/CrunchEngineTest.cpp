@@ -8,13 +8,12 @@
 
 #include "ampsim/AmpCabinet.h"
 #include "ampsim/VstTKHeritageCrunch.h"
+#include "support/AmpSignals.h"
 
 namespace qb::test {
 namespace {
 
 using namespace ampsim;
-
-constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
 
 TEST(CrunchGainNetworkTest, TypeSwitchesTheFirstSectionBetweenAGainAndAShelf)
 {

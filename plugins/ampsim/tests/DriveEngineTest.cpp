@@ -15,8 +15,6 @@ namespace {
 
 using namespace ampsim;
 
-constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
-
 TEST(DriveVoicingTest, EachAmpTypeSelectsItsVoicing)
 {
     struct Row {

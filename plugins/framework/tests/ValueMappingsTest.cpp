@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 using Mapping = float (*)(float, float, float);
@@ -35,11 +35,11 @@ const MappingCase kMappingCases[] = {
     { "StepRoundsHalfAwayFromZero", stepToPlain, 0.05f, 0.0f, 10.0f, 1.0f, 0 },
     { "StepRoundsNegativeHalfAway", stepToPlain, 0.0625f, -3.0f, 5.0f, -3.0f, 0 },
     { "StepNarrowsToSixteenBits", stepToPlain, 1.0f, 0.0f, 40000.0f, -25536.0f, 0 },
-    { "StepOfNaNIsZero", stepToPlain, kNaN, 0.0f, 10.0f, 0.0f, 0 },
+    { "StepOfNaNIsZero", stepToPlain, kQuietNaN, 0.0f, 10.0f, 0.0f, 0 },
     { "RoundHasNoZeroCase", roundToPlain, 0.0f, -3.5f, 5.0f, -4.0f, 0 },
     { "RoundHalfAway", roundToPlain, 0.25f, -1.0f, 1.0f, -1.0f, 0 },
     { "RoundOfHugeSaturates", roundToPlain, 1e30f, 0.0f, 10.0f, 2147483647.0f, 0 },
-    { "RoundOfNaNIsZero", roundToPlain, kNaN, 0.0f, 10.0f, 0.0f, 0 },
+    { "RoundOfNaNIsZero", roundToPlain, kQuietNaN, 0.0f, 10.0f, 0.0f, 0 },
     { "LinearToPlain", linearToPlain, 0.25f, -10.0f, 10.0f, -5.0f, 0 },
     { "LinearToNormalized", linearToNormalized, -5.0f, -10.0f, 10.0f, 0.25f, 0 },
     { "LogMiddle", logToPlain, 0.5f, 20.0f, 20000.0f, 632.46f, 0.01f },
@@ -97,7 +97,7 @@ struct FormatCase {
 const FormatCase kFormatCases[] = {
     { "IntTruncates", formatInt, -3.7f, "-3" },
     { "IntNarrowsToSixteenBits", formatInt, 70000.0f, "4464" },
-    { "IntOfNaN", formatInt, kNaN, "0" },
+    { "IntOfNaN", formatInt, kQuietNaN, "0" },
     { "Int03PadsWithZeros", formatInt03, 7.0f, "007" },
     { "Int03NegativeKeepsTheSignFirst", formatInt03, -7.0f, "-07" },
     { "Int2Pads", formatInt2, 5.0f, " 5" },
@@ -110,7 +110,7 @@ const FormatCase kFormatCases[] = {
     { "Fixed6_2HalfToEven", formatFixed6_2, 0.125f, "  0.12" },
     { "Fixed5_2", formatFixed5_2, 2.6f, " 2.60" },
     { "Fixed5_2Infinite", formatFixed5_2, kInf, "  inf" },
-    { "Fixed5_2NaN", formatFixed5_2, kNaN, "  nan" },
+    { "Fixed5_2NaN", formatFixed5_2, kQuietNaN, "  nan" },
     { "Fixed5_1NegativeZero", formatFixed5_1, -0.04f, " -0.0" },
     { "Fixed5_3", formatFixed5_3, 1.0f, "1.000" },
     { "Times10", formatFixed5_2Times10, 0.26f, " 2.60" },

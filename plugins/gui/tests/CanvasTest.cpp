@@ -17,7 +17,7 @@ namespace qb::test {
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
 
 // Which pixels of a region are set (non-transparent), row by row, as '#' and '.'.
 std::vector<std::string> mask(ImageCanvas& c, int x0, int y0, int x1, int y1)
@@ -262,7 +262,7 @@ TEST(OffscreenCanvasTest, KeyedCanvasLeavesItsKeyColourOut)
     off.setTransparentColor(kOMagenta);
     window.canvas.drawCanvas(&off, { 0, 0, 10, 10 }, {});
     EXPECT_EQ(window.px(2, 2), 0xFF0000FFu);
-    EXPECT_EQ(window.px(7, 2), kWhite);
+    EXPECT_EQ(window.px(7, 2), kWhitePixel);
     // Drawn into again: the key applies to the new content, not a stale copy.
     off.setColor(kOBlue, 255);
     off.fillRect({ 5, 0, 10, 10 });

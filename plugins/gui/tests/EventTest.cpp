@@ -8,17 +8,17 @@
 namespace qb::test {
 namespace {
 
-struct ButtonCase {
+struct EventButtonCase {
     const char* name;
     bool left, middle, right, swapped;
     OMouseButtons expected;
 };
 
-class EventButtonsTest : public ::testing::TestWithParam<ButtonCase> { };
+class EventButtonsTest : public ::testing::TestWithParam<EventButtonCase> { };
 
 TEST_P(EventButtonsTest, PhysicalButtonsMapToFrameworkButtons)
 {
-    const ButtonCase& c = GetParam();
+    const EventButtonCase& c = GetParam();
     FakeInput input;
     input.left = c.left;
     input.middle = c.middle;
@@ -29,7 +29,7 @@ TEST_P(EventButtonsTest, PhysicalButtonsMapToFrameworkButtons)
     EXPECT_EQ(event.getMouseButtons(), c.expected);
 }
 
-const ButtonCase kButtonCases[] = {
+const EventButtonCase kEventButtonCases[] = {
     { "None", false, false, false, false, 0 },
     { "Left", true, false, false, false, 1 },
     { "Right", false, false, true, false, 4 },
@@ -39,7 +39,7 @@ const ButtonCase kButtonCases[] = {
     { "LeftAndMiddle", true, true, false, false, 3 },
     { "AllThree", true, true, true, false, 7 },
 };
-INSTANTIATE_TEST_SUITE_P(Buttons, EventButtonsTest, ::testing::ValuesIn(kButtonCases),
+INSTANTIATE_TEST_SUITE_P(Buttons, EventButtonsTest, ::testing::ValuesIn(kEventButtonCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EventTest, SwapSettingIsReadOncePerEvent)

@@ -81,18 +81,18 @@ struct OpenDemo {
 
 // The tall sliders move along their tracks: a drag from the bottom of each to its top takes
 // its parameter up to the maximum.
-struct SliderCase {
+struct DemoSliderCase {
     const char* name;
     int32_t tag;
     OPoint bottom;
     OPoint top;
 };
 
-class TableDemoSliders : public testing::TestWithParam<SliderCase> { };
+class TableDemoSliders : public testing::TestWithParam<DemoSliderCase> { };
 
 TEST_P(TableDemoSliders, ADragUpRaisesTheParameter)
 {
-    const SliderCase& c = GetParam();
+    const DemoSliderCase& c = GetParam();
     OpenDemo demo;
     demo.harness.press(c.bottom);
     demo.harness.move({ c.bottom.x, (c.bottom.y + c.top.y) / 2 });
@@ -108,9 +108,9 @@ TEST_P(TableDemoSliders, ADragUpRaisesTheParameter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sliders, TableDemoSliders,
-    testing::Values(SliderCase { "Knob", 2, { 160, 218 }, { 160, 86 } },
-        SliderCase { "Anim", 0, { 206, 212 }, { 206, 76 } }),
-    [](const testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
+    testing::Values(DemoSliderCase { "Knob", 2, { 160, 218 }, { 160, 86 } },
+        DemoSliderCase { "Anim", 0, { 206, 212 }, { 206, 76 } }),
+    [](const testing::TestParamInfo<DemoSliderCase>& info) { return std::string(info.param.name); });
 
 TEST(TableDemoPagesTest, EachPagesButtonShowsTheOther)
 {

@@ -153,12 +153,12 @@ TEST_F(TextEditFixture, ReturnWorksInACommaLocaleToo)
 
 enum class Ending { kEscape, kFieldFocusLost, kEditorFocusOut, kInvalidText };
 
-struct EndCase {
+struct TextEndCase {
     const char* name;
     Ending ending;
 };
 
-class TextEditEndTest : public TextEditFixture, public ::testing::WithParamInterface<EndCase> { };
+class TextEditEndTest : public TextEditFixture, public ::testing::WithParamInterface<TextEndCase> { };
 
 TEST_P(TextEditEndTest, ChangesNothingAndRedrawsTheWholeEditor)
 {
@@ -192,14 +192,14 @@ TEST_P(TextEditEndTest, ChangesNothingAndRedrawsTheWholeEditor)
     EXPECT_TRUE(editor.isDirty());
 }
 
-const EndCase kEndCases[] = {
+const TextEndCase kTextEndCases[] = {
     { "Escape", Ending::kEscape },
     { "FieldLosesTheFocus", Ending::kFieldFocusLost },
     { "EditorLosesTheFocus", Ending::kEditorFocusOut },
     { "InvalidText", Ending::kInvalidText },
 };
 
-INSTANTIATE_TEST_SUITE_P(Endings, TextEditEndTest, ::testing::ValuesIn(kEndCases),
+INSTANTIATE_TEST_SUITE_P(Endings, TextEditEndTest, ::testing::ValuesIn(kTextEndCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextEditFixture, ValueSetFromOutsideClosesTheFieldAtTheNextTick)

@@ -18,7 +18,7 @@ namespace {
 
 using namespace qb::reverb;
 
-constexpr ReverbType kTypes[] = { ReverbType::kHall, ReverbType::kPlate, ReverbType::kRoom };
+constexpr ReverbType kBuildTypes[] = { ReverbType::kHall, ReverbType::kPlate, ReverbType::kRoom };
 
 std::string guidText(const ReverbClassId& id)
 {
@@ -37,7 +37,7 @@ std::vector<std::string> liveLines()
         (text << ... << parts);
         out.push_back(text.str());
     };
-    for (const ReverbType type : kTypes) {
+    for (const ReverbType type : kBuildTypes) {
         const ReverbBuild& b = reverbBuild(type);
         const char* key = type == ReverbType::kHall ? "build hall"
             : type == ReverbType::kPlate            ? "build plate"
@@ -116,7 +116,7 @@ TEST_P(BuildInstance, StartsWithItsInitialProgram)
         EXPECT_STREQ(instance.storage().getProgramRecord(i)->name.data(), names[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildTest, BuildInstance, testing::ValuesIn(kTypes),
+INSTANTIATE_TEST_SUITE_P(BuildTest, BuildInstance, testing::ValuesIn(kBuildTypes),
     [](const auto& info) { return std::string(typeName(info.param)); });
 
 TEST(BuildTest, StorageWithoutAnEffectIsOnlySetUp)

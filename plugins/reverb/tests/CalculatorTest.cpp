@@ -18,7 +18,7 @@ namespace {
 
 using namespace qb::reverb;
 
-constexpr ReverbType kTypes[] = { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate };
+constexpr ReverbType kCalculatorTypes[] = { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate };
 constexpr int32_t kRates[] = { 44100, 48000, 88200, 96000 };
 
 // The register pair (write, read) of delay lines 0..17.
@@ -100,7 +100,7 @@ TEST(CalculatorTest, HallLayoutReproducesTheWorkedLists)
 // (x 0.96 at 96 kHz) is one sample off for some entries, so the exact formula is checked.
 TEST(CalculatorTest, RoomSizeRowsGiveFormulaExactLengths)
 {
-    for (const ReverbType type : kTypes)
+    for (const ReverbType type : kCalculatorTypes)
         for (const int32_t roomSize : { 0, 31 })
             for (const auto& [rate, m] : { std::pair { 44100, 28901ull }, std::pair { 96000, 62914ull } }) {
                 Calc c(type, rate);
@@ -152,7 +152,7 @@ TEST(CalculatorTest, InitialRegisterSetsPerType)
     EXPECT_EQ(plate.emu.getCoefficient(128), 0.0);
     EXPECT_EQ(plate.emu.getCoefficient(133), 0.0);
     EXPECT_EQ(plate.emu.getCoefficient(172), 0.125);
-    for (const ReverbType type : kTypes) {
+    for (const ReverbType type : kCalculatorTypes) {
         Calc c(type, 44100);
         for (const int id : { 0, 1, 2, 3 })
             EXPECT_EQ(c.emu.getCoefficient(id), 32767.0 / 32768.0);
@@ -207,7 +207,7 @@ double nyquistGain(const CEmuSReverb& e, int first)
 
 TEST(CalculatorTest, LowRatioShelfIsFlatAtTenAndLimitedPerType)
 {
-    for (const ReverbType type : kTypes) {
+    for (const ReverbType type : kCalculatorTypes) {
         Calc c(type, 44100);
         c.set(kStepLowFreq, 32).set(kStepLowRatio, 10);
         for (const int first : { 7, 13, 31, 37 }) {
@@ -228,7 +228,7 @@ TEST(CalculatorTest, LowRatioShelfIsFlatAtTenAndLimitedPerType)
 
 TEST(CalculatorTest, HighRatioTenPutsTheDampingAt20kHz)
 {
-    for (const ReverbType type : kTypes) {
+    for (const ReverbType type : kCalculatorTypes) {
         Calc c(type, 44100);
         c.set(kStepHighRatio, 10);
         const double e = std::tan(std::numbers::pi * 20000.0 / 44100.0);
@@ -381,7 +381,7 @@ bool allFinite(const Registers& r)
 
 TEST(CalculatorTest, LayoutSweepKeepsEveryRegionInsideTheMemory)
 {
-    for (const ReverbType type : kTypes)
+    for (const ReverbType type : kCalculatorTypes)
         for (const int32_t rate : kRates) {
             Calc c(type, rate);
             for (const int32_t initial : { 0, 127 }) {
@@ -404,7 +404,7 @@ TEST(CalculatorTest, EveryStepOfEveryParameterGivesSoundRegisters)
     // Around a preset and around the longest layout, each parameter runs through every step
     // the calculator stores, and one beyond.
     const Steps largest = { 69, 127, 63, 31, 10, 52, 60, 10, 14, 59, 127 };
-    for (const ReverbType type : kTypes)
+    for (const ReverbType type : kCalculatorTypes)
         for (const int32_t rate : kRates)
             for (const Steps& base : { presetSteps(0), largest }) {
                 Calc c(type, rate);
@@ -429,7 +429,7 @@ TEST(CalculatorTest, EveryStepOfEveryParameterGivesSoundRegisters)
 // feedback gain stays below one for every Reverb Time row.
 TEST(CalculatorTest, RecursionsStayStableForEveryReverbTime)
 {
-    for (const ReverbType type : kTypes) {
+    for (const ReverbType type : kCalculatorTypes) {
         Calc c(type, 44100);
         c.set(kStepLowRatio, 14).set(kStepHighRatio, 10).set(kStepLowFreq, 59);
         const double shelf = dcGain(c.emu, 31);
@@ -482,7 +482,7 @@ double energy(const std::vector<double>& out, size_t from, size_t to)
 TEST(CalculatorTest, ImpulseResponsesDecay)
 {
     constexpr size_t kRate = 44100;
-    for (const ReverbType type : kTypes)
+    for (const ReverbType type : kCalculatorTypes)
         for (const int32_t row : { 0, 34, 69 }) {
             CEmuSReverb emu;
             CFxSReverb calc(&emu, type);

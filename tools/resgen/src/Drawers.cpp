@@ -172,7 +172,7 @@ void source(cairo_t* cr, const Rgba& c)
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {
-    r = std::min({ r, w / 2, h / 2 });
+    r = std::max(0.0, std::min({ r, w / 2, h / 2 }));
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
     cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);

@@ -59,11 +59,6 @@ void source(cairo_t* cr, const std::vector<double>& c, double scale = 1.0, doubl
         std::clamp(c[2] * scale, 0.0, 1.0), c[3] * alpha);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    roundedRectPath(cr, x, y, w, h, std::max(0.0, r));
-}
-
 void gradient(cairo_t* cr, double y0, double y1, const std::vector<double>& top, double topScale,
     const std::vector<double>& bottom, double bottomScale)
 {
@@ -222,25 +217,25 @@ void PlateOps::paintOne(cairo_t* cr, const Op& op, int frame) const
         const double x = n[0], y = n[1], w = n[2], h = n[3];
         if (op.word == "groove") {
             // An engraved outline: a dark cut with a light edge below and right of it.
-            roundedRect(cr, x + 1.5, y + 1.5, w - 2, h - 2, 3);
+            roundedRectPath(cr, x + 1.5, y + 1.5, w - 2, h - 2, 3);
             cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
             cairo_stroke(cr);
-            roundedRect(cr, x + 0.5, y + 0.5, w - 2, h - 2, 3);
+            roundedRectPath(cr, x + 0.5, y + 0.5, w - 2, h - 2, 3);
             cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
             cairo_stroke(cr);
             return;
         }
         const bool raised = op.word == "raised";
         if (raised) {
-            roundedRect(cr, x + 1, y + 2, w, h, 4);
+            roundedRectPath(cr, x + 1, y + 2, w, h, 4);
             cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
             cairo_fill(cr);
         }
-        roundedRect(cr, x, y, w, h, 4);
+        roundedRectPath(cr, x, y, w, h, 4);
         gradient(cr, y, y + h, op.color, raised ? 1.18 : 0.8, op.color, raised ? 0.86 : 1.0);
         cairo_fill(cr);
         // Light from above: a bright upper edge on a raised panel, a dark one in a sunk well.
-        roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 4);
+        roundedRectPath(cr, x + 0.5, y + 0.5, w - 1, h - 1, 4);
         cairo_set_source_rgba(cr, 0, 0, 0, raised ? 0.6 : 0.25);
         cairo_stroke(cr);
         cairo_move_to(cr, x + 4, y + 1.5);
@@ -254,13 +249,13 @@ void PlateOps::paintOne(cairo_t* cr, const Op& op, int frame) const
     } else if (op.name == "screen") {
         const double x = n[0], y = n[1], w = n[2], h = n[3];
         // Bezel: dark above, light below, as a window set into the panel.
-        roundedRect(cr, x - 1, y - 1, w + 2, h + 2, 2.5);
+        roundedRectPath(cr, x - 1, y - 1, w + 2, h + 2, 2.5);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
         cairo_fill(cr);
-        roundedRect(cr, x - 1, y - 1, w + 2, h + 1, 2.5);
+        roundedRectPath(cr, x - 1, y - 1, w + 2, h + 1, 2.5);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
         cairo_fill(cr);
-        roundedRect(cr, x, y, w, h, 1.5);
+        roundedRectPath(cr, x, y, w, h, 1.5);
         gradient(cr, y, y + h, op.color, 0.8, op.color, 1.25);
         cairo_fill(cr);
         // The glass: a faint sheen over the upper half.
@@ -314,7 +309,7 @@ void PlateOps::paintOne(cairo_t* cr, const Op& op, int frame) const
         for (const auto& [width, alpha] : { std::pair { 7.0, 0.10 }, std::pair { 4.0, 0.2 },
                  std::pair { 2.0, 0.45 }, std::pair { 1.0, 1.0 } }) {
             cairo_set_line_width(cr, width);
-            roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, r);
+            roundedRectPath(cr, x + 0.5, y + 0.5, w - 1, h - 1, r);
             source(cr, op.color, 1.0, alpha);
             cairo_stroke(cr);
         }

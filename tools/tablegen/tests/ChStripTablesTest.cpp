@@ -18,9 +18,9 @@
 namespace qb::test {
 namespace {
 
-using Rows = std::vector<std::pair<int, double>>;
+using StripRows = std::vector<std::pair<int, double>>;
 
-template <std::size_t N> void expectRows(const double (&table)[N], const Rows& rows, const char* what)
+template <std::size_t N> void expectRows(const double (&table)[N], const StripRows& rows, const char* what)
 {
     for (const auto& [index, value] : rows) {
         ASSERT_LT(std::size_t(index), N) << what;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IProbe.h"
+#include "ProbeBundles.h"
 #include "sdk/base/FObject.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IPluginBase.h"
@@ -19,15 +20,10 @@ namespace {
 using namespace Kolvarden;
 using namespace qb::testhost;
 
-std::string bundle(const std::string& name)
-{
-    return std::string(QB_TEST_VST3_DIR) + "/" + name + ".vst3";
-}
-
 std::unique_ptr<VstModule> loadOrFail(const std::string& name)
 {
     std::string error;
-    auto m = VstModule::load(bundle(name), error);
+    auto m = VstModule::load(qb::test::probeBundle(name), error);
     EXPECT_TRUE(m) << error;
     return m;
 }
@@ -199,7 +195,7 @@ TEST_P(BadBundleTest, IsRefusedWithAReason)
 INSTANTIATE_TEST_SUITE_P(Paths, BadBundleTest,
     ::testing::Values(
         BadBundle { "NotABundle", std::string(QB_TEST_VST3_DIR) + "/qb_probe_a", "not a .vst3 bundle" },
-        BadBundle { "MissingBundle", bundle("no_such_module"), "bundle has no library" },
+        BadBundle { "MissingBundle", qb::test::probeBundle("no_such_module"), "bundle has no library" },
         BadBundle { "EmptyPath", "", "not a .vst3 bundle" }),
     [](const auto& info) { return std::string(info.param.label); });
 

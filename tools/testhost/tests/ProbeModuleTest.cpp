@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "IProbe.h"
+#include "ProbeBundles.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IPluginBase.h"
 #include "testhost/FactoryListing.h"
@@ -19,11 +20,6 @@ namespace {
 
 using namespace Kolvarden;
 using namespace qb::testhost;
-
-std::string bundle(const std::string& name)
-{
-    return std::string(QB_TEST_VST3_DIR) + "/" + name + ".vst3";
-}
 
 struct ExpectedClass {
     FUID cid;
@@ -72,7 +68,7 @@ class ProbeModuleTest : public ::testing::TestWithParam<ProbeCase> {
 protected:
     void SetUp() override
     {
-        module_ = VstModule::load(bundle(GetParam().module), error_);
+        module_ = VstModule::load(qb::test::probeBundle(GetParam().module), error_);
         ASSERT_TRUE(module_) << error_;
     }
     void TearDown() override

@@ -10,6 +10,9 @@
 
 namespace qb::test {
 
+// The sample rates the engines are built for.
+inline constexpr double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
+
 struct StereoSignal {
     std::vector<float> left, right;
     size_t size() const { return left.size(); }
