@@ -68,10 +68,13 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
     // Without a port the waits below could only end in failure.
     if (!hasPort())
         return false;
-    uint32_t waited = 0;
-    for (; waited < kBlockingWaitMs && deviceBusy(); waited += kWaitStepMs)
-        clock_.sleepMs(kWaitStepMs);
-    for (; waited < kBlockingWaitMs && pendingBytes() > 0; waited += kWaitStepMs)
+    // The list still to go and the block the device has not finished are asked under one
+    // lock: the output thread taking the list turns the one into the other.
+    const auto waiting = [this] {
+        std::lock_guard guard(outLock_);
+        return busy_ || writing_ || pending_ > 0;
+    };
+    for (uint32_t waited = 0; waited < kBlockingWaitMs && waiting(); waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
 
     std::lock_guard guard(outLock_);
@@ -81,12 +84,6 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
         return false;
     std::vector<uint8_t> copy(bytes, bytes + length);
     return port_->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
-}
-
-bool OutThread::deviceBusy()
-{
-    std::lock_guard guard(outLock_);
-    return busy_ || writing_;
 }
 
 void OutThread::setPort(IUsbBulkPort* port)

@@ -131,7 +131,8 @@ struct BlockingCase {
     const char* name;
     bool blockOutstanding;
     int64_t completesAtMs; // -1: never
-    bool heldOutput; // bytes wait in the list the whole time
+    bool heldOutput; // bytes wait in the list
+    int64_t takenAtMs; // the output thread takes the held list then; -1: never
     HRESULT syncResult;
     uint64_t elapsedMs;
     bool synced; // the message went out as a synchronous write
@@ -143,13 +144,14 @@ void PrintTo(const BlockingCase& c, std::ostream* os)
 }
 
 const BlockingCase kBlocking[] = {
-    { "IdlePortWritesAtOnce", false, -1, false, S_OK, 0, true, true },
-    { "WaitsForTheOutstandingBlock", true, 200, false, S_OK, 200, true, true },
-    { "ABlockNeverTakenFailsWithoutWriting", true, -1, false, S_OK, 240, false, false },
-    { "AHeldListGetsTheSameBoundedWait", false, -1, true, S_OK, 240, true, true },
-    { "ListAfterALateCompletionGetsWhatIsLeft", true, 150, true, S_OK, 240, true, true },
-    { "PortRefusal", false, -1, false, E_FAIL, 0, true, false },
-    { "PendingIsNoSuccessForASyncWrite", false, -1, false, E_PENDING, 0, true, false },
+    { "IdlePortWritesAtOnce", false, -1, false, -1, S_OK, 0, true, true },
+    { "WaitsForTheOutstandingBlock", true, 200, false, -1, S_OK, 200, true, true },
+    { "ABlockNeverTakenFailsWithoutWriting", true, -1, false, -1, S_OK, 240, false, false },
+    { "AHeldListGetsTheSameBoundedWait", false, -1, true, -1, S_OK, 240, true, true },
+    { "ListAfterALateCompletionGetsWhatIsLeft", true, 150, true, -1, S_OK, 240, true, true },
+    { "ListTakenDuringTheWaitIsWaitedForToo", false, 100, true, 40, S_OK, 100, true, true },
+    { "PortRefusal", false, -1, false, -1, E_FAIL, 0, true, false },
+    { "PendingIsNoSuccessForASyncWrite", false, -1, false, -1, E_PENDING, 0, true, false },
 };
 
 class BlockingWriteTest : public OutputTest, public testing::WithParamInterface<BlockingCase> { };
@@ -169,7 +171,13 @@ TEST_P(BlockingWriteTest, WaitsBoundedThenWrites)
         out->setHold(true);
         queue(19, 2);
     }
+    bool taken = false;
     clock.onSleep = [&](uint64_t now) {
+        if (c.takenAtMs >= 0 && !taken && now >= static_cast<uint64_t>(c.takenAtMs)) {
+            taken = true;
+            out->setHold(false);
+            out->run();
+        }
         if (c.completesAtMs >= 0 && now >= static_cast<uint64_t>(c.completesAtMs))
             out->onWriteCompleted();
     };
@@ -185,7 +193,7 @@ TEST_P(BlockingWriteTest, WaitsBoundedThenWrites)
         for (const auto& w : writes)
             EXPECT_NE(w.mode, kUsbWriteSync);
     }
-    EXPECT_EQ(out->pendingBytes(), c.heldOutput ? 19u : 0u);
+    EXPECT_EQ(out->pendingBytes(), c.heldOutput && c.takenAtMs < 0 ? 19u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, BlockingWriteTest, testing::ValuesIn(kBlocking),

@@ -74,9 +74,6 @@ public:
     bool hasPort();
 
 private:
-    // A block is outstanding or being handed to the driver.
-    bool deviceBusy();
-
     DeviceClock& clock_;
     SendObserverThread* sendObserver_ = nullptr;
     std::mutex outLock_; // the output lock: everything below
