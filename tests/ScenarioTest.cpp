@@ -298,8 +298,9 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(gain);
     ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "83", "164", "mousedown", "1",
         "mousemove", "--sync", "--window", "HOST", "83", "144", "mousemove", "--sync", "--window", "HOST",
-        "83", "124", "mousemove", "--sync", "--window", "HOST", "83", "104", "mouseup", "1" }));
+        "83", "124", "mousemove", "--sync", "--window", "HOST", "83", "104" }));
     EXPECT_TRUE(deviceComesTo([&] { return deviceValue("90", 0) > *gain; })) << "the amp's knob turned it up";
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
     picture(*daw, "view", "amp-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
@@ -314,13 +315,16 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds("52", 0, diffusion)) << "the reverb's typed value reached the device";
     // Its Reverb Time handle (the label at 227, 347 for the simulator's 2.51 s) dragged right.
+    // The release is a run of its own once the device has the change: the editor's tick polls
+    // the buttons, and a release the server already has would end the drag before the moves.
     const std::optional<int> time = deviceValue("51", 0);
     ASSERT_TRUE(time);
-    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "247", "352", "mousedown", "1",
-        "mousemove", "--sync", "--window", "HOST", "261", "352", "mousemove", "--sync", "--window", "HOST",
-        "275", "352", "mouseup", "1" }));
+    ASSERT_TRUE(xdotool(
+        { "mousemove", "--sync", "--window", "HOST", "247", "352", "mousedown", "1", "mousemove", "--sync",
+            "--window", "HOST", "261", "352", "mousemove", "--sync", "--window", "HOST", "275", "352" }));
     EXPECT_TRUE(deviceComesTo([&] { return deviceValue("51", 0) > *time; }))
         << "the reverb's handle turned it up";
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
     picture(*daw, "view", "reverb-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
