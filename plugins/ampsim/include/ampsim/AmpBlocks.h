@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ampsim/AmpDesigns.h"
 #include "ampsim/WaveshaperTable.h"
@@ -27,6 +30,18 @@ namespace qb::ampsim {
 inline double clip(double v)
 {
     return std::min(std::max(v, -1.0), 1.0);
+}
+
+// clip() without a branch, for a signal that crosses the bounds at random and whose result
+// no feedback path waits for: a mispredicted bound costs more there than the min and max.
+// The same result as clip(), NaN included (maxsd and minsd pass their second operand on).
+inline double clipFlat(double v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1.0), _mm_max_sd(_mm_set_sd(-1.0), _mm_set_sd(v))));
+#else
+    return clip(v);
+#endif
 }
 
 inline double clamp01(double v)
