@@ -28,6 +28,7 @@ TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, cons
     c.g = (2.0 * d * g0 / e) / op.slope / 256.0;
     c.p = double(op.index - table.centre) / 32768.0;
     c.o = table.values[op.index] / 32768.0;
+    c.grid = gridCoefficients(c.g, c.p);
     c.table = table;
     return c;
 }
@@ -44,6 +45,7 @@ ShaperStageCoefficients designShaperStage(
     c.k = 2.0 * matchedOnePole(fs, spec.corner);
     c.p = double(op.index - table.centre) / 32768.0;
     c.o = table.values[op.index] / 32768.0;
+    c.grid = gridCoefficients(c.g, c.p);
     c.table = table;
     return c;
 }
@@ -56,6 +58,8 @@ PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, co
     c.q = spec.q;
     c.k = 2.0 * matchedOnePole(fs, spec.corner);
     c.pA = c.pB = double(spec.bias) / 256.0;
+    c.gridA = gridCoefficients(c.g, c.pA);
+    c.gridB = gridCoefficients(c.g, c.pB);
     c.table = table;
     return c;
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -219,6 +221,49 @@ TEST(WaveshaperTest, ScaledCurvesReadAsTheirEntriesHeldInsideTheTable)
         EXPECT_TRUE(std::isnan(waveshape(std::nan(""), scaled)));
         EXPECT_TRUE(std::isnan(gridCurve(std::nan(""), scaled)));
         EXPECT_TRUE(std::isnan(waveshape(std::nan(""), entries)));
+    }
+}
+
+// The valve stages reach their curves in one multiply-add (triodeCurve) where the grid and
+// the curve took four multiplies; the scalings by powers of two make it the same number, bit
+// for bit, for every gain and bias the designs give (a bias of 0 included), inside the clip
+// range, beyond it, at tiny and subnormal inputs and for NaN. The tube stage's halved input takes the
+// halving in its gain, and clipFlat() is clip() without the branches.
+TEST(WaveshaperTest, TriodeCurveIsTheGridAndCurveBitForBit)
+{
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    const WaveshaperTable t1 = ampCurve(AmpCurve::kT1), t3 = ampCurve(AmpCurve::kT3);
+    struct Stage {
+        const char* name;
+        double g, p;
+        const WaveshaperTable& table;
+    };
+    const TubeStageCoefficients tube = designTubeStage(44100.0, { 2.0f, -0.394f, 86.3922119f, -8.0f }, t1);
+    const ShaperStageCoefficients shaper
+        = designShaperStage(88200.0, { 35.3f, -0.262f, 1.0f, 0.367f, 7.9868f }, t1, 0.0);
+    const PushPullCoefficients valves
+        = designPushPullStage(96000.0, { 215.1f, 0.0f, -0.00465f, 0.6f, 13.5f }, t3);
+    const Stage stages[] = { { "tube", tube.g, tube.p, t1 }, { "shaper", shaper.g, shaper.p, t1 },
+        { "push-pull, bias 0", valves.g, valves.pA, t3 }, { "steep", 40.0, -1e-3, t3 } };
+    std::vector<double> inputs { 0.0, -0.0, 1e-300, -1e-300, 1e-310, -4e-320, 1.0, -1.0, 2.0, -2.0, 1e300,
+        -1e300, std::numeric_limits<double>::infinity(), std::nan("") };
+    for (const double v : noise(20000, 2.5))
+        inputs.push_back(v);
+    for (const double v : noise(2000, 1e-4, 11))
+        inputs.push_back(v);
+    for (const Stage& st : stages) {
+        const GridCoefficients grid = gridCoefficients(st.g, st.p);
+        for (const double b : inputs) {
+            const double clipped = clip(b);
+            ASSERT_EQ(bits(triodeCurve(clipped, grid.gain, grid.bias, st.table)),
+                bits(gridCurve(triodeGrid(clipped, st.g, st.p), st.table)))
+                << st.name << " at " << b;
+            const double halved = std::min(std::max(b, -2.0), 2.0);
+            ASSERT_EQ(bits(triodeCurve(halved, grid.gain * 0.5, grid.bias, st.table)),
+                bits(gridCurve(triodeGrid(clip(b / 2.0), st.g, st.p), st.table)))
+                << st.name << " halved at " << b;
+            ASSERT_EQ(bits(clipFlat(b)), bits(clip(b))) << b;
+        }
     }
 }
 

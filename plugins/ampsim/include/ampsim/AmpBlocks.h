@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ampsim/AmpDesigns.h"
 #include "ampsim/WaveshaperTable.h"
@@ -27,6 +30,18 @@ namespace qb::ampsim {
 inline double clip(double v)
 {
     return std::min(std::max(v, -1.0), 1.0);
+}
+
+// clip() without a branch, for a signal that crosses the bounds at random and whose result
+// no feedback path waits for: a mispredicted bound costs more there than the min and max.
+// The same result as clip(), NaN included (maxsd and minsd pass their second operand on).
+inline double clipFlat(double v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1.0), _mm_max_sd(_mm_set_sd(-1.0), _mm_set_sd(v))));
+#else
+    return clip(v);
+#endif
 }
 
 inline double clamp01(double v)
@@ -151,6 +166,24 @@ QB_AMP_BLOCK double gridCurve(double grid, const WaveshaperTable& t)
     return curveAt(grid * 512.0, t);
 }
 
+// gridCurve(triodeGrid(b, g, p), t) in one multiply-add: triodeGrid scales by 256, a quarter
+// and 512 after the sum, and scaling by a power of two is exact, so the curve's input is
+// 32768 (2 g b + p) limited to +-128 table steps, with gain = 65536 g and bias = 32768 p.
+// (Only a subnormal 2 g b rounds apart, and then the bias or the curve's non-zero centre
+// entry swallows it alike.) The signal reaches the curve three multiplies sooner, which the
+// valve stages' feedback paths wait for.
+struct GridCoefficients {
+    double gain = 0.0, bias = 0.0;
+};
+inline GridCoefficients gridCoefficients(double g, double p)
+{
+    return { (2.0 * g) * 32768.0, p * 32768.0 };
+}
+QB_AMP_BLOCK double triodeCurve(double b, double gain, double bias, const WaveshaperTable& t)
+{
+    return curveAt(std::min(std::max(b * gain + bias, -128.0), 128.0), t);
+}
+
 struct OperatingPoint {
     int32_t index = 0; // table index of the bias point
     double slope = 0.0; // curve slope there, 1/512 where the curve does not rise
@@ -168,6 +201,7 @@ struct TubeStageSpec {
 };
 struct TubeStageCoefficients {
     double g = 0.0, k = 0.0, f = 0.0, p = 0.0, o = 0.0;
+    GridCoefficients grid;
     WaveshaperTable table;
 };
 TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, const WaveshaperTable& table);
@@ -175,8 +209,11 @@ TubeStageCoefficients designTubeStage(double fs, const TubeStageSpec& spec, cons
 QB_AMP_BLOCK double tubeStage(double x, const TubeStageCoefficients& c, bool halfInput, double& s)
 {
     const double a = s;
-    const double b = clip((a * c.f + (halfInput ? x / 2.0 : x)) / 2.0);
-    const double y = clip(c.o - gridCurve(triodeGrid(b, c.g, c.p), c.table));
+    // The grid input b = clip(w / 2) times the gain is w limited to +-2 times half the gain,
+    // exactly: one multiply fewer on the stage's feedback path.
+    const double w = a * c.f + (halfInput ? x / 2.0 : x);
+    const double b2 = std::min(std::max(w, -2.0), 2.0);
+    const double y = clip(c.o - triodeCurve(b2, c.grid.gain * 0.5, c.grid.bias, c.table));
     s = clip((y - a) * c.k + a);
     return y;
 }
@@ -187,6 +224,7 @@ struct ShaperStageSpec {
 };
 struct ShaperStageCoefficients {
     double g = 0.0, m = 0.0, q = 0.0, k = 0.0, p = 0.0, o = 0.0;
+    GridCoefficients grid;
     WaveshaperTable table;
 };
 ShaperStageCoefficients designShaperStage(
@@ -195,7 +233,7 @@ ShaperStageCoefficients designShaperStage(
 QB_AMP_BLOCK double shaperStage(double x, const ShaperStageCoefficients& c, double& s)
 {
     const double b = clip((x - s) / 2.0);
-    const double y = clip(c.o - gridCurve(triodeGrid(b, c.g, c.p), c.table));
+    const double y = clip(c.o - triodeCurve(b, c.grid.gain, c.grid.bias, c.table));
     const double e = clamp01((b + c.m) * c.q);
     s = clip((e + b) * c.k + s);
     return y;
@@ -207,6 +245,7 @@ struct PushPullSpec {
 };
 struct PushPullCoefficients {
     double g = 0.0, m = 0.0, q = 0.0, k = 0.0, pB = 0.0, pA = 0.0;
+    GridCoefficients gridA, gridB;
     WaveshaperTable table;
 };
 struct PushPullState {
@@ -217,15 +256,13 @@ PushPullCoefficients designPushPullStage(double fs, const PushPullSpec& spec, co
 QB_AMP_BLOCK double pushPullStage(double x, const PushPullCoefficients& c, PushPullState& s)
 {
     const double a = clip((s.a + x) * -0.5);
-    const double gridA = triodeGrid(a, c.g, c.pA);
+    const double yA = triodeCurve(a, c.gridA.gain, c.gridA.bias, c.table);
     const double eA = clamp01((a + c.m) * c.q);
     s.a = clip((eA + a) * c.k + s.a);
-    const double yA = gridCurve(gridA, c.table);
     const double b = clip((x - s.b) / 2.0);
-    const double gridB = triodeGrid(b, c.g, c.pB);
+    const double yB = triodeCurve(b, c.gridB.gain, c.gridB.bias, c.table);
     const double eB = clamp01((b + c.m) * c.q);
     s.b = clip((eB + b) * c.k + s.b);
-    const double yB = gridCurve(gridB, c.table);
     return clip(yA - yB);
 }
 

@@ -112,7 +112,7 @@ QB_AMP_BLOCK double cabinetStage(double x, const CabinetCoefficients& c, Cabinet
     d[line.position] = x;
     const double t1 = d[(line.position + c.delay1) & line.mask];
     const double t2 = d[(line.position + c.delay2) & line.mask];
-    const double u = clip((t1 + t2) * c.reflectionGain * 0.5);
+    const double u = clipFlat((t1 + t2) * c.reflectionGain * 0.5);
     const double r = clip((u - s.reflection) * c.reflection + s.reflection);
     const double a = clip((s.allpass - r) * c.allpass + s.reflection);
     s.reflection = r;

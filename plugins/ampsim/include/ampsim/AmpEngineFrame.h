@@ -233,7 +233,7 @@ protected:
         k8 = k.k[8];
         setTarget(first + 8, k.k[9]);
     }
-    double toneStackOf(int32_t first, double k8, double x, ToneStackState& s) const
+    QB_AMP_BLOCK double toneStackOf(int32_t first, double k8, double x, ToneStackState& s) const
     {
         // Listed, not gathered in a loop: the copy loop cost as much as the stack itself.
         const double* m = &engine().smoothers_.current[size_t(first)];

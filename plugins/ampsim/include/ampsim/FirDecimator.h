@@ -44,7 +44,7 @@ inline double firDecimate32(double a, double b, FirDecimator& fir)
         s[2] += fir.c[j + 2] * x[j + 2];
         s[3] += fir.c[j + 3] * x[j + 3];
     }
-    return clip((s[0] + s[1]) + (s[2] + s[3]));
+    return clipFlat((s[0] + s[1]) + (s[2] + s[3]));
 }
 
 // The tone stage of LEAD and DRIVE at twice the sample rate (at 48 kHz and below): the tone

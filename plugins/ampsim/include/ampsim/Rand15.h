@@ -2,6 +2,7 @@
 // The dither source of the amp engines: a 15-bit generator owned by each engine instance,
 // so the audio thread shares no state and takes no lock to draw it.
 
+#include <cmath>
 #include <cstdint>
 
 namespace qb::ampsim {
@@ -32,10 +33,12 @@ inline double ditherFromDraw(int32_t r)
     return double(r - 16384 + (r == 16384 ? 1 : 0)) * 2.2250738585072014e-297;
 }
 
-// Engine outputs below the smallest normal float are written as 0.
+// Engine outputs below the smallest normal float are written as 0. One test of the
+// magnitude: a test of each bound would branch on the output's sign, which noise makes
+// unpredictable.
 inline float flushToFloat(double y)
 {
-    return (y < 1.1754943508222875e-38 && y > -1.1754943508222875e-38) ? 0.0f : float(y);
+    return std::fabs(y) < 1.1754943508222875e-38 ? 0.0f : float(y);
 }
 
 } // namespace qb::ampsim
