@@ -315,8 +315,8 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(xdotool({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds("52", 0, diffusion)) << "the reverb's typed value reached the device";
     // Its Reverb Time handle (the label at 227, 347 for the simulator's 2.51 s) dragged right.
-    // The release is a run of its own once the device has the change: the editor's tick polls
-    // the buttons, and a release the server already has would end the drag before the moves.
+    // The release is a run of its own once the device has the change: the turn is seen while
+    // the handle is held.
     const std::optional<int> time = deviceValue("51", 0);
     ASSERT_TRUE(time);
     ASSERT_TRUE(xdotool(

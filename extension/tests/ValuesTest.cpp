@@ -190,6 +190,31 @@ const FollowRow kFollowRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, DeviceChangeTest, testing::ValuesIn(kFollowRows),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The device changes the reverb time just after the window's refresh read it from the memory:
+// the row ends on the device's value, and the value read is not written back over it.
+TEST(DeviceChange, ReverbTimeChangedWhileTheWindowReadsItEndsOnTheRow)
+{
+    qb::test::FakeServerClass servers;
+    MixerFixture fixture;
+    std::string error;
+    ASSERT_TRUE(fixture.prepare(error)) << error;
+    ASSERT_TRUE(fixture.host().startServices(error)) << error;
+    ASSERT_TRUE(fixture.pumpUntil([&] { return !servers.servers().empty(); }));
+    qb::test::FakeMemApi* own = servers.servers().front();
+    own->setStoredValue(mem::FxRevTime, 0, 23);
+    own->statusFromDevice(kMemStatusVersions, 0);
+    ASSERT_TRUE(own->waitForDeviceThread());
+    qb::testhost::SkinWindow* window = qb::test::openHardwareSetup(fixture);
+    HostValue* time = qb::test::windowValue(window, "reverbTime");
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(time->texts().empty()) << "the texts, and the value with them, come on the next pass";
+
+    own->changeFromDeviceAfterNextRead(mem::FxRevTime, 0, 30);
+    EXPECT_TRUE(fixture.pumpUntil([&] { return time->getValue() == 30; })) << time->getValue();
+    EXPECT_EQ(own->storedValue(mem::FxRevTime, 0), 30);
+    EXPECT_EQ(own->journalOf("setValue 51 ").size(), 0u) << "nothing written back";
+}
+
 // ---- the hardware-setup page ------------------------------------------------------------------
 
 TEST(HardwareSetupPage, MatrixAndReverbTimeReadTypedTextsByTheDevicesRules)

@@ -144,8 +144,12 @@ bool QB_ZRPX::syncValueFromMemory(IHostValue* value, int parameter, int channel)
         return false;
     if (value->getValue() == current)
         return false;
-    value->setValue(current, true);
-    return true;
+    // The device may change the value between the read and this set: the row takes the newer
+    // one from the device's change that follows, and must not write the older one back.
+    return whileFollowingDevice([&] {
+        value->setValue(current, true);
+        return true;
+    });
 }
 
 bool QB_ZRPX::setContainerValue(PValueContainer* container, int32 id, int32 value, bool notify)
@@ -626,12 +630,7 @@ bool QB_ZRPX::handleValueChanged(uint16_t address, uint16_t unit, int32_t value)
 {
     if (!memApi_)
         return false;
-    const bool outer = !followingDevice_;
-    followingDevice_ = true;
-    const bool changed = followDeviceChange(address, unit, value);
-    if (outer)
-        followingDevice_ = false;
-    return changed;
+    return whileFollowingDevice([&] { return followDeviceChange(address, unit, value); });
 }
 
 bool QB_ZRPX::followDeviceChange(uint16_t address, uint16_t unit, int32_t value)

@@ -262,10 +262,23 @@ HRESULT FakeMemApi::getValue(uint16_t address, uint16_t channel, int32_t* value,
     HRESULT failure;
     if (enter("getValue", { address, channel, index }, &failure))
         return failure;
-    std::lock_guard guard(lock_);
-    if (!value || !exists(address, channel))
-        return E_FAIL;
-    *value = valueOf(address, channel, index);
+    std::optional<int32_t> change;
+    {
+        std::lock_guard guard(lock_);
+        if (!value || !exists(address, channel))
+            return E_FAIL;
+        *value = valueOf(address, channel, index);
+        // A read on the device thread itself cannot wait for it.
+        const auto armed = changesAfterRead_.find({ address, channel });
+        if (armed != changesAfterRead_.end() && !onDeviceThread()) {
+            change = armed->second;
+            changesAfterRead_.erase(armed);
+        }
+    }
+    if (change) {
+        changeFromDevice(address, channel, *change);
+        waitForDeviceThread();
+    }
     return S_OK;
 }
 
@@ -872,6 +885,12 @@ void FakeMemApi::changeFromDevice(uint16_t address, uint16_t channel, int32_t va
         if (exists(address, channel))
             store(address, channel, 0, value, force ? kForce : 0);
     });
+}
+
+void FakeMemApi::changeFromDeviceAfterNextRead(uint16_t address, uint16_t channel, int32_t value)
+{
+    std::lock_guard guard(lock_);
+    changesAfterRead_[{ address, channel }] = value;
 }
 
 std::vector<IStatusObserver*> FakeMemApi::statusObservers() const

@@ -38,7 +38,7 @@ bool OPluginFontTextEditControl::takeMouseDown(
     if (!area.contains(windowPoint - origin))
         return false;
     // As the pane's own dispatch does, without asking whether the view shows the display.
-    const bool isDouble = registerClick(windowPoint, ticks, event.getDoubleClickTime());
+    const bool isDouble = registerClick(event, windowPoint, buttons, ticks);
     buttons = isDouble ? (buttons | kOMouseDoubleClick) : (buttons & ~kOMouseDoubleClick);
     const bool tracking = inOwnSpace(event, windowPoint,
         [&](const OPoint& p) { return onBeginTracking(event, p, buttons, modifiers, ticks); });

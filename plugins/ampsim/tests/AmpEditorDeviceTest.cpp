@@ -238,8 +238,8 @@ TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
     saveShot("-device-set");
 
     // Dragged up by 60 pixels with the button held: three steps up from the device's value.
-    // The release is a run of its own once the device has them: the editor's tick polls the
-    // buttons, and a release the server already has would end the drag before the queued moves.
+    // The release is a run of its own once the device has them: the steps are seen while the
+    // knob is held.
     const std::string x = std::to_string(row.dragged.x);
     ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y),
         "mousedown", "1", "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 20),

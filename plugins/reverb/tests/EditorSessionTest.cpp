@@ -254,9 +254,8 @@ TEST_P(ReverbDeviceSession, APersonWorksTheEditorAgainstTheDevice)
     const int32_t expected = knob.stepAt(knob.corner() + OPoint { 28, 0 });
     ASSERT_NE(expected, time);
     const qb::draw::Image dragged = session_->screenshot();
-    // The release is a run of its own once the device has the value: the editor's tick polls
-    // the buttons, and a release the server already has would end the drag before the queued
-    // moves reach the handle.
+    // The release is a run of its own once the device has the value: the turn is seen while
+    // the handle is held.
     ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", number(grab.x), number(grab.y),
         "mousedown", "1", "mousemove", "--sync", "--window", "HOST", number(grab.x + 14), number(grab.y),
         "mousemove", "--sync", "--window", "HOST", number(grab.x + 28), number(grab.y) }));

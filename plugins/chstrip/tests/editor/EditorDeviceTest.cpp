@@ -50,8 +50,8 @@ std::string n(int32_t v)
 }
 
 // xdotool steps: move to (x, y) of the host window, press, move through the points. The
-// release is a run of its own once the window has followed: the editor's tick polls the
-// buttons, and a release the server already has would end the drag before the queued moves.
+// release is a run of its own once the window has followed: the turn is seen while the knob
+// is held.
 Script pressThrough(int32_t x, int32_t y, const std::vector<OPoint>& points)
 {
     Script s { "mousemove", "--sync", "--window", kHostWindow, n(x), n(y), "mousedown", "1" };

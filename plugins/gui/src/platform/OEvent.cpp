@@ -47,6 +47,11 @@ uint32_t OEvent::getDoubleClickTime()
     return doubleClickTime_ != 0 ? doubleClickTime_ : imp_->getDoubleClickTime();
 }
 
+bool OEvent::marksDoubleClicks()
+{
+    return imp_->marksDoubleClicks();
+}
+
 void OEvent::setArrowCursor()
 {
     imp_->setArrowCursor();

@@ -89,7 +89,7 @@ void OPane::draw(OCanvas& canvas, uint32_t ticks)
     setDirty(false);
 }
 
-bool OPane::registerClick(const OPoint& point, uint32_t ticks, uint32_t doubleClickTime)
+bool OPane::registerClick(OEvent& event, const OPoint& point, OMouseButtons buttons, uint32_t ticks)
 {
     bool isDouble = false;
     if (lastClickWasDouble_) {
@@ -98,7 +98,9 @@ bool OPane::registerClick(const OPoint& point, uint32_t ticks, uint32_t doubleCl
     } else {
         // Elapsed time in unsigned arithmetic, so a clock that wrapped in between still
         // measures the real interval.
-        isDouble = ticks - lastClickTicks_ <= doubleClickTime && point == lastClickPoint_;
+        const bool inTime = event.marksDoubleClicks() ? (buttons & kOMouseDoubleClick) != 0
+                                                      : ticks - lastClickTicks_ <= event.getDoubleClickTime();
+        isDouble = inTime && point == lastClickPoint_;
         lastClickWasDouble_ = isDouble;
     }
     lastClickTicks_ = ticks;
@@ -116,7 +118,7 @@ bool OPane::dispatchMouseDown(
 {
     if (!isVisible() || !isEnabled())
         return false;
-    const bool isDouble = registerClick(point, ticks, event.getDoubleClickTime());
+    const bool isDouble = registerClick(event, point, buttons, ticks);
     buttons = isDouble ? (buttons | kOMouseDoubleClick) : (buttons & ~kOMouseDoubleClick);
     if (dispatchBeginTracking(event, point, buttons, modifiers, ticks))
         return true;

@@ -86,7 +86,7 @@ OModifierKeys keyModifiers(const VstKeyCode& key)
 
 OMouseButtons stateButtons(CButtonState state)
 {
-    return (state >> 1) & 7;
+    return ((state >> 1) & 7) | ((state & kDoubleClick) != 0 ? kOMouseDoubleClick : 0);
 }
 
 OModifierKeys stateModifiers(CButtonState state)

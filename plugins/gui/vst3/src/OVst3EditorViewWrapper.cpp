@@ -186,8 +186,8 @@ CMessageResult OVst3EditorViewWrapper::handleMessage(CBaseObject* sender, const 
     if (message == kMsgTimer && frame != nullptr && editor_ != nullptr && editor_->isOpen()) {
         FrameEventImp imp(frame);
         OEvent event(&imp);
-        // The buttons before the pointer: a release seen here comes with a pointer no older
-        // than it, so a drag that ends in this tick keeps its last stretch.
+        // The buttons as the window's events left them: a release still queued behind moves
+        // ends the drag when its event comes, after them, never in a tick before.
         const OMouseButtons buttons = event.getMouseButtons();
         OPoint at;
         event.getMousePosition(at);

@@ -6,8 +6,9 @@
 // for its context menu, a tooltip window appears over a pane with text, a text edit's field
 // takes typed keys through a window of its own, and a menu's popup window takes the choice.
 // The same gestures once more from xdotool, a program of its own as a person's input would
-// be; and the table-built editor's window, read back from the server, shows its headless
-// pictures.
+// be, also with the editor behind the server: a double click by the presses' own times, a
+// drag whose release waits behind its moves, the release of a press behind a click; and the
+// table-built editor's window, read back from the server, shows its headless pictures.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -43,6 +44,7 @@
 #include "gui/widgets/OTextEdit.h"
 #include "sdk/draw/Image.h"
 #include "sdk/draw/ResourceTable.h"
+#include "sdk/gui/FrameInput.h"
 #include "testhost/ComponentHandler.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
@@ -117,6 +119,15 @@ public:
         ++moves;
         return HarnessEditor::onMouseMoved(event, point, buttons, modifiers, ticks);
     }
+    bool onMouseDown(OEvent& event, const OPoint& point, OMouseButtons buttons, OModifierKeys modifiers,
+        uint32_t ticks) override
+    {
+        const bool taken = HarnessEditor::onMouseDown(event, point, buttons, modifiers, ticks);
+        ++presses;
+        if (afterPress)
+            afterPress();
+        return taken;
+    }
     void setDialMode(int32_t mode) override
     {
         dialModes.push_back(mode);
@@ -151,6 +162,8 @@ public:
     std::vector<int32_t> dialModes;
     bool acceptKeys = true;
     int moves = 0;
+    int presses = 0;
+    std::function<void()> afterPress; // runs once each press is handled
 };
 
 OGuiEditor* makeRecordingEditor(OEditorWrapper* link)
@@ -727,19 +740,30 @@ protected:
     // pumps until `until` holds.
     bool drive(const std::vector<Script>& runs, const std::function<bool()>& until)
     {
-        for (Script script : runs) {
-            for (std::string& arg : script)
-                if (arg == kHostWindow)
-                    arg = std::to_string(session_->window().id());
-            std::string error;
-            const PumpUntil pump
-                = [this](const std::function<bool()>& test, int ms) { return session_->pumpUntil(test, ms); };
-            if (!runPumping(kXdotool, script, { xvfb_.displayVariable() }, pump, 30000, error)) {
-                ADD_FAILURE() << error << " (" << script.front() << "...)";
+        const PumpUntil pump
+            = [this](const std::function<bool()>& test, int ms) { return session_->pumpUntil(test, ms); };
+        for (const Script& script : runs)
+            if (!run(script, pump))
                 return false;
-            }
-        }
         return session_->pumpUntil(until, 30000);
+    }
+    // Runs the script to its end while the editor reads nothing: all its events are at the
+    // server before the editor handles the first, as on a machine too busy to keep up.
+    bool runAhead(const Script& script)
+    {
+        return run(script, [](const std::function<bool()>& test, int ms) { return waitUntil(test, ms); });
+    }
+    bool run(Script script, const PumpUntil& pump)
+    {
+        for (std::string& arg : script)
+            if (arg == kHostWindow)
+                arg = std::to_string(session_->window().id());
+        std::string error;
+        if (!runPumping(kXdotool, script, { xvfb_.displayVariable() }, pump, 30000, error)) {
+            ADD_FAILURE() << error << " (" << script.front() << "...)";
+            return false;
+        }
+        return true;
     }
     // The value of the last perform on param (NaN: none).
     float lastPerform(ParamID param) const
@@ -808,6 +832,95 @@ TEST_F(XdotoolTest, ATooltipWindowAppearsAfterHovering)
     EXPECT_GT(tip.left, kDial.x);
     EXPECT_GT(tip.top, kDial.y);
     EXPECT_TRUE(handler_->events().empty());
+}
+
+// Two clicks on the text edit are a double click by the times the server gave their presses,
+// however late the editor handles them.
+struct ClickPairCase {
+    const char* name;
+    Script clicks; // at the field, after the pointer went there
+    bool heldUp; // the editor's clock passes the double-click time after the first press
+    bool opens; // the field
+};
+
+class ClickPairTest : public XdotoolTest, public testing::WithParamInterface<ClickPairCase> { };
+
+TEST_P(ClickPairTest, IsADoubleClickByThePressesOwnTimes)
+{
+    const ClickPairCase& c = GetParam();
+    ASSERT_TRUE(pumpTicks(1));
+    ASSERT_TRUE(
+        drive({ { "mousemove", "--sync", "--window", kHostWindow, number(kField.x), number(kField.y) } },
+            [] { return true; }));
+    CFrame* frame = view_->getWQZFrame();
+    editor_->afterPress = [&] {
+        if (editor_->presses != 1 || !c.heldUp)
+            return;
+        // A busy machine: the second press is handled only after the editor's clock passed the
+        // double-click time.
+        const uint32 first = frame->getTicks();
+        EXPECT_TRUE(waitUntil([&] { return frame->getTicks() - first > FrameInput::kDoubleClickMs; }, 10000));
+    };
+    ASSERT_TRUE(runAhead(c.clicks));
+    ASSERT_TRUE(session_->pumpUntil([&] { return editor_->presses == 2; }, 30000)) << editor_->presses;
+    EXPECT_EQ(editor_->edit->isFieldOpen(), c.opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xdotool, ClickPairTest,
+    testing::Values(ClickPairCase { "QuickPairWithTheEditorHeldUpBetween",
+                        { "click", "--repeat", "2", "--delay", "0", "1" }, true, true },
+        ClickPairCase {
+            "PairASecondApartHandledTogether", { "click", "1", "sleep", "1", "click", "1" }, false, false }),
+    [](const testing::TestParamInfo<ClickPairCase>& info) { return std::string(info.param.name); });
+
+// The second press of a quick pair holds the dial while the editor handles the first click's
+// release; the drag then leaves the window. Its release still comes to the editor and ends
+// it: giving up the first press's grab leaves the second press's.
+TEST_F(XdotoolTest, TheReleaseOfAPressBehindAClickComesOutsideTheWindow)
+{
+    ASSERT_TRUE(pumpTicks(1));
+    ASSERT_TRUE(
+        drive({ { "mousemove", "--sync", "--window", kHostWindow, number(kDial.x), number(kDial.y) } },
+            [] { return true; }));
+    ASSERT_TRUE(runAhead({ "click", "1", "mousedown", "1" }));
+    ASSERT_TRUE(session_->pumpUntil([&] { return editor_->presses == 2; }, 30000));
+    ASSERT_EQ(editor_->getCapturePane(), editor_->knobs[0]);
+    const CRect& frame = view_->getWQZFrame()->bounds();
+    ASSERT_TRUE(runAhead({ "mousemove", "--sync", "--window", kHostWindow, number(frame.width() + 40),
+        number(frame.height() + 40), "mouseup", "1" }));
+    EXPECT_TRUE(session_->pumpUntil(
+        [&] {
+            const std::vector<std::string>& calls = editor_->knobs[0]->calls;
+            return editor_->getCapturePane() == nullptr && !calls.empty() && calls.back().starts_with("up ");
+        },
+        30000));
+}
+
+// The moves and the release of a drag on the text edit (which ends its drag at a move without
+// the button) are at the server when the editor's tick comes: the tick still has the button
+// held, and the release ends the drag after the moves.
+TEST_F(XdotoolTest, ADragWhoseReleaseWaitsBehindItsMovesKeepsThem)
+{
+    ASSERT_TRUE(pumpTicks(1));
+    const float before = pair_->controller->getParamNormalized(kToyGain);
+    ASSERT_TRUE(drive({ { "mousemove", "--sync", "--window", kHostWindow, number(kField.x), number(kField.y),
+                          "mousedown", "1" } },
+        [&] { return editor_->getCapturePane() == editor_->edit; }));
+    ASSERT_TRUE(runAhead({ "mousemove", "--sync", "--window", kHostWindow, number(kField.x),
+        number(kField.y - 10), "mousemove", "--sync", "--window", kHostWindow, number(kField.x),
+        number(kField.y - 20), "mousemove", "--sync", "--window", kHostWindow, number(kField.x),
+        number(kField.y - 30), "mouseup", "1" }));
+    // The editor's timer alone, which handles the queued events after its tick.
+    const uint32 ticks = view_->editorTicks();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            loop_->runDue();
+            return view_->editorTicks() > ticks;
+        },
+        30000));
+    EXPECT_TRUE(session_->pumpUntil(
+        [&] { return lastPerform(kToyGain) > before && handler_->openEdits() == 0; }, 30000))
+        << handler_->describe();
 }
 
 OGuiEditor* makeTableDemoEditor(OEditorWrapper* link)

@@ -63,6 +63,7 @@ TEST(KeyModifiersTest, ButtonStateSplitsIntoButtonsAndModifiers)
     using namespace Kolvarden;
     EXPECT_EQ(Vst::stateButtons(kLButton | kRButton | kShift), 1 | 4);
     EXPECT_EQ(Vst::stateButtons(kMButton), 2);
+    EXPECT_EQ(Vst::stateButtons(kLButton | kDoubleClick), 1 | 8) << "the toolkit's double-click mark";
     EXPECT_EQ(Vst::stateModifiers(kLButton | kShift | kAlt), 1 | 4);
     EXPECT_EQ(Vst::stateModifiers(kControl | kApple), 2 | 8);
 }

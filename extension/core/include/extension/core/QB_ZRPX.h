@@ -269,6 +269,16 @@ private:
     bool writeMemoryIfChanged(int channel, int parameter, std::int32_t value);
     // handleValueChanged's work, with followingDevice_ set.
     bool followDeviceChange(uint16_t address, uint16_t unit, int32_t value);
+    // [main-thread] f(), with followingDevice_ set while it runs (and left set when it was).
+    template <class F> bool whileFollowingDevice(F&& f)
+    {
+        const bool outer = !followingDevice_;
+        followingDevice_ = true;
+        const bool result = f();
+        if (outer)
+            followingDevice_ = false;
+        return result;
+    }
 
     // Windows
     Kolvarden::IPtr<Kolvarden::FUnknown> showWindow(Kolvarden::FUnknown* window, const char* title);
@@ -415,9 +425,10 @@ private:
 
     qb::framework::vst3::DeviceChangeQueue changes_;
     std::vector<qb::framework::vst3::DeviceChangeQueue::Entry> changeBatch_;
-    // [main-thread] Set while a device change is copied into the host values: their change
-    // handlers then write nothing back. The change may be older than the device's state, and
-    // writing it back would undo a newer one (an effect moved back is also reset).
+    // [main-thread] Set while a device change or a value read from the memory is copied into
+    // the host values: their change handlers then write nothing back. The value may be older
+    // than the device's state, and writing it back would undo a newer one (an effect moved
+    // back is also reset).
     bool followingDevice_ = false;
 };
 

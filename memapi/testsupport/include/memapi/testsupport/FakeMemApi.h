@@ -195,6 +195,11 @@ public:
     // The firmware versions (status type 1): three texts, any of them null.
     void versionsFromDevice(std::array<std::optional<std::u16string>, 3> versions);
     void metersFromDevice(std::vector<int32_t> values);
+    // The device changes a value just after a client's next getValue of (address, channel)
+    // off the device thread has read it: that call answers the value before, and returns once
+    // the device thread has stored the change and called the observers (so that read must not
+    // come from an observer call, which holds the fake's lock).
+    void changeFromDeviceAfterNextRead(uint16_t address, uint16_t channel, int32_t value);
     void runOnDeviceThread(std::function<void()> job);
     // Waits until every queued job has run; false after timeoutMs.
     bool waitForDeviceThread(int timeoutMs = 10000);
@@ -235,6 +240,7 @@ private:
     TextFormatter formatter_;
     std::map<std::pair<uint16_t, int32_t>, std::u16string> scripted_;
     std::map<std::pair<uint16_t, uint16_t>, std::vector<IMemObserver*>> observers_;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> changesAfterRead_;
     std::vector<IStatusObserver*> statusObservers_;
     std::vector<IMeterObserver*> meterObservers_;
     std::vector<uint8_t> scene_;

@@ -37,6 +37,8 @@ public:
     virtual void setDoubleClickTime(uint32_t ms) { doubleClickTime_ = ms; }
     // The override, or the platform's value without one.
     virtual uint32_t getDoubleClickTime();
+    // The platform's answer (OEventImp::marksDoubleClicks).
+    virtual bool marksDoubleClicks();
     virtual void setArrowCursor();
     // Kind 0 is the arrow; any other kind goes to the platform, which shows the arrow for
     // every kind but the hand.

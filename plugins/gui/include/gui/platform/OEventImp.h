@@ -7,7 +7,8 @@
 
 #include "gui/platform/OPoint.h"
 
-// Bit flags of the mouse buttons; the pane layer adds 8 for a double click.
+// Bit flags of the mouse buttons; 8 marks a double click (set by the pane layer, or by the
+// platform where it marks them).
 using OMouseButtons = int32_t;
 enum : OMouseButtons {
     kOMousePrimary = 1,
@@ -41,6 +42,10 @@ public:
     // Milliseconds of a monotonic clock, wrapping at 2^32.
     virtual uint32_t getTicks() = 0;
     virtual uint32_t getDoubleClickTime() = 0;
+    // True when presses come with kOMouseDoubleClick set by the window system, from the times
+    // its events carry: the pane layer then takes that mark rather than timing the presses
+    // as they are handled, which on a busy machine may be long after they happened.
+    virtual bool marksDoubleClicks() { return false; }
     virtual void setArrowCursor() = 0;
     virtual void setCursor(OCursorKind kind) = 0;
     // The platform keeps a display count: every hide needs one show.

@@ -162,8 +162,10 @@ protected:
     // The look alone: clipped to the draw rectangle, active or inactive; the dirty flag is
     // left alone. Nothing when hidden.
     void drawLook(OCanvas& canvas, uint32_t ticks);
-    // True when the press at point and ticks is a double click; keeps the click history.
-    bool registerClick(const OPoint& point, uint32_t ticks, uint32_t doubleClickTime);
+    // True when the press at point (window coordinates) is a double click: by the platform's
+    // mark in buttons where it marks them, else by ticks and the event's double-click time.
+    // Keeps the click history.
+    bool registerClick(OEvent& event, const OPoint& point, OMouseButtons buttons, uint32_t ticks);
     OMouseButtons withDoubleClickFlag(OMouseButtons buttons) const;
     bool tagMatches(int32_t tag) const { return tag == tag_ || tag == kOAnyTag; }
 

@@ -80,7 +80,8 @@ public:
     // The shape shown over the window from now on.
     virtual void setCursor(CursorShape shape) = 0;
     virtual CursorShape cursor() const = 0;
-    // The pointer in window coordinates, and the toolkit's button and modifier bits now.
+    // The pointer in window coordinates now, and the toolkit's button and modifier bits: the
+    // buttons as the window's events handled so far left them, the modifier keys now.
     virtual CPoint pointerPosition() const = 0;
     virtual CButtonState pointerButtons() const = 0;
     // Keeps or gives up pointer events outside the window while a button is held.

@@ -25,6 +25,8 @@ constexpr int kSelectionTimeoutMs = 1000;
 // A wrapper window at most this much larger than the frame window still counts as the
 // frame's own.
 constexpr int32 kWrapperSlack = 60;
+// The state mask's bits of buttons 1 to 5.
+constexpr uint32_t kButtonMasks = 0x1F00;
 
 template <class T> struct Reply {
     T* p = nullptr;
@@ -387,18 +389,23 @@ CButtonState X11FrameWindow::pointerButtons() const
 {
     if (!exists_)
         return 0;
+    // The buttons as this window's events have them, in their order: the server may already
+    // have a release that is still queued behind moves, or a whole click. The modifier keys
+    // are the server's: keys go to the host's window.
     xcb_connection_t* c = connection_->connection();
     Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, window_), nullptr));
     connection_->afterReply();
-    return r ? FrameInput::buttonsOfState(r->mask) : 0;
+    const uint32_t modifiers = r ? r->mask & ~kButtonMasks : 0;
+    return FrameInput::buttonsOfState(modifiers | (buttonState_ & kButtonMasks));
 }
 
 void X11FrameWindow::setCapture(bool on)
 {
     // The press itself grabbed the pointer for this window (the server's implicit grab): a
-    // press nobody handled gives it up, and so does every release.
+    // press nobody handled gives it up, and so does every release. At the time of the event
+    // handled last: the grab of a later press still queued here stays, so its release comes.
     if (!on && exists_)
-        xcb_ungrab_pointer(connection_->connection(), XCB_CURRENT_TIME);
+        xcb_ungrab_pointer(connection_->connection(), eventTime_);
     captured_ = on && exists_;
 }
 
@@ -514,6 +521,10 @@ void X11FrameWindow::handleEvent(const xcb_generic_event_t* event)
         PointerEvent p;
         p.kind = (event->response_type & 0x7F) == XCB_BUTTON_PRESS ? PointerEvent::kPress
                                                                    : PointerEvent::kRelease;
+        // The state is the one before the event.
+        const uint32_t mask = e->detail >= 1 && e->detail <= 5 ? 0x100u << (e->detail - 1) : 0;
+        buttonState_ = p.kind == PointerEvent::kPress ? e->state | mask : e->state & ~mask;
+        eventTime_ = e->time;
         p.x = e->event_x;
         p.y = e->event_y;
         p.button = e->detail;
@@ -524,6 +535,8 @@ void X11FrameWindow::handleEvent(const xcb_generic_event_t* event)
     }
     case XCB_MOTION_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        buttonState_ = e->state;
+        eventTime_ = e->time;
         PointerEvent p;
         p.kind = PointerEvent::kMotion;
         p.x = e->event_x;
@@ -536,6 +549,10 @@ void X11FrameWindow::handleEvent(const xcb_generic_event_t* event)
     case XCB_ENTER_NOTIFY:
     case XCB_LEAVE_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+        // Crossings from grabs count too: the end of another window's grab (a popup's) tells
+        // of the release that window took.
+        buttonState_ = e->state;
+        eventTime_ = e->time;
         PointerEvent p;
         p.kind
             = (event->response_type & 0x7F) == XCB_ENTER_NOTIFY ? PointerEvent::kEnter : PointerEvent::kLeave;

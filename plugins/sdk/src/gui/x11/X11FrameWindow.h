@@ -85,6 +85,10 @@ private:
     std::optional<CursorShape> applied_;
     bool captured_ = false;
     bool pointerHidden_ = false;
+    // The X button mask as the pointer events handled so far left it, and the server time of
+    // the last of them.
+    uint32_t buttonState_ = 0;
+    uint32_t eventTime_ = XCB_CURRENT_TIME;
     CDropTarget* dropTarget_ = nullptr;
     std::unique_ptr<Drag> drag_;
     class X11FocusWindow* focusChild_ = nullptr;

@@ -25,6 +25,8 @@ public:
     OModifierKeys getModifiers() override;
     uint32_t getTicks() override;
     uint32_t getDoubleClickTime() override;
+    // The toolkit marks a press that makes a double click by the X events' own times.
+    bool marksDoubleClicks() override { return true; }
     void setArrowCursor() override;
     void setCursor(OCursorKind kind) override;
     // The window shows no pointer between a hide and the next show.

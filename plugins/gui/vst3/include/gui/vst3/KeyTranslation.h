@@ -17,7 +17,8 @@ char toCharacterCode(const VstKeyCode& key);
 int32_t toFrameworkVirtualKey(const VstKeyCode& key);
 // Shift 1, Control 2, Alt 4, the command key 8, from the record's modifiers.
 OModifierKeys keyModifiers(const VstKeyCode& key);
-// Primary 1, middle 2, secondary 4 from a toolkit button state.
+// Primary 1, middle 2, secondary 4 from a toolkit button state, and 8 for its double-click
+// mark.
 OMouseButtons stateButtons(CButtonState state);
 // Shift 1, Control 2, Alt 4 and 8 for the state's 128 bit.
 OModifierKeys stateModifiers(CButtonState state);
