@@ -233,7 +233,13 @@ function(qb_module_exports target)
   file(WRITE ${script} "${body}")
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
-  if(NOT QB_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  qb_no_undefined_symbols(${target})
+endfunction()
+
+# qb_no_undefined_symbols(target): a shared object fails to link on an unresolved symbol.
+# Not with clang's sanitizers, whose runtime only executables carry.
+function(qb_no_undefined_symbols target)
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QB_FUZZ OR NOT QB_SANITIZE STREQUAL "")))
     target_link_options(${target} PRIVATE -Wl,-z,defs)
   endif()
 endfunction()

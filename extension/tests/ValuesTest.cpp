@@ -167,7 +167,7 @@ TEST_P(DeviceChangeTest, ReachesTheRightRows)
     for (auto [r, v] : row.expected) {
         HostValue* value = valueOf(r);
         ASSERT_NE(value, nullptr) << r;
-        EXPECT_TRUE(fixture.pumpUntil([&] { return value->getValue() == v; })) << "row " << r;
+        EXPECT_TRUE(fixture.pumpUntil([&, v = v] { return value->getValue() == v; })) << "row " << r;
     }
     if (row.untouchedRow != -9) {
         fixture.host().pumpIdle(5);

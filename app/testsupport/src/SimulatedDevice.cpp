@@ -34,7 +34,10 @@ std::optional<int> SimulatedDeviceTest::deviceValue(const std::string& parameter
     const auto lines = device->control("get " + parameter + " " + std::to_string(channel), error);
     if (!lines || lines->empty())
         return std::nullopt;
-    return std::atoi(lines->back().c_str() + lines->back().find_last_of(' ') + 1);
+    // The value is the last word (the whole line when it has no space).
+    const std::string& last = lines->back();
+    const size_t space = last.find_last_of(' ');
+    return std::atoi(last.c_str() + (space == std::string::npos ? 0 : space + 1));
 }
 
 } // namespace qb::test

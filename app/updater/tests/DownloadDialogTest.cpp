@@ -191,8 +191,8 @@ TEST_F(DownloadDialogTest, BarAdvancesWhileBothDownloadsRun)
     auto ftp = std::make_unique<Download>(&window_, slowFtp().url("/slow/big.bin"), folder_.path());
     EXPECT_EQ(sharedDialog(), dialog);
 
-    const int total = 1 + 2 * kFileSize;
-    const auto steps = [&shown, total] {
+    constexpr int total = 1 + 2 * kFileSize;
+    const auto steps = [&shown] {
         QList<int> inside;
         for (int value : shown)
             if (value > 0 && value < total - 1 && !inside.contains(value))

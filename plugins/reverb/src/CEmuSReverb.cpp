@@ -498,7 +498,7 @@ void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
 
 // Also built for processors with AVX, whose three-operand forms of the same operations save
 // the register copies the two-operand ones need (the results are the same); the loader picks.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx", "default"), flatten))
 #endif
 void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)

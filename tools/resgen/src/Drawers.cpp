@@ -862,8 +862,9 @@ qb::draw::Image faceplate(Options& o, const std::string& name)
         roundedRect(cr, px + 0.5, py + 0.5, pw - 1, ph - 1, 5);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
         cairo_stroke(cr);
-        const auto onPlate
-            = [&](double x, double y) { return x >= px && x < px + pw && y >= py && y < py + ph; };
+        const auto onPlate = [px = px, py = py, pw = pw, ph = ph](double x, double y) {
+            return x >= px && x < px + pw && y >= py && y < py + ph;
+        };
         // The brand, fitted into its rectangle, with the model beside it.
         if (!brand.empty()) {
             const auto [bx, by, bw, bh] = brandRect;
@@ -960,7 +961,8 @@ qb::draw::Image glyphs(Options& o)
 // only, the other cells empty.
 qb::draw::Image asciiFont(Options& o)
 {
-    const auto [w, h] = o.size();
+    const std::pair<int, int> size = o.size();
+    const int w = size.first, h = size.second;
     const std::string font = o.text("font", "DejaVu Sans Mono");
     const Rgba color = o.color("color", "#f0f0f0");
     const auto background = o.colorOrNone("background", "none");
@@ -1448,13 +1450,15 @@ qb::draw::Image consoleBack(Options& o)
     const Rgba scaleInk = o.color("scale", "#8e949c");
     const auto plates = listOption(o, "plates", 4, "x,y,w,h");
     const auto faders = listOption(o, "faders", 3, "x,y,side"); // side l: figures on the left, -: none
-    const auto [faderW, faderH] = o.size("fader-size", "16x163");
+    const std::pair<int, int> faderSize = o.size("fader-size", "16x163");
+    const int faderW = faderSize.first, faderH = faderSize.second;
     const int cap = o.integer("cap", 27, 1, 4096);
     const int rangeMin = o.integer("range-min", 0, -65536, 65536);
     const int rangeMax = o.integer("range-max", 127, -65536, 65536);
     const auto marks = listOption(o, "marks", 2, "value,figures");
     const auto meters = listOption(o, "meters", 3, "x,y,side");
-    const auto [meterW, meterH] = o.size("meter-size", "10x64");
+    const std::pair<int, int> meterSize = o.size("meter-size", "10x64");
+    const int meterW = meterSize.first, meterH = meterSize.second;
     const LedColumn leds = ledColumnOptions(o);
     const auto meterMarks = listOption(o, "meter-marks", 2, "segment,figures");
     const auto labels = listOption(o, "labels", 3, "cx,y,text"); // centre x, top y
@@ -2096,7 +2100,8 @@ const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
 // at the small sizes of panel read-outs.
 qb::draw::Image pixelGlyphStrip(Options& o)
 {
-    const auto [w, h] = o.size();
+    const std::pair<int, int> size = o.size();
+    const int w = size.first, h = size.second;
     const std::string chars = o.text("chars", "0123456789");
     const Rgba color = o.color("color", "#f0f0f0");
     const auto glow = o.colorOrNone("glow", "none");

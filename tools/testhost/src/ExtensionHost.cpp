@@ -94,7 +94,7 @@ ExtensionHost::ExtensionHost()
              KindName { HostValue::Kind::TextList, "TextListValue" },
              KindName { HostValue::Kind::Matrix, "MatrixValue" } }) {
         c.addKind(HostValue::kindIid(kind), name,
-            [log, kind] { return asUnknown<IHostValue>(new HostValue(log, kind)); });
+            [log, kind = kind] { return asUnknown<IHostValue>(new HostValue(log, kind)); });
     }
 }
 

@@ -359,8 +359,8 @@ TEST_F(UsbDriverTest, WritesFromManyThreadsArriveWholeAndInOrderPerThread)
     constexpr int kWrites = 150;
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t)
-        writers.emplace_back([&, t] {
-            IUsbBulkPort* port = t % 2 ? portB.get() : portA.get();
+        writers.emplace_back([&, t, a = portA.get(), b = portB.get()] {
+            IUsbBulkPort* port = t % 2 ? b : a;
             for (int i = 0; i < kWrites; ++i) {
                 // Thread, sequence and a body long enough to show any interleaving.
                 Bytes message(19, static_cast<std::uint8_t>(t));
@@ -434,8 +434,8 @@ TEST_F(UsbDriverTest, UnpluggedDeviceFailsWritesAndPortsWithoutWaiting)
     Bytes message { 0xF0, 0x7D, 0xF7 };
     HRESULT hr = S_OK;
     ASSERT_TRUE(waitUntil(
-        [&] {
-            hr = port->write(kUsbWriteSync, 3, message.data(), nullptr);
+        [&, p = port.get()] {
+            hr = p->write(kUsbWriteSync, 3, message.data(), nullptr);
             return FAILED(hr);
         },
         kWaitMs));

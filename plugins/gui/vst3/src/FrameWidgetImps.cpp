@@ -71,7 +71,7 @@ int32_t FrameMatrixMenuImp::runPopup(const OPopupDesc& popup)
     if (w == nullptr)
         return -1;
     PopupMenu menu;
-    menu.at = CPoint(popup.point.x, popup.point.y);
+    menu.at = CPoint { popup.point.x, popup.point.y };
     menu.centred = popup.centred;
     for (size_t i = 0; i < popup.items.size(); ++i) {
         const OPopupItem& item = popup.items[i];

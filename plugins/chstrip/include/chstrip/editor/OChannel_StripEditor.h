@@ -127,6 +127,8 @@ public:
     virtual void updateMorphEdited();
     virtual void setMorphEdited(bool edited);
     virtual void onFocusControlChanged(OControl* now, OControl* before);
+    // All the strip's controls at once; the base's form takes one control by tag.
+    using OOldHoverGuiEditor::setControlsEnabled;
     virtual void setControlsEnabled(bool enabled);
     virtual void openBrowser();
     // Loads the accepted data set (once the device took its block).

@@ -14,7 +14,7 @@
 
 namespace qb::test {
 
-class ScriptedDevice : private wire::DeviceEndpoint::Handler {
+class ScriptedDevice final : private wire::DeviceEndpoint::Handler {
 public:
     struct Write {
         wire::ConnectionId port;
