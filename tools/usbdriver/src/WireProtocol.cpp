@@ -142,4 +142,14 @@ std::string deviceSocketPath()
     return {};
 }
 
+std::string deviceSocketPathProblem()
+{
+    if (!deviceSocketPath().empty())
+        return {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime ? "XDG_RUNTIME_DIR (" + std::string(runtime)
+            + ") is not an absolute path and QB318_DEVICE_SOCKET is not set: no device socket"
+                               : "XDG_RUNTIME_DIR is not set, nor QB318_DEVICE_SOCKET: no device socket";
+}
+
 } // namespace qb::wire

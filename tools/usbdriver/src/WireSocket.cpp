@@ -17,7 +17,9 @@ namespace {
 bool fillAddress(const std::string& path, sockaddr_un& addr, std::string& error)
 {
     if (path.empty()) {
-        error = "no device socket path (set QB318_DEVICE_SOCKET or XDG_RUNTIME_DIR)";
+        error = deviceSocketPathProblem();
+        if (error.empty())
+            error = "no device socket path";
         return false;
     }
     if (path.size() > maxSocketPathLength()) {
