@@ -229,7 +229,8 @@ TEST_F(MainWindowTest, NoDeviceCoverNamesAMissingRuntimeFolder)
     ASSERT_EQ(cover(), Cover::NoDevice);
     const QString text = areas().mask()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("No device found.\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("XDG_RUNTIME_DIR is not set"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set")))
+        << text.toStdString();
 }
 
 TEST_F(MainWindowTest, OfflineModeShowsNoCoverAndSendsNothing)

@@ -147,9 +147,10 @@ std::string deviceSocketPathProblem()
     if (!deviceSocketPath().empty())
         return {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime ? "XDG_RUNTIME_DIR (" + std::string(runtime)
-            + ") is not an absolute path and QB318_DEVICE_SOCKET is not set: no device socket"
-                               : "XDG_RUNTIME_DIR is not set, nor QB318_DEVICE_SOCKET: no device socket";
+    if (runtime && *runtime)
+        return "XDG_RUNTIME_DIR is not absolute (" + std::string(runtime)
+            + "); QB318_DEVICE_SOCKET is not set";
+    return "XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set";
 }
 
 } // namespace qb::wire

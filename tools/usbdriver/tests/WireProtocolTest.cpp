@@ -157,12 +157,12 @@ TEST(WireProtocol, SocketPathComesOnlyFromAbsoluteFolders)
     qb::test::ScopedEnv env("QB318_DEVICE_SOCKET", std::nullopt);
     env.set("XDG_RUNTIME_DIR", "run/user");
     EXPECT_EQ(deviceSocketPath(), "");
-    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR (run/user) is not an absolute path"),
-        std::string::npos)
+    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR is not absolute (run/user)"), std::string::npos)
         << deviceSocketPathProblem();
     env.set("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(deviceSocketPath(), "");
-    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR is not set"), std::string::npos)
+    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set"),
+        std::string::npos)
         << deviceSocketPathProblem();
     env.set("XDG_RUNTIME_DIR", "/run/user/7");
     EXPECT_EQ(deviceSocketPath(), "/run/user/7/qb318-device.sock");
