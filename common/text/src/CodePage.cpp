@@ -2,13 +2,16 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
+#include <mutex>
 
 namespace qb::text {
 namespace {
 
 const char* const kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+const char* const kFallbackCodePage = "CP1252";
 
 class Converter {
 public:
@@ -63,7 +66,22 @@ private:
 std::string defaultCodePage()
 {
     const char* env = std::getenv("QB318_CODEPAGE");
-    return env && *env ? env : "CP1252";
+    if (!env || !*env)
+        return kFallbackCodePage;
+    // Checked once per name: this runs for every conversion.
+    static std::mutex mutex;
+    static std::string checked;
+    static bool known = false;
+    std::lock_guard lock(mutex);
+    if (checked != env) {
+        checked = env;
+        known = Converter(kUtf16, env).ok();
+        // Unknown, it would blank every text: say so once and use the default.
+        if (!known)
+            std::fprintf(
+                stderr, "QB318_CODEPAGE: unknown code page \"%s\"; texts use %s\n", env, kFallbackCodePage);
+    }
+    return known ? checked : kFallbackCodePage;
 }
 
 std::optional<std::u16string> codePageToUtf16(std::string_view bytes, const std::string& codePage)

@@ -25,6 +25,19 @@ TEST(CodePage, EnvironmentChoosesTheCodePage)
     unsetenv("QB318_CODEPAGE");
 }
 
+// An unknown name would blank every text: the default serves, and the person is told once.
+TEST(CodePage, UnknownEnvironmentCodePageIsNamedAndTheDefaultServes)
+{
+    setenv("QB318_CODEPAGE", "NOPE-318", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(defaultCodePage(), "CP1252");
+    EXPECT_EQ(codePageToUtf16("\x80 \xE9"), std::u16string(u"\u20AC \u00E9"));
+    EXPECT_EQ(utf16ToCodePage(u"\u00E9"), std::string("\xE9"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "QB318_CODEPAGE: unknown code page \"NOPE-318\"; texts use CP1252\n");
+    unsetenv("QB318_CODEPAGE");
+}
+
 TEST(CodePage, InvalidBytesFailWhileUnmappableCharactersFollowThePolicy)
 {
     // 0x81 has no character in CP1252.

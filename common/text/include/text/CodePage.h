@@ -8,7 +8,9 @@
 
 namespace qb::text {
 
-// $QB318_CODEPAGE when set and non-empty, else "CP1252".
+// $QB318_CODEPAGE when set and non-empty, else "CP1252". A name iconv does not know gives
+// "CP1252" too, after a warning naming it on standard error (once while it stays set).
+// [any-thread]
 std::string defaultCodePage();
 
 // Null on a byte invalid in the code page or an unknown code page; embedded zero bytes
