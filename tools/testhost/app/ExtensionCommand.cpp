@@ -45,8 +45,8 @@ const char* const kExtensionUsage
       "usage: qb318-testhost extension EXTENSION.so [options] screens BUNDLE.vst3...\n"
       "  with the device's four inputs as mixer channels, inserts the channel strip on the first\n"
       "  and an amp on the second, and draws the hardware-setup window, the first channel's pane\n"
-      "  and both effect windows (the effect's editor on $DISPLAY when it makes one) into\n"
-      "  DIR/extension-*.png\n"
+      "  and the reverb's, the strip's and the amp's windows, each sized to its editor (drawn on\n"
+      "  $DISPLAY when there is one), into DIR/extension-*.png\n"
       "usage: qb318-testhost extension EXTENSION.so [options] session [BUNDLE.vst3...]\n"
       "  with the device's four inputs as mixer channels, says \"ready\" once their panes show and\n"
       "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
@@ -312,7 +312,7 @@ bool settleEditor(ExtensionHost& host, EditorSession& editor)
 }
 
 // Draws the effect window (its title ends in `suffix`) with the effect's editor, once the
-// editor shows the device's meters moving.
+// editor has drawn what the device holds.
 bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, const std::string& suffix, const std::string& png)
 {
     SkinWindow* effect = effectWindow(host, loop, suffix);
@@ -329,11 +329,8 @@ bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, const std::string& suf
         fail(error);
         return false;
     }
-    if (editor) {
-        const qb::draw::Image first = editor->screenshot();
-        editor->pumpUntil([&] { return !samePixels(editor->screenshot(), first); }, int(kSessionWaitMs));
+    if (editor)
         settleEditor(host, *editor);
-    }
     return savePicture(
         paintEffectWindow(host.skin(), *effect, editor ? editor->screenshot() : qb::draw::Image(), error),
         png, error);
