@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -85,10 +86,35 @@ std::vector<Entry> entriesOf(const std::string& folder)
 
 } // namespace
 
+std::string installedDocumentsFolder(const std::string& modulePath)
+{
+    // The bundle's own folders, then lib/vst3 of the prefix.
+    fs::path at = fs::path(modulePath).parent_path();
+    for (const char* folder : { "x86_64-linux", "Contents", "", "vst3", "lib" }) {
+        const bool fits = *folder ? at.filename() == folder : at.extension() == ".vst3";
+        if (!fits) {
+            return {};
+        }
+        at = at.parent_path();
+    }
+    return (at / "share" / "qb318" / "documents").string();
+}
+
 std::string commonDocumentsFolder()
 {
     const char* folder = std::getenv("QB318_COMMON_DOCUMENTS");
-    return folder && *folder ? folder : kDefaultCommonDocuments;
+    if (folder && *folder) {
+        return folder;
+    }
+    Dl_info self {};
+    if (::dladdr(reinterpret_cast<const void*>(&commonDocumentsFolder), &self) != 0 && self.dli_fname) {
+        const std::string installed = installedDocumentsFolder(self.dli_fname);
+        std::error_code ec;
+        if (!installed.empty() && fs::is_directory(installed, ec)) {
+            return installed;
+        }
+    }
+    return kDefaultCommonDocuments;
 }
 
 PZBX_PosixCollectionImp::PZBX_PosixCollectionImp(std::string root)

@@ -3,6 +3,7 @@
 // and the send of the selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "chstrip/PZBX_Collection.h"
 #include "chstrip/PZBX_Manager.h"
 #include "support/ChStripFixtures.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -42,6 +44,16 @@ std::vector<uint8_t> block(uint8_t marker)
     MorphTable t = initialMorphTable();
     t[0][0] = marker;
     return makeMorphBlock(t, { '0', '0', '0', marker });
+}
+
+// The visible rows as "depth:name".
+std::vector<std::string> rows(const PZBX_Manager& m)
+{
+    std::vector<std::string> out;
+    for (const auto& row : m.getRows()) {
+        out.push_back(std::to_string(row->depth()) + ":" + row->item()->getName());
+    }
+    return out;
 }
 
 // The tree every test starts from:
@@ -76,16 +88,6 @@ protected:
         writeFile(root + "/Vocals/Deep/Hidden.pzqx", block(10));
         writeFile(root + "/drums/Kick.pzqx", block(11));
         writeFile(root + "/x.pzqx/In.pzqx", block(12));
-    }
-
-    // The visible rows as "depth:name".
-    std::vector<std::string> rows(const PZBX_Manager& m)
-    {
-        std::vector<std::string> out;
-        for (const auto& row : m.getRows()) {
-            out.push_back(std::to_string(row->depth()) + ":" + row->item()->getName());
-        }
-        return out;
     }
 
     PZBX_Data* top(PZBX_Manager& m, const std::string& name)
@@ -242,6 +244,60 @@ TEST_F(MorphDataTest, StorageScansTheCommonDocumentsFolder)
     ScopedEnv unset("QB318_COMMON_DOCUMENTS", "");
     EXPECT_EQ(commonDocumentsFolder(), "/var/lib/qb318/documents");
 }
+
+// ---- the morph data that ships ------------------------------------------------------------------
+
+TEST(ShippedMorphData, AFreshInstallHasItWhereAnInstalledModuleLooks)
+{
+    // Installed by its own install rule, as `cmake --install` does on a new machine.
+    TempDir prefix("pzbx-install");
+    int status = -1;
+    const std::string out = runProgram({ QB_CMAKE_COMMAND, "--install", QB_BUILD_DIR, "--prefix",
+                                           prefix.path(), "--component", "morphdata" },
+        status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string documents = installedDocumentsFolder(
+        prefix.path() + "/lib/vst3/QB318-ChStrip_m.vst3/Contents/x86_64-linux/QB318-ChStrip_m.so");
+    ASSERT_EQ(documents, prefix.path() + "/share/qb318/documents");
+
+    FakeOwner owner;
+    PZBX_Manager manager(&owner, documents + "/Orvane/PZBX");
+    manager.rebuild();
+    EXPECT_EQ(rows(manager),
+        (std::vector<std::string> {
+            "0:01 Basic", "0:02 Vocal", "0:03 Drums", "0:04 Bass", "0:05 Acoustic Guitar", "0:06 Mix Bus" }));
+    for (const auto& row : manager.getRows()) {
+        EXPECT_EQ(checkMorphBlock(row->item()->getHandle(), row->item()->getSize()), kMorphBlockOk)
+            << row->item()->getName();
+    }
+    // The set a device starts with is the strip's own start table.
+    const PZBX_Data* basic = manager.findByExactName("01 Basic");
+    ASSERT_NE(basic, nullptr);
+    const MorphBlock expected = packMorphBlock(initialMorphTable(), { 'Q', 'B', '0', '1' });
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), basic->getHandle()));
+}
+
+struct ModulePlace {
+    const char* name;
+    const char* module;
+    const char* documents;
+};
+
+class InstalledDocumentsTest : public testing::TestWithParam<ModulePlace> { };
+
+TEST_P(InstalledDocumentsTest, OnlyAnInstalledModuleHasThem)
+{
+    EXPECT_EQ(installedDocumentsFolder(GetParam().module), GetParam().documents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InstalledDocumentsTest,
+    testing::Values(ModulePlace { "Installed", "/opt/qb/lib/vst3/S.vst3/Contents/x86_64-linux/S.so",
+                        "/opt/qb/share/qb318/documents" },
+        ModulePlace { "CopiedToTheUsersFolder", "/home/u/.vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "InTheBuildTree", "/src/build/vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "NotABundle", "/opt/qb/lib/vst3/S/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "AProgram", "/opt/qb/bin/chstrip_effect_tests", "" }),
+    [](const testing::TestParamInfo<ModulePlace>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::test

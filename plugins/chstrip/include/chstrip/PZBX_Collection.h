@@ -9,9 +9,15 @@
 
 namespace qb::chstrip {
 
-// The machine's common documents folder: $QB318_COMMON_DOCUMENTS when set and not empty,
-// else the machine-wide default /var/lib/qb318/documents.
+// The machine's common documents folder: $QB318_COMMON_DOCUMENTS when set and not empty; else
+// the one installed with this module (installedDocumentsFolder of its own file) when it is a
+// folder; else the machine-wide default /var/lib/qb318/documents.
 std::string commonDocumentsFolder();
+
+// The documents folder installed with a module at modulePath: PREFIX/share/qb318/documents for
+// a module installed as PREFIX/lib/vst3/NAME.vst3/Contents/x86_64-linux/FILE; empty for a
+// module anywhere else.
+std::string installedDocumentsFolder(const std::string& modulePath);
 
 // The scanning interface: appends the nodes found to a list.
 class PZBX_CollectionImp {
