@@ -7,6 +7,8 @@
 #include <iconv.h>
 #include <mutex>
 
+#include "text/Utf.h"
+
 namespace qb::text {
 namespace {
 
@@ -119,6 +121,18 @@ std::optional<std::string> utf16ToCodePage(
     if (!conv.run(reinterpret_cast<const char*>(text.data()), text.size() * 2, out, onInvalid))
         return std::nullopt;
     return out;
+}
+
+std::string eightBitNameToUtf8(std::string_view bytes, const std::string& codePage)
+{
+    if (utf8ToUtf16Strict(bytes))
+        return std::string(bytes);
+    if (const auto wide = codePageToUtf16(bytes, codePage))
+        return utf16ToUtf8(*wide);
+    std::u16string latin1;
+    for (const char c : bytes)
+        latin1 += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return utf16ToUtf8(latin1);
 }
 
 } // namespace qb::text

@@ -59,4 +59,23 @@ TEST(CodePage, EmbeddedZerosAndLongTextsRoundTrip)
     EXPECT_EQ(utf16ToCodePage(*wide), bytes);
 }
 
+TEST(CodePage, EightBitNamesBecomeUtf8)
+{
+    struct Row {
+        const char* bytes;
+        const char* codePage;
+        const char* utf8;
+    };
+    const Row rows[] = {
+        { "Warm Vocal", "CP1252", "Warm Vocal" },
+        { "\xC3\xA9t\xC3\xA9", "CP932", "\xC3\xA9t\xC3\xA9" }, // UTF-8 already: kept as it is
+        { "\x83\x7B\x81\x5B\x83\x4A\x83\x8B", "CP932", "\xE3\x83\x9C\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xAB" },
+        { "Bad\xFF", "CP1252", "Bad\xC3\xBF" },
+        { "ab\x81", "CP1252", "ab\xC2\x81" }, // a byte the code page lacks stands for itself
+        { "x\xE9", "NO-SUCH-CODEPAGE", "x\xC3\xA9" },
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(eightBitNameToUtf8(r.bytes, r.codePage), r.utf8) << r.bytes << " in " << r.codePage;
+}
+
 } // namespace

@@ -53,7 +53,7 @@ const char* const kExtensionUsage
       "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
       "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
       "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
-      "  save FILE (the project), quit\n";
+      "  panes shown|gone (until the inputs' panes show, or none does), save FILE (the project), quit\n";
 
 namespace {
 
@@ -399,11 +399,8 @@ public:
 
     int run()
     {
-        const bool ready = pumpUntil(loop_, [&] {
-            return std::all_of(
-                inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
-        });
-        say(ready ? "ready" : "error: the device's panes did not come");
+        say(pumpUntil(loop_, [&] { return panesShown(); }) ? "ready"
+                                                           : "error: the device's panes did not come");
         std::string pending;
         while (!quit_) {
             loop_.pumpFor(kIdlePeriodMs);
@@ -431,6 +428,15 @@ private:
     {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+    }
+    bool panesShown() const
+    {
+        return std::all_of(inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
+    }
+    bool panesGone() const
+    {
+        return std::none_of(
+            inputs_.begin(), inputs_.end(), [](HostChannel* c) { return c->getPaneController(); });
     }
     HostChannel* input(const std::string& number) const
     {
@@ -491,6 +497,12 @@ private:
         }
         if (verb == "picture" && w.size() >= 3)
             return picture(w);
+        if (verb == "panes" && w.size() == 2 && (w[1] == "shown" || w[1] == "gone")) {
+            const bool shown = w[1] == "shown";
+            return pumpUntil(loop_, [&] { return shown ? panesShown() : panesGone(); })
+                ? ""
+                : "the panes are not " + w[1];
+        }
         if (verb == "save" && w.size() == 2) {
             HostProject* project = host_.currentProject();
             return project && host_.saveProject(project, w[1]) ? "" : "the project was not saved";

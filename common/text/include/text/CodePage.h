@@ -23,4 +23,9 @@ std::optional<std::u16string> codePageToUtf16(
 std::optional<std::string> utf16ToCodePage(
     std::u16string_view text, const std::string& codePage = defaultCodePage(), char replacement = '?');
 
+// An 8-bit name from outside (a file or folder name, an archive entry) as UTF-8: kept when it
+// is UTF-8 already, else read in the code page; when the code page does not define one of its
+// bytes, each byte stands for the character of its number.
+std::string eightBitNameToUtf8(std::string_view bytes, const std::string& codePage = defaultCodePage());
+
 } // namespace qb::text
