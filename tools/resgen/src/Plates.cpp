@@ -1,5 +1,7 @@
 #include "Plates.h"
 
+#include "DrawKit.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -349,3 +351,49 @@ void PlateOps::paintOne(cairo_t* cr, const Op& op, int frame) const
 }
 
 } // namespace qb::resgen
+
+namespace qb::resgen::detail {
+
+// An image drawn from drawing operations (Plates.h), optionally on a flat or brushed ground;
+// with several frames, image operations take the matching frame of their strip.
+qb::draw::Image plate(Options& o, const std::string& name, const EarlierImages& earlier)
+{
+    const auto [w, h] = o.size();
+    const int frames = o.integer("frames", 1, 1, 4096);
+    const auto ground = o.colorOrNone("color", "none");
+    const std::string finish = o.text("finish", "flat");
+    const std::string opsText = o.text("ops", "");
+    o.finish();
+    if (finish != "flat" && finish != "brushed")
+        throw Failure { "finish must be flat or brushed" };
+    std::optional<PlateOps> ops;
+    try {
+        ops.emplace(opsText, earlier);
+    } catch (const PlateError& e) {
+        throw Failure { e.why };
+    }
+    uint32_t seed0 = 2166136261u;
+    for (char c : name)
+        seed0 = (seed0 ^ static_cast<uint8_t>(c)) * 16777619u;
+    return drawStrip(w, h, frames, std::nullopt, [&](const Frame& f) {
+        cairo_t* cr = f.cr;
+        if (ground) {
+            verticalGradient(cr, 0, f.h, ground->scaled(1.12), ground->scaled(0.82));
+            cairo_paint(cr);
+            if (finish == "brushed") {
+                uint32_t seed = seed0;
+                cairo_set_line_width(cr, 1);
+                for (int y = 0; y < static_cast<int>(f.h); ++y) {
+                    seed = seed * 1664525u + 1013904223u;
+                    cairo_set_source_rgba(cr, 1, 1, 1, ((seed >> 24) & 0xFF) / 255.0 * 0.045);
+                    cairo_move_to(cr, 0, y + 0.5);
+                    cairo_line_to(cr, f.w, y + 0.5);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+        ops->paint(cr, f.index);
+    });
+}
+
+} // namespace qb::resgen::detail
