@@ -2,27 +2,6 @@
 
 namespace Kolvarden {
 
-tresult StringObject::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IString::iid)) {
-        addRef();
-        *obj = static_cast<IString*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 StringObject::release()
-{
-    uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 const char8* StringObject::getText8()
 {
     text_.toMultiByte();

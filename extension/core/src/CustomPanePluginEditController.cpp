@@ -29,29 +29,6 @@ void CustomPanePluginEditController::forgetEffect()
         effect->release();
 }
 
-tresult CustomPanePluginEditController::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPlugController::iid)) {
-        addRef();
-        *obj = static_cast<IPlugController*>(this);
-        return kResultOk;
-    }
-    if (queryAs<IViewBuilder>(this, iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 CustomPanePluginEditController::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 tresult CustomPanePluginEditController::getValueByName(const char8*, IHostValue** value)
 {
     if (value)

@@ -61,25 +61,6 @@ void CustomPaneVstPluginHandler::detach()
     owner_ = nullptr;
 }
 
-tresult CustomPaneVstPluginHandler::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (queryAs<IComponentHandler>(this, iid, obj)
-        || queryAs<FUnknown>(static_cast<IComponentHandler*>(this), iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 CustomPaneVstPluginHandler::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 tresult CustomPaneVstPluginHandler::performEdit(ParamID id, ParamValue value)
 {
     FLockGuard guard(lock_);
@@ -125,14 +106,6 @@ CustomPaneVstPlugin::CustomPaneVstPlugin(const char* name, const char* vendor)
     : vendor_(vendor)
     , name_(name)
 {
-}
-
-uint32 CustomPaneVstPlugin::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 template <class I> bool CustomPaneVstPlugin::createPart(Part<I>& part, const char* classText)

@@ -41,26 +41,12 @@ OCustomPaneController* OCustomPaneController::from(FUnknown* controller)
 
 tresult OCustomPaneController::queryInterface(const TUID iid, void** obj)
 {
-    if (!obj)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPlugController::iid)
-        || iidEqual(iid, kOwnControllerIid)) {
+    if (obj && iidEqual(iid, kOwnControllerIid)) {
         addRef();
         *obj = static_cast<IPlugController*>(this);
         return kResultOk;
     }
-    if (queryAs<IPlugController2>(this, iid, obj) || queryAs<IViewBuilder>(this, iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 OCustomPaneController::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
+    return RefCountedUnknown::queryInterface(iid, obj);
 }
 
 tresult OCustomPaneController::getValueByName(const char8* name, IHostValue** value)

@@ -75,29 +75,6 @@ OHWSetupController::~OHWSetupController()
         manager_->forgetHWSetupValues(&container_);
 }
 
-tresult OHWSetupController::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPlugController::iid)) {
-        addRef();
-        *obj = static_cast<IPlugController*>(this);
-        return kResultOk;
-    }
-    if (queryAs<IPlugController2>(this, iid, obj) || queryAs<IPlugController3>(this, iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 OHWSetupController::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 tresult OHWSetupController::getValueByName(const char8* name, IHostValue** value)
 {
     IHostValue* found = findValueByName(&container_, name);

@@ -17,25 +17,6 @@ ParameterValueQueue::ParameterValueQueue(ParamID id)
     points_.reserve(kReservedPoints);
 }
 
-tresult ParameterValueQueue::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (queryAs<IParamValueQueue>(this, iid, obj)
-        || queryAs<FUnknown>(static_cast<IParamValueQueue*>(this), iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 ParameterValueQueue::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 tresult ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
 {
     if (index < 0 || index >= int32(points_.size()))
@@ -68,25 +49,6 @@ ParameterChanges::~ParameterChanges()
 {
     for (ParameterValueQueue* queue : queues_)
         queue->release();
-}
-
-tresult ParameterChanges::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (queryAs<IParameterChanges>(this, iid, obj)
-        || queryAs<FUnknown>(static_cast<IParameterChanges*>(this), iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 ParameterChanges::release()
-{
-    const uint32 left = --count_;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 IParamValueQueue* ParameterChanges::getParameterData(int32 index)

@@ -84,37 +84,6 @@ QB_ZRPX::~QB_ZRPX()
     detail::publish(nullptr, nullptr);
 }
 
-tresult QB_ZRPX::queryInterface(const TUID iid, void** obj)
-{
-    if (!obj)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPluginBase::iid)) {
-        addRef();
-        *obj = static_cast<IPluginBase*>(this);
-        return kResultOk;
-    }
-    // The action handler, port and window notifications are handed out by registration only.
-    if (queryAs<IDependent>(this, iid, obj) || queryAs<IProjectNotification2>(this, iid, obj)
-        || queryAs<IOrvaneService>(this, iid, obj) || queryAs<IIdleHandler>(this, iid, obj)
-        || queryAs<IProjectStorageNotification>(this, iid, obj))
-        return kResultOk;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 QB_ZRPX::addRef()
-{
-    return uint32(++refCount_);
-}
-
-uint32 QB_ZRPX::release()
-{
-    const int32 left = --refCount_;
-    if (left == 0)
-        delete this;
-    return uint32(left);
-}
-
 // ---- initialize -----------------------------------------------------------------------------
 
 bool QB_ZRPX::readHostVersion(FUnknown* context)

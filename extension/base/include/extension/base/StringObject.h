@@ -2,24 +2,17 @@
 // The string object over a Kolvarden::String, and the hand-over of a text to a string object
 // or to an attribute store, in the text's own width. [main-thread]
 
-#include <atomic>
-
 #include "extension/IProjectAttributes.h"
 #include "extension/base/IString.h"
+#include "extension/base/RefCounted.h"
 #include "sdk/base/String.h"
 
 namespace Kolvarden {
 
-class StringObject final : public IString {
+class StringObject final : public qb::extension::RefCountedUnknown<qb::extension::Answers<IString>> {
 public:
     // Made with one reference for the caller; an empty wide text.
     StringObject() = default;
-    StringObject(const StringObject&) = delete;
-    StringObject& operator=(const StringObject&) = delete;
-
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return ++count_; }
-    uint32 release() override;
 
     const char8* getText8() override;
     const char16* getText16() override;
@@ -32,7 +25,6 @@ public:
 
 private:
     ~StringObject() = default;
-    std::atomic<uint32> count_ { 1 };
     String text_;
 };
 

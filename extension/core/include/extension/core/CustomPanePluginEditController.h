@@ -5,26 +5,21 @@
 // client). It keeps the effect counted; once the device was released and the effect with it,
 // it answers no more requests. [main-thread]
 
-#include <atomic>
-
 #include "extension/IPlugController.h"
 #include "extension/IPresetMedia.h"
 #include "extension/IViewBuilder.h"
+#include "extension/base/RefCounted.h"
 #include "extension/core/CustomPaneVstPlugin.h"
 
 namespace qb::extension {
 
-class CustomPanePluginEditController final : public Kolvarden::IPlugController,
-                                             public Kolvarden::IViewBuilder,
-                                             public Kolvarden::IMediaSelectClient,
-                                             public Kolvarden::IMediaCreateClient {
+class CustomPanePluginEditController final
+    : public RefCountedUnknown<Answers<Kolvarden::IPlugController, Kolvarden::IViewBuilder>>,
+      public Kolvarden::IMediaSelectClient,
+      public Kolvarden::IMediaCreateClient {
 public:
     // One reference for the caller; effect is counted while the window lives.
     explicit CustomPanePluginEditController(CustomPaneVstPlugin* effect);
-
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     // No values of its own: kResultFalse.
     Kolvarden::tresult getValueByName(const Kolvarden::char8* name, Kolvarden::IHostValue** value) override;
@@ -45,7 +40,6 @@ public:
 
 private:
     ~CustomPanePluginEditController();
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     Kolvarden::IPtr<Kolvarden::FUnknown> hostContext_;
     CustomPaneVstPlugin* effect_; // one reference held
     Kolvarden::IPtr<Kolvarden::IPresetView> presetView_;

@@ -11,6 +11,7 @@
 
 #include "extension/IIdleHandler.h"
 #include "extension/IZRPXHostAccess.h"
+#include "extension/base/RefCounted.h"
 #include "extension/core/ParameterChanges.h"
 #include "sdk/base/FLock.h"
 #include "sdk/base/FUID.h"
@@ -30,15 +31,11 @@ namespace qb::extension {
 class CustomPaneVstPlugin;
 
 // The component handler of a hosted effect's controller, and the effect's idle tick.
-class CustomPaneVstPluginHandler final : public Kolvarden::Vst::IComponentHandler,
-                                         public Kolvarden::IIdleHandler {
+class CustomPaneVstPluginHandler final
+    : public RefCountedUnknown<Answers<Kolvarden::Vst::IComponentHandler>, Carries<Kolvarden::IIdleHandler>> {
 public:
     // One reference for the caller; registers its idle part with the host's idle service.
     CustomPaneVstPluginHandler(CustomPaneVstPlugin* owner, Kolvarden::IZRPXHostAccess* locator);
-
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     Kolvarden::tresult beginEdit(Kolvarden::Vst::ParamID) override { return Kolvarden::kResultOk; }
     // [any-thread] Queues the edit for the next tick, as one point at offset 0. kResultOk.
@@ -58,7 +55,6 @@ private:
         Kolvarden::Vst::ParamValue value;
     };
 
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     CustomPaneVstPlugin* owner_;
     Kolvarden::IPtr<Kolvarden::IIdleService> idle_;
     Kolvarden::IPtr<ParameterChanges> input_;
@@ -69,13 +65,10 @@ private:
     std::vector<OutputValue> forward_;
 };
 
-class CustomPaneVstPlugin {
+class CustomPaneVstPlugin : public RefCounted {
 public:
-    // One reference for the caller; nothing made yet.
+    // One reference for the caller (RefCounted); nothing made yet.
     CustomPaneVstPlugin(const char* name, const char* vendor);
-
-    Kolvarden::uint32 addRef() { return ++count_; }
-    Kolvarden::uint32 release();
 
     // Makes the component from its class id text (32 hex digits) through the host's plug-in
     // manager, then the controller, connects them and hands the component's state to the
@@ -116,7 +109,6 @@ private:
     template <class I> void releasePart(Part<I>& part);
     Kolvarden::IPtr<Kolvarden::IBStream> newMemoryStream() const;
 
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     Kolvarden::IPtr<Kolvarden::FUnknown> hostContext_;
     Part<Kolvarden::Vst::IComponent> component_;
     Part<Kolvarden::Vst::IEditController> controller_;

@@ -4,19 +4,18 @@
 // the user's changes and the pane's feature questions to the extension. The host holds it;
 // its values live and die with it. [main-thread]
 
-#include <atomic>
-
 #include "extension/IPlugController2.h"
 #include "extension/IViewBuilder.h"
 #include "extension/IZRPXHostAccess.h"
+#include "extension/base/RefCounted.h"
 #include "extension/core/OCustomPaneManager.h"
 #include "extension/core/PValueContainer.h"
 
 namespace qb::extension {
 
-class OCustomPaneController final : public Kolvarden::IPlugController,
-                                    public Kolvarden::IPlugController2,
-                                    public Kolvarden::IViewBuilder {
+class OCustomPaneController final
+    : public RefCountedUnknown<
+          Answers<Kolvarden::IPlugController, Kolvarden::IPlugController2, Kolvarden::IViewBuilder>> {
 public:
     // One reference for the caller. Creates the row's values through manager (not held).
     OCustomPaneController(
@@ -26,9 +25,8 @@ public:
     // otherwise.
     static OCustomPaneController* from(Kolvarden::FUnknown* controller);
 
+    // Also answers the extension's own controller id, with the object as IPlugController.
     Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     Kolvarden::tresult getValueByName(const Kolvarden::char8* name, Kolvarden::IHostValue** value) override;
     Kolvarden::tresult valueChanged(Kolvarden::IHostValue* value, Kolvarden::int32 id) override;
@@ -47,7 +45,6 @@ public:
 
 private:
     ~OCustomPaneController();
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     OCustomPaneManager* manager_;
     Kolvarden::int32 row_;
     PValueContainer container_;

@@ -5,7 +5,6 @@
 // the device's own rule. The extension makes one per opened window; the window holds it.
 // [main-thread]
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "extension/IPlugController2.h"
 #include "extension/IPlugController3.h"
 #include "extension/IValueStringRepresentation.h"
+#include "extension/base/RefCounted.h"
 #include "extension/core/OHWSetupManager.h"
 #include "extension/core/PValueContainer.h"
 
@@ -104,18 +104,14 @@ protected:
     virtual Kolvarden::tresult fromText(Kolvarden::IHostValue* value, const Kolvarden::char16* text) = 0;
 };
 
-class OHWSetupController final : public Kolvarden::IPlugController,
-                                 public Kolvarden::IPlugController2,
-                                 public Kolvarden::IPlugController3,
-                                 public OReverbMatrixDef,
-                                 public ORevebTimeRepresentation {
+class OHWSetupController final
+    : public RefCountedUnknown<
+          Answers<Kolvarden::IPlugController, Kolvarden::IPlugController2, Kolvarden::IPlugController3>>,
+      public OReverbMatrixDef,
+      public ORevebTimeRepresentation {
 public:
     // One reference for the caller; creates the page's values through manager (not held).
     OHWSetupController(Kolvarden::IZRPXHostAccess* locator, OHWSetupManager* manager);
-
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     Kolvarden::tresult getValueByName(const Kolvarden::char8* name, Kolvarden::IHostValue** value) override;
     Kolvarden::tresult valueChanged(Kolvarden::IHostValue* value, Kolvarden::int32 id) override;
@@ -174,7 +170,6 @@ private:
     Kolvarden::tresult toText(Kolvarden::IHostValue* value, Kolvarden::char16* text) override;
     Kolvarden::tresult fromText(Kolvarden::IHostValue* value, const Kolvarden::char16* text) override;
 
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     OHWSetupManager* manager_;
     PValueContainer container_;
     MasterLevel masterLevel_;

@@ -3,21 +3,17 @@
 // name: its type is "Hardware", and asking for its set-up opens the extension's
 // hardware-setup window. [main-thread]
 
-#include <atomic>
-
 #include "extension/IPlugDevice.h"
+#include "extension/base/RefCounted.h"
 #include "sdk/vst/IPluginBase.h"
 
 namespace qb::extension {
 
-class OrvaneDevice final : public Kolvarden::IPluginBase, public Kolvarden::IPlugDevice {
+class OrvaneDevice final : public RefCountedUnknown<Answers<Kolvarden::IPluginBase, Kolvarden::IPlugDevice>> {
 public:
     // A new device, one reference for the caller.
     static Kolvarden::FUnknown* createInstance(void* context);
 
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
     Kolvarden::tresult initialize(Kolvarden::FUnknown*) override { return Kolvarden::kResultOk; }
     Kolvarden::tresult terminate() override { return Kolvarden::kResultOk; }
 
@@ -40,7 +36,6 @@ public:
 private:
     OrvaneDevice() = default;
     ~OrvaneDevice() = default;
-    std::atomic<Kolvarden::uint32> count_ { 1 };
 };
 
 } // namespace qb::extension

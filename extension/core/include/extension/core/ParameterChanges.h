@@ -4,21 +4,17 @@
 // the changes are cleared, so a steady round of edits allocates nothing. Not thread-safe: the
 // hosted effect's handler serialises all use with its lock.
 
-#include <atomic>
 #include <vector>
 
+#include "extension/base/RefCounted.h"
 #include "sdk/vst/IParameterChanges.h"
 
 namespace qb::extension {
 
-class ParameterValueQueue final : public Kolvarden::Vst::IParamValueQueue {
+class ParameterValueQueue final : public RefCountedUnknown<Answers<Kolvarden::Vst::IParamValueQueue>> {
 public:
     // One reference for the caller; id 0xFFFFFFFF for a queue made without one.
     explicit ParameterValueQueue(Kolvarden::Vst::ParamID id = 0xFFFFFFFFu);
-
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     Kolvarden::Vst::ParamID getParameterId() override { return id_; }
     Kolvarden::int32 getPointCount() override { return Kolvarden::int32(points_.size()); }
@@ -38,19 +34,14 @@ private:
         Kolvarden::Vst::ParamValue value;
         Kolvarden::int32 sampleOffset;
     };
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     Kolvarden::Vst::ParamID id_;
     std::vector<Point> points_;
 };
 
-class ParameterChanges final : public Kolvarden::Vst::IParameterChanges {
+class ParameterChanges final : public RefCountedUnknown<Answers<Kolvarden::Vst::IParameterChanges>> {
 public:
     // One reference for the caller; no queues yet.
     ParameterChanges() = default;
-
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override { return ++count_; }
-    Kolvarden::uint32 release() override;
 
     Kolvarden::int32 getParameterCount() override { return used_; }
     // No reference added; null outside the queues in use.
@@ -64,7 +55,6 @@ public:
 
 private:
     ~ParameterChanges();
-    std::atomic<Kolvarden::uint32> count_ { 1 };
     std::vector<ParameterValueQueue*> queues_; // one reference each
     Kolvarden::int32 used_ = 0;
 };

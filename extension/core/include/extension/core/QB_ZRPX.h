@@ -29,6 +29,7 @@
 #include "extension/IProjectStorageNotification.h"
 #include "extension/ISkinService.h"
 #include "extension/IZRPXHostAccess.h"
+#include "extension/base/RefCounted.h"
 #include "extension/core/DeviceTables.h"
 #include "extension/core/EmbeddedObserver.h"
 #include "extension/core/OCustomPaneManager.h"
@@ -130,28 +131,20 @@ inline constexpr int kReverbWindow = 1;
 inline constexpr int kChannelWindowFirst = 2; // rows 0..5
 inline constexpr int kWindowCount = 8;
 
-class QB_ZRPX final : public Kolvarden::IPluginBase,
-                      public Kolvarden::IActionHandler,
-                      public Kolvarden::IDependent,
-                      public Kolvarden::IPortRegistryNotification,
-                      public Kolvarden::IIdleHandler,
-                      public Kolvarden::IOrvaneService,
-                      public Kolvarden::IProjectNotification2,
-                      public Kolvarden::IProjectStorageNotification,
-                      public Kolvarden::ICloseWindowNotification,
-                      public OHWSetupManager,
-                      public OCustomPaneManager {
+// The action handler, port and window notifications are handed out by registration only.
+class QB_ZRPX final
+    : public RefCountedUnknown<
+          Answers<Kolvarden::IPluginBase, Kolvarden::IDependent, Kolvarden::IProjectNotification2,
+              Kolvarden::IOrvaneService, Kolvarden::IIdleHandler, Kolvarden::IProjectStorageNotification>,
+          Carries<Kolvarden::IActionHandler>>,
+      public Kolvarden::IPortRegistryNotification,
+      public Kolvarden::ICloseWindowNotification,
+      public OHWSetupManager,
+      public OCustomPaneManager {
 public:
     // The module's creation function: the live object with one more reference, or a new one
     // (one reference for the caller); null when it cannot be made.
     static Kolvarden::FUnknown* createInstance(void* context);
-
-    // FUnknown: the object itself for FUnknown and IPluginBase; IDependent,
-    // IProjectNotification2, IOrvaneService, IIdleHandler and IProjectStorageNotification for
-    // their parts. The other parts are handed out by registration only.
-    Kolvarden::tresult queryInterface(const Kolvarden::TUID iid, void** obj) override;
-    Kolvarden::uint32 addRef() override;
-    Kolvarden::uint32 release() override;
 
     // IPluginBase: kResultOk, or kResultFalse for an unknown or too old host, without a USB
     // driver or without a memory server (the host registrations then stay until terminate).
@@ -358,7 +351,6 @@ private:
         return Kolvarden::IPtr<I>::adopt(static_cast<I*>(obj));
     }
 
-    std::atomic<std::int32_t> refCount_ { 1 };
     UsbBulkObserver usbObserver_;
     UsbBulkDevObserver usbDevObserver_;
     MemObserver memObserver_;
