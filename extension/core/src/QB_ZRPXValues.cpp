@@ -4,8 +4,12 @@
 
 #include "extension/core/QB_ZRPX.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,7 @@
 #include "extension/core/OCustomPaneController.h"
 #include "extension/core/OHWSetupController.h"
 #include "extension/core/PValueContainer.h"
-#include "extension/core/ValueIds.h"
+#include "extension/core/PageValue.h"
 
 namespace qb::extension {
 
@@ -44,38 +48,44 @@ struct OptionTexts {
     }
 };
 
-// The parameters whose texts the values show, read once per process.
-constexpr uint16 kOptionParameters[]
-    = { mem::ChSendFxBusLevel, mem::FxCompDrive, mem::FxMorphValue, mem::FxRevBus1Level,
-          mem::GtrFxCleanOutput, mem::GtrFxCrunchOutput, mem::GtrFxLeadOutput, mem::GtrFxDriveOutput };
+// The parameters whose value texts the values show (read once per process), ascending.
+constexpr size_t countDeviceTexts(std::span<const PageValue> page)
+{
+    return size_t(std::ranges::count(page, ValueKind::kDeviceTexts, &PageValue::kind));
+}
+constexpr size_t kOptionCount = countDeviceTexts(kHWSetupValues) + countDeviceTexts(kCustomPaneValues);
+constexpr std::array<uint16, kOptionCount> kOptionParameters = [] {
+    std::array<uint16, kOptionCount> list {};
+    size_t n = 0;
+    for (std::span<const PageValue> page :
+        { std::span<const PageValue>(kHWSetupValues), std::span<const PageValue>(kCustomPaneValues) })
+        for (const PageValue& value : page)
+            if (value.kind == ValueKind::kDeviceTexts)
+                list[n++] = value.address;
+    std::ranges::sort(list);
+    return list;
+}();
 
 std::mutex gOptionMutex;
 bool gOptionsRead = false;
-OptionTexts gOptions[std::size(kOptionParameters)];
+OptionTexts gOptions[kOptionCount];
 
-// The amp model of an effect row (1..4) with its output value and parameter.
-struct AmpOutput {
-    int32 valueId;
-    uint16 parameter;
-};
-constexpr AmpOutput kAmpOutputs[kEffectRowCount] = { { 0, 0 }, { kValueCleanOutput, mem::GtrFxCleanOutput },
-    { kValueCrunchOutput, mem::GtrFxCrunchOutput }, { kValueLeadOutput, mem::GtrFxLeadOutput },
-    { kValueDriveOutput, mem::GtrFxDriveOutput } };
-
-int ampRowOfOutputValue(int32 id)
+// A list of the module's texts as a list value takes it.
+const char16* const* fixedTexts(ValueTexts texts, int row)
 {
-    for (int row = 1; row < kEffectRowCount; ++row)
-        if (kAmpOutputs[row].valueId == id)
-            return row;
-    return -1;
-}
-
-int ampRowOfOutputParameter(int parameter)
-{
-    for (int row = 1; row < kEffectRowCount; ++row)
-        if (kAmpOutputs[row].parameter == parameter)
-            return row;
-    return -1;
+    switch (texts) {
+    case ValueTexts::kReverbTypes:
+        return kReverbTypeTexts;
+    case ValueTexts::kInputLevels:
+        return kInputLevelTexts;
+    case ValueTexts::kHpfFrequencies:
+        return kHpfTexts;
+    case ValueTexts::kEffectTypes:
+        return isPairRow(row) ? kChannelStripOnlyTexts : kEffectTypeTexts;
+    case ValueTexts::kNone:
+        break;
+    }
+    return nullptr;
 }
 
 bool equalName(const char8* a, const char* b)
@@ -176,6 +186,100 @@ PValueContainer* QB_ZRPX::rowContainer(int row) const
     return row >= 0 && row < kHostRowCount ? rowContainers_[size_t(row)] : nullptr;
 }
 
+IHostValue* QB_ZRPX::createPageValue(
+    PValueContainer* container, const PageValue& entry, int row, int32 initial)
+{
+    switch (entry.kind) {
+    case ValueKind::kOnOff:
+        return createOnOff(container, entry.id, entry.name);
+    case ValueKind::kStepped:
+        return createStepped(container, entry.id, entry.name, entry.steps, initial);
+    case ValueKind::kFixedTexts:
+        return createTextList(container, entry.id, entry.name, fixedTexts(entry.texts, row));
+    case ValueKind::kDeviceTexts: {
+        int32 defaultValue = 0;
+        IHostValue* value
+            = createTextList(container, entry.id, entry.name, optionTexts(entry.address, &defaultValue));
+        if (value)
+            if (auto attributes = query<IValueAttributes>(value))
+                attributes->setDefault(float(defaultValue));
+        return value;
+    }
+    case ValueKind::kLiveTexts:
+        return createTextList(container, entry.id, entry.name, nullptr);
+    case ValueKind::kMatrix:
+        break;
+    }
+    return nullptr;
+}
+
+std::optional<int> QB_ZRPX::deviceUnit(const PageValue& entry, int row)
+{
+    const int channel = row >= 0 && row < kHostRowCount ? kHostChannelTable[size_t(row)].channels[0] : -1;
+    switch (entry.where) {
+    case ValueUnit::kFixed:
+        return entry.unit;
+    case ValueUnit::kChannel:
+        return channel >= 0 ? std::optional<int>(channel) : std::nullopt;
+    case ValueUnit::kHeadAmp:
+        return channel >= 0 ? std::optional<int>(channel / 2) : std::nullopt;
+    case ValueUnit::kEffect: {
+        ChannelEffect effect;
+        if (channel >= 0 && findChannelEffect(channel, effect) && effect.model == entry.unit
+            && effect.value > 0)
+            return effect.value - 1;
+        return std::nullopt;
+    }
+    case ValueUnit::kNone:
+        break;
+    }
+    return std::nullopt;
+}
+
+void QB_ZRPX::writeValue(const PageValue& entry, int row, int32 value)
+{
+    switch (entry.write) {
+    case ValueWrite::kNever:
+        return;
+    case ValueWrite::kEveryChannel:
+        for (int channel = 0; channel < kDeviceChannelCount; ++channel)
+            writeMemoryIfChanged(channel, entry.address, value);
+        return;
+    case ValueWrite::kUnit:
+    case ValueWrite::kBothOfPair:
+        if (const auto unit = deviceUnit(entry, row))
+            writeMemoryIfChanged(*unit, entry.address, value);
+        if (entry.write == ValueWrite::kBothOfPair && isPairRow(row))
+            writeMemoryIfChanged(kHostChannelTable[size_t(row)].channels[1], entry.address, value);
+        return;
+    }
+}
+
+int QB_ZRPX::windowOfValue(const PageValue& entry, int row)
+{
+    if (entry.role == ValueRole::kReverbWindow)
+        return kReverbWindow;
+    if (entry.role == ValueRole::kEffectWindow && row >= 0 && row < kHostRowCount)
+        return kChannelWindowFirst + row;
+    return -1;
+}
+
+void QB_ZRPX::showWindowState(PValueContainer* container, const PageValue& entry, int row)
+{
+    if (const int slot = windowOfValue(entry, row); slot >= 0)
+        setContainerValue(container, entry.id, windows_[size_t(slot)] ? 1 : 0, false);
+}
+
+bool QB_ZRPX::toggleWindowTo(const PageValue& entry, int row, int32 open)
+{
+    const int slot = windowOfValue(entry, row);
+    if (slot < 0)
+        return false;
+    if ((open == 1) != bool(windows_[size_t(slot)]))
+        raise(windowToggle_[size_t(slot)]);
+    return true;
+}
+
 // ---- the hardware-setup window's values ---------------------------------------------------------
 
 bool QB_ZRPX::hasHWSetupItem(const char8* name)
@@ -190,35 +294,20 @@ bool QB_ZRPX::hasHWSetupItem(const char8* name)
 bool QB_ZRPX::registerHWSetupValues(PValueContainer* container, IPlugController* controller)
 {
     hwContainer_ = container;
-    for (int32 id : { kValuePageSelectRR, kValuePageSelectSt, kValuePageSelect, kValueReverbMatrix,
-             kValueReverbLevel0, kValueEButton, kValueReverbType, kValueReverbTime, kValueReverbDestination,
-             kValueInputLevel, kValueHpf, kValueLoopBack })
-        createHWSetupValue(id, container, controller);
+    for (const PageValue& value : kHWSetupValues)
+        createHWSetupValue(value, container, controller);
     return true;
 }
 
-bool QB_ZRPX::createHWSetupValue(int32 id, PValueContainer* container, IPlugController* controller)
+bool QB_ZRPX::createHWSetupValue(
+    const PageValue& entry, PValueContainer* container, IPlugController* controller)
 {
     if (!memApi_ || !container)
         return false;
-    if (findValueById(container, id))
+    if (findValueById(container, entry.id))
         return true;
     auto* page = dynamic_cast<OHWSetupController*>(controller);
-    IHostValue* value = nullptr;
-    int32 defaultValue = 0;
-    switch (id) {
-    case kValuePageSelectRR:
-        value = createOnOff(container, id, "pageSelectRR");
-        setContainerValue(container, id, hwSetupTab_ == 0 ? 1 : 0, false);
-        break;
-    case kValuePageSelectSt:
-        value = createOnOff(container, id, "pageSelectSt");
-        setContainerValue(container, id, hwSetupTab_ == 1 ? 1 : 0, false);
-        break;
-    case kValuePageSelect:
-        value = createStepped(container, id, "pageSelect", 4, hwSetupTab_);
-        break;
-    case kValueReverbMatrix: {
+    if (entry.role == ValueRole::kReverbMatrix) {
         auto matrix = locate<IHostValue>(container->factory(), kMatrixValueKind);
         if (!matrix)
             return false;
@@ -230,124 +319,62 @@ bool QB_ZRPX::createHWSetupValue(int32 id, PValueContainer* container, IPlugCont
             if (auto part = query<IMatrixValue>(matrix.get()))
                 part->setMatrixDef(&definition);
         }
-        return addMatrixValue(container, id, matrix.get());
+        return addMatrixValue(container, entry.id, matrix.get());
     }
-    case kValueReverbLevel0:
-        value
-            = createTextList(container, id, "reverbLevel0", optionTexts(mem::FxRevBus1Level, &defaultValue));
-        break;
-    case kValueEButton:
-        value = createOnOff(container, id, "eButton");
-        setContainerValue(container, id, windows_[kReverbWindow] ? 1 : 0, false);
-        break;
-    case kValueReverbType:
-        value = createTextList(container, id, "reverbType", kReverbTypeTexts);
-        break;
-    case kValueReverbTime:
-        value = createTextList(container, id, "reverbTime", nullptr);
+    if (entry.role == ValueRole::kMatrixState && !page)
+        return false;
+    IHostValue* value = createPageValue(
+        container, entry, -1, entry.role == ValueRole::kSetupPage ? hwSetupTab_ : entry.initial);
+    if (entry.kind == ValueKind::kLiveTexts) {
         if (value && page) {
-            page->reverbTimeRepresentation().parameter = mem::FxRevTime;
+            page->reverbTimeRepresentation().parameter = entry.address;
             if (auto part = query<IValueRepresentation>(value))
                 part->setRepresentation(&page->reverbTimeRepresentation());
         }
         raise(reverbTimeTexts_);
-        break;
-    case kValueReverbDestination:
-        if (!page)
-            return false;
-        value = createStepped(container, id, "reverbDestination", 0, 0);
-        break;
-    case kValueInputLevel:
-        value = createTextList(container, id, "inputLevel", kInputLevelTexts);
-        break;
-    case kValueHpf:
-        value = createTextList(container, id, "hpf", kHpfTexts);
-        break;
-    case kValueLoopBack:
-        value = createOnOff(container, id, "loopBack");
-        break;
-    default:
-        return false;
     }
     if (!value)
         return false;
-    if (id == kValueReverbLevel0)
-        if (auto attributes = query<IValueAttributes>(value))
-            attributes->setDefault(float(defaultValue));
-    const ParamUnit bound = hwSetupParameter(id);
-    if (bound.address != kNoParameter)
-        syncValueFromMemory(value, bound.address, bound.unit);
+    if (entry.role == ValueRole::kSetupTab)
+        setContainerValue(container, entry.id, hwSetupTab_ == entry.tab ? 1 : 0, false);
+    showWindowState(container, entry, -1);
+    if (const auto unit = deviceUnit(entry, -1))
+        syncValueFromMemory(value, entry.address, *unit);
     return true;
-}
-
-ParamUnit QB_ZRPX::hwSetupParameter(int32 id)
-{
-    switch (id) {
-    case kValueReverbLevel0:
-        return { mem::FxRevBus1Level, 0 };
-    case kValueReverbType:
-        return { mem::FxRevType, 0 };
-    case kValueReverbTime:
-        return { mem::FxRevTime, 0 };
-    case kValueReverbDestination:
-        return { mem::PatchFxSend, 0 };
-    case kValueHpf:
-        return { mem::ChHpfFreq, 0 };
-    case kValueInputLevel:
-        return { mem::HaInputGain, 1 };
-    case kValueLoopBack:
-        return { mem::PatchLoopbackMode, 0 };
-    default:
-        return { kNoParameter, 0 };
-    }
 }
 
 bool QB_ZRPX::onHWSetupValueChanged(IHostValue* value, int32 id)
 {
     if (!memApi_ || !hwContainer_ || !value)
         return false;
+    const PageValue* entry = findPageValue(kHWSetupValues, id);
+    if (!entry)
+        return false;
     const int32 v = value->getValue();
-    switch (id) {
-    case kValuePageSelect:
-        setContainerValue(hwContainer_, kValuePageSelectRR, v == 0 ? 1 : 0, false);
-        setContainerValue(hwContainer_, kValuePageSelectSt, v == 1 ? 1 : 0, false);
+    if (toggleWindowTo(*entry, -1, v))
         return true;
-    case kValuePageSelectRR:
-    case kValuePageSelectSt:
+    switch (entry->role) {
+    case ValueRole::kSetupPage:
+        for (const PageValue& tab : kHWSetupValues)
+            if (tab.role == ValueRole::kSetupTab)
+                setContainerValue(hwContainer_, tab.id, v == tab.tab ? 1 : 0, false);
+        return true;
+    case ValueRole::kSetupTab:
         if (v == 0)
             return false;
-        hwSetupTab_ = id - kValuePageSelectRR;
+        hwSetupTab_ = entry->tab;
         setContainerValue(hwContainer_, kValuePageSelect, hwSetupTab_, true);
         return true;
-    case kValueReverbMatrix:
-        return true;
-    case kValueEButton:
-        if ((v == 1) != bool(windows_[kReverbWindow]))
-            raise(windowToggle_[kReverbWindow]);
-        return true;
-    case kValueReverbType:
-        writeMemoryIfChanged(0, mem::FxRevType, v);
-        if (windows_[kReverbWindow]) {
-            raise(reverbWindowReopen_);
-            closeWindow(kReverbWindow);
-        }
-        return true;
-    case kValueHpf:
-        for (int channel = 0; channel < kDeviceChannelCount; ++channel)
-            writeMemoryIfChanged(channel, mem::ChHpfFreq, v);
-        return true;
-    case kValueReverbLevel0:
-    case kValueReverbTime:
-    case kValueReverbDestination:
-    case kValueInputLevel:
-    case kValueLoopBack: {
-        const ParamUnit bound = hwSetupParameter(id);
-        writeMemoryIfChanged(bound.unit, bound.address, v);
-        return true;
-    }
     default:
-        return false;
+        break;
     }
+    writeValue(*entry, -1, v);
+    if (entry->role == ValueRole::kReverbType && windows_[kReverbWindow]) {
+        // The editor window belongs to the reverb of the old type: it reopens with the new one.
+        raise(reverbWindowReopen_);
+        closeWindow(kReverbWindow);
+    }
+    return true;
 }
 
 bool QB_ZRPX::convertHWSetupText(int32 parameter, int32, const char16* text, int32* value)
@@ -438,105 +465,28 @@ bool QB_ZRPX::registerCustomPaneValues(PValueContainer* container, int32 row)
     if (row < 0 || row >= kHostRowCount)
         return false;
     rowContainers_[size_t(row)] = container;
-    for (int32 id :
-        { kValuePhaseInvert, kValueHighPassFilter, kValueReverbSend, kValueEditReverb, kValuePageReverb,
-            kValuePhantomPower, kValueInsertMode, kValueDriveAmount, kValueMorphFactor, kValueEditInsert,
-            kValueEffectType, kValueCleanOutput, kValueCrunchOutput, kValueLeadOutput, kValueDriveOutput })
-        createCustomPaneValue(row, container, id);
+    for (const PageValue& value : kCustomPaneValues)
+        createCustomPaneValue(row, container, value);
     return true;
 }
 
-bool QB_ZRPX::createCustomPaneValue(int32 row, PValueContainer* container, int32 id)
+bool QB_ZRPX::createCustomPaneValue(int32 row, PValueContainer* container, const PageValue& entry)
 {
     if (!memApi_ || !container)
         return false;
-    if (findValueById(container, id))
+    if (findValueById(container, entry.id))
         return true;
-    const int channel = kHostChannelTable[size_t(row)].channels[0];
-    IHostValue* value = nullptr;
-    int32 defaultValue = 0;
-    bool withDefault = false;
-    auto textList = [&](const char* name, uint16 parameter) {
-        withDefault = true;
-        return createTextList(container, id, name, optionTexts(parameter, &defaultValue));
-    };
-    switch (id) {
-    case kValuePhaseInvert:
-        value = createOnOff(container, id, "phaseInvert");
-        syncValueFromMemory(value, mem::ChPhaseOnf, channel);
-        break;
-    case kValueHighPassFilter:
-        value = createOnOff(container, id, "highPassFilter");
-        syncValueFromMemory(value, mem::ChHpfOnf, channel);
-        break;
-    case kValueReverbSend:
-        value = textList("reverbSend", mem::ChSendFxBusLevel);
-        syncValueFromMemory(value, mem::ChSendFxBusLevel, channel);
-        break;
-    case kValueEditReverb:
-        value = createOnOff(container, id, "editReverb");
-        setContainerValue(container, id, windows_[kReverbWindow] ? 1 : 0, false);
-        break;
-    case kValuePageReverb:
-        value = createOnOff(container, id, "pageReverb");
-        break;
-    case kValuePhantomPower:
-        value = createOnOff(container, id, "phantomPower");
-        syncValueFromMemory(value, mem::HaP48VOnf, channel / 2);
-        break;
-    case kValueInsertMode:
-        value = createStepped(container, id, "insertMode", 2, 1);
-        break;
-    case kValueDriveAmount:
-        value = textList("driveAmount", mem::FxCompDrive);
-        break;
-    case kValueMorphFactor:
-        value = textList("morphFactor", mem::FxMorphValue);
-        break;
-    case kValueEditInsert:
-        value = createOnOff(container, id, "editInsert");
-        setContainerValue(container, id, windows_[size_t(kChannelWindowFirst + row)] ? 1 : 0, false);
-        break;
-    case kValueEffectType:
-        value = createTextList(
-            container, id, "effectType", isPairRow(row) ? kChannelStripOnlyTexts : kEffectTypeTexts);
-        break;
-    case kValueCleanOutput:
-        value = textList("gcleanOutputLevel", mem::GtrFxCleanOutput);
-        break;
-    case kValueCrunchOutput:
-        value = textList("gcrunchOutputLevel", mem::GtrFxCrunchOutput);
-        break;
-    case kValueLeadOutput:
-        value = textList("gleadOutputLevel", mem::GtrFxLeadOutput);
-        break;
-    case kValueDriveOutput:
-        value = textList("gdriveOutputLevel", mem::GtrFxDriveOutput);
-        break;
-    default:
-        return false;
-    }
+    IHostValue* value = createPageValue(container, entry, row, entry.initial);
     if (!value)
         return false;
-    if (withDefault)
-        if (auto attributes = query<IValueAttributes>(value))
-            attributes->setDefault(float(defaultValue));
-    if (id == kValueInsertMode || id == kValueEffectType || id == kValueDriveAmount || id == kValueMorphFactor
-        || ampRowOfOutputValue(id) > 0) {
+    showWindowState(container, entry, row);
+    if (const auto unit = deviceUnit(entry, row))
+        syncValueFromMemory(value, entry.address, *unit);
+    if (entry.role == ValueRole::kInsertMode || entry.role == ValueRole::kEffectType) {
         ChannelEffect effect;
-        if (findChannelEffect(channel, effect)) {
-            const int instance = effect.value - 1;
-            if (id == kValueInsertMode)
-                setContainerValue(container, id, effect.position, true);
-            else if (id == kValueEffectType)
-                setContainerValue(container, id, effect.model < 0 ? 0 : effect.model, true);
-            else if (effect.model == 0 && instance >= 0 && id == kValueDriveAmount)
-                syncValueFromMemory(value, mem::FxCompDrive, instance);
-            else if (effect.model == 0 && instance >= 0 && id == kValueMorphFactor)
-                syncValueFromMemory(value, mem::FxMorphValue, instance);
-            else if (instance >= 0 && effect.model == ampRowOfOutputValue(id))
-                syncValueFromMemory(value, kAmpOutputs[effect.model].parameter, instance);
-        }
+        if (findChannelEffect(kHostChannelTable[size_t(row)].channels[0], effect))
+            setContainerValue(container, entry.id,
+                entry.role == ValueRole::kInsertMode ? effect.position : std::max(effect.model, 0), true);
     }
     return true;
 }
@@ -545,26 +495,14 @@ bool QB_ZRPX::onCustomPaneValueChanged(IHostValue* value, int32 id, int32 row)
 {
     if (!memApi_ || !value || row < 0 || row >= kHostRowCount || !rowContainers_[size_t(row)])
         return false;
+    const PageValue* entry = findPageValue(kCustomPaneValues, id);
+    if (!entry)
+        return false;
     const int32 v = value->getValue();
-    const HostChannelRow& r = kHostChannelTable[size_t(row)];
-    const int channel = r.channels[0];
-    switch (id) {
-    case kValuePhaseInvert:
-        writeMemoryIfChanged(channel, mem::ChPhaseOnf, v);
-        if (r.kind == 2)
-            writeMemoryIfChanged(r.channels[1], mem::ChPhaseOnf, v);
+    if (toggleWindowTo(*entry, row, v))
         return true;
-    case kValueHighPassFilter:
-        writeMemoryIfChanged(channel, mem::ChHpfOnf, v);
-        return true;
-    case kValueReverbSend:
-        writeMemoryIfChanged(channel, mem::ChSendFxBusLevel, v);
-        return true;
-    case kValueEditReverb:
-        if ((v == 1) != bool(windows_[kReverbWindow]))
-            raise(windowToggle_[kReverbWindow]);
-        return true;
-    case kValuePageReverb:
+    switch (entry->role) {
+    case ValueRole::kOpensReverbSetup:
         if (v != 0) {
             if (windows_[kHWSetupWindow]) {
                 bringToFront(kHWSetupWindow);
@@ -575,44 +513,17 @@ bool QB_ZRPX::onCustomPaneValueChanged(IHostValue* value, int32 id, int32 row)
             }
         }
         return true;
-    case kValuePhantomPower:
-        return true;
-    case kValueInsertMode:
+    case ValueRole::kInsertMode:
         if (!followingDevice_)
             changeInsertMode(value, row, v);
         return false;
-    case kValueEffectType:
+    case ValueRole::kEffectType:
         if (!followingDevice_)
             changeEffectType(row, v);
         return false;
-    case kValueDriveAmount:
-    case kValueMorphFactor: {
-        int32_t patch = 0;
-        ChannelEffect effect;
-        if (findChannelEffect(channel, effect) && effect.model == 0 && effect.value > 0) {
-            (void)patch;
-            writeMemoryIfChanged(
-                effect.value - 1, id == kValueDriveAmount ? mem::FxCompDrive : mem::FxMorphValue, v);
-        }
-        return true;
-    }
-    case kValueEditInsert:
-        if ((v == 1) != bool(windows_[size_t(kChannelWindowFirst + row)]))
-            raise(windowToggle_[size_t(kChannelWindowFirst + row)]);
-        return true;
-    case kValueCleanOutput:
-    case kValueCrunchOutput:
-    case kValueLeadOutput:
-    case kValueDriveOutput: {
-        ChannelEffect effect;
-        const int ampRow = ampRowOfOutputValue(id);
-        if (findChannelEffect(channel, effect) && effect.position != kInsertNone && effect.model == ampRow
-            && effect.value > 0)
-            writeMemoryIfChanged(effect.value - 1, kAmpOutputs[ampRow].parameter, v);
-        return true;
-    }
     default:
-        return false;
+        writeValue(*entry, row, v);
+        return true;
     }
 }
 
@@ -635,76 +546,73 @@ bool QB_ZRPX::handleValueChanged(uint16_t address, uint16_t unit, int32_t value)
 
 bool QB_ZRPX::followDeviceChange(uint16_t address, uint16_t unit, int32_t value)
 {
-    const int channel = address == mem::HaP48VOnf ? unit * 2 : unit;
-    const int row = channelForUnit(channel);
-    PValueContainer* rows = rowContainer(row);
+    if (const PageValue* entry = findFollowingValue(kHWSetupValues, address))
+        return followHWSetupValue(*entry, unit, value);
+    if (const PageValue* entry = findFollowingValue(kCustomPaneValues, address))
+        return followCustomPaneValue(*entry, unit, value);
     switch (address) {
-    case mem::ChPhaseOnf:
-        return setContainerValue(rows, kValuePhaseInvert, value, true);
-    case mem::ChHpfOnf:
-        return setContainerValue(rows, kValueHighPassFilter, value, true);
-    case mem::ChHpfFreq:
-        return unit == 0 && setContainerValue(hwContainer_, kValueHpf, value, true);
     case mem::ChFxInsPrePatch:
     case mem::ChFxInsPostPatch:
     case mem::ChGtrFxInsPrePatch:
     case mem::ChGtrFxInsPostPatch: {
+        const int row = channelForUnit(unit);
         int position = 0;
         if (!followEffectPatch(address, unit, value, row, isPairRow(row), position))
             return false;
-        return setContainerValue(rows, kValueInsertMode, position, true);
-    }
-    case mem::ChSendFxBusLevel:
-        return setContainerValue(rows, kValueReverbSend, value, true);
-    case mem::HaP48VOnf: {
-        bool changed = setContainerValue(rows, kValuePhantomPower, value, true);
-        if (row >= 0 && row < 4)
-            changed = setContainerValue(rowContainer(row + 1), kValuePhantomPower, value, true) || changed;
-        return changed;
-    }
-    case mem::HaInputGain:
-        return unit == 1 && setContainerValue(hwContainer_, kValueInputLevel, value, true);
-    case mem::FxCompDrive:
-    case mem::FxMorphValue:
-    case mem::GtrFxCleanOutput:
-    case mem::GtrFxCrunchOutput:
-    case mem::GtrFxLeadOutput:
-    case mem::GtrFxDriveOutput: {
-        const bool strip = address == mem::FxCompDrive || address == mem::FxMorphValue;
-        const int ampRow = strip ? 0 : ampRowOfOutputParameter(address);
-        int found = -1;
-        if (!findChannelWithEffectValue(unit + 1, kDeviceChannelCount, strip ? 0 : 1, found))
-            return false;
-        const int32 id = address == mem::FxCompDrive ? kValueDriveAmount
-            : address == mem::FxMorphValue           ? kValueMorphFactor
-                                                     : kAmpOutputs[ampRow].valueId;
-        return setContainerValue(rowContainer(channelForUnit(found)), id, value, true);
-    }
-    case mem::FxRevType:
-        if (!selectReverbEffect(value))
-            return false;
-        raise(reverbTimeTexts_);
-        return setContainerValue(hwContainer_, kValueReverbType, value, true);
-    case mem::FxRevTime:
-        return !flag(reverbTimeTexts_) && setContainerValue(hwContainer_, kValueReverbTime, value, true);
-    case mem::FxRevRoomSize:
-        raise(reverbTimeTexts_);
-        return false;
-    case mem::FxRevBus1Level: {
-        const bool changed = setContainerValue(hwContainer_, kValueReverbLevel0, value, true);
-        refreshMatrixRows(0);
-        return changed;
-    }
-    case mem::PatchFxSend: {
-        const bool changed = setContainerValue(hwContainer_, kValueReverbDestination, value, true);
-        refreshMatrixRows(-1);
-        return changed;
+        return setContainerValue(rowContainer(row), kValueInsertMode, position, true);
     }
     case mem::GtrFxType: {
         const int ampHostRow = currentAmpUnit();
         if (ampHostRow < 0 || !selectAmpEffect(ampHostRow, value))
             return false;
         return setContainerValue(rowContainer(ampHostRow), kValueEffectType, value + 1, true);
+    }
+    case mem::FxRevRoomSize:
+        raise(reverbTimeTexts_);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool QB_ZRPX::followHWSetupValue(const PageValue& entry, uint16_t unit, int32_t value)
+{
+    if (unit != entry.unit)
+        return false;
+    if (entry.role == ValueRole::kReverbType) {
+        if (!selectReverbEffect(value))
+            return false;
+        raise(reverbTimeTexts_);
+    }
+    // Pending texts: their refresh reads the value with them.
+    if (entry.kind == ValueKind::kLiveTexts && flag(reverbTimeTexts_))
+        return false;
+    const bool changed = setContainerValue(hwContainer_, entry.id, value, true);
+    if (entry.role == ValueRole::kMatrixLevel)
+        refreshMatrixRows(0);
+    else if (entry.role == ValueRole::kMatrixState)
+        refreshMatrixRows(-1);
+    return changed;
+}
+
+bool QB_ZRPX::followCustomPaneValue(const PageValue& entry, uint16_t unit, int32_t value)
+{
+    switch (entry.where) {
+    case ValueUnit::kChannel:
+        return setContainerValue(rowContainer(channelForUnit(unit)), entry.id, value, true);
+    case ValueUnit::kHeadAmp: {
+        const int row = channelForUnit(unit * 2);
+        bool changed = setContainerValue(rowContainer(row), entry.id, value, true);
+        // Unpaired, the head amp's second channel has a row of its own.
+        if (row >= 0 && row < 4)
+            changed = setContainerValue(rowContainer(row + 1), entry.id, value, true) || changed;
+        return changed;
+    }
+    case ValueUnit::kEffect: {
+        int found = -1;
+        if (!findChannelWithEffectValue(unit + 1, kDeviceChannelCount, entry.unit, found))
+            return false;
+        return setContainerValue(rowContainer(channelForUnit(found)), entry.id, value, true);
     }
     default:
         return false;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class QB_ZRPX;
 class CustomPaneVstPlugin;
 class OCustomPaneController;
 class OHWSetupController;
+struct PageValue;
 
 // The state kept for a host project: the device memory as a scene blob (task memory, owned),
 // the windows open and the hardware-setup page.
@@ -283,13 +285,30 @@ private:
 
     void setReverbEditorValues(Kolvarden::int32 open);
 
-    // Values
-    static constexpr std::uint16_t kNoParameter = 0xFFFF;
+    // Values (row: the pane's host row, -1 for the hardware-setup window)
     const Kolvarden::char16* const* optionTexts(std::uint16_t parameter, Kolvarden::int32* defaultValue);
     bool createHWSetupValue(
-        Kolvarden::int32 id, PValueContainer* container, Kolvarden::IPlugController* controller);
-    bool createCustomPaneValue(Kolvarden::int32 row, PValueContainer* container, Kolvarden::int32 id);
-    static ParamUnit hwSetupParameter(Kolvarden::int32 id);
+        const PageValue& entry, PValueContainer* container, Kolvarden::IPlugController* controller);
+    bool createCustomPaneValue(Kolvarden::int32 row, PValueContainer* container, const PageValue& entry);
+    // The host value of entry by its kind (initial: a stepped value's); null for a matrix or
+    // when the host made none.
+    Kolvarden::IHostValue* createPageValue(
+        PValueContainer* container, const PageValue& entry, int row, Kolvarden::int32 initial);
+    // The unit of entry's device parameter for row; none without a parameter, or for a channel
+    // effect's value while the row's channel holds no effect of its kind.
+    std::optional<int> deviceUnit(const PageValue& entry, int row);
+    // Writes a user's change of entry to the device where the entry says.
+    void writeValue(const PageValue& entry, int row, Kolvarden::int32 value);
+    // The window slot whose openness entry shows; -1 for none.
+    static int windowOfValue(const PageValue& entry, int row);
+    // Sets a new value that shows a window's openness from the window.
+    void showWindowState(PValueContainer* container, const PageValue& entry, int row);
+    // A user's change of a value that shows a window's openness opens or closes the window;
+    // false, doing nothing, for another value.
+    bool toggleWindowTo(const PageValue& entry, int row, Kolvarden::int32 open);
+    // A device change of the parameter entry follows; true when a host value changed.
+    bool followHWSetupValue(const PageValue& entry, uint16_t unit, int32_t value);
+    bool followCustomPaneValue(const PageValue& entry, uint16_t unit, int32_t value);
     bool syncValueFromMemory(Kolvarden::IHostValue* value, int parameter, int channel);
     bool setContainerValue(
         PValueContainer* container, Kolvarden::int32 id, Kolvarden::int32 value, bool notify);
