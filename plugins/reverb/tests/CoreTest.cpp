@@ -281,5 +281,43 @@ TEST(CoreTest, ParameterValuesAreClampedBeforeConversion)
     EXPECT_EQ(core.getStoredValue(12), 0);
 }
 
+// A host buffer with a NaN or an infinity in it: the program hears silence there, so the
+// output of that block and of every later one stays finite and equals what the same buffer
+// with silence in those samples gives; the reverb keeps sounding.
+TEST(CoreTest, NonFiniteInputIsHeardAsSilence)
+{
+    constexpr int32_t kFrames = 256;
+    for (const ReverbType type : kTypes) {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity() }) {
+            CSReverb hit(nullptr, type), clean(nullptr, type);
+            StereoBlock a(kFrames), b(kFrames);
+            for (int32_t block = 0; block < 40; ++block) {
+                for (int c = 0; c < 2; ++c) {
+                    fillNoise(a.in[c], uint32_t(block * 2 + c + 1));
+                    b.in[c] = a.in[c];
+                }
+                if (block == 3) {
+                    for (const int32_t at : { 10, 11, 200 }) {
+                        a.in[0][size_t(at)] = a.in[1][size_t(at)] = bad;
+                        b.in[0][size_t(at)] = b.in[1][size_t(at)] = 0.0f;
+                    }
+                }
+                hit.processBlock(a.inputs, a.outputs, kFrames, 1);
+                clean.processBlock(b.inputs, b.outputs, kFrames, 1);
+                for (int c = 0; c < 2; ++c) {
+                    for (const float v : a.out[c])
+                        ASSERT_TRUE(std::isfinite(v)) << typeName(type) << " " << bad << " block " << block;
+                    ASSERT_EQ(a.out[c], b.out[c]) << typeName(type) << " " << bad << " block " << block;
+                }
+            }
+            double energy = 0.0;
+            for (const float v : a.out[0])
+                energy += double(v) * v;
+            EXPECT_GT(energy, 1e-3) << typeName(type) << ": the reverb still sounds";
+        }
+    }
+}
+
 } // namespace
 } // namespace qb::test
