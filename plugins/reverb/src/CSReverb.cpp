@@ -201,6 +201,11 @@ void CSReverb::setBlockSize(int32_t frames)
     capacity_ = frames > 0 ? frames : 0;
 }
 
+void CSReverb::resume()
+{
+    emulation_->commitMemory();
+}
+
 void CSReverb::suspend()
 {
     resetMeters();

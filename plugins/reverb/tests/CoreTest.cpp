@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "framework/ParamChangeList.h"
 #include "reverb/CSReverb.h"
 #include "reverb/ReverbParameters.h"
@@ -316,6 +318,56 @@ TEST(CoreTest, NonFiniteInputIsHeardAsSilence)
                 energy += double(v) * v;
             EXPECT_GT(energy, 1e-3) << typeName(type) << ": the reverb still sounds";
         }
+    }
+}
+
+// Minor page faults of the calling thread so far.
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A long-running audio thread has used its stack before: touch what a block may need.
+[[gnu::noinline]] void touchStack()
+{
+    volatile char bytes[256 * 1024];
+    for (size_t i = 0; i < sizeof bytes; i += 512)
+        bytes[i] = 0;
+}
+
+// Activated as a host activates it (rate, block size, then active), a core of each type runs
+// a second of noise through every line of its largest room without faulting a page in: the
+// delay memory and the buffers are resident before the first block.
+TEST(CoreTest, ActivatedCoreFaultsNoPageWhileProcessing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory is itself faulted in lazily";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory is itself faulted in lazily";
+#endif
+#endif
+    constexpr int32_t kRate = 96000;
+    constexpr int32_t kFrames = 256;
+    for (const ReverbType type : kTypes) {
+        CSReverb core(nullptr, type);
+        core.setSampleRate(kRate);
+        core.setBlockSize(kFrames);
+        core.setParameter(kParamRoomSize, 31);
+        core.setParameter(kParamReverbTime, 69);
+        core.setParameter(kParamInitialDelay, 127);
+        core.setActive(true);
+        StereoBlock block(kFrames);
+        fillNoise(block.in[0], 7);
+        fillNoise(block.in[1], 8);
+        touchStack();
+        const long before = threadMinorFaults();
+        for (int32_t n = 0; n < kRate / kFrames; ++n)
+            core.processBlock(block.inputs, block.outputs, kFrames, 1);
+        EXPECT_EQ(threadMinorFaults() - before, 0) << typeName(type);
+        EXPECT_TRUE(core.getEmulation().isMemoryCommitted());
     }
 }
 
