@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ampsim/AmpModel.h"
 #include "ampsim/AmpModule.h"
 #include "testhost/RenderProgram.h"
 
@@ -38,5 +39,6 @@ int main(int argc, char** argv)
         qb::ampsim::setModuleModel(model);
         return qb::testhost::RenderBuses { 2, 2 };
     };
+    program.tailSeconds = [&](const qb::testhost::HostedEffect&) { return qb::ampsim::ampModel(model).tailSeconds; };
     return qb::testhost::runRenderProgram(argc, argv, program);
 }
