@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         qb::ampsim::setModuleModel(model);
         return qb::testhost::RenderBuses { 2, 2 };
     };
-    program.tailSeconds = [&](const qb::testhost::HostedEffect&) { return qb::ampsim::ampModel(model).tailSeconds; };
+    program.tailSeconds
+        = [&](const qb::testhost::HostedEffect&) { return qb::ampsim::ampModel(model).tailSeconds; };
     return qb::testhost::runRenderProgram(argc, argv, program);
 }

@@ -504,7 +504,8 @@ TEST(ChannelStripTest, NonFiniteInputIsHeardAsSilence)
                 ASSERT_EQ(a.out(c), b.out(c)) << bad << " block " << block;
             }
         }
-        EXPECT_GT(std::fabs(a.out(0)[100]) + std::fabs(a.out(0)[101]), 1e-3f) << "the strip still passes sound";
+        EXPECT_GT(std::fabs(a.out(0)[100]) + std::fabs(a.out(0)[101]), 1e-3f)
+            << "the strip still passes sound";
     }
 }
 

@@ -375,6 +375,18 @@ bool sidesShareCells(const uint32_t* a)
                     return true;
     return false;
 }
+
+// Makes anonymous pages resident and writable in one call; false where the system cannot.
+bool prefaultWritable(void* pages, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    return ::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)pages;
+    (void)bytes;
+    return false;
+#endif
+}
 } // namespace
 
 CEmuSReverb::Memory::Memory()
@@ -408,13 +420,8 @@ void CEmuSReverb::Memory::commit(bool written)
     // Every page resident now rather than at the program's first touch: fresh zero pages in
     // one call where the system offers it, else (or when the program wrote them) by writing
     // zeros, which the lines hold until the program writes them.
-#if defined(MADV_POPULATE_WRITE)
-    if (written || ::madvise(cells_, sizeof(Cell) * kMemoryCells, MADV_POPULATE_WRITE) != 0)
+    if (written || !prefaultWritable(cells_, sizeof(Cell) * kMemoryCells))
         std::fill_n(cells_, kMemoryCells, Cell(0));
-#else
-    (void)written;
-    std::fill_n(cells_, kMemoryCells, Cell(0));
-#endif
     committed_ = true;
 }
 

@@ -290,8 +290,8 @@ TEST(CoreTest, NonFiniteInputIsHeardAsSilence)
 {
     constexpr int32_t kFrames = 256;
     for (const ReverbType type : kTypes) {
-        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                 -std::numeric_limits<float>::infinity() }) {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(),
+                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() }) {
             CSReverb hit(nullptr, type), clean(nullptr, type);
             StereoBlock a(kFrames), b(kFrames);
             for (int32_t block = 0; block < 40; ++block) {
