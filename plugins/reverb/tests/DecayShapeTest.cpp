@@ -147,6 +147,7 @@ TEST_P(BandDecay, FollowsTheGraphsRatios)
 }
 
 const TypeRow kBandRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23 },
     { "Hall4s9", ReverbType::kHall, 46 },
     { "Hall10s", ReverbType::kHall, 57 },
     { "Room3s3", ReverbType::kRoom, 30 },
@@ -181,6 +182,7 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLine)
 }
 
 const TypeRow kTailRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23 },
     { "Hall3s3", ReverbType::kHall, 30 },
     { "Hall4s9", ReverbType::kHall, 46 },
     { "Hall10s", ReverbType::kHall, 57 },

@@ -32,9 +32,9 @@ constexpr double kLoopToward[3] = { 1.055, 1.017, 0.8 };
 constexpr double kSlow = 0.3;
 // The inner elements' own decay, as a share of the loop's time.
 constexpr double kInnerShare = 0.35;
-// The most loss a loop pass may have and still sound as one tail rather than as echoes (dB);
-// the plate's short loop with its one inner element less.
-constexpr double kMostLoss[3] = { 12.0, 12.0, 7.0 };
+// The most loss a loop pass may have and still sound as one tail rather than as echoes (dB):
+// the hall's three inner elements spread a pass widest, the plate's one the least.
+constexpr double kMostLoss[3] = { 16.0, 12.0, 7.0 };
 // The tap line's feedback where the loop carries the time: small, so its period never shows.
 constexpr double kTapMost = 0.1;
 
