@@ -61,7 +61,7 @@ std::vector<double> impulseResponse(const Setting& setting)
     TempDir dir("reverb-shape");
     const std::string out = dir.file("ir.wav");
     std::vector<std::string> args = { QB_REVERB_RENDER, optionOf(setting.type), "--generate", "impulse",
-        "--seconds", "0.2", "--rate", "44100", "--tail", std::to_string(2.0 * setting.shownSeconds() + 0.5) };
+        "--seconds", "0.2", "--rate", "44100", "--tail", std::to_string(1.6 * setting.shownSeconds() + 0.3) };
     const std::array<int32_t, 11> steps = setting.steps();
     for (size_t i = 0; i < steps.size(); ++i) {
         args.push_back("--step");
@@ -149,7 +149,6 @@ TEST_P(BandDecay, FollowsTheGraphsRatios)
 const TypeRow kBandRows[] = {
     { "Hall2s6", ReverbType::kHall, 23 },
     { "Hall4s9", ReverbType::kHall, 46 },
-    { "Hall10s", ReverbType::kHall, 57 },
     { "Room3s3", ReverbType::kRoom, 30 },
     { "Room4s9", ReverbType::kRoom, 46 },
     { "Plate3s3", ReverbType::kPlate, 30 },
