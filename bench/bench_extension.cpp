@@ -21,6 +21,7 @@
 #include "com/testsupport/StubUnknown.h"
 #include "memapi/IQBMemAPI.h"
 #include "memapi/model/ParamAddress.h"
+#include "testhost/EffectWindow.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Wait.h"
 #include "testsupport/XvfbServer.h"
@@ -265,8 +266,11 @@ void BM_MeterLag(benchmark::State& state)
     }
     pane("editInsert")->setValue(1, true);
     std::string error;
-    auto editor = qb::test::openEditorView(
-        qb::test::waitForWindowTitled(fixture, "Kolvarden QB318 Channel Strip 1"), fixture.runLoop(), error);
+    qb::testhost::SkinWindow* window
+        = qb::test::waitForWindowTitled(fixture, "Kolvarden QB318 Channel Strip 1");
+    auto editor = window ? qb::testhost::openEffectEditor(*window, fixture.runLoop(), error) : nullptr;
+    if (!window)
+        error = "the window did not open";
     if (!editor) {
         state.SkipWithError(("no strip editor: " + error).c_str());
         return;

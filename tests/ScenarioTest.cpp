@@ -276,13 +276,22 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     openEditor(*daw, " 1");
     EXPECT_TRUE(daw->ask("live")) << "the strip's meters follow the device";
     picture(*daw, "view", "strip-editor");
-    const std::string before = dump();
-    // The compressor's Attack knob dragged up.
-    std::vector<std::string> drag { "mousemove", "--sync", "--window", "HOST", "90", "72", "mousedown", "1" };
-    for (int y : { 62, 52, 42, 32, 22 })
-        drag.insert(drag.end(), { "mousemove", "--sync", "--window", "HOST", "90", std::to_string(y) });
-    ASSERT_TRUE(xdotool(drag));
-    EXPECT_TRUE(deviceComesTo([&] { return dump() != before; })) << "the strip's knob changed the device";
+    // The Drive knob turned clockwise round its top (centre 202, 191): the drive of the strip's
+    // DSP instance rises. (A knob with a guide dial would still be animating it away when the
+    // picture is taken.)
+    const std::optional<int> instance = deviceValue("ChFxInsPostPatch", 0);
+    ASSERT_TRUE(instance && *instance > 0);
+    const std::optional<int> drive = deviceValue("FxCompDrive", *instance - 1);
+    ASSERT_TRUE(drive);
+    std::vector<std::string> turn { "mousemove", "--sync", "--window", "HOST", "181", "188", "mousedown",
+        "1" };
+    for (auto [x, y] : { std::pair { 183, 180 }, { 188, 174 }, { 196, 170 }, { 202, 169 }, { 209, 170 },
+             { 216, 175 }, { 221, 181 } })
+        turn.insert(
+            turn.end(), { "mousemove", "--sync", "--window", "HOST", std::to_string(x), std::to_string(y) });
+    ASSERT_TRUE(xdotool(turn));
+    EXPECT_TRUE(deviceComesTo([&] { return deviceValue("FxCompDrive", *instance - 1) > *drive + 40; }))
+        << "the strip's Drive knob turned it up";
     ASSERT_TRUE(xdotool({ "mouseup", "1" }));
     picture(*daw, "view", "strip-editor-turned");
     ASSERT_TRUE(daw->ask("close-editor"));

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job without a display, on the programs of this build tree: it starts the simulator
 # and the application on a private X server, saves a picture of the window once the console is
-# up, says where, ends by itself with --exit-after-picture and leaves nothing running.
-#   main_job_test.sh SOURCE_DIR APP DEVSIM REGSVR MEMAPI_MODULE USBDRIVER_MODULE
+# up, says where, ends by itself with --exit-after-picture and leaves nothing running. Names
+# given to it are taken from where it was started; it records the installed versions.
+#   main_job_test.sh SOURCE_DIR APP DEVSIM REGSVR MEMAPI_MODULE USBDRIVER_MODULE RECORD_VERSIONS VERSION
 set -euo pipefail
-source_dir=$1 app=$2 devsim=$3 regsvr=$4 memapi=$5 usbdriver=$6
+source_dir=$1 app=$2 devsim=$3 regsvr=$4 memapi=$5 usbdriver=$6 record=$7 version=$8
 
 fail() {
   echo "FAILED: $*" >&2
@@ -20,6 +21,7 @@ mkdir -p "$prefix/bin" "$prefix/lib/qb318" "$prefix/share/qb318/devsim"
 ln -s "$app" "$prefix/bin/tarnQuil_QB318"
 ln -s "$devsim" "$prefix/bin/qb318-devsim"
 ln -s "$regsvr" "$prefix/bin/qb318-regsvr"
+ln -s "$record" "$prefix/bin/qb318-record-versions"
 ln -s "$memapi" "$prefix/lib/qb318/MemAPI_QB318.so"
 ln -s "$usbdriver" "$prefix/lib/qb318/$(basename "$usbdriver")"
 ln -s "$source_dir/tools/devsim/testdata/demo-image.hex" "$prefix/share/qb318/devsim/demo-image.hex"
@@ -34,14 +36,31 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # The sanitizer build's leak report at exit is not what this test is about.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
+# A scene named from another folder than the tree's is looked for there: a missing one is
+# refused before anything starts.
+mkdir -p "$tmp/elsewhere"
+cd "$tmp/elsewhere"
 status=0
-"$source_dir/scripts/run" --installed "$prefix" --exit-after-picture >"$tmp/out" 2>&1 || status=$?
+"$source_dir/scripts/run" --installed "$prefix" --exit-after-picture missing.QB318 >"$tmp/out" 2>&1 || status=$?
+cat "$tmp/out"
+[ "$status" = 2 ] || fail "a missing scene file ended the job with status $status"
+grep -qxF "run: no scene file missing.QB318" "$tmp/out" || fail "the missing scene file was not named"
+grep -q "device simulator" "$tmp/out" && fail "the job started something for a missing scene file"
+
+status=0
+"$source_dir/scripts/run" --installed "../prefix" --exit-after-picture --picture window.png >"$tmp/out" 2>&1 \
+  || status=$?
 cat "$tmp/out"
 [ "$status" = 0 ] || fail "scripts/run ended with status $status"
 
-picture=$tmp/run/main-window.png
+picture=$tmp/elsewhere/window.png
 grep -qxF "run: the console is up; a picture of the main window: $picture" "$tmp/out" \
   || fail "the job did not say where the picture is"
+# The install's record of the versions that Check for Updates compares with.
+grep -qF 'key "SOFTWARE" "Orvane" "Kolvarden QB318 Applications"' "$tmp/registry/machine.hive" \
+  && grep -qxF "value \"version\" sz \"$version\"" "$tmp/registry/machine.hive" \
+  || fail "the installed versions were not recorded"
+cd "$tmp"
 # A PNG of the main window's size, 485 x 504 (width and height in the IHDR chunk).
 [ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $picture"
 [ "$(od -An -tu1 -j 16 -N 8 "$picture" | tr -s ' ' | sed 's/^ //')" = "0 0 1 229 0 0 1 248" ] \

@@ -20,6 +20,7 @@
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
+#include "testhost/EffectWindow.h"
 #include "testhost/PresetMedia.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -266,7 +267,7 @@ TEST_F(HostedEffects, AStripInsertedFromThePaneShowsTheDevicesLiveMeters)
     SkinWindow* window = waitForWindow("Kolvarden QB318 Channel Strip 1");
     ASSERT_NE(window, nullptr);
     std::string error;
-    auto editor = qb::test::openEditorView(window, fixture.runLoop(), error);
+    auto editor = openEffectEditor(*window, fixture.runLoop(), error);
     ASSERT_NE(editor, nullptr) << error;
 
     // Nothing is touched: what changes on the screen is the meters, following the device's.
@@ -277,6 +278,75 @@ TEST_F(HostedEffects, AStripInsertedFromThePaneShowsTheDevicesLiveMeters)
     })) << pictures.size()
         << " different pictures";
 }
+
+// ---- effect windows as the host shows them ------------------------------------------------------
+
+struct EffectWindowRow {
+    const char* name;
+    int effectType; // the first input's insert (0 the strip, 1-4 an amp), or -1: the reverb
+    int reverbType; // the device's reverb type, for the reverb
+    const char* title;
+    int width, height; // the editor's size
+};
+
+class EffectWindowTest : public HostedEffects, public testing::WithParamInterface<EffectWindowRow> { };
+
+TEST_P(EffectWindowTest, IsSizedToTheWholeEditorUnderItsHeader)
+{
+    const EffectWindowRow& row = GetParam();
+    qb::test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    qb::test::ScopedEnv display;
+    display.set("DISPLAY", xvfb.display());
+
+    if (row.effectType >= 0) {
+        set(0, "effectType", row.effectType);
+        set(0, "insertMode", 1);
+        ASSERT_TRUE(fixture.pumpUntil([&] { return paneValue(0, "insertMode") == 1; }));
+        set(0, "editInsert", 1);
+    } else {
+        SkinWindow* setup = qb::test::openHardwareSetup(fixture);
+        ASSERT_NE(setup, nullptr);
+        HostValue* type = qb::test::windowValue(setup, "reverbType");
+        type->setValue(row.reverbType, true);
+        ASSERT_TRUE(holds(mem::FxRevType, 0, row.reverbType));
+        qb::test::windowValue(setup, "eButton")->setValue(1, true);
+    }
+    SkinWindow* window = waitForWindow(row.title);
+    ASSERT_NE(window, nullptr);
+    std::string error;
+    auto editor = openEffectEditor(*window, fixture.runLoop(), error);
+    ASSERT_NE(editor, nullptr) << error;
+    const ViewRect size = editor->size();
+    ASSERT_EQ(size.getWidth(), row.width);
+    ASSERT_EQ(size.getHeight(), row.height);
+
+    ASSERT_TRUE(fitToEditor(host().skin(), *window, row.width, row.height));
+    EXPECT_EQ(window->width(), row.width);
+    EXPECT_EQ(window->height(), 25 + row.height) << "the header with the preset selector, then the editor";
+    const qb::draw::Image shot = editor->screenshot();
+    const qb::draw::Image picture = paintEffectWindow(host().skin(), *window, shot, error);
+    ASSERT_FALSE(picture.isNull()) << error;
+    ASSERT_EQ(picture.width(), window->width());
+    ASSERT_EQ(picture.height(), window->height());
+    int differing = 0;
+    for (int y = 0; y < row.height; ++y)
+        for (int x = 0; x < row.width; ++x)
+            differing += picture.pixel(x, 25 + y) != shot.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the whole editor shows";
+    ASSERT_NE(presetSelector(*window), nullptr) << "the header holds the preset selector";
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectWindowTest,
+    testing::Values(EffectWindowRow { "Strip", 0, 0, "Kolvarden QB318 Channel Strip 1", 560, 315 },
+        EffectWindowRow { "Clean", 1, 0, "Kolvarden QB318 TK Heritage - CLEAN 1", 691, 250 },
+        EffectWindowRow { "Crunch", 2, 0, "Kolvarden QB318 TK Heritage - CRUNCH 1", 691, 190 },
+        EffectWindowRow { "Lead", 3, 0, "Kolvarden QB318 TK Heritage - LEAD 1", 691, 190 },
+        EffectWindowRow { "Drive", 4, 0, "Kolvarden QB318 TK Heritage - DRIVE 1", 691, 190 },
+        EffectWindowRow { "Hall", -1, 0, "Kolvarden QB318 LUM-Q", 530, 450 },
+        EffectWindowRow { "Room", -1, 1, "Kolvarden QB318 LUM-Q", 530, 450 },
+        EffectWindowRow { "Plate", -1, 2, "Kolvarden QB318 LUM-Q", 530, 450 }),
+    [](const testing::TestParamInfo<EffectWindowRow>& info) { return std::string(info.param.name); });
 
 TEST_F(HostedEffects, AmpTypeOfTheDeviceMovesTheAttachmentAndItsWindow)
 {
@@ -345,6 +415,10 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(view->key(), "LX629HardwarePaneKolvarden Media Technologies/Blending Ch Strip [m]");
     ASSERT_EQ(presetsOf(window), view) << "the view service is kept";
     EXPECT_EQ(view->foldersSet(), 1);
+    // The selector in the window's header names what the effect last loaded or saved.
+    PresetSelector* selector = presetSelector(*window);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->shownName(), "No preset");
 
     qb::test::TempDir dir("presets");
     const auto strips = fixture.controllersOf(kStripMono);
@@ -365,6 +439,7 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(medium->entries().count("Fx|LX629|OnlyRT|External|DSPBased"), 1u);
     EXPECT_EQ(view->selectClient()->getCurrentMedium(),
         static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
+    EXPECT_EQ(selector->shownName(), "strip");
 
     ASSERT_TRUE(driveAt(40));
     ASSERT_TRUE(view->selectClient()->loadMedium(medium));

@@ -1,11 +1,13 @@
 // The device memory and the extension's windows kept with the host's projects, against the
 // real memory server over the simulated device: saved, closed and reopened by another host
-// process, switched between, saved without the device, and read back damaged.
+// process, switched between, saved without the device, kept across a replug (also with the test
+// host's session as the DAW), and read back damaged or unusable.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "ExtensionViews.h"
 #include "extension/IProjectAttributes.h"
 #include "memapi/model/ParamAddress.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
 
@@ -148,6 +151,12 @@ TEST_F(Projects, ANewProjectKeepsTheChannelPairing)
     ASSERT_TRUE(fixture.control("set ChPairOnf 2 1"));
     ASSERT_TRUE(fixture.deviceHolds(mem::ChPairOnf, 3, 1));
     ASSERT_TRUE(fixture.control("set ChPhaseOnf 2 1"));
+    // The new project's default scene takes the pairing from the memory server, which hears
+    // the device's changes in order: once a later one shows in a pane, it has the pairing.
+    ASSERT_TRUE(fixture.control("set ChSendFxBusLevel 0 41"));
+    HostValue* send = qb::test::paneValue(fixture.input(0), "reverbSend");
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return send->getValue() == 41; }));
     settling([&] { return fixture.host().newProject("B"); });
     EXPECT_TRUE(fixture.deviceHolds(mem::ChPhaseOnf, 2, 0)) << "the default scene";
     EXPECT_EQ(fixture.deviceValue(mem::ChPairOnf, 2), 1) << "with the pairing the device had";
@@ -168,34 +177,177 @@ TEST_F(Projects, SavedWithoutTheDeviceTheOldSectionStays)
     EXPECT_EQ(fileOf(path), first) << "nothing written without the device";
 }
 
-TEST_F(Projects, DamagedProjectDataChangesNothingAndSaysSo)
+// A short unplug while a project is open: the device comes back with the project's state,
+// not the default scene, and no save on the way stores anything else.
+TEST_F(Projects, AReplugWithAProjectOpenKeepsTheDeviceAndEverySave)
 {
-    // A project whose section holds no scene of the device.
-    auto section = make<AttributeStore>(fixture.host().sharedLog());
-    const std::string junk = "not a scene of the device";
-    section->setBinaryData("MemAPI", junk.data(), uint32(junk.size()));
-    HostVariant size;
-    size.type = HostVariant::kInteger;
-    size.intValue = 8;
-    section->setVariant("WindowState-Size", &size);
-    auto project = make<HostProject>(fixture.host().sharedLog(), "damaged");
+    HostProject* project = settling([&] { return fixture.host().newProject("A"); });
+    edit(1, "reverbSend", 77);
+    edit(2, "phaseInvert", 1);
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 77));
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChPhaseOnf, 2, 1));
+    const std::string path = dir.file("A.qbproject");
+    ASSERT_TRUE(fixture.host().saveProject(project, path));
+    const std::string saved = fileOf(path);
+    const std::string device = dumpOf(fixture);
+
+    ASSERT_TRUE(fixture.control("unplug"));
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.input(0)->getPaneController() == nullptr; }));
+    ASSERT_TRUE(fixture.control("replug"));
+    // The host saves after every idle round until the device is back in the panes.
+    int saves = 0;
+    std::string differing;
+    ASSERT_TRUE(fixture.pumpUntil([&] {
+        const bool back = fixture.input(0)->getPaneController() != nullptr;
+        ++saves;
+        if (!fixture.host().saveProject(project, path) || (fileOf(path) != saved && differing.empty()))
+            differing = "save " + std::to_string(saves);
+        return back;
+    }));
+    EXPECT_EQ(differing, "") << "a save stored something other than the project's state";
+    EXPECT_TRUE(dumpOf(fixture) == device) << "the device's memory, byte for byte";
+    EXPECT_EQ(fixture.deviceValue(mem::ChSendFxBusLevel, 1), 77);
+    ASSERT_TRUE(fixture.host().saveProject(project, path));
+    EXPECT_TRUE(fileOf(path) == saved) << "the save once the device is back";
+}
+
+// The same as a user does it: the test host's session as the DAW, a process of its own.
+class SessionPeer {
+public:
+    bool start(std::string& error)
+    {
+        if (!process_.start(std::getenv("QB318_TESTHOST"),
+                { "extension", ExtensionFixture::modulePath(), "--idle-ms", "0", "session" }, {}, error))
+            return false;
+        return answer("ready");
+    }
+    bool ask(const std::string& request) { return process_.writeLine(request) && answer("ok"); }
+    ~SessionPeer()
+    {
+        if (process_.writeLine("quit"))
+            answer("ok");
+        process_.waitExit(qb::test::kSlowMs);
+    }
+
+private:
+    // Reads up to the request's answer: true when it is `good`.
+    bool answer(const std::string& good)
+    {
+        std::string line;
+        while (process_.readLine(line, qb::test::kSlowMs))
+            if (line == good || line.rfind("error", 0) == 0)
+                return line == good;
+        return false;
+    }
+    qb::test::ChildProcess process_;
+};
+
+TEST(ProjectSession, AReplugKeepsTheDeviceAndTheNextSave)
+{
+    ExtensionFixture fixture; // the registry and the simulator; its own host stays idle
+    std::string error;
+    ASSERT_TRUE(fixture.prepare(error)) << error;
+    qb::test::TempDir dir { "session" };
+    SessionPeer daw;
+    ASSERT_TRUE(daw.start(error)) << error;
+    ASSERT_TRUE(daw.ask("set 2 reverbSend 77"));
+    ASSERT_TRUE(daw.ask("set 3 phaseInvert 1"));
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 77));
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChPhaseOnf, 2, 1));
+    ASSERT_TRUE(daw.ask("save " + dir.file("before.qbproject")));
+    const std::string device = dumpOf(fixture);
+
+    ASSERT_TRUE(fixture.control("unplug"));
+    ASSERT_TRUE(daw.ask("panes gone"));
+    ASSERT_TRUE(fixture.control("replug"));
+    ASSERT_TRUE(daw.ask("panes shown"));
+    ASSERT_TRUE(daw.ask("save " + dir.file("after.qbproject")));
+    EXPECT_TRUE(dumpOf(fixture) == device) << "the device's memory, byte for byte";
+    EXPECT_EQ(fixture.deviceValue(mem::ChSendFxBusLevel, 1), 77);
+    EXPECT_TRUE(fileOf(dir.file("after.qbproject")) == fileOf(dir.file("before.qbproject")))
+        << "the save after the replug";
+}
+
+// Project data the device cannot take (damaged, empty, missing, oversize): the user hears
+// why, and the device keeps its memory rather than getting the default scene.
+struct UnusableData {
+    const char* name;
+    const char* said;
+    void (*fill)(HostProject& project, AttributeStore& section);
+};
+void PrintTo(const UnusableData& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void putInteger(AttributeStore& store, const char* key, int64 value)
+{
+    HostVariant v;
+    v.type = HostVariant::kInteger;
+    v.intValue = value;
+    store.setVariant(key, &v);
+}
+
+void putSection(HostProject& project, AttributeStore& section)
+{
     HostVariant object;
     object.type = HostVariant::kObject;
-    object.object = static_cast<IProjectAttributes*>(section.get());
-    project->attributes().setVariant("QB318", &object);
-    const std::string path = dir.file("damaged.qbproject");
-    ASSERT_TRUE(project->save(path));
+    object.object = static_cast<IProjectAttributes*>(&section);
+    project.attributes().setVariant("QB318", &object);
+}
+
+const UnusableData kUnusable[] = {
+    { "SceneOfNoDevice", "the project's device data was refused",
+        [](HostProject& project, AttributeStore& section) {
+            const std::string junk = "not a scene of the device";
+            section.setBinaryData("MemAPI", junk.data(), uint32(junk.size()));
+            putInteger(section, "WindowState-Size", 8);
+            putSection(project, section);
+        } },
+    { "EmptyScene", "the project's device data is empty",
+        [](HostProject& project, AttributeStore& section) {
+            section.setBinaryData("MemAPI", "", 0);
+            putSection(project, section);
+        } },
+    { "NoScene", "the project's device data is missing",
+        [](HostProject& project, AttributeStore& section) {
+            putInteger(section, "WindowHWSetupTab", 1);
+            putSection(project, section);
+        } },
+    { "OversizeScene", "the project's device data is too large (16777217 bytes)",
+        [](HostProject& project, AttributeStore& section) {
+            const std::vector<uint8> big((16u << 20) + 1, 0x5A);
+            section.setBinaryData("MemAPI", big.data(), uint32(big.size()));
+            putSection(project, section);
+        } },
+    { "SectionOfAnotherKind", "the project's device data is not a section of attributes",
+        [](HostProject& project, AttributeStore&) { putInteger(project.attributes(), "QB318", 318); } },
+};
+
+class UnusableProjectData : public Projects, public testing::WithParamInterface<UnusableData> { };
+
+TEST_P(UnusableProjectData, ChangesNothingAndSaysSo)
+{
+    auto section = make<AttributeStore>(fixture.host().sharedLog());
+    auto made = make<HostProject>(fixture.host().sharedLog(), "unusable");
+    GetParam().fill(*made, *section);
+    const std::string path = dir.file("unusable.qbproject");
+    ASSERT_TRUE(made->save(path));
 
     edit(3, "reverbSend", 99);
     ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 3, 99));
     const std::string before = dumpOf(fixture);
     testing::internal::CaptureStderr();
-    HostProject* opened = settling([&] { return fixture.host().openProject("damaged", path); });
-    ASSERT_NE(opened, nullptr);
+    HostProject* opened = settling([&] { return fixture.host().openProject("unusable", path); });
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("the project's device data was refused"), std::string::npos) << said;
-    EXPECT_EQ(dumpOf(fixture), before) << "the device keeps its memory";
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(said.find(std::string(GetParam().said) + "; the device keeps its memory"), std::string::npos)
+        << said;
+    EXPECT_TRUE(dumpOf(fixture) == before) << "the device keeps its memory";
     EXPECT_EQ(fixture.deviceValue(mem::ChSendFxBusLevel, 3), 99);
 }
+
+INSTANTIATE_TEST_SUITE_P(Projects, UnusableProjectData, testing::ValuesIn(kUnusable),
+    [](const testing::TestParamInfo<UnusableData>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -329,6 +329,15 @@ TEST(HardwareSetupPage, TheProgramListsThePageAgainstTheDevice)
     EXPECT_NE(out.find("value reverbMatrix id=3100"), std::string::npos) << out;
     EXPECT_NE(out.find("row0=[x \" Mix 1 L/R\""), std::string::npos) << out;
     EXPECT_NE(out.find("value reverbLevel1: none"), std::string::npos) << out;
+    // The reverb time's texts come with the extension's idle calls after the window opened:
+    // the listing shows the device's text of its value, not an empty one.
+    const auto time = fixture.deviceValue(mem::FxRevTime, 0);
+    ASSERT_TRUE(time);
+    const std::string text = qb::text::utf16ToUtf8(deviceText(mem::FxRevTime, *time));
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(out.find("value reverbTime id=3105 value=" + std::to_string(*time) + " text=\"" + text + "\""),
+        std::string::npos)
+        << out;
 }
 
 } // namespace

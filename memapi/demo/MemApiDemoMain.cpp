@@ -5,6 +5,7 @@
 #include "memapi/IQBMemAPI.h"
 #include "text/Number.h"
 #include "text/Utf.h"
+#include "version/Version.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -173,6 +174,8 @@ int run(IQBMemAPI* api, IModelService* model, Listener& listener, std::size_t me
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     std::size_t meterCount = 5;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {

@@ -11,6 +11,7 @@
 #include "memapi/IQBMemAPI.h"
 #include "testsupport/LineOutput.h"
 #include "testsupport/Wait.h"
+#include "version/Version.h"
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +69,8 @@ bool openWithin(IQBMemAPI* api, int timeoutMs)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(
             "usage: qb318-e2e-client (driven by the end-to-end tests over stdin/stdout)\n"
@@ -75,6 +78,10 @@ int main(int argc, char** argv)
             "\"watch A C\", \"set A C V\", \"get A C\", \"insert KIND C POINT\" and \"quit\" lines.\n",
             stdout);
         return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "qb318-e2e-client: unknown argument %s (see --help)\n", argv[1]);
+        return 2;
     }
     void* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_MemAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IQBMemAPI, &object))) {

@@ -9,6 +9,7 @@
 // Starts with "ready". This is the host extension's own switcher: the mutex is locked and
 // unlocked on the main thread only, as it is owned by a thread.
 #include "extension/switcher/CDQSwitcherHigh.h"
+#include "version/Version.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,8 @@
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc > 1) {
         const bool help = std::string(argv[1]) == "--help";
         (help ? std::cout : std::cerr)

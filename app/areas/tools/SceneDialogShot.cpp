@@ -10,6 +10,7 @@
 #include "app/areas/ToolArea.h"
 #include "app/console/ListBox.h"
 #include "app/console/PictureTool.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,8 @@ constexpr char kUsage[]
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)

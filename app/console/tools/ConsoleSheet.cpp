@@ -28,6 +28,7 @@
 #include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -309,6 +310,8 @@ constexpr const char* kUsage
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     int status = 0;
     auto app = tools::startPictureTool(argc, argv, kUsage, &status);
     if (!app)

@@ -10,6 +10,7 @@
 #include "app/resources/AppResources.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,8 @@ const Shot kShots[]
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     int status = 0;
     auto app = tools::startPictureTool(argc, argv, kUsage, &status);
     if (!app)

@@ -13,6 +13,7 @@
 #include "app/mixer/MixerArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "memapi/model/ParamAddress.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QImage>
@@ -34,6 +35,8 @@ constexpr char kUsage[]
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)

@@ -1,5 +1,7 @@
 // qb318-manual MANUAL.md PICTURES OUT.pdf: typesets the operation manual (Markdown, with the
 // pictures it names taken from the folder PICTURES) as a PDF, the form the help button opens.
+#include "version/Version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +33,13 @@ int fail(const char* what, const QString& path)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 4) {
+    if (argc != 4 || argv[1][0] == '-' || argv[2][0] == '-' || argv[3][0] == '-') {
         std::fputs(kUsage, stderr);
         return 1;
     }

@@ -16,6 +16,7 @@
 #include "app/mixer/MixerArea.h"
 #include "app/shell/MainWindow.h"
 #include "memapi/model/ParamAddress.h"
+#include "usbdriver/WireProtocol.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -164,10 +165,19 @@ void AreaManager::slotViewTypeChanged(int type)
         mask_->raise();
 }
 
+QString AreaManager::noDeviceText()
+{
+    QString text = tr("No device found.");
+    // Where the device cannot even be looked for, say why.
+    if (const std::string problem = wire::deviceSocketPathProblem(); !problem.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(problem);
+    return text;
+}
+
 void AreaManager::createMask(bool noDevice)
 {
     const QRect area(QPoint(0, kTitleBandHeight), QPoint(width() - 1, height() - 1));
-    mask_ = noDevice ? new MaskWidget(mainWindow_, area, QColor(17, 17, 17, 255), tr("No device found."))
+    mask_ = noDevice ? new MaskWidget(mainWindow_, area, QColor(17, 17, 17, 255), noDeviceText())
                      : new MaskWidget(mainWindow_, area, QColor(64, 64, 64, 128), QString());
 }
 

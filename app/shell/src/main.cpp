@@ -10,6 +10,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "updater/WidgetUpdatePrompts.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -191,9 +192,18 @@ std::vector<std::unique_ptr<QTranslator>> installJapanese()
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();
+    // One scene file at most: an option or a second name would be dropped without a word.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' || i > 1) {
+            std::fprintf(stderr, "tarnQuil_QB318: unknown argument %s (see --help)\n", argv[i]);
+            return 2;
+        }
+    }
     // Held until the process ends: a later start hands its scene over to this one and ends.
     const qb::app::InstanceLock instance;
     if (instance.isSecondInstance())

@@ -220,6 +220,19 @@ TEST_F(MainWindowTest, StartingWithoutADeviceShowsTheNoDeviceCover)
     EXPECT_EQ(areas().mask()->geometry(), QRect(0, 29, 485, 475));
 }
 
+TEST_F(MainWindowTest, NoDeviceCoverNamesAMissingRuntimeFolder)
+{
+    ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("QB318_DEVICE_SOCKET", std::nullopt);
+    api.setConnected(false);
+    build();
+    ASSERT_EQ(cover(), Cover::NoDevice);
+    const QString text = areas().mask()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No device found.\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set")))
+        << text.toStdString();
+}
+
 TEST_F(MainWindowTest, OfflineModeShowsNoCoverAndSendsNothing)
 {
     setOffline(true);

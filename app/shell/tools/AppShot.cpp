@@ -11,6 +11,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "testsupport/IsolatedEnvironment.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,8 @@ QImage shot(QWidget& window)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     // The window stores its position and reads the user's settings: keep all of it in a
     // folder of its own.
     qb::test::isolateEnvironment();

@@ -8,6 +8,7 @@
 #include "app/core/AppEvents.h"
 #include "app/core/SetupData.h"
 #include "app/mixer/IgnoreMouseWidget.h"
+#include "version/Version.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -30,7 +31,8 @@ const QRect kButtonArea(18, 168, 144, 22);
 
 QString AboutView::applicationVersionText()
 {
-    return QStringLiteral("1.0.1");
+    // The version the install records for the update check: one text for both.
+    return QString::fromLatin1(qb::version::text());
 }
 
 QString AboutView::versionUnknownText()

@@ -20,6 +20,49 @@ QString machineString(const char16_t* key, const char16_t* value)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString registryProblem(LSTATUS status)
+{
+    const std::string detail = RegLastErrorDetail();
+    return QStringLiteral("%1 (error %2%3)")
+        .arg(QString::fromStdString(RegHiveFilePath(HKEY_LOCAL_MACHINE)))
+        .arg(status)
+        .arg(detail.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(detail));
+}
+
+bool setVersionValue(const char16_t* key, const QString& text, QString* problem)
+{
+    if (machineString(key, u"version") == text)
+        return true;
+    HKEY handle = nullptr;
+    LSTATUS status = RegCreateKeyEx(
+        HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr);
+    if (status == ERROR_SUCCESS) {
+        status = RegSetValueEx(handle, u"version", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.utf16()),
+            static_cast<DWORD>((text.size() + 1) * 2));
+        RegCloseKey(handle);
+    }
+    if (status != ERROR_SUCCESS && problem)
+        *problem = registryProblem(status);
+    return status == ERROR_SUCCESS;
+}
+
+bool deleteVersionValue(const char16_t* key, QString* problem)
+{
+    HKEY handle = nullptr;
+    LSTATUS status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_WRITE, &handle);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (status == ERROR_SUCCESS) {
+        status = RegDeleteValue(handle, u"version");
+        RegCloseKey(handle);
+    }
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (problem)
+        *problem = registryProblem(status);
+    return false;
+}
+
 } // namespace
 
 std::uint32_t packVersion(const QString& text, int components)
@@ -58,6 +101,17 @@ QString installedDriverVersionText()
 QString installedApplicationsVersionText()
 {
     return machineString(kApplicationsKey, u"version");
+}
+
+bool recordInstalledVersions(const QString& driver, const QString& applications, QString* problem)
+{
+    return setVersionValue(kDriverKey, driver, problem)
+        && setVersionValue(kApplicationsKey, applications, problem);
+}
+
+bool forgetInstalledVersions(QString* problem)
+{
+    return deleteVersionValue(kDriverKey, problem) && deleteVersionValue(kApplicationsKey, problem);
 }
 
 InstalledVersions collectInstalledVersions(const QStringList& firmwareTexts)

@@ -1,6 +1,8 @@
 #include "updater/Version.h"
 
 #include "support/TestFiles.h"
+#include "updater/UpdateXmlReader.h"
+#include "version/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,55 @@ TEST(InstalledVersionsTest, MissingValuesAndTextsAreZero)
     const updater::InstalledVersions expected { 0x01000000, 0x01020000, 0, 0, 0 };
     EXPECT_EQ(v, expected);
     EXPECT_EQ(updater::installedDriverVersionText(), QString());
+}
+
+// The maker's list offering the driver and the applications package at one packed version.
+QByteArray softwareList(std::uint32_t packed)
+{
+    const QByteArray hex = QByteArray::number(packed, 16).rightJustified(8, '0').toUpper();
+    return "<?xml version=\"1.0\"?><updates><os type=\"win64\"><updater type=\"software\" key=\"Driver\" "
+           "ver=\""
+        + hex + "\"><file>http://h/drv.zip</file></updater><updater type=\"software\" key=\"Tools\" ver=\""
+        + hex + "\" ver1=\"" + hex + "\" ver2=\"" + hex
+        + "\"><file>http://h/tools.zip</file></updater></os></updates>";
+}
+
+qsizetype offeredSoftware(std::uint32_t listed)
+{
+    return updater::UpdateXmlReader({ true, QStringLiteral("en") })
+        .read(softwareList(listed), updater::collectInstalledVersions({}))
+        .size();
+}
+
+// What the install records is what the update check compares with: this very version is not
+// offered again, a newer one is; uninstalling removes the record.
+TEST(InstalledVersionsTest, TheInstallRecordsWhatTheUpdateCheckReads)
+{
+    TempRegistry registry;
+    const std::string program = toolFromEnvironment("QB318_RECORD_VERSIONS").toStdString();
+    const std::uint32_t ours = updater::packVersion(QString::fromLatin1(version::text()), 3);
+    ASSERT_NE(ours, 0u);
+    EXPECT_EQ(offeredSoftware(ours), 2) << "nothing recorded: every item is offered";
+
+    int status = -1;
+    const std::string said = runProgram({ program }, status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_NE(said.find(version::text()), std::string::npos) << said;
+    const updater::InstalledVersions v = updater::collectInstalledVersions({});
+    EXPECT_EQ(v[updater::kUsbDriver], ours);
+    EXPECT_EQ(v[updater::kApplications], ours);
+    EXPECT_EQ(offeredSoftware(ours), 0);
+    EXPECT_EQ(offeredSoftware(ours + 0x100), 2);
+
+    // Once more changes nothing; -u removes both values.
+    runProgram({ program }, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QString::fromLatin1(version::text()));
+    runProgram({ program, "-u" }, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(updater::installedDriverVersionText(), QString());
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QString());
+    EXPECT_EQ(offeredSoftware(ours), 2);
 }
 
 } // namespace

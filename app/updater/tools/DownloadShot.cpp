@@ -6,6 +6,7 @@
 #include "updater/WidgetDownloadUi.h"
 
 #include "support/ScriptedPeers.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,13 +31,16 @@ QByteArray partialAnswer(qint64 total, qint64 sent)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: qb318-download-shot OUTPUT.png\n"
                     "Saves the download progress dialog, with two downloads under way, as a PNG picture.\n"
                     "Runs on the offscreen platform unless QT_QPA_PLATFORM or DISPLAY says otherwise.\n");
         return 0;
     }
-    if (argc != 2) {
+    // An option it does not know is no file name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qb318-download-shot OUTPUT.png\n");
         return 2;
     }

@@ -9,6 +9,7 @@
 #include "updater/MyTableWidget.h"
 
 #include "app/console/PictureTool.h"
+#include "version/Version.h"
 
 #include <QDir>
 #include <QTableWidget>
@@ -52,6 +53,8 @@ UpdateItem offer(const char* name, const char* file, const char* version, bool f
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)

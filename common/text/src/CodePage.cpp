@@ -2,13 +2,18 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
+#include <mutex>
+
+#include "text/Utf.h"
 
 namespace qb::text {
 namespace {
 
 const char* const kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+const char* const kFallbackCodePage = "CP1252";
 
 class Converter {
 public:
@@ -63,7 +68,22 @@ private:
 std::string defaultCodePage()
 {
     const char* env = std::getenv("QB318_CODEPAGE");
-    return env && *env ? env : "CP1252";
+    if (!env || !*env)
+        return kFallbackCodePage;
+    // Checked once per name: this runs for every conversion.
+    static std::mutex mutex;
+    static std::string checked;
+    static bool known = false;
+    std::lock_guard lock(mutex);
+    if (checked != env) {
+        checked = env;
+        known = Converter(kUtf16, env).ok();
+        // Unknown, it would blank every text: say so once and use the default.
+        if (!known)
+            std::fprintf(
+                stderr, "QB318_CODEPAGE: unknown code page \"%s\"; texts use %s\n", env, kFallbackCodePage);
+    }
+    return known ? checked : kFallbackCodePage;
 }
 
 std::optional<std::u16string> codePageToUtf16(std::string_view bytes, const std::string& codePage)
@@ -101,6 +121,18 @@ std::optional<std::string> utf16ToCodePage(
     if (!conv.run(reinterpret_cast<const char*>(text.data()), text.size() * 2, out, onInvalid))
         return std::nullopt;
     return out;
+}
+
+std::string eightBitNameToUtf8(std::string_view bytes, const std::string& codePage)
+{
+    if (utf8ToUtf16Strict(bytes))
+        return std::string(bytes);
+    if (const auto wide = codePageToUtf16(bytes, codePage))
+        return utf16ToUtf8(*wide);
+    std::u16string latin1;
+    for (const char c : bytes)
+        latin1 += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return utf16ToUtf8(latin1);
 }
 
 } // namespace qb::text

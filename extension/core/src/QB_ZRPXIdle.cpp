@@ -69,6 +69,9 @@ void QB_ZRPX::onIdle()
             if (wanted) {
                 raise(setup_);
             } else {
+                // Before the windows close: the project gets back what it had when the
+                // device comes again.
+                keepCurrentProjectState();
                 requestAllWindowsClosed();
                 raise(detachPanes_);
                 raise(release_);
@@ -101,7 +104,12 @@ void QB_ZRPX::onIdle()
     }
 
     if (take(firstConnection_)) {
-        sendDefaultScene();
+        // A device that comes back while a project is open gets that project's state, not
+        // the default scene: the next save would store the defaults over the user's mix.
+        if (currentProjectHasState())
+            raise(projectApplyPending_);
+        else
+            sendDefaultScene();
         raise(sampleRateCheck_);
     }
     if (take(projectLoadPending_))

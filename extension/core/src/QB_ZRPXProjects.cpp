@@ -37,6 +37,14 @@ bool setAttributeInt(IProjectAttributes* store, const char* key, int64 value)
     return store->setVariant(key, &v) == kResultOk;
 }
 
+// A project's device data that cannot be used: the user hears of it, and the device keeps
+// what it holds rather than lose it to the default scene.
+void reportProjectData(const char* problem)
+{
+    std::fprintf(
+        stderr, "qb318_extension: the project's device data %s; the device keeps its memory\n", problem);
+}
+
 bool getAttributeInt(IProjectAttributes* store, const char* key, int32& out)
 {
     HostVariant v;
@@ -176,8 +184,11 @@ bool QB_ZRPX::loadProjectData(FUnknown* project, ProjectState& record)
     auto store
         = v.is(HostVariant::kObject) ? query<IProjectAttributes>(v.object) : IPtr<IProjectAttributes>();
     v.clear();
-    if (!store)
-        return false;
+    // The section is there but unreadable: a record without a scene, so nothing is applied.
+    if (!store) {
+        reportProjectData("is not a section of attributes");
+        return true;
+    }
     readMemAPIBlob(store, record);
     readWindowState(store, record);
     return true;
@@ -187,13 +198,26 @@ bool QB_ZRPX::readMemAPIBlob(IProjectAttributes* store, ProjectState& record)
 {
     record.reset();
     const uint32 size = store->getBinaryDataSize(kSceneKey);
-    if (size == 0 || size > kMaxSceneBytes)
+    if (size == 0) {
+        // A store answers an empty block exactly, and a missing one not at all.
+        uint8_t none = 0;
+        reportProjectData(store->getBinaryData(kSceneKey, &none, 0) == kResultOk ? "is empty" : "is missing");
         return false;
+    }
+    if (size > kMaxSceneBytes) {
+        char problem[64];
+        std::snprintf(problem, sizeof problem, "is too large (%u bytes)", unsigned(size));
+        reportProjectData(problem);
+        return false;
+    }
     auto* blob = static_cast<uint8_t*>(taskMemAlloc(size));
-    if (!blob)
+    if (!blob) {
+        reportProjectData("does not fit into memory");
         return false;
+    }
     if (store->getBinaryData(kSceneKey, blob, size) != kResultOk) {
         taskMemFree(blob);
+        reportProjectData("cannot be read");
         return false;
     }
     record.blob = blob;
@@ -252,9 +276,7 @@ bool QB_ZRPX::applyProjectState(const ProjectState& record)
             if (before)
                 memApi_->setCurrentScene(before, beforeSize, 2);
             taskMemFree(before);
-            std::fprintf(stderr,
-                "qb318_extension: the project's device data was refused; the device keeps "
-                "its memory\n");
+            reportProjectData("was refused");
             return false;
         }
         taskMemFree(before);
@@ -281,6 +303,29 @@ void QB_ZRPX::loadPendingProject()
     storeProjectState(std::move(record), project);
 }
 
+bool QB_ZRPX::currentProjectHasState() const
+{
+    if (!currentProject_)
+        return false;
+    const bool loading = flag(projectLoadPending_) && loadingProject_
+        && identity(loadingProject_) == identity(currentProject_);
+    return loading || findProjectState(currentProject_.get());
+}
+
+bool QB_ZRPX::deviceHoldsCurrentProject() const
+{
+    return flag(deviceOpen_) && !flag(firstConnection_) && !flag(projectApplyPending_);
+}
+
+void QB_ZRPX::keepCurrentProjectState()
+{
+    if (!currentProject_ || !deviceHoldsCurrentProject())
+        return;
+    ProjectState record;
+    if (captureProjectState(record))
+        storeProjectState(std::move(record), currentProject_.get());
+}
+
 bool QB_ZRPX::applyCurrentProject()
 {
     const ProjectState* record = findProjectState(currentProject_.get());
@@ -305,13 +350,10 @@ void QB_ZRPX::projectWillClose(FUnknown* project)
         return;
     const bool current = currentProject_ && identity(currentProject_) == identity(project);
     // Only the current project's state is the device's: another project keeps its record.
-    if (current && !flag(projectApplyPending_)) {
-        ProjectState record;
-        if (captureProjectState(record))
-            storeProjectState(std::move(record), project);
-    }
-    if (current)
+    if (current) {
+        keepCurrentProjectState();
         detachProject();
+    }
 }
 
 void QB_ZRPX::projectWillLoad(FUnknown* project)
@@ -355,7 +397,8 @@ void QB_ZRPX::onProjectStorage(FUnknown* project)
 {
     if (!flag(deviceOpen_))
         return;
-    if (currentProject_ && identity(currentProject_) == identity(project)) {
+    // Until the project's state is back in the device, the device holds something else.
+    if (currentProject_ && identity(currentProject_) == identity(project) && deviceHoldsCurrentProject()) {
         ProjectState record;
         if (!captureProjectState(record))
             return;

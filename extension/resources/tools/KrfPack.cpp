@@ -14,6 +14,7 @@
 
 #include "extension/resources/KrfContainer.h"
 #include "sdk/draw/Image.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ bool fail(const std::string& why)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     std::string images, skin, out, krfPath;
     std::vector<std::string> strings;
     for (int i = 1; i < argc; ++i) {

@@ -1,7 +1,6 @@
 #include "ExtensionViews.h"
 
 #include "extension/IPlugController.h"
-#include "extension/IViewBuilder.h"
 
 namespace qb::test {
 
@@ -47,28 +46,6 @@ SkinWindow* waitForWindowTitled(ExtensionFixture& fixture, const std::string& ti
         return found != nullptr;
     });
     return found;
-}
-
-std::unique_ptr<EditorSession> openEditorView(SkinWindow* window, RunLoop& loop, std::string& error)
-{
-    void* obj = nullptr;
-    if (!window || window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk) {
-        error = "the window builds no views";
-        return nullptr;
-    }
-    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
-    FUnknown* made = nullptr;
-    if (builder->createView("editor", nullptr, &made) != kResultOk || !made) {
-        error = "the window made no editor";
-        return nullptr;
-    }
-    auto view = IPtr<FUnknown>::adopt(made);
-    if (made->queryInterface(IPlugView::iid, &obj) != kResultOk) {
-        error = "the editor is no view";
-        return nullptr;
-    }
-    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
-    return EditorSession::openView(plugView.get(), loop, error);
 }
 
 std::vector<uint32_t> editorPixels(const EditorSession& editor)

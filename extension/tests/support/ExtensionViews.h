@@ -23,10 +23,6 @@ qb::testhost::HostValue* windowValue(qb::testhost::SkinWindow* window, const std
 qb::testhost::SkinWindow* windowOf(ExtensionFixture& fixture, const std::string& templateName);
 // The open window of that title, waited for (pumping the fixture); null when none comes.
 qb::testhost::SkinWindow* waitForWindowTitled(ExtensionFixture& fixture, const std::string& title);
-// The window's "editor" view, built as the host builds it, in a host window on the display
-// (DISPLAY); null with a reason when it is not made or does not open.
-std::unique_ptr<qb::testhost::EditorSession> openEditorView(
-    qb::testhost::SkinWindow* window, qb::testhost::RunLoop& loop, std::string& error);
 // The editor's pixels as they are on the screen now, row after row.
 std::vector<uint32_t> editorPixels(const qb::testhost::EditorSession& editor);
 

@@ -72,18 +72,69 @@ bool OutThread::writeBlocking(const uint8_t* bytes, size_t length)
     // lock: the output thread taking the list turns the one into the other.
     const auto waiting = [this] {
         std::lock_guard guard(outLock_);
-        return busy_ || writing_ || pending_ > 0;
+        return busy_ || writing_ || pending_ > 0 || handed_;
     };
-    for (uint32_t waited = 0; waited < kBlockingWaitMs && waiting(); waited += kWaitStepMs)
+    // Handed over, the last step of the wait is the write's own.
+    const bool handOver = threadStarted() && !ownsCurrentThread();
+    const uint32_t queueWaitMs = handOver ? kBlockingWaitMs - kWaitStepMs : kBlockingWaitMs;
+    uint32_t waited = 0;
+    for (; waited < queueWaitMs && waiting(); waited += kWaitStepMs)
         clock_.sleepMs(kWaitStepMs);
 
-    std::lock_guard guard(outLock_);
+    std::unique_lock guard(outLock_);
     // A block the device has not taken yet: it stopped reading, and a synchronous write
     // would wait behind that block in the driver.
-    if (!port_ || busy_ || writing_)
+    if (!port_ || busy_ || writing_ || handed_)
         return false;
-    std::vector<uint8_t> copy(bytes, bytes + length);
-    return port_->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
+    if (!handOver) {
+        std::vector<uint8_t> copy(bytes, bytes + length);
+        return port_->write(kUsbWriteSync, static_cast<uint32_t>(length), copy.data(), nullptr) >= 0;
+    }
+    // The driver's synchronous write waits seconds for a device that stopped reading, and
+    // nothing shows beforehand that it did: the output thread writes, the caller waits only
+    // as long as it may.
+    auto write = std::make_shared<HandedWrite>();
+    write->bytes.assign(bytes, bytes + length);
+    handed_ = write;
+    wake();
+    uint32_t handing = 0;
+    for (;;) {
+        guard.unlock();
+        clock_.sleepMs(kHandOverStepMs);
+        guard.lock();
+        if (write->done)
+            return write->accepted;
+        (write->taken ? waited : handing) += kHandOverStepMs;
+        if (write->taken ? waited >= kBlockingWaitMs : handing >= kHandOverMs) {
+            // Not taken yet: nothing is written. Taken: the driver still waits for the device.
+            if (handed_ == write)
+                handed_.reset();
+            return false;
+        }
+    }
+}
+
+void OutThread::writeHandedOver(std::unique_lock<std::mutex>& guard)
+{
+    std::shared_ptr<HandedWrite> write = std::move(handed_);
+    if (!write)
+        return;
+    if (!port_) {
+        write->done = true; // refused: the device went meanwhile
+        return;
+    }
+    IUsbBulkPort* port = port_;
+    port->AddRef();
+    write->taken = true;
+    writing_ = true;
+    guard.unlock();
+    const HRESULT hr = port->write(
+        kUsbWriteSync, static_cast<uint32_t>(write->bytes.size()), write->bytes.data(), nullptr);
+    guard.lock();
+    writing_ = false;
+    port->Release();
+    write->accepted = hr >= 0;
+    write->done = true;
 }
 
 void OutThread::setPort(IUsbBulkPort* port)
@@ -141,7 +192,11 @@ void OutThread::setHold(bool hold)
 void OutThread::run()
 {
     std::unique_lock guard(outLock_);
-    while (!hold_ && pending_ > 0 && port_) {
+    for (;;) {
+        // Its caller waits for it, and the list it may overtake is held or was waited for.
+        writeHandedOver(guard);
+        if (hold_ || pending_ == 0 || !port_)
+            return;
         const size_t size = std::min(pending_, kMaxBlock);
         auto* block = static_cast<uint8_t*>(CoTaskMemAlloc(size));
         if (!block)

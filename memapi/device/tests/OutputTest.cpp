@@ -1,6 +1,7 @@
 // The output without started threads: joined block writes, refused writes, the blocking
 // write's bounded waits (on a fake clock, also while the driver's write of a block waits for
-// the device) and the final flush.
+// the device) and the final flush; with started threads, the blocking write's bound while the
+// driver's own write waits for the device.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "FakeClock.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/testsupport/FakeUsbDriver.h"
+#include "testsupport/Wait.h"
 
 namespace qb::mem {
 namespace {
@@ -205,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Output, BlockingWriteTest, testing::ValuesIn(kBlocking)
 TEST_F(OutputTest, BlockingWriteIsNotHeldByABlockTheDeviceDoesNotTake)
 {
     makeOutput(port);
-    port->stallAsyncWrites(true);
+    port->stallWrites(true);
     queue(19, 1);
     std::thread output([&] { out->run(); });
     ASSERT_TRUE(port->waitForStalledWrite(std::chrono::seconds(30)));
@@ -214,13 +216,47 @@ TEST_F(OutputTest, BlockingWriteIsNotHeldByABlockTheDeviceDoesNotTake)
     auto answer
         = std::async(std::launch::async, [&] { return out->writeBlocking(message.data(), message.size()); });
     const bool answered = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    port->stallAsyncWrites(false);
+    port->stallWrites(false);
     output.join();
     ASSERT_TRUE(answered) << "the blocking write waited for the stalled block";
     EXPECT_FALSE(answer.get());
     EXPECT_EQ(clock.nowMs(), OutThread::kBlockingWaitMs);
     for (const auto& w : port->writes())
         EXPECT_NE(w.mode, kUsbWriteSync);
+}
+
+// The driver's queued write timed out and the device still takes nothing: a blocking write
+// answers within its bound instead of waiting in the driver's own synchronous write, and
+// leaves the output lock free meanwhile.
+TEST_F(OutputTest, BlockingWriteToAPortThatStoppedReadingAnswersWithinItsBound)
+{
+    out = std::make_unique<OutThread>(port, WorkerOptions { &clock, true, {} });
+    port->pushResult(E_FAIL); // the queued write that timed out
+    queue(19, 1);
+    ASSERT_TRUE(port->waitForWrites(1, std::chrono::seconds(30)));
+    ASSERT_TRUE(test::waitUntil([&] { return !out->busy(); }, 30000)) << "the refusal was handled";
+    port->stallWrites(true);
+    // The caller's clock moves only once the driver holds the write: what ends the wait is
+    // the bound, not the order in which the threads run.
+    clock.onSleep = [&](uint64_t) { port->waitForStalledWrite(std::chrono::seconds(30)); };
+
+    const Bytes message { 0xF0, 0x7D, 0x10, 0x05, 0xF7 };
+    auto answer
+        = std::async(std::launch::async, [&] { return out->writeBlocking(message.data(), message.size()); });
+    const bool answered = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool lockFree = answered && out->queueMessage(message.data(), message.size());
+    port->stallWrites(false);
+    ASSERT_TRUE(answered) << "the blocking write waited for the driver";
+    EXPECT_FALSE(answer.get());
+    EXPECT_EQ(clock.nowMs(), OutThread::kBlockingWaitMs);
+    EXPECT_TRUE(lockFree);
+    clock.onSleep = nullptr;
+    // Once the device reads again, the write that was in the driver and the list go out.
+    ASSERT_TRUE(port->waitForWrites(3, std::chrono::seconds(30)));
+    const auto writes = port->writes();
+    EXPECT_EQ(writes[1].mode, kUsbWriteSync);
+    EXPECT_EQ(writes[1].bytes, message);
+    EXPECT_EQ(writes[2].mode, kUsbWriteAsync);
 }
 
 TEST_F(OutputTest, BlockingWriteWithoutPortFailsAtOnce)

@@ -7,9 +7,12 @@
 #include <dlfcn.h>
 
 #include "com/com.h"
+#include "version/Version.h"
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     bool unregister = false;
     const char* module = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -7,9 +7,12 @@
 
 #include "ampsim/AmpModule.h"
 #include "testhost/RenderProgram.h"
+#include "version/Version.h"
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     using qb::ampsim::AmpModel;
     AmpModel model = AmpModel::kLead;
     qb::testhost::RenderProgram program;

@@ -6,9 +6,12 @@
 #include "chstrip/ChStripModule.h"
 #include "chstrip/ChStripParameters.h"
 #include "testhost/RenderProgram.h"
+#include "version/Version.h"
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     bool mono = false;
     qb::testhost::RenderProgram program;
     program.name = "qb318-chstrip-render";

@@ -16,6 +16,24 @@ uint16_t bigEndian16(const uint8_t* bytes)
 
 } // namespace
 
+MorphBlock packMorphBlock(const MorphTable& table, const std::array<uint8_t, 4>& id)
+{
+    MorphBlock block {};
+    for (int i = 0; i < 4; ++i) {
+        block[std::size_t(i)] = uint8_t(kMorphBlockTag >> (24 - 8 * i));
+        block[std::size_t(kMorphBlockIdOffset + i)] = id[std::size_t(i)];
+    }
+    for (int32_t s = 0; s < kMorphSlots; ++s) {
+        for (int32_t j = 0; j < kMorphColumns; ++j) {
+            const auto v = uint16_t(table[std::size_t(s)][std::size_t(j)]);
+            const auto at = std::size_t(kMorphBlockSlotOffset + kMorphBlockSlotSize * s + 2 * j);
+            block[at] = uint8_t(v >> 8);
+            block[at + 1] = uint8_t(v);
+        }
+    }
+    return block;
+}
+
 MorphBlockResult checkMorphBlock(const uint8_t* block, int64_t size)
 {
     if (size != kMorphBlockSize || !block) {

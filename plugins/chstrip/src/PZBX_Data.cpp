@@ -32,10 +32,10 @@ bool PZBX_Data::lessThan(const PZBX_Data& other) const
 
 bool PZBX_Data::getId(uint8_t (&id)[4]) const
 {
-    if (data_.size() < 20) {
+    if (content_->data.size() < 20) {
         return false;
     }
-    std::memcpy(id, data_.data() + 16, 4);
+    std::memcpy(id, content_->data.data() + 16, 4);
     return true;
 }
 
@@ -49,15 +49,30 @@ void PZBX_Data::copyChildren(std::vector<PZBX_Data*>& out) const
 
 PZBX_Data::List& PZBX_Data::setName(std::string_view name)
 {
-    name_ = morphName(std::string(name).c_str());
+    content_ = std::make_shared<const Content>(Content { morphName(std::string(name).c_str()), {}, 0 });
     return children_;
 }
 
 void PZBX_Data::setFile(std::string_view name, std::vector<uint8_t> bytes, uint64_t fileSize)
 {
-    setName(name);
-    data_ = std::move(bytes);
-    fileSize_ = fileSize;
+    content_ = std::make_shared<const Content>(
+        Content { morphName(std::string(name).c_str()), std::move(bytes), fileSize });
+}
+
+std::unique_ptr<PZBX_Data> PZBX_Data::clone() const
+{
+    auto copy = std::make_unique<PZBX_Data>();
+    copy->content_ = content_;
+    for (const auto& child : children_) {
+        copy->children_.push_back(child->clone());
+    }
+    return copy;
+}
+
+const std::shared_ptr<const PZBX_Data::Content>& PZBX_Data::noContent()
+{
+    static const std::shared_ptr<const Content> none = std::make_shared<const Content>();
+    return none;
 }
 
 bool isSameMorphData(const PZBX_Data* a, const PZBX_Data* b)

@@ -41,7 +41,11 @@ std::vector<PZBX_Data*> PZBX_Manager::topLevel() const
 
 void PZBX_Manager::rebuild()
 {
-    PZBX_Collection::scan(items_, root_);
+    // The process's scan, with expansion of our own.
+    tree_ = PZBX_Collection::shared(root_);
+    for (const auto& node : *tree_) {
+        items_.push_back(node->clone());
+    }
     std::stable_sort(items_.begin(), items_.end(),
         [](const std::unique_ptr<PZBX_Data>& a, const std::unique_ptr<PZBX_Data>& b) {
             return a->lessThan(*b);

@@ -3,6 +3,7 @@
 // and the send of the selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "chstrip/PZBX_Collection.h"
 #include "chstrip/PZBX_Manager.h"
 #include "support/ChStripFixtures.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -44,10 +46,20 @@ std::vector<uint8_t> block(uint8_t marker)
     return makeMorphBlock(t, { '0', '0', '0', marker });
 }
 
+// The visible rows as "depth:name".
+std::vector<std::string> rows(const PZBX_Manager& m)
+{
+    std::vector<std::string> out;
+    for (const auto& row : m.getRows()) {
+        out.push_back(std::to_string(row->depth()) + ":" + row->item()->getName());
+    }
+    return out;
+}
+
 // The tree every test starts from:
 //   PZBX/01 Basic.pzqx, Warm.PZQX, Warm.pzqx.bak, alpha.pzqx, Beta.pzqx, Empty.pzqx (0 bytes),
 //        Big.pzqx (600 bytes), Link.pzqx -> Beta.pzqx, Dangling.pzqx -> nowhere, Fifo.pzqx,
-//        Bad<FF>.pzqx (not UTF-8), notes.txt
+//        Bad<FF>.pzqx (not UTF-8: read in the system code page), notes.txt
 //   PZBX/Vocals/01 Basic 2.pzqx, Lead.pzqx, Deep/Hidden.pzqx
 //   PZBX/drums/Kick.pzqx
 //   PZBX/x.pzqx/ (a folder) with In.pzqx
@@ -78,16 +90,6 @@ protected:
         writeFile(root + "/x.pzqx/In.pzqx", block(12));
     }
 
-    // The visible rows as "depth:name".
-    std::vector<std::string> rows(const PZBX_Manager& m)
-    {
-        std::vector<std::string> out;
-        for (const auto& row : m.getRows()) {
-            out.push_back(std::to_string(row->depth()) + ":" + row->item()->getName());
-        }
-        return out;
-    }
-
     PZBX_Data* top(PZBX_Manager& m, const std::string& name)
     {
         for (PZBX_Data* node : m.topLevel()) {
@@ -109,7 +111,7 @@ TEST_F(MorphDataTest, ListsCollectionsFirstThenDataSetsByName)
     manager.rebuild();
     // Empty.pzqx holds no data, so it counts as a collection; alpha sorts before Beta.
     const std::vector<std::string> expected = { "0:drums", "0:Empty", "0:Vocals", "0:x.pzqx", "0:01 Basic",
-        "0:alpha", "0:Beta", "0:Big", "0:Link", "0:Warm" };
+        "0:alpha", "0:Bad\xC3\xBF", "0:Beta", "0:Big", "0:Link", "0:Warm" };
     EXPECT_EQ(rows(manager), expected);
 
     PZBX_Data* warm = top(manager, "Warm");
@@ -141,12 +143,12 @@ TEST_F(MorphDataTest, ExpandingShowsOneLevelAndCollapseAllHidesIt)
     top(manager, "x.pzqx")->setExpanded(true);
     manager.refreshRows();
     const std::vector<std::string> expanded = { "0:drums", "0:Empty", "0:Vocals", "1:01 Basic 2", "1:Lead",
-        "0:x.pzqx", "1:In", "0:01 Basic", "0:alpha", "0:Beta", "0:Big", "0:Link", "0:Warm" };
+        "0:x.pzqx", "1:In", "0:01 Basic", "0:alpha", "0:Bad\xC3\xBF", "0:Beta", "0:Big", "0:Link", "0:Warm" };
     EXPECT_EQ(rows(manager), expanded) << "the folder inside a collection is left out";
 
     manager.collapseAll();
     manager.refreshRows();
-    EXPECT_EQ(rows(manager).size(), 10u);
+    EXPECT_EQ(rows(manager).size(), 11u);
     EXPECT_FALSE(top(manager, "Vocals")->isExpanded());
 }
 
@@ -232,16 +234,137 @@ TEST_F(MorphDataTest, NoFolderGivesAnEmptyTree)
     EXPECT_EQ(manager.sendSelection(), kMorphBlockBadSize);
 }
 
+// Names are 8-bit bytes on disk: read as the suite reads such names, in the system code
+// page when they are not UTF-8, never left out.
+TEST_F(MorphDataTest, NamesInTheSystemCodePageAreListed)
+{
+    ScopedEnv codePage("QB318_CODEPAGE", "CP932");
+    const std::string vocals = "\x83\x7B\x81\x5B\x83\x4A\x83\x8B"; // a collection named in CP932
+    const std::string other = dir.path() + "/cp932";
+    fs::create_directories(other + "/" + vocals);
+    writeFile(other + "/" + vocals + "/\x83\x4C\x83\x62\x83\x4E.pzqx", block(1));
+    PZBX_Manager manager(&owner, other);
+    manager.rebuild();
+    ASSERT_EQ(manager.topLevel().size(), 1u);
+    PZBX_Data* collection = manager.topLevel()[0];
+    EXPECT_STREQ(collection->getName(), "\xE3\x83\x9C\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xAB");
+    ASSERT_EQ(collection->children().size(), 1u);
+    EXPECT_STREQ(collection->children()[0]->getName(), "\xE3\x82\xAD\xE3\x83\x83\xE3\x82\xAF");
+}
+
+// The strips of one host list the same folder: one scan, one copy of the data sets, while
+// each strip keeps its own expansion. A folder that changed is read again.
+TEST_F(MorphDataTest, StripsOfOneProcessShareOneScan)
+{
+    PZBX_Manager first(&owner, root);
+    first.rebuild();
+    PZBX_Manager second(&owner, root);
+    second.rebuild();
+    EXPECT_EQ(top(first, "Warm")->getHandle(), top(second, "Warm")->getHandle()) << "one copy of the bytes";
+    EXPECT_NE(top(first, "Warm"), top(second, "Warm"));
+    top(first, "Vocals")->setExpanded(true);
+    first.refreshRows();
+    second.refreshRows();
+    EXPECT_EQ(rows(first).size(), 13u);
+    EXPECT_EQ(rows(second).size(), 11u) << "expansion is each strip's own";
+
+    writeFile(root + "/Vocals/Added.pzqx", block(13));
+    PZBX_Manager third(&owner, root);
+    third.rebuild();
+    const auto& vocals = top(third, "Vocals")->children();
+    EXPECT_EQ(vocals.size(), 3u) << "the changed collection is read again";
+    EXPECT_NE(top(third, "Warm")->getHandle(), top(first, "Warm")->getHandle());
+    EXPECT_EQ(top(first, "Vocals")->children().size(), 2u) << "a strip keeps the tree it has";
+}
+
+// A folder larger than the scanner takes: the first data sets by name, and a word of it.
+TEST_F(MorphDataTest, ACapKeepsTheFirstDataSetsByNameAndSaysSo)
+{
+    PZBX_Data::List list;
+    testing::internal::CaptureStderr();
+    PZBX_PosixCollectionImp scanner(root, 3);
+    ASSERT_TRUE(scanner.enumerate(list));
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::vector<std::string> names;
+    for (const auto& node : list) {
+        names.push_back(node->getName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "01 Basic", "alpha", "Bad\xC3\xBF" }));
+    EXPECT_NE(
+        said.find(root + " holds more than 3 data sets; the first 3 by name are listed"), std::string::npos)
+        << said;
+
+    list.clear();
+    testing::internal::CaptureStderr();
+    PZBX_PosixCollectionImp all(root, 12);
+    ASSERT_TRUE(all.enumerate(list));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a tree within the cap is listed without a word";
+}
+
 TEST_F(MorphDataTest, StorageScansTheCommonDocumentsFolder)
 {
     ScopedEnv env("QB318_COMMON_DOCUMENTS", dir.path());
     EXPECT_EQ(commonDocumentsFolder(), dir.path());
     EXPECT_EQ(PZBX_PosixCollectionImp().getRootFolder(), root);
     OChannel_StripStorage storage(false);
-    EXPECT_EQ(storage.getMorphDataManager()->getRows().size(), 10u);
+    EXPECT_EQ(storage.getMorphDataManager()->getRows().size(), 11u);
     ScopedEnv unset("QB318_COMMON_DOCUMENTS", "");
     EXPECT_EQ(commonDocumentsFolder(), "/var/lib/qb318/documents");
 }
+
+// ---- the morph data that ships ------------------------------------------------------------------
+
+TEST(ShippedMorphData, AFreshInstallHasItWhereAnInstalledModuleLooks)
+{
+    // Installed by its own install rule, as `cmake --install` does on a new machine.
+    TempDir prefix("pzbx-install");
+    int status = -1;
+    const std::string out = runProgram({ QB_CMAKE_COMMAND, "--install", QB_BUILD_DIR, "--prefix",
+                                           prefix.path(), "--component", "morphdata" },
+        status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string documents = installedDocumentsFolder(
+        prefix.path() + "/lib/vst3/QB318-ChStrip_m.vst3/Contents/x86_64-linux/QB318-ChStrip_m.so");
+    ASSERT_EQ(documents, prefix.path() + "/share/qb318/documents");
+
+    FakeOwner owner;
+    PZBX_Manager manager(&owner, documents + "/Orvane/PZBX");
+    manager.rebuild();
+    EXPECT_EQ(rows(manager),
+        (std::vector<std::string> {
+            "0:01 Basic", "0:02 Vocal", "0:03 Drums", "0:04 Bass", "0:05 Acoustic Guitar", "0:06 Mix Bus" }));
+    for (const auto& row : manager.getRows()) {
+        EXPECT_EQ(checkMorphBlock(row->item()->getHandle(), row->item()->getSize()), kMorphBlockOk)
+            << row->item()->getName();
+    }
+    // The set a device starts with is the strip's own start table.
+    const PZBX_Data* basic = manager.findByExactName("01 Basic");
+    ASSERT_NE(basic, nullptr);
+    const MorphBlock expected = packMorphBlock(initialMorphTable(), { 'Q', 'B', '0', '1' });
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), basic->getHandle()));
+}
+
+struct ModulePlace {
+    const char* name;
+    const char* module;
+    const char* documents;
+};
+
+class InstalledDocumentsTest : public testing::TestWithParam<ModulePlace> { };
+
+TEST_P(InstalledDocumentsTest, OnlyAnInstalledModuleHasThem)
+{
+    EXPECT_EQ(installedDocumentsFolder(GetParam().module), GetParam().documents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InstalledDocumentsTest,
+    testing::Values(ModulePlace { "Installed", "/opt/qb/lib/vst3/S.vst3/Contents/x86_64-linux/S.so",
+                        "/opt/qb/share/qb318/documents" },
+        ModulePlace { "CopiedToTheUsersFolder", "/home/u/.vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "InTheBuildTree", "/src/build/vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "NotABundle", "/opt/qb/lib/vst3/S/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "AProgram", "/opt/qb/bin/chstrip_effect_tests", "" }),
+    [](const testing::TestParamInfo<ModulePlace>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::test

@@ -20,6 +20,7 @@
 #include "sdk/draw/Image.h"
 #include "sdk/draw/Painter.h"
 #include "sdk/draw/TextEngine.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -89,13 +90,16 @@ Shot take(const std::string& caption, const std::function<void(ChStripEditorRig&
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::printf(
             "usage: qb318-chstrip-sheet OUT.png\nSaves the channel strip's editor in its states on one "
             "sheet.\n");
         return 0;
     }
-    if (argc != 2) {
+    // An option it does not know is no file name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qb318-chstrip-sheet OUT.png\n");
         return 2;
     }

@@ -12,6 +12,7 @@
 
 #include "DemoEditor.h"
 #include "gui/platform/OCairoCanvasImp.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -168,12 +169,15 @@ void primitives(OCanvas& sheet, DemoEditor& demo, int top)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("usage: qb318-drawsheet OUT.png\n"
                     "Saves a sheet of the generated demo art and the drawing primitives.\n");
         return 0;
     }
-    if (argc != 2) {
+    // An option it does not know is no file name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qb318-drawsheet OUT.png\n");
         return 1;
     }

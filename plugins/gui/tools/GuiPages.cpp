@@ -22,6 +22,7 @@
 
 #include "DemoEditor.h"
 #include "WidgetsEditor.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ bool saveWidgets(const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: qb318-guipages OUTDIR\n"
                     "Runs the GUI framework's harness editor headless and saves its window as\n"
@@ -94,7 +97,8 @@ int main(int argc, char** argv)
                     "and OUTDIR/widgets-editing.png.\n");
         return 0;
     }
-    if (argc != 2) {
+    // An option it does not know is no file name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qb318-guipages OUTDIR\n");
         return 2;
     }

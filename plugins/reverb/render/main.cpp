@@ -7,9 +7,12 @@
 
 #include "reverb/ReverbModule.h"
 #include "testhost/RenderProgram.h"
+#include "version/Version.h"
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     using qb::reverb::ReverbType;
     ReverbType type = ReverbType::kHall;
     qb::testhost::RenderProgram program;

@@ -10,6 +10,7 @@
 #include "reverb/ReverbBuild.h"
 #include "reverb/ReverbParameters.h"
 #include "support/ReverbEditorFixture.h"
+#include "version/Version.h"
 
 // The framework asks every binary for its module factory; the pictures make their own.
 OWqzFactory* newPluginFactory()
@@ -39,11 +40,14 @@ std::string fileName(const char* type, const char* preset)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2) {
+    // An option it does not know is no file name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "HostFixtures.h"
@@ -204,6 +206,24 @@ TEST_P(FromTextTest, ParsesTheText)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FromTextTest, ::testing::ValuesIn(kFromText),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host's text fills its 128 units and need not be terminated within them.
+TEST_F(EditControllerTest, HostTextIsReadWithinItsUnits)
+{
+    controller->add(2);
+    ParamValue value = -99;
+    // Exactly 128 units in an allocation of their own: one unit more is an overflow (ASan).
+    const auto exact = std::make_unique<TChar[]>(128);
+    std::fill_n(exact.get(), 128, u'0');
+    std::copy_n(u"0.25", 4, exact.get());
+    EXPECT_EQ(controller->getParamValueByString(2, exact.get(), value), kResultOk);
+    EXPECT_DOUBLE_EQ(value, 0.25);
+    // What follows the 128 units is no part of the text.
+    std::u16string longer(128, u'x');
+    longer += u"0.5";
+    EXPECT_EQ(controller->getParamValueByString(2, longer.data(), value), kResultFalse);
+    EXPECT_EQ(controller->getParamValueByString(2, nullptr, value), kResultFalse);
+}
 
 TEST_F(EditControllerTest, EditsReachTheHandlerInOrder)
 {

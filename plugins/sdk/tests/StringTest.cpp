@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <memory>
 #include <string>
 
 #include "MemoryStream.h"
@@ -202,6 +204,16 @@ TEST_P(StringTest, AssignmentsRespectCountAndTermination)
     EXPECT_EQ(s.length(), 5) << "a negative count without termination changes nothing";
     s.assignWide(u"wide", 2);
     EXPECT_EQ(wide(s), u"wi");
+    // A counted text need not be terminated: nothing past its count is read (ASan shows it).
+    const auto wideUnits = std::make_unique<char16[]>(4);
+    std::copy_n(u"unit", 4, wideUnits.get());
+    s.assignWide(wideUnits.get(), 4);
+    EXPECT_EQ(wide(s), u"unit");
+    const auto narrowUnits = std::make_unique<char8[]>(3);
+    std::copy_n("abc", 3, narrowUnits.get());
+    s.assignNarrow(narrowUnits.get(), 3);
+    EXPECT_STREQ(s.narrowText(), "abc");
+    s.assignWide(u"wide", 2);
     String copy(s);
     EXPECT_EQ(wide(copy), u"wi");
     s.assign(ConstString("narrow"), 3);

@@ -3,6 +3,7 @@
 #include "devsim/DeviceSimulator.h"
 #include "text/Number.h"
 #include "usbdriver/WireProtocol.h"
+#include "version/Version.h"
 
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,8 @@ std::optional<long long> number(const char* text, long long min, long long max)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     SimulatorOptions options;
     options.socketPath = qb::wire::deviceSocketPath();
     std::string print;

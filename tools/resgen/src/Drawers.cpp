@@ -2058,7 +2058,8 @@ qb::draw::Image plate(Options& o, const std::string& name, const EarlierImages& 
 }
 
 // 4 x 7 dot patterns, row by row from the top, '#' lit; in a cell five dots wide the fifth
-// column is the space between glyphs.
+// column is the space between glyphs. "m" needs all five dots for its three stems (four read
+// as "n") and so a cell six dots wide.
 const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
 {
     static const std::map<char, std::array<const char*, 7>> glyphs {
@@ -2080,6 +2081,9 @@ const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
         { '-', { "....", "....", "....", "####", "....", "....", "...." } },
         { '+', { "....", "..#.", "..#.", "####", "..#.", "..#.", "...." } },
         { ':', { "....", ".#..", ".#..", "....", ".#..", ".#..", "...." } },
+        { '*', { "....", "#.#.", ".#..", "###.", ".#..", "#.#.", "...." } },
+        { '[', { ".##.", ".#..", ".#..", ".#..", ".#..", ".#..", ".##." } },
+        { ']', { ".##.", "..#.", "..#.", "..#.", "..#.", "..#.", ".##." } },
         { '%', { "#..#", "...#", "..#.", ".#..", "#...", "#..#", "...." } },
         { 'B', { "###.", "#..#", "#..#", "###.", "#..#", "#..#", "###." } },
         { 'F', { "####", "#...", "#...", "###.", "#...", "#...", "#..." } },
@@ -2088,7 +2092,7 @@ const std::map<char, std::array<const char*, 7>>& pixelGlyphs()
         { 'N', { "#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#" } },
         { 'd', { "...#", "...#", ".###", "#..#", "#..#", "#..#", ".###" } },
         { 'k', { "#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#" } },
-        { 'm', { "....", "....", "#.#.", "####", "#..#", "#..#", "#..#" } },
+        { 'm', { ".....", ".....", "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#" } },
         { 's', { "....", "....", ".###", "#...", ".##.", "...#", "###." } },
         { 'z', { "....", "....", "####", "..#.", ".#..", "#...", "####" } },
     };
@@ -2109,18 +2113,22 @@ qb::draw::Image pixelGlyphStrip(Options& o)
     o.finish();
     if (chars.empty() || chars.size() > 256)
         throw Failure { "chars must hold 1 to 256 characters" };
-    for (char c : chars)
+    const int scale = std::max(1, std::min(w / 5, h / 7));
+    for (char c : chars) {
         if (!pixelGlyphs().count(c))
             throw Failure { std::string("no dot glyph for \"") + c + "\"" };
-    const int scale = std::max(1, std::min(w / 5, h / 7));
+        if (std::strlen(pixelGlyphs().at(c)[0]) > 4 && w < 6 * scale)
+            throw Failure { std::string("\"") + c + "\" needs a cell six dots wide" };
+    }
     return drawStrip(w, h, static_cast<int>(chars.size()), background, [&](const Frame& f) {
         cairo_t* cr = f.cr;
         const auto& rows = pixelGlyphs().at(chars[static_cast<size_t>(f.index)]);
         const int x0 = (w - 5 * scale) / 2, y0 = (h - 7 * scale) / 2;
         for (int pass = glow ? 0 : 1; pass < 2; ++pass) {
             for (int r = 0; r < 7; ++r) {
-                for (int c = 0; c < 4; ++c) {
-                    if (rows[static_cast<size_t>(r)][c] != '#')
+                const char* row = rows[static_cast<size_t>(r)];
+                for (int c = 0; row[c] != 0; ++c) {
+                    if (row[c] != '#')
                         continue;
                     if (pass == 0) {
                         // A faint halo one pixel around each dot, as a lit segment spills.

@@ -21,6 +21,7 @@
 
 #include "Drawers.h"
 #include "Manifest.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ int usage(std::ostream& out = std::cerr)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     std::string manifestPath, outDir, tablePath, symbol, qrcPath, prefix = "/";
     bool registerTable = false;
     for (int i = 1; i < argc; ++i) {

@@ -220,6 +220,15 @@ TEST(DrawerTest, PixelGlyphsAreCrispDots)
     EXPECT_EQ(img.pixel(0, 11 + 4) >> 24, 0u);
 }
 
+TEST(DrawerTest, PixelGlyphMHasThreeStemsAndNeedsAWideCell)
+{
+    const qb::draw::Image img = draw("pixel-glyphs G.png size=6x9 chars=m color=#ffffff");
+    // Row 5 of the cell (dot row 4): stems in columns 0, 2 and 4, gaps between, space after.
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(img.pixel(x, 5) >> 24, x % 2 == 0 && x < 5 ? 255u : 0u) << x;
+    EXPECT_NE(drawError("pixel-glyphs G.png size=5x11 chars=m").find("six dots wide"), std::string::npos);
+}
+
 TEST(DrawerTest, ButtonFramesUnlitThenLit)
 {
     const qb::draw::Image img = draw("button B.png size=40x20 frames=2 color=#ff0000");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TableRegistry.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ bool writeFile(const std::filesystem::path& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     std::string outDir;
     std::set<std::string> only;
     bool list = false;

@@ -18,9 +18,9 @@
 #include "CommandHost.h"
 #include "EditorCommand.h"
 #include "extension/IPlugController2.h"
-#include "extension/IViewBuilder.h"
 #include "sdk/vst/IRunLoop.h"
 #include "testhost/EditorSession.h"
+#include "testhost/EffectWindow.h"
 #include "testhost/ExtensionHost.h"
 #include "testhost/HostValue.h"
 #include "testhost/SkinPainter.h"
@@ -45,15 +45,15 @@ const char* const kExtensionUsage
       "usage: qb318-testhost extension EXTENSION.so [options] screens BUNDLE.vst3...\n"
       "  with the device's four inputs as mixer channels, inserts the channel strip on the first\n"
       "  and an amp on the second, and draws the hardware-setup window, the first channel's pane\n"
-      "  and both effect windows (the effect's editor on $DISPLAY when it makes one) into\n"
-      "  DIR/extension-*.png\n"
+      "  and the reverb's, the strip's and the amp's windows, each sized to its editor (drawn on\n"
+      "  $DISPLAY when there is one), into DIR/extension-*.png\n"
       "usage: qb318-testhost extension EXTENSION.so [options] session [BUNDLE.vst3...]\n"
       "  with the device's four inputs as mixer channels, says \"ready\" once their panes show and\n"
       "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
       "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
       "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
       "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
-      "  save FILE (the project), quit\n";
+      "  panes shown|gone (until the inputs' panes show, or none does), save FILE (the project), quit\n";
 
 namespace {
 
@@ -118,11 +118,37 @@ SkinWindow* waitForWindow(ExtensionHost& host, RunLoop& loop, const std::functio
     return window;
 }
 
+// The value of that name in a window's controller, or null.
+IHostValue* windowValue(SkinWindow* window, const std::string& name)
+{
+    void* obj = nullptr;
+    if (!window->controller()
+        || window->controller()->queryInterface(IPlugController::iid, &obj) != kResultOk)
+        return nullptr;
+    auto controller = IPtr<IPlugController>::adopt(static_cast<IPlugController*>(obj));
+    IHostValue* value = nullptr;
+    return controller->getValueByName(name.c_str(), &value) == kResultOk ? value : nullptr;
+}
+
+// The hardware-setup window once every option list it shows has its texts: some (the reverb
+// time's) are read by the extension's idle calls after the window opened.
 SkinWindow* openHardwareSetup(ExtensionHost& host, RunLoop& loop)
 {
     host.actions().fire("Devices", "Audio Hardware Setup    ", false);
-    return waitForWindow(
+    SkinWindow* window = waitForWindow(
         host, loop, [](SkinWindow* w) { return w->templateName() == "AudioHardwareSetupPanel"; });
+    const XmlElement* panel = host.skin().templateOf("AudioHardwareSetupPanel");
+    if (!window || !panel)
+        return window;
+    std::vector<std::string> names;
+    valueNames(host.skin(), *panel, names);
+    loop.pumpFor(5000, [&] {
+        return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            auto* v = dynamic_cast<HostValue*>(windowValue(window, name));
+            return !v || v->kind() != HostValue::Kind::TextList || !v->texts().empty();
+        });
+    });
+    return window;
 }
 
 int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
@@ -132,15 +158,11 @@ int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
     if (!window || !panel)
         return fail("the hardware-setup window did not open (is the device there?)");
     std::printf("window \"%s\"\n", window->title().c_str());
-    void* obj = nullptr;
-    if (window->controller()->queryInterface(IPlugController::iid, &obj) != kResultOk)
-        return fail("the window has no controller");
-    auto controller = IPtr<IPlugController>::adopt(static_cast<IPlugController*>(obj));
     std::vector<std::string> names;
     valueNames(host.skin(), *panel, names);
     for (const std::string& name : names) {
-        IHostValue* value = nullptr;
-        if (controller->getValueByName(name.c_str(), &value) != kResultOk || !value) {
+        IHostValue* value = windowValue(window, name);
+        if (!value) {
             std::printf("value %s: none\n", name.c_str());
             continue;
         }
@@ -206,101 +228,6 @@ std::string paneTemplateOf(ExtensionHost& host, HostChannel* channel)
     return {};
 }
 
-// The effect's editor of a window, embedded in a host window on the display, as a picture.
-qb::draw::Image editorPicture(SkinWindow* window, RunLoop& loop)
-{
-    void* obj = nullptr;
-    if (!std::getenv("DISPLAY")) {
-        std::printf("no display: the effect window is drawn without its editor\n");
-        return {};
-    }
-    if (window->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
-        return {};
-    auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
-    FUnknown* made = nullptr;
-    if (builder->createView("editor", nullptr, &made) != kResultOk || !made) {
-        fail("the effect window made no editor");
-        return {};
-    }
-    auto view = IPtr<FUnknown>::adopt(made);
-    if (made->queryInterface(IPlugView::iid, &obj) != kResultOk)
-        return {};
-    auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
-    std::string error;
-    auto session = EditorSession::openView(plugView.get(), loop, error);
-    if (!session) {
-        fail("the effect's editor did not open: " + error);
-        return {};
-    }
-    // Time for the first frames and a few meter updates from the device.
-    session->pumpUntil([] { return false; }, 1500);
-    return session->screenshot();
-}
-
-// Opens the effect window of the channel's insert (its title ends in `suffix`) and draws it
-// with the effect's editor.
-bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, HostChannel* channel, const std::string& suffix,
-    const std::string& png)
-{
-    setPaneValue(channel, "editInsert", 1);
-    SkinWindow* effect = waitForWindow(host, loop, [&](SkinWindow* w) {
-        const std::string& t = w->title();
-        return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() > suffix.size()
-            && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
-    });
-    if (!effect) {
-        fail("the inserted effect's window did not open");
-        return false;
-    }
-    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
-    const qb::draw::Image editor = editorPicture(effect, loop);
-    const EmbeddedView embed = [&](const std::string& name, int width, int height) {
-        return name == "editor" && !editor.isNull() ? editor.copy({ 0, 0, width, height })
-                                                    : qb::draw::Image();
-    };
-    std::string error;
-    return savePicture(
-        paintSkinTemplate(host.skin(), effect->templateName(), effect->controller(), embed, error), png,
-        error);
-}
-
-int drawScreens(
-    ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs, const std::string& dir)
-{
-    int status = 0;
-    std::string error;
-    SkinWindow* setup = openHardwareSetup(host, loop);
-    if (!setup)
-        return fail("the hardware-setup window did not open (is the device there?)");
-    // Option texts of a new window come on the next idle calls.
-    loop.pumpFor(300);
-    if (!savePicture(paintSkinTemplate(host.skin(), setup->templateName(), setup->controller(), {}, error),
-            dir + "/extension-hwsetup.png", error))
-        status = 1;
-    setup->close();
-
-    HostChannel* channel = inputs.front();
-    if (!setPaneValue(channel, "insertMode", 1))
-        return fail("the first input has no pane");
-    loop.pumpFor(1500);
-    const std::string pane = paneTemplateOf(host, channel);
-    if (!savePicture(paintSkinTemplate(host.skin(), pane, channel->getPaneController(), {}, error),
-            dir + "/extension-pane.png", error))
-        status = 1;
-
-    if (!drawEffectWindow(host, loop, channel, " 1", dir + "/extension-effect.png"))
-        status = 1;
-    // An amp before the fader of the second input, whose window shows the amp's editor.
-    HostChannel* second = inputs.at(1);
-    setPaneValue(second, "insertMode", 2);
-    loop.pumpFor(1000);
-    setPaneValue(second, "effectType", 1);
-    loop.pumpFor(1500);
-    if (!drawEffectWindow(host, loop, second, " 2", dir + "/extension-amp.png"))
-        status = 1;
-    return status;
-}
-
 // A pane value of the channel as the pane shows it.
 std::optional<int32> paneValueOf(HostChannel* channel, const char* name)
 {
@@ -311,14 +238,11 @@ std::optional<int32> paneValueOf(HostChannel* channel, const char* name)
     return v->getValue();
 }
 
-bool insertsShown(HostChannel* channel)
+// The pane of the channel as its mixer strip shows it, headed by the channel's name.
+qb::draw::Image panePicture(ExtensionHost& host, HostChannel* channel, std::string& error)
 {
-    void* obj = nullptr;
-    IPlugController* controller = channel->getPaneController();
-    if (!controller || controller->queryInterface(IPlugController2::iid, &obj) != kResultOk)
-        return false;
-    auto features = IPtr<IPlugController2>::adopt(static_cast<IPlugController2*>(obj));
-    return features->hasFeature("showInserts") == kResultOk;
+    return paintSkinTemplate(host.skin(), paneTemplateOf(host, channel), channel->getPaneController(), {},
+        error, { {}, { { "channel", channel->name() } } });
 }
 
 constexpr uint64 kSessionWaitMs = 30000; // several processes share a loaded machine
@@ -339,6 +263,129 @@ bool samePixels(const qb::draw::Image& a, const qb::draw::Image& b)
     return true;
 }
 
+// The effect window whose title ends in `suffix`, once it is open.
+SkinWindow* effectWindow(ExtensionHost& host, RunLoop& loop, const std::string& suffix)
+{
+    return waitForWindow(host, loop, [&](SkinWindow* w) {
+        const std::string& t = w->title();
+        return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() >= suffix.size()
+            && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+}
+
+// The effect window's editor in a host window of its own on $DISPLAY, once it has drawn; the
+// effect window is sized to it. Null with a reason.
+std::unique_ptr<EditorSession> openEditorIn(
+    ExtensionHost& host, SkinWindow* window, RunLoop& loop, std::string& error)
+{
+    auto editor = openEffectEditor(*window, loop, error);
+    if (!editor) {
+        error = "the effect's editor did not open: " + error;
+        return nullptr;
+    }
+    const ViewRect size = editor->size();
+    fitToEditor(host.skin(), *window, size.getWidth(), size.getHeight());
+    // Input sent before the first drawing would reach an empty window.
+    const bool drawn = editor->pumpUntil(
+        [&] {
+            const qb::draw::Image shot = editor->screenshot();
+            for (int32 y = 0; y < shot.height(); y += 4)
+                for (int32 x = 0; x < shot.width(); x += 4)
+                    if ((shot.pixel(x, y) & 0xFFFFFFu) != 0)
+                        return true;
+            return false;
+        },
+        int(kSessionWaitMs));
+    if (!drawn) {
+        error = "the effect's editor drew nothing";
+        return nullptr;
+    }
+    return editor;
+}
+
+// Until the host's idle calls have handed the device's latest values to the effects twice
+// over and the editor has drawn all that changed.
+bool settleEditor(ExtensionHost& host, EditorSession& editor)
+{
+    const int rounds = host.idle().rounds();
+    return editor.settle([&] { return host.idle().rounds() >= rounds + 2; }, int(kSessionWaitMs));
+}
+
+// Draws the effect window (its title ends in `suffix`) with the effect's editor, once the
+// editor has drawn what the device holds.
+bool drawEffectWindow(ExtensionHost& host, RunLoop& loop, const std::string& suffix, const std::string& png)
+{
+    SkinWindow* effect = effectWindow(host, loop, suffix);
+    if (!effect) {
+        fail("the effect window \"..." + suffix + "\" did not open");
+        return false;
+    }
+    std::printf("effect window %s \"%s\"\n", effect->templateName().c_str(), effect->title().c_str());
+    std::string error;
+    std::unique_ptr<EditorSession> editor;
+    if (!std::getenv("DISPLAY"))
+        std::printf("no display: the effect window is drawn without its editor\n");
+    else if (!(editor = openEditorIn(host, effect, loop, error))) {
+        fail(error);
+        return false;
+    }
+    if (editor)
+        settleEditor(host, *editor);
+    return savePicture(
+        paintEffectWindow(host.skin(), *effect, editor ? editor->screenshot() : qb::draw::Image(), error),
+        png, error);
+}
+
+int drawScreens(
+    ExtensionHost& host, RunLoop& loop, const std::vector<HostChannel*>& inputs, const std::string& dir)
+{
+    int status = 0;
+    std::string error;
+    SkinWindow* setup = openHardwareSetup(host, loop);
+    if (!setup)
+        return fail("the hardware-setup window did not open (is the device there?)");
+    if (!savePicture(paintSkinTemplate(host.skin(), setup->templateName(), setup->controller(), {}, error),
+            dir + "/extension-hwsetup.png", error))
+        status = 1;
+    // The reverb's window from the setup window's edit switch.
+    if (IHostValue* edit = windowValue(setup, "eButton"))
+        edit->setValue(1, true);
+    if (!drawEffectWindow(host, loop, "LUM-Q", dir + "/extension-reverb.png"))
+        status = 1;
+    setup->close();
+
+    // A channel strip after the first input's fader.
+    HostChannel* channel = inputs.front();
+    if (!setPaneValue(channel, "insertMode", 1))
+        return fail("the first input has no pane");
+    pumpUntil(loop, [&] { return paneValueOf(channel, "insertMode") == 1; });
+    if (!savePicture(panePicture(host, channel, error), dir + "/extension-pane.png", error))
+        status = 1;
+    setPaneValue(channel, "editInsert", 1);
+    if (!drawEffectWindow(host, loop, " 1", dir + "/extension-effect.png"))
+        status = 1;
+    // An amp before the fader of the second input.
+    HostChannel* second = inputs.at(1);
+    setPaneValue(second, "insertMode", 2);
+    pumpUntil(loop, [&] { return paneValueOf(second, "insertMode") == 2; });
+    setPaneValue(second, "effectType", 1);
+    pumpUntil(loop, [&] { return paneValueOf(second, "effectType") == 1; });
+    setPaneValue(second, "editInsert", 1);
+    if (!drawEffectWindow(host, loop, " 2", dir + "/extension-amp.png"))
+        status = 1;
+    return status;
+}
+
+bool insertsShown(HostChannel* channel)
+{
+    void* obj = nullptr;
+    IPlugController* controller = channel->getPaneController();
+    if (!controller || controller->queryInterface(IPlugController2::iid, &obj) != kResultOk)
+        return false;
+    auto features = IPtr<IPlugController2>::adopt(static_cast<IPlugController2*>(obj));
+    return features->hasFeature("showInserts") == kResultOk;
+}
+
 // The host driven line by line from stdin, for a program that plays the user in another
 // process: each request is answered by lines ending in "ok" or "error: ...".
 class Session {
@@ -352,11 +399,8 @@ public:
 
     int run()
     {
-        const bool ready = pumpUntil(loop_, [&] {
-            return std::all_of(
-                inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
-        });
-        say(ready ? "ready" : "error: the device's panes did not come");
+        say(pumpUntil(loop_, [&] { return panesShown(); }) ? "ready"
+                                                           : "error: the device's panes did not come");
         std::string pending;
         while (!quit_) {
             loop_.pumpFor(kIdlePeriodMs);
@@ -384,6 +428,15 @@ private:
     {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+    }
+    bool panesShown() const
+    {
+        return std::all_of(inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
+    }
+    bool panesGone() const
+    {
+        return std::none_of(
+            inputs_.begin(), inputs_.end(), [](HostChannel* c) { return c->getPaneController(); });
     }
     HostChannel* input(const std::string& number) const
     {
@@ -444,6 +497,12 @@ private:
         }
         if (verb == "picture" && w.size() >= 3)
             return picture(w);
+        if (verb == "panes" && w.size() == 2 && (w[1] == "shown" || w[1] == "gone")) {
+            const bool shown = w[1] == "shown";
+            return pumpUntil(loop_, [&] { return shown ? panesShown() : panesGone(); })
+                ? ""
+                : "the panes are not " + w[1];
+        }
         if (verb == "save" && w.size() == 2) {
             HostProject* project = host_.currentProject();
             return project && host_.saveProject(project, w[1]) ? "" : "the project was not saved";
@@ -456,39 +515,13 @@ private:
     std::string openEditor(const std::string& suffix)
     {
         closeEditor();
-        window_ = waitForWindow(host_, loop_, [&](SkinWindow* w) {
-            const std::string& t = w->title();
-            return w->templateName().rfind("OrvaneVstEditor", 0) == 0 && t.size() >= suffix.size()
-                && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0;
-        });
+        window_ = effectWindow(host_, loop_, suffix);
         if (!window_)
             return "no effect window ends in \"" + suffix + "\"";
-        void* obj = nullptr;
-        if (window_->controller()->queryInterface(IViewBuilder::iid, &obj) != kResultOk)
-            return "the effect window builds no views";
-        auto builder = IPtr<IViewBuilder>::adopt(static_cast<IViewBuilder*>(obj));
-        FUnknown* made = nullptr;
-        if (builder->createView("editor", nullptr, &made) != kResultOk || !made)
-            return "the effect window made no editor";
-        auto view = IPtr<FUnknown>::adopt(made);
-        if (made->queryInterface(IPlugView::iid, &obj) != kResultOk)
-            return "the editor is no view";
-        auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
         std::string error;
-        editor_ = EditorSession::openView(plugView.get(), loop_, error);
+        editor_ = openEditorIn(host_, window_, loop_, error);
         if (!editor_)
-            return "the effect's editor did not open: " + error;
-        // Answered once the editor has drawn: input sent before would reach an empty window.
-        const bool drawn = pumpUntil(loop_, [&] {
-            const qb::draw::Image shot = editor_->screenshot();
-            for (int32 y = 0; y < shot.height(); y += 4)
-                for (int32 x = 0; x < shot.width(); x += 4)
-                    if ((shot.pixel(x, y) & 0xFFFFFFu) != 0)
-                        return true;
-            return false;
-        });
-        if (!drawn)
-            return "the effect's editor drew nothing";
+            return error;
         say("editor " + std::to_string(editor_->window().id()) + " \"" + window_->title() + "\"");
         return {};
     }
@@ -519,19 +552,16 @@ private:
     {
         std::string error;
         qb::draw::Image image;
+        // The editor is pictured once it has drawn what the last requests changed.
+        if ((w[1] == "editor" || w[1] == "view") && editor_ && !settleEditor(host_, *editor_))
+            return "the editor did not settle";
         if (w[1] == "pane" && w.size() == 4) {
             HostChannel* channel = input(w[2]);
             if (!channel)
                 return "no input " + w[2];
-            image = paintSkinTemplate(
-                host_.skin(), paneTemplateOf(host_, channel), channel->getPaneController(), {}, error);
+            image = panePicture(host_, channel, error);
         } else if (w[1] == "editor" && w.size() == 3 && editor_) {
-            const qb::draw::Image editor = editor_->screenshot();
-            const EmbeddedView embed = [&](const std::string& name, int width, int height) {
-                return name == "editor" ? editor.copy({ 0, 0, width, height }) : qb::draw::Image();
-            };
-            image = paintSkinTemplate(
-                host_.skin(), window_->templateName(), window_->controller(), embed, error);
+            image = paintEffectWindow(host_.skin(), *window_, editor_->screenshot(), error);
         } else if (w[1] == "view" && w.size() == 3 && editor_) {
             image = editor_->screenshot();
         } else if (w[1] == "hwsetup" && w.size() == 3) {

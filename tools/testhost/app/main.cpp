@@ -27,6 +27,7 @@
 #include "testhost/PlugInstance.h"
 #include "testhost/RunLoop.h"
 #include "testhost/VstModule.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -284,6 +285,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     // Like real hosts, take the locale from the environment; modules must not depend on it.
     std::setlocale(LC_ALL, "");
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {

@@ -82,6 +82,15 @@ bool EditorSession::pumpUntil(const std::function<bool()>& until, int timeoutMs)
     return until();
 }
 
+bool EditorSession::settle(const std::function<bool()>& first, int timeoutMs)
+{
+    // The round trip puts the server's events for the editor on its connection before the
+    // loop looks; the loop dispatches at least once before it counts as quiet.
+    window_->sync();
+    int checks = 0;
+    return pumpUntil([&] { return ++checks > 2 && (!first || first()) && loop_.quiet(); }, timeoutMs);
+}
+
 ViewRect EditorSession::size() const
 {
     ViewRect r;

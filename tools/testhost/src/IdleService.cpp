@@ -18,6 +18,7 @@ tresult IdleService::removeIdleHandler(IIdleHandler* handler)
 
 int IdleService::tick()
 {
+    ++rounds_;
     return handlers_.forEach([&](IIdleHandler* handler) {
         log_->add(log_->label(handler) + ".onIdle");
         handler->onIdle();

@@ -1,5 +1,6 @@
 #include "testhost/PresetMedia.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -98,8 +99,15 @@ tresult PresetView::createView(const char8* name, FUnknown*, FUnknown** view)
         return kResultFalse;
     ++views_;
     if (view)
-        *view = new HostObject<FUnknown>;
+        *view = new PresetSelector(this);
     return kResultOk;
+}
+
+std::string PresetSelector::shownName() const
+{
+    IMediaSelectClient* client = view_->selectClient();
+    auto* medium = dynamic_cast<PresetMedium*>(client ? client->getCurrentMedium() : nullptr);
+    return medium ? std::filesystem::path(medium->path()).stem().string() : "No preset";
 }
 
 } // namespace qb::testhost

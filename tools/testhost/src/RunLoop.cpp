@@ -100,6 +100,17 @@ tresult RunLoop::unregisterTimer(ITimerHandler* handler)
     return kResultOk;
 }
 
+bool RunLoop::quiet() const
+{
+    std::vector<pollfd> fds;
+    {
+        std::lock_guard guard(mutex_);
+        for (const Watch& w : watches_)
+            fds.push_back({ w.fd, POLLIN, 0 });
+    }
+    return fds.empty() || poll(fds.data(), fds.size(), 0) == 0;
+}
+
 int RunLoop::runDue()
 {
     std::vector<ITimerHandler*> due;

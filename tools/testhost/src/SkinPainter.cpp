@@ -37,47 +37,45 @@ uint16_t le16(const std::string& b, size_t at)
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
 }
 
-// The comma-separated integers of an attribute ("left,top,width,height", "width,height").
-std::vector<int> numbersOf(const XmlElement& e, const char* key)
+// The control's rectangle relative to the origin; empty when it does not read. A control that
+// stretches ("h", "v" or "hv") grows with the window by `grow`.
+Rect rectOf(const XmlElement& e, int x0, int y0, SkinSize grow = {})
 {
-    std::vector<int> out;
-    const std::string text = e.attribute(key);
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        int v = 0;
-        const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc())
-            return {};
-        out.push_back(v);
-        p = r.ptr < end && *r.ptr == ',' ? r.ptr + 1 : r.ptr;
-        if (r.ptr < end && *r.ptr != ',')
-            return {};
-    }
-    return out;
-}
-
-// The control's rectangle relative to the origin; empty when it does not read.
-Rect rectOf(const XmlElement& e, int x0, int y0)
-{
-    const std::vector<int> v = numbersOf(e, "rect");
+    const std::vector<int> v = e.integers("rect");
     if (v.size() != 4)
         return {};
-    return { x0 + v[0], y0 + v[1], x0 + v[0] + v[2], y0 + v[1] + v[3] };
+    const std::string stretch = e.attribute("stretch");
+    const int w = v[2] + (stretch.find('h') != std::string::npos ? grow.width : 0);
+    const int h = v[3] + (stretch.find('v') != std::string::npos ? grow.height : 0);
+    return { x0 + v[0], y0 + v[1], x0 + v[0] + w, y0 + v[1] + h };
 }
 
 // The template's size, or an empty rectangle.
 Rect sizeOf(const XmlElement& t)
 {
-    const std::vector<int> v = numbersOf(t, "size");
+    const std::vector<int> v = t.integers("size");
     return v.size() == 2 ? Rect { 0, 0, v[0], v[1] } : Rect {};
+}
+
+// The template's control named `name` at any depth of groups, or null.
+const XmlElement* findNamed(const XmlElement& parent, const std::string& name)
+{
+    for (const XmlElement& child : parent.children) {
+        if (child.attribute("name") == name)
+            return &child;
+        if (const XmlElement* inner = child.name == "Group" ? findNamed(child, name) : nullptr)
+            return inner;
+    }
+    return nullptr;
 }
 
 class TemplatePainter {
 public:
-    TemplatePainter(const SkinService& skin, FUnknown* controller, const EmbeddedView& embedded)
+    TemplatePainter(
+        const SkinService& skin, FUnknown* controller, const EmbeddedView& embedded, const SkinExtras& extras)
         : skin_(skin)
         , embedded_(embedded)
+        , extras_(extras)
     {
         void* obj = nullptr;
         if (controller && controller->queryInterface(IPlugController::iid, &obj) == kResultOk)
@@ -86,14 +84,15 @@ public:
             features_ = IPtr<IPlugController2>::adopt(static_cast<IPlugController2*>(obj));
     }
 
-    void paintTemplate(Painter& p, const XmlElement& t, int x, int y, int depth)
+    // The template at (x, y); the window's own template (depth 0) grows by `grow`.
+    void paintTemplate(Painter& p, const XmlElement& t, int x, int y, int depth, SkinSize grow = {})
     {
         const Rect area = sizeOf(t);
-        const Rect box { x, y, x + area.right, y + area.bottom };
+        const Rect box { x, y, x + area.right + grow.width, y + area.bottom + grow.height };
         if (const Image* back = bitmap(t.attribute("background")))
             p.drawImageScaled(*back, box, back->bounds());
         for (const XmlElement& child : t.children)
-            paintControl(p, child, x, y, depth);
+            paintControl(p, child, x, y, depth, grow);
     }
 
 private:
@@ -153,6 +152,24 @@ private:
         return qb::text::utf16ToUtf8(std::u16string(text));
     }
 
+    // A value's text; a stepped value (which has none of its own) shows the control's "texts",
+    // one per step from its minimum.
+    std::string shownText(const XmlElement& e, IHostValue* v)
+    {
+        auto* stepped = dynamic_cast<HostValue*>(v);
+        const std::string texts = e.attribute("texts");
+        if (!stepped || stepped->kind() != HostValue::Kind::Stepped || texts.empty())
+            return valueText(v);
+        std::vector<std::string> steps;
+        for (size_t at = 0; at <= texts.size();) {
+            const size_t bar = std::min(texts.find('|', at), texts.size());
+            steps.push_back(texts.substr(at, bar - at));
+            at = bar + 1;
+        }
+        const int index = stepped->getValue() - stepped->minimum();
+        return index >= 0 && size_t(index) < steps.size() ? steps[size_t(index)] : valueText(v);
+    }
+
     bool granted(const XmlElement& e)
     {
         const std::string condition = e.attribute("condition");
@@ -192,18 +209,28 @@ private:
         p.strokeRect(r);
     }
 
-    void paintControl(Painter& p, const XmlElement& e, int x, int y, int depth)
+    void paintControl(Painter& p, const XmlElement& e, int x, int y, int depth, SkinSize grow = {})
     {
         if (depth > 8 || !granted(e))
             return;
-        const Rect r = rectOf(e, x, y);
+        const Rect r = rectOf(e, x, y, grow);
         const std::string& kind = e.name;
         IHostValue* v = value(e.attribute("value"));
+        // A control bound to a value the controller does not have is not shown.
+        if (!v && !e.attribute("value").empty())
+            return;
         const Color light { 230, 232, 235 };
         const Color lit { 16, 155, 190 };
         const Color dark { 20, 23, 27 };
         if (kind == "Label") {
-            text(p, e.attribute("title"), r, light, TextHAlign::kNear);
+            const std::string host = e.attribute("host");
+            const auto filled = extras_.texts.find(host);
+            const std::string shown = host.empty() ? e.attribute("title")
+                : filled != extras_.texts.end()    ? filled->second
+                                                   : "";
+            text(p, shown, r, light,
+                e.attribute("align") == "centre" ? TextHAlign::kCentre : TextHAlign::kNear,
+                float(std::max(6, std::atoi(e.attribute("font", "11").c_str()))));
         } else if (kind == "Picture") {
             if (const Image* image = bitmap(e.attribute("bitmap")))
                 p.drawImageScaled(*image, r, image->bounds());
@@ -241,8 +268,8 @@ private:
                 p.drawImageScaled(*box, r, box->bounds());
             else
                 frame(p, r, dark, { 90, 96, 106 });
-            text(
-                p, valueText(v) + (kind == "Menu" ? " \xe2\x96\xbe" : ""), r, light, TextHAlign::kCentre, 10);
+            text(p, shownText(e, v) + (kind == "Menu" ? " \xe2\x96\xbe" : ""), r, light, TextHAlign::kCentre,
+                10);
         } else if (kind == "Matrix") {
             paintMatrix(p, e, r, dynamic_cast<HostValue*>(v));
         } else if (kind == "Group") {
@@ -300,6 +327,7 @@ private:
 
     const SkinService& skin_;
     const EmbeddedView& embedded_;
+    const SkinExtras& extras_;
     IPtr<IPlugController> controller_;
     IPtr<IPlugController2> features_;
     std::map<std::string, Image> bitmaps_;
@@ -336,7 +364,7 @@ Image decodeSkinBitmap(const std::string& b)
 }
 
 Image paintSkinTemplate(const SkinService& skin, const std::string& templateName, FUnknown* controller,
-    const EmbeddedView& embedded, std::string& error)
+    const EmbeddedView& embedded, std::string& error, const SkinExtras& extras)
 {
     const XmlElement* t = skin.templateOf(templateName);
     const Rect size = t ? sizeOf(*t) : Rect {};
@@ -344,16 +372,34 @@ Image paintSkinTemplate(const SkinService& skin, const std::string& templateName
         error = "the skin has no template " + templateName;
         return {};
     }
-    Image image(size.width(), size.height());
+    const SkinSize shown { extras.size.width > 0 ? extras.size.width : size.width(),
+        extras.size.height > 0 ? extras.size.height : size.height() };
+    Image image(shown.width, shown.height);
     {
         Painter p(image);
         p.setBrush({ 43, 47, 54 });
         p.fillRect(image.bounds());
-        TemplatePainter painter(skin, controller, embedded);
-        painter.paintTemplate(p, *t, 0, 0, 0);
+        TemplatePainter painter(skin, controller, embedded, extras);
+        painter.paintTemplate(p, *t, 0, 0, 0, { shown.width - size.width(), shown.height - size.height() });
         p.flush();
     }
     return image;
+}
+
+std::optional<SkinSize> windowSizeForView(
+    const SkinService& skin, const std::string& templateName, const std::string& viewName, SkinSize view)
+{
+    const XmlElement* t = skin.templateOf(templateName);
+    const XmlElement* v = t ? findNamed(*t, viewName) : nullptr;
+    const Rect size = t ? sizeOf(*t) : Rect {};
+    const Rect at = v ? rectOf(*v, 0, 0) : Rect {};
+    if (!v || size.isEmpty() || at.isEmpty())
+        return std::nullopt;
+    const std::string stretch = v->attribute("stretch");
+    // A view that does not stretch keeps its place's size whatever it holds.
+    const int dw = stretch.find('h') != std::string::npos ? view.width - at.width() : 0;
+    const int dh = stretch.find('v') != std::string::npos ? view.height - at.height() : 0;
+    return SkinSize { std::max(1, size.width() + dw), std::max(1, size.height() + dh) };
 }
 
 } // namespace qb::testhost

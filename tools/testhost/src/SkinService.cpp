@@ -20,12 +20,21 @@ std::string quoted(const char8* text)
 // ---- windows ----------------------------------------------------------------------------------
 
 SkinWindow::SkinWindow(std::shared_ptr<CallLog> log, std::string templateName, FUnknown* controller,
-    std::function<void(SkinWindow*)> onClosed)
+    std::function<void(SkinWindow*)> onClosed, int width, int height)
     : log_(std::move(log))
     , templateName_(std::move(templateName))
     , controller_(controller)
     , onClosed_(std::move(onClosed))
+    , width_(width)
+    , height_(height)
 {
+}
+
+void SkinWindow::setSize(int width, int height)
+{
+    log_->add(tag("setSize") + " " + std::to_string(width) + "x" + std::to_string(height));
+    width_ = width;
+    height_ = height;
 }
 
 std::string SkinWindow::tag(const char* op) const
@@ -182,9 +191,14 @@ FUnknown* SkinService::createWindow(const char8* templateName, FUnknown* control
 {
     SkinWindow* window = nullptr;
     if (canBuild(templateName, controller) == kResultOk) {
-        window = new SkinWindow(log_, templateName, controller, [this](SkinWindow* closed) {
-            std::erase_if(windows_, [closed](const IPtr<SkinWindow>& w) { return w.get() == closed; });
-        });
+        const XmlElement* t = templateOf(templateName);
+        const std::vector<int> size = t ? t->integers("size") : std::vector<int> {};
+        window = new SkinWindow(
+            log_, templateName, controller,
+            [this](SkinWindow* closed) {
+                std::erase_if(windows_, [closed](const IPtr<SkinWindow>& w) { return w.get() == closed; });
+            },
+            size.size() == 2 ? size[0] : 0, size.size() == 2 ? size[1] : 0);
         windows_.emplace_back(window);
         built_.push_back(templateName);
     }

@@ -227,6 +227,23 @@ std::string XmlElement::attribute(const std::string& key, const std::string& fal
     return it == attributes.end() ? fallback : it->second;
 }
 
+std::vector<int> XmlElement::integers(const std::string& key) const
+{
+    std::vector<int> out;
+    const std::string text = attribute(key);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        int v = 0;
+        const auto r = std::from_chars(p, end, v);
+        if (r.ec != std::errc() || (r.ptr < end && *r.ptr != ','))
+            return {};
+        out.push_back(v);
+        p = r.ptr < end ? r.ptr + 1 : r.ptr;
+    }
+    return out;
+}
+
 const XmlElement* XmlElement::child(std::string_view childName) const
 {
     for (const XmlElement& c : children)

@@ -142,4 +142,15 @@ std::string deviceSocketPath()
     return {};
 }
 
+std::string deviceSocketPathProblem()
+{
+    if (!deviceSocketPath().empty())
+        return {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        return "XDG_RUNTIME_DIR is not absolute (" + std::string(runtime)
+            + "); QB318_DEVICE_SOCKET is not set";
+    return "XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set";
+}
+
 } // namespace qb::wire

@@ -17,7 +17,8 @@ namespace {
 bool fillAddress(const std::string& path, sockaddr_un& addr, std::string& error)
 {
     if (path.empty()) {
-        error = "no device socket path (set QB318_DEVICE_SOCKET or XDG_RUNTIME_DIR)";
+        const std::string problem = deviceSocketPathProblem();
+        error = "no device socket path" + (problem.empty() ? std::string() : ": " + problem);
         return false;
     }
     if (path.size() > maxSocketPathLength()) {

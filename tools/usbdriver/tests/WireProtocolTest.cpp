@@ -151,13 +151,25 @@ TEST_F(WireSocketTest, OverlongPathIsRefused)
     EXPECT_EQ(openConnection(path, Role::Port, 100, info, error), -1);
 }
 
+// Without a path the person is told which variable is missing or wrong.
 TEST(WireProtocol, SocketPathComesOnlyFromAbsoluteFolders)
 {
     qb::test::ScopedEnv env("QB318_DEVICE_SOCKET", std::nullopt);
     env.set("XDG_RUNTIME_DIR", "run/user");
     EXPECT_EQ(deviceSocketPath(), "");
+    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR is not absolute (run/user)"), std::string::npos)
+        << deviceSocketPathProblem();
+    env.set("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(deviceSocketPath(), "");
+    EXPECT_NE(deviceSocketPathProblem().find("XDG_RUNTIME_DIR and QB318_DEVICE_SOCKET are not set"),
+        std::string::npos)
+        << deviceSocketPathProblem();
     env.set("XDG_RUNTIME_DIR", "/run/user/7");
     EXPECT_EQ(deviceSocketPath(), "/run/user/7/qb318-device.sock");
+    EXPECT_EQ(deviceSocketPathProblem(), "");
+    env.set("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("QB318_DEVICE_SOCKET", "/tmp/device.sock");
+    EXPECT_EQ(deviceSocketPathProblem(), "");
 }
 
 // A device end with nothing to do for its ports.

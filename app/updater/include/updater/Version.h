@@ -38,6 +38,13 @@ std::uint32_t packFirmwareText(const QString& text);
 QString installedDriverVersionText();
 QString installedApplicationsVersionText();
 
+// The installers' side: writes the two values above (a value already as given is not written
+// again). False, with the reason in *problem, when the machine hive cannot be written: it needs
+// root unless QB318_REGISTRY_DIR moves the store.
+bool recordInstalledVersions(const QString& driver, const QString& applications, QString* problem);
+// Removes both values, as an uninstall does; a missing value is no failure.
+bool forgetInstalledVersions(QString* problem);
+
 // What the update button hands to the update check: slots 0-2 from the firmware texts in list
 // order (at most three), slot 3 the USB driver and slot 4 the applications package from the
 // registry; anything missing is 0.

@@ -8,7 +8,9 @@
 
 namespace qb::text {
 
-// $QB318_CODEPAGE when set and non-empty, else "CP1252".
+// $QB318_CODEPAGE when set and non-empty, else "CP1252". A name iconv does not know gives
+// "CP1252" too, after a warning naming it on standard error (once while it stays set).
+// [any-thread]
 std::string defaultCodePage();
 
 // Null on a byte invalid in the code page or an unknown code page; embedded zero bytes
@@ -20,5 +22,10 @@ std::optional<std::u16string> codePageToUtf16(
 // is 0, else it becomes that byte. Null on failure or unknown code page.
 std::optional<std::string> utf16ToCodePage(
     std::u16string_view text, const std::string& codePage = defaultCodePage(), char replacement = '?');
+
+// An 8-bit name from outside (a file or folder name, an archive entry) as UTF-8: kept when it
+// is UTF-8 already, else read in the code page; when the code page does not define one of its
+// bytes, each byte stands for the character of its number.
+std::string eightBitNameToUtf8(std::string_view bytes, const std::string& codePage = defaultCodePage());
 
 } // namespace qb::text

@@ -280,7 +280,7 @@ HRESULT FakeUsbPort::setObserver(uint32_t events, IUsbBulkPortObserver* observer
     return S_OK;
 }
 
-void FakeUsbPort::stallAsyncWrites(bool stalled)
+void FakeUsbPort::stallWrites(bool stalled)
 {
     {
         std::lock_guard guard(lock_);
@@ -303,7 +303,7 @@ HRESULT FakeUsbPort::write(uint32_t mode, uint32_t length, uint8_t* bytes, void*
     FakeCompletion completion;
     {
         std::unique_lock guard(lock_);
-        if (mode == kUsbWriteAsync && stalled_) {
+        if (stalled_) {
             ++stalledWrites_;
             stallChanged_.notify_all();
             stallChanged_.wait(guard, [&] { return !stalled_; });

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 
+#include "chstrip/ChStripMorphTable.h"
 #include "memapi/IQBMemAPI.h"
 
 namespace qb::chstrip {
@@ -38,6 +39,12 @@ enum MorphBlockResult : int32_t {
     kMorphBlockSendFailed = 3, // the memory server refused the writes
     kMorphBlockNoDevice = 4, // no memory server attached
 };
+
+using MorphBlock = std::array<uint8_t, kMorphBlockSize>;
+
+// The block of slots 0..8 of table with the identifier: the tag, the slots' values
+// big-endian, zeros everywhere else.
+MorphBlock packMorphBlock(const MorphTable& table, const std::array<uint8_t, 4>& id);
 
 // Whether block holds size bytes that make a morph block (size 512 and the tag).
 MorphBlockResult checkMorphBlock(const uint8_t* block, int64_t size);

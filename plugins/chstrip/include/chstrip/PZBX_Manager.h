@@ -36,7 +36,8 @@ public:
     PZBX_Manager(const PZBX_Manager&) = delete;
     PZBX_Manager& operator=(const PZBX_Manager&) = delete;
 
-    // Scans the root folder into the top-level list (appending), sorts it, refreshRows.
+    // Takes the root folder's tree (the scan this process shares, PZBX_Collection) into the
+    // top-level list (appending), sorts it, refreshRows.
     virtual void rebuild();
     virtual const std::vector<std::unique_ptr<PZBX_Select>>& getRows() const { return rows_; }
     virtual PZBX_Data* getSelection() const { return selection_; }
@@ -74,6 +75,7 @@ private:
 
     PZBX_Owner* owner_;
     std::string root_;
+    std::shared_ptr<const PZBX_Data::List> tree_; // kept, so that later managers share it
     PZBX_Data::List items_;
     std::vector<std::unique_ptr<PZBX_Select>> rows_;
     PZBX_Data* selection_ = nullptr;

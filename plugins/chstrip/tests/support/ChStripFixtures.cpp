@@ -41,16 +41,10 @@ void ChStripInstance::setPlain(int32_t index, int32_t plain)
 std::vector<uint8_t> makeMorphBlock(
     const chstrip::MorphTable& table, const std::array<uint8_t, 4>& id, const char* tag, std::size_t size)
 {
-    std::vector<uint8_t> block(std::max<std::size_t>(size, chstrip::kMorphBlockSize));
+    const chstrip::MorphBlock packed = chstrip::packMorphBlock(table, id);
+    std::vector<uint8_t> block(packed.begin(), packed.end());
+    block.resize(std::max<std::size_t>(size, chstrip::kMorphBlockSize));
     std::memcpy(block.data(), tag, 4);
-    std::memcpy(block.data() + 16, id.data(), 4);
-    for (int s = 0; s < chstrip::kMorphSlots; ++s) {
-        for (int j = 0; j < chstrip::kMorphColumns; ++j) {
-            const auto v = uint16_t(table[std::size_t(s)][std::size_t(j)]);
-            block[std::size_t(32 + 40 * s + 2 * j)] = uint8_t(v >> 8);
-            block[std::size_t(33 + 40 * s + 2 * j)] = uint8_t(v);
-        }
-    }
     block.resize(size);
     return block;
 }

@@ -26,6 +26,18 @@ bool utf16ToUtf8(const char16* text, int32 length, uint32 codePage, std::string&
         && text::utf16ToUtf8(std::u16string_view(text, size_t(length)), out);
 }
 
+// Units up to the terminator, never looking past a count that is not negative: a counted
+// text need not be terminated within its count.
+template <class C> int32 terminatedLength(const C* text, int32 count)
+{
+    const auto limit
+        = int32(count >= 0 ? std::min(uint32(count), ConstString::kLengthMask) : ConstString::kLengthMask);
+    int32 n = 0;
+    while (text && n < limit && text[n])
+        ++n;
+    return n;
+}
+
 constexpr CodePageConversions kUtf8Conversions { utf8ToUtf16, utf16ToUtf8 };
 std::atomic<const CodePageConversions*> gConversions { &kUtf8Conversions };
 
@@ -200,9 +212,7 @@ String& String::assignNarrow(const char8* text, int32 count, bool terminated)
         return *this;
     int32 n;
     if (terminated) {
-        n = text ? int32(strnlen(text, kLengthMask)) : 0;
-        if (count >= 0)
-            n = std::min(n, count);
+        n = terminatedLength(text, count);
     } else {
         if (count < 0 || (!text && count > 0))
             return *this;
@@ -224,9 +234,7 @@ String& String::assignWide(const char16* text, int32 count, bool terminated)
         return *this;
     int32 n;
     if (terminated) {
-        n = strlen16(text);
-        if (count >= 0)
-            n = std::min(n, count);
+        n = terminatedLength(text, count);
     } else {
         if (count < 0 || (!text && count > 0))
             return *this;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace Kolvarden::Vst {
@@ -127,9 +128,18 @@ tresult EditController::getParamStringByValue(ParamID id, ParamValue valueNormal
 tresult EditController::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
 {
     Parameter* p = parameterById(id);
+    if (!p || !string)
+        return kResultFalse;
+    // The host's text fills at most its 128 units and need not be terminated within them: the
+    // parameter classes read a terminated copy.
+    TChar text[sizeof(String128) / sizeof(TChar) + 1];
+    size_t n = 0;
+    for (; n + 1 < std::size(text) && string[n]; ++n)
+        text[n] = string[n];
+    text[n] = 0;
     // Whatever a parameter class parses, the host only ever gets a value it may set.
-    if (!p || !p->fromString(string, valueNormalized) || !std::isfinite(valueNormalized)
-        || valueNormalized < 0.0 || valueNormalized > 1.0)
+    if (!p->fromString(text, valueNormalized) || !std::isfinite(valueNormalized) || valueNormalized < 0.0
+        || valueNormalized > 1.0)
         return kResultFalse;
     return kResultOk;
 }

@@ -41,6 +41,10 @@ public:
     Kolvarden::tresult remove();
     // Pumps the run loop until `until` holds (true) or timeoutMs passes.
     bool pumpUntil(const std::function<bool()>& until, int timeoutMs = 10000);
+    // Pumps the run loop until `first` holds and then until the editor has drawn all it was
+    // asked to: every event the X server had sent it when called is read and every pending
+    // paint done (the loop's descriptors are quiet). False after timeoutMs.
+    bool settle(const std::function<bool()>& first = {}, int timeoutMs = 10000);
     // The view's size as it reports it.
     Kolvarden::ViewRect size() const;
     // The host window's pixels now, the editor's included.

@@ -25,6 +25,8 @@ public:
 
     // One round; the number of handlers called.
     int tick();
+    // The rounds run so far.
+    int rounds() const { return rounds_; }
     size_t handlerCount() const { return handlers_.size(); }
     // The handlers registered now, in order.
     std::vector<Kolvarden::IIdleHandler*> handlers() const { return handlers_.items(); }
@@ -32,6 +34,7 @@ public:
 private:
     std::shared_ptr<CallLog> log_;
     DispatchList<Kolvarden::IIdleHandler*> handlers_;
+    int rounds_ = 0;
 };
 
 } // namespace qb::testhost

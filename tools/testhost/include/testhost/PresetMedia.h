@@ -55,6 +55,23 @@ private:
     std::vector<std::pair<MemoryStream*, std::string>> writing_;
 };
 
+class PresetView;
+
+// The "presets" view a preset view makes: the selector in an effect window's header, showing
+// the preset its window's controller last loaded or saved.
+class PresetSelector : public HostObject<Kolvarden::FUnknown> {
+public:
+    explicit PresetSelector(PresetView* view)
+        : view_(view)
+    {
+    }
+    // The file name of the current medium without its extension, or "No preset".
+    std::string shownName() const;
+
+private:
+    Kolvarden::IPtr<PresetView> view_;
+};
+
 class PresetView : public HostObject<Kolvarden::IPresetView> {
 public:
     explicit PresetView(std::shared_ptr<CallLog> log)
@@ -65,7 +82,7 @@ public:
     Kolvarden::tresult setSelectClient(Kolvarden::IMediaSelectClient* client) override;
     Kolvarden::tresult setPresetFolder(const Kolvarden::char16* folder) override;
     Kolvarden::tresult setPresetKey(const Kolvarden::char8* key) override;
-    // "presets": a view of its own (one reference for the caller); other names kResultFalse.
+    // "presets": a PresetSelector (one reference for the caller); other names kResultFalse.
     Kolvarden::tresult createView(
         const Kolvarden::char8* name, Kolvarden::FUnknown* parent, Kolvarden::FUnknown** view) override;
 

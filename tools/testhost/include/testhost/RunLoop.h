@@ -64,6 +64,9 @@ public:
     void setRefuseTimers(bool refuse) { refuseTimers_ = refuse; }
     int timerCount() const;
     int eventHandlerCount() const;
+    // Whether none of the registered descriptors has anything to read now: what the handlers
+    // were woken for has been handled.
+    bool quiet() const;
     int ticksDelivered() const { return ticks_.load(); }
     // Releases by the plug-in that left only the host's own reference while some registration
     // of the plug-in was still in place.

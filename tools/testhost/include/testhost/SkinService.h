@@ -28,7 +28,7 @@ namespace qb::testhost {
 class SkinWindow : public HostObject<Kolvarden::IHostWindow> {
 public:
     SkinWindow(std::shared_ptr<CallLog> log, std::string templateName, Kolvarden::FUnknown* controller,
-        std::function<void(SkinWindow*)> onClosed);
+        std::function<void(SkinWindow*)> onClosed, int width = 0, int height = 0);
 
     Kolvarden::tresult show() override;
     Kolvarden::tresult bringToFront() override;
@@ -46,6 +46,13 @@ public:
     bool closed() const { return closed_; }
     int timesBroughtToFront() const { return fronts_; }
     size_t closeNotificationCount() const { return notifications_.size(); }
+    // The window's size: its template's when built; the host fits it to a view it embeds.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void setSize(int width, int height);
+    // The preset selector the host built into the window's "presets" view (held), or null.
+    Kolvarden::FUnknown* presetsView() const { return presetsView_.get(); }
+    void setPresetsView(Kolvarden::FUnknown* view) { presetsView_ = view; }
 
 private:
     std::string tag(const char* op) const;
@@ -59,6 +66,9 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     int fronts_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    Kolvarden::IPtr<Kolvarden::FUnknown> presetsView_;
 };
 
 // A pane built into a host object.

@@ -20,6 +20,9 @@ struct XmlElement {
 
     // The attribute's value, or fallback.
     std::string attribute(const std::string& key, const std::string& fallback = {}) const;
+    // The attribute as comma-separated integers ("left,top,width,height"); empty when it is
+    // missing or does not read.
+    std::vector<int> integers(const std::string& key) const;
     // The first child of that name, or null.
     const XmlElement* child(std::string_view childName) const;
 };

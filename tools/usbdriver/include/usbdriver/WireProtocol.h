@@ -78,5 +78,8 @@ std::vector<std::uint8_t> encodeRefused(RefuseReason reason);
 
 // The device socket path from the environment; empty when neither variable is set.
 std::string deviceSocketPath();
+// Why deviceSocketPath() is empty, naming the variables, for a person's message; "" when it is
+// not.
+std::string deviceSocketPathProblem();
 
 } // namespace qb::wire

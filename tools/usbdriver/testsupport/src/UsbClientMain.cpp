@@ -6,6 +6,7 @@
 #include "com/testsupport/StubUnknown.h"
 #include "testsupport/LineOutput.h"
 #include "usb/IUsbBulk.h"
+#include "version/Version.h"
 
 #include <atomic>
 #include <cstdio>
@@ -53,6 +54,8 @@ bool parseHex(const std::string& text, std::vector<uint8_t>& out)
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(
             "usage: qb318-usbclient (driven by the driver tests over stdin/stdout)\n"
@@ -60,6 +63,10 @@ int main(int argc, char** argv)
             "\"write <hex>\" and \"quit\" lines.\n",
             stdout);
         return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "qb318-usbclient: unknown argument %s (see --help)\n", argv[1]);
+        return 2;
     }
     void* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER, IID_IUsbBulk, &object))) {

@@ -18,13 +18,14 @@
 
 namespace qb::app::tools {
 
-// The application, or null with *status set when the tool should end (usage on --help or a
-// wrong argument count).
+// The application, or null with *status set when the tool should end (usage on --help, a
+// wrong argument count or an unknown option).
 inline std::unique_ptr<QApplication> startPictureTool(
     int& argc, char** argv, const char* usageText, int* status)
 {
     bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-    if (help || argc != 2) {
+    // An option it does not know is no folder or file name.
+    if (help || argc != 2 || argv[1][0] == '-') {
         std::fputs(usageText, help ? stdout : stderr);
         *status = help ? 0 : 1;
         return nullptr;

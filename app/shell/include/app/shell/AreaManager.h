@@ -56,6 +56,9 @@ public:
     void showMask(bool show, bool noDevice);
     // The "No device found." cover is up.
     bool isMaskShown() const override;
+    // The no-device cover's text: "No device found.", and on a second line why no device can be
+    // looked for when the device socket is unknown (the runtime folder is not set).
+    static QString noDeviceText();
     void openSceneFile(const QString& path) override;
     QString sceneFileFromDrop(const QDropEvent* event) const override;
     // Close the scene dialogs the tool area runs, unless a box or file dialog of theirs is open.

@@ -341,6 +341,13 @@ private:
     void loadPendingProject();
     bool applyCurrentProject();
     void detachProject();
+    // Whether the current project has a record, or one is being loaded for it.
+    bool currentProjectHasState() const;
+    // Whether the device holds the current project's state: open, and nothing of the
+    // project's is still to be applied.
+    bool deviceHoldsCurrentProject() const;
+    // The live state becomes the current project's record while the device holds it.
+    void keepCurrentProjectState();
 
     // The host's service of that id from the locator, or none.
     template <class I> Kolvarden::IPtr<I> service(const Kolvarden::TUID id = I::iid) const

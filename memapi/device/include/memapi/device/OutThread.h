@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,10 +24,15 @@ class OutThread final : public IntervalThread {
 public:
     static constexpr size_t kMaxBlock = 65536;
     static constexpr uint32_t kWaitStepMs = 20;
-    // A blocking write waits at most this long in all for the outstanding block and the
-    // list: a device that stopped reading must not hold its caller (often the GUI thread,
-    // and the server's lock) for long.
+    // A blocking write waits at most this long in all for the outstanding block, the list
+    // and its own write: a device that stopped reading must not hold its caller (often the
+    // GUI thread, and the server's lock) for long.
     static constexpr uint32_t kBlockingWaitMs = 12 * kWaitStepMs;
+    // How often a blocking write looks whether the output thread has written it, and how long
+    // it waits at most for that thread to take it (a wait for the scheduler only: nothing is
+    // in the driver when it is handed over).
+    static constexpr uint32_t kHandOverStepMs = 1;
+    static constexpr uint32_t kHandOverMs = 1000;
     static constexpr int kFlushSteps = 50; // final flush waits at most 1 s for the last block
 
     // port may be null (device closed); it is AddRef'ed while held. Creates and starts the
@@ -40,10 +46,13 @@ public:
     // thread unless a block is outstanding. False only when the copy cannot be allocated.
     // [any-thread]
     bool queueMessage(const uint8_t* bytes, size_t length);
-    // Blocking write: waits (kBlockingWaitMs in all) for the outstanding block and for the
-    // list to empty, then writes synchronously. False without a port (at once), when the
-    // outstanding block was still not taken at the end of the wait (the device stopped
-    // reading; nothing is written), or when the port refuses. [client-thread]
+    // Blocking write: waits for the outstanding block and for the list to empty, then writes
+    // synchronously, kBlockingWaitMs in all. The synchronous write is the output thread's, so
+    // that a driver waiting for a device that stopped reading holds neither the caller nor
+    // the output lock; without a started thread the caller writes. False without a port (at
+    // once), when the outstanding block was still not taken at the end of the wait (the
+    // device stopped reading; nothing is written), when the write was not done in time (it
+    // may still reach the device), or when the port refuses. [client-thread]
     bool writeBlocking(const uint8_t* bytes, size_t length);
     // Replaces the port (null: device closed): the completion observer moves from the old
     // port to the new one, the busy flag is cleared, and pending output is written to the
@@ -55,9 +64,9 @@ public:
     // While held nothing is written; releasing wakes the thread. [any-thread]
     void setHold(bool hold);
 
-    // Writes every pending byte in blocks of at most kMaxBlock, back to back, unless held,
-    // empty or without a port; the output lock is not held while the driver writes. A
-    // refused block drops all pending output. [output-thread]
+    // Writes a blocking write handed over first, then every pending byte in blocks of at most
+    // kMaxBlock, back to back, unless held, empty or without a port; the output lock is not
+    // held while the driver writes. A refused block drops all pending output. [output-thread]
     void run() override;
 
     // A write completed: clears busy and wakes the thread. [completion-thread]; without
@@ -74,6 +83,16 @@ public:
     bool hasPort();
 
 private:
+    // A blocking write handed to the output thread; shared, as its caller may give up first.
+    struct HandedWrite {
+        std::vector<uint8_t> bytes;
+        bool taken = false; // the output thread writes it
+        bool done = false;
+        bool accepted = false;
+    };
+    // The handed-over write, if any. [output-thread, lock held]
+    void writeHandedOver(std::unique_lock<std::mutex>& guard);
+
     DeviceClock& clock_;
     SendObserverThread* sendObserver_ = nullptr;
     std::mutex outLock_; // the output lock: everything below
@@ -83,6 +102,7 @@ private:
     bool writing_ = false; // the output thread is inside the driver's write
     bool hold_ = false;
     std::deque<std::vector<uint8_t>> buffers_;
+    std::shared_ptr<HandedWrite> handed_; // waiting for the output thread
     size_t headOffset_ = 0; // bytes of the first buffer already written
 };
 

@@ -107,9 +107,9 @@ public:
     void setCompletion(FakeCompletion completion);
     // With false, completions pass 0 as the free flag and the fake frees the block itself.
     void setReceiverFrees(bool receiverFrees);
-    // While stalled, an asynchronous write waits inside write() until the stall ends, as the
+    // While stalled, a write of either mode waits inside write() until the stall ends, as the
     // driver's does on a device that stopped reading.
-    void stallAsyncWrites(bool stalled);
+    void stallWrites(bool stalled);
     // True once a write waits in the stall; false after the time-out.
     bool waitForStalledWrite(std::chrono::milliseconds timeout);
     // Completes up to max outstanding writes (oldest first) on the calling thread; the count.

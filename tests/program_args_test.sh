@@ -1,0 +1,34 @@
+#!/bin/sh
+# What every program answers before it does anything: --help prints its usage on standard
+# output with status 0, --version prints "NAME VERSION" with status 0, and an option it does
+# not know is refused (status not 0, a message on standard error) instead of being taken for a
+# file name or ignored.
+#   program_args_test.sh PROGRAM VERSION
+set -u
+program=$1 version=$2
+name=$(basename "$program")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+failed=0
+fail() {
+  echo "FAILED: $name $*"
+  failed=1
+}
+
+out=$("$program" --help 2>/dev/null) || fail "--help ended with status $?"
+printf '%s\n' "$out" | grep -qi '^usage: ' || fail "--help printed no usage: $out"
+
+out=$("$program" --version 2>/dev/null) || fail "--version ended with status $?"
+[ "$out" = "$name $version" ] || fail "--version printed \"$out\", not \"$name $version\""
+
+# Without a display or a device: a program that took the option for something else fails or
+# ends soon, and leaves what it wrote in this folder.
+status=0
+DISPLAY= QT_QPA_PLATFORM=offscreen "$program" --no-such-option >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
+[ "$status" -ne 0 ] || fail "took --no-such-option with status 0"
+[ -s "$tmp/err" ] || fail "refused --no-such-option without a word on standard error"
+[ -z "$(find "$tmp" -name '*no-such-option*')" ] || fail "wrote a file or folder named --no-such-option"
+
+[ "$failed" = 0 ] && echo "$name: --help, --version and an unknown option answered"
+exit "$failed"
