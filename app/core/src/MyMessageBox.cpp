@@ -17,6 +17,8 @@ MyMessageBox::MyMessageBox(QWidget* parent, QMessageBox::Icon icon, const QStrin
     : QMessageBox(icon, QStringLiteral("tarnQuil QB318"), text, buttons, parent,
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
+    // The texts carry names of files and packages, some from the network: never markup.
+    setTextFormat(Qt::PlainText);
     // Every match replaces the one before: the highest flag value wins.
     for (unsigned flag = QMessageBox::Ok; flag <= QMessageBox::RestoreDefaults; flag <<= 1) {
         const auto standard = static_cast<QMessageBox::StandardButton>(flag);
