@@ -51,7 +51,9 @@ const char* const kExtensionUsage
       "  with the device's four inputs as mixer channels, says \"ready\" once their panes show and\n"
       "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
       "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
-      "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
+      "  window in an X window of the DAW, which hands it the keys it gets; says \"editor XID TITLE\"),\n"
+      "  live (until the editor moves by itself), close-editor, wait-close (until the extension\n"
+      "  closed the editor's window), panes (until the device's panes show again),\n"
       "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
       "  save FILE (the project), quit\n";
 
@@ -352,11 +354,7 @@ public:
 
     int run()
     {
-        const bool ready = pumpUntil(loop_, [&] {
-            return std::all_of(
-                inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
-        });
-        say(ready ? "ready" : "error: the device's panes did not come");
+        say(panesShown() ? "ready" : "error: the device's panes did not come");
         std::string pending;
         while (!quit_) {
             loop_.pumpFor(kIdlePeriodMs);
@@ -385,6 +383,16 @@ private:
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
+    // Waits for every input's pane with its inserts, as the device's set-up leaves them.
+    bool panesShown()
+    {
+        return pumpUntil(loop_, [&] {
+            return std::all_of(
+                inputs_.begin(), inputs_.end(), [](HostChannel* c) { return insertsShown(c); });
+        });
+    }
+    // The editor of the window opened last, while that window is open.
+    EditorSession* editor() const { return window_ ? window_->embedded() : nullptr; }
     HostChannel* input(const std::string& number) const
     {
         const int i = std::atoi(number.c_str());
@@ -442,6 +450,14 @@ private:
             closeEditor();
             return {};
         }
+        if (verb == "wait-close" && w.size() == 1) {
+            if (!window_)
+                return "no editor open";
+            return pumpUntil(loop_, [&] { return window_->closed(); }) ? ""
+                                                                       : "the editor's window stays open";
+        }
+        if (verb == "panes" && w.size() == 1)
+            return panesShown() ? "" : "the device's panes did not come";
         if (verb == "picture" && w.size() >= 3)
             return picture(w);
         if (verb == "save" && w.size() == 2) {
@@ -475,40 +491,42 @@ private:
             return "the editor is no view";
         auto plugView = IPtr<IPlugView>::adopt(static_cast<IPlugView*>(obj));
         std::string error;
-        editor_ = EditorSession::openView(plugView.get(), loop_, error);
-        if (!editor_)
+        window_->embed(EditorSession::openView(plugView.get(), loop_, error));
+        if (!editor())
             return "the effect's editor did not open: " + error;
         // Answered once the editor has drawn: input sent before would reach an empty window.
         const bool drawn = pumpUntil(loop_, [&] {
-            const qb::draw::Image shot = editor_->screenshot();
+            if (!editor())
+                return true;
+            const qb::draw::Image shot = editor()->screenshot();
             for (int32 y = 0; y < shot.height(); y += 4)
                 for (int32 x = 0; x < shot.width(); x += 4)
                     if ((shot.pixel(x, y) & 0xFFFFFFu) != 0)
                         return true;
             return false;
         });
-        if (!drawn)
+        if (!drawn || !editor())
             return "the effect's editor drew nothing";
-        say("editor " + std::to_string(editor_->window().id()) + " \"" + window_->title() + "\"");
+        say("editor " + std::to_string(editor()->window().id()) + " \"" + window_->title() + "\"");
         return {};
     }
 
     // Until the editor's picture changes by itself: the device's meters move in it.
     std::string live()
     {
-        if (!editor_)
+        if (!editor())
             return "no editor open";
-        const qb::draw::Image first = editor_->screenshot();
+        const qb::draw::Image first = editor()->screenshot();
         const bool moved = pumpUntil(loop_, [&] {
-            const qb::draw::Image now = editor_->screenshot();
+            const qb::draw::Image now = editor() ? editor()->screenshot() : qb::draw::Image();
             return !now.isNull() && !samePixels(now, first);
         });
         return moved ? "" : "the editor did not change";
     }
 
+    // The user closes the effect window: the editor in it goes with it.
     void closeEditor()
     {
-        editor_.reset();
         if (window_)
             window_->close();
         window_ = nullptr;
@@ -525,15 +543,15 @@ private:
                 return "no input " + w[2];
             image = paintSkinTemplate(
                 host_.skin(), paneTemplateOf(host_, channel), channel->getPaneController(), {}, error);
-        } else if (w[1] == "editor" && w.size() == 3 && editor_) {
-            const qb::draw::Image editor = editor_->screenshot();
+        } else if (w[1] == "editor" && w.size() == 3 && editor()) {
+            const qb::draw::Image editor = this->editor()->screenshot();
             const EmbeddedView embed = [&](const std::string& name, int width, int height) {
                 return name == "editor" ? editor.copy({ 0, 0, width, height }) : qb::draw::Image();
             };
             image = paintSkinTemplate(
                 host_.skin(), window_->templateName(), window_->controller(), embed, error);
-        } else if (w[1] == "view" && w.size() == 3 && editor_) {
-            image = editor_->screenshot();
+        } else if (w[1] == "view" && w.size() == 3 && editor()) {
+            image = editor()->screenshot();
         } else if (w[1] == "hwsetup" && w.size() == 3) {
             SkinWindow* setup = openHardwareSetup(host_, loop_);
             if (!setup)
@@ -549,8 +567,8 @@ private:
     ExtensionHost& host_;
     RunLoop& loop_;
     std::vector<HostChannel*> inputs_;
-    SkinWindow* window_ = nullptr;
-    std::unique_ptr<EditorSession> editor_;
+    // Held: the extension may close the window and the skin service let go of it meanwhile.
+    IPtr<SkinWindow> window_;
     bool quit_ = false;
 };
 
