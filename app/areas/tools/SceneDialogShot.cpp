@@ -57,9 +57,8 @@ int main(int argc, char** argv)
     // Another file's scenes: the import dialog with two of them assigned, on slot 2 the current.
     const QString file = dir.filePath(QStringLiteral("import-source.QB318"));
     qb::test::writeFileBytes(file,
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Festival\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"2\" name=\"Club night\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"3\" name=\"Soundcheck\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+        qb::test::sceneFileOf(qb::test::sceneElement(1, "Festival")
+            + qb::test::sceneElement(2, "Club night", 1) + qb::test::sceneElement(3, "Soundcheck", 2)));
     fixture.scenes().setCurrentScene(2);
     fixture.scenes().readSceneFile(nullptr, file, true);
     QFile::remove(file);
