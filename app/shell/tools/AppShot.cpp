@@ -1,8 +1,8 @@
 // qb318-app-shot DIR: the main window in its states (mixer page with a device, setup page,
-// about page, the no-device cover, dimmed while another application has the device, and the
-// cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs
-// in process over a device side that takes every write; the user's own settings are not
-// touched. Runs on the offscreen platform when no display is set.
+// about page, its credits mid-fade, the no-device cover, dimmed while another application has the device, and
+// the cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs in process
+// over a device side that takes every write; the user's own settings are not touched. Runs on the offscreen
+// platform when no display is set.
 #include "app/areas/ToolArea.h"
 #include "app/console/PictureTool.h"
 #include "app/core/AppEvents.h"
@@ -11,12 +11,16 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "testsupport/IsolatedEnvironment.h"
+#include "updater/AboutView.h"
+#include "updater/EasterEgg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -28,7 +32,7 @@ using qb::app::tools::startPictureTool;
 constexpr char kUsage[]
     = "usage: qb318-app-shot DIR\n"
       "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
-      "app-setup, app-about, app-no-device, app-dimmed and app-cannot-use.\n";
+      "app-setup, app-about, app-credits (mid-fade), app-no-device, app-dimmed and app-cannot-use.\n";
 
 void settle()
 {
@@ -93,6 +97,21 @@ int main(int argc, char** argv)
     const char16_t* const versions[] = { u"V1.00", u"V1.10", u"V1.02" };
     areas.aboutView()->setFirmwareVersions(1, versions, sizeof versions);
     ok = save(shot(window), dir, "app-about") && ok;
+    // The hidden credits, opened by a click as a person finds them, stopped mid-way: the top
+    // line fading out, the lowest one fading in.
+    qb::updater::AboutView* about = areas.aboutView();
+    const QPoint spot(366, 341);
+    QMouseEvent press(QEvent::MouseButtonPress, spot, about->mapToGlobal(spot), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(about, &press);
+    if (!about->credits()) {
+        std::fprintf(stderr, "qb318-app-shot: the credits did not open\n");
+        return 1;
+    }
+    about->credits()->timer()->stop();
+    for (int step = 0; step < 225; ++step)
+        about->credits()->updateEgg();
+    ok = save(shot(window), dir, "app-credits") && ok;
     areas.toolArea()->slotMixerViewSelected();
 
     post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 0));
