@@ -1,5 +1,9 @@
 #include "app/core/MyMessageBox.h"
 
+#include "app/core/WindowPlacement.h"
+
+#include <QShowEvent>
+
 namespace qb::app {
 
 namespace {
@@ -60,6 +64,14 @@ QMessageBox::StandardButton MyMessageBox::warning(QWidget* parent, const QString
 void MyMessageBox::setRunner(Runner r)
 {
     runner() = std::move(r);
+}
+
+void MyMessageBox::showEvent(QShowEvent* event)
+{
+    // The box has its size only now.
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous())
+        placeOverMainWindow(this);
 }
 
 } // namespace qb::app
