@@ -329,12 +329,12 @@ void BM_MeterLag(benchmark::State& state)
     std::vector<uint32_t> picture = qb::test::editorPixels(*editor);
     for (auto _ : state) {
         const long before = clock.count();
-        if (!fixture.pumpUntil([&] { return clock.count() > before; }, 5000)) {
+        if (!fixture.pumpUntil([&] { return clock.count() > before; })) {
             state.SkipWithError("no meter message");
             break;
         }
         std::vector<uint32_t> now;
-        if (!fixture.pumpUntil([&] { return (now = qb::test::editorPixels(*editor)) != picture; }, 5000)) {
+        if (!fixture.pumpUntil([&] { return (now = qb::test::editorPixels(*editor)) != picture; })) {
             state.SkipWithError("the editor did not change");
             break;
         }
