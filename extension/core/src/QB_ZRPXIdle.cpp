@@ -135,8 +135,9 @@ void QB_ZRPX::onIdle()
             if (!findChannelEffect(channel, effect) || effect.value <= 0)
                 continue;
             const bool pre = effect.position == kInsertPre;
-            const uint16_t patch = effect.model == 0 ? (pre ? mem::ChFxInsPrePatch : mem::ChFxInsPostPatch)
-                                                     : (pre ? mem::ChGtrFxInsPrePatch : mem::ChGtrFxInsPostPatch);
+            const uint16_t patch = effect.model == 0
+                ? (pre ? mem::ChFxInsPrePatch : mem::ChFxInsPostPatch)
+                : (pre ? mem::ChGtrFxInsPrePatch : mem::ChGtrFxInsPostPatch);
             int position = 0;
             followEffectPatch(patch, uint16_t(channel), effect.value, row, isPairRow(row), position);
         }
