@@ -1,10 +1,11 @@
 // The amp engines on the audio path, per engine at 44.1, 48, 88.2 and 96 kHz in blocks of
-// 128 and 256 (the peers') frames: settled, under continuous automation (the smoothers
-// gliding every block) and on silent input (the silent path, and silence through the model),
-// each reporting ns per frame, times real time and the worst block against its deadline
-// (wall time per block), and cpu_ns_per_frame (the thread's CPU time, what the peers'
-// figures give). The coefficient redesign of a parameter change runs on the parameter thread
-// and is measured apart. Target: at least 50 times real time per instance.
+// 32 (a low-latency host), 128 and 256 (the peers') frames: settled, under continuous
+// automation (the smoothers gliding every block) and on silent input (the silent path, and
+// silence through the model), each reporting ns per frame, times real time and the worst
+// block against its deadline (wall time per block), and cpu_ns_per_frame (the thread's CPU
+// time, what the peers' figures give). The coefficient redesign of a parameter change runs
+// on the parameter thread and is measured apart. Target: at least 50 times real time per
+// instance.
 //
 // Each engine has a model entry below (its program, the controls a host automates and the
 // range of each control a change redesigns) and one line in the registration at the end.
@@ -201,7 +202,7 @@ void rates(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "rate", "block" });
     for (const int64_t rate : { 44100, 48000, 88200, 96000 })
-        for (const int64_t block : { 128, 256 })
+        for (const int64_t block : { 32, 128, 256 })
             b->Args({ rate, block });
     b->UseManualTime();
 }

@@ -2,7 +2,9 @@
 // device.
 //  - BM_SetupAndRelease: the driver leaves and comes back, 100 times. Counters: the idle call
 //    that sets the device up (first and later, ms), the time until the panes are attached
-//    again (ms), and the resident set's growth from the 10th to the last cycle (KiB).
+//    again (ms), and from the 10th to the last cycle, with the host's records of the calls
+//    emptied every cycle: the resident set's growth and the allocator's (KiB), and the
+//    objects from operator new not deleted (live_objects_growth).
 //  - BM_IdleTick / BM_IdleTickHostingEffects: the extension's idle handlers (its own and the
 //    hosted effects') called as the host calls them, with nothing pending, without and with the
 //    13 hosted effects loaded; allocations per tick on the host's thread after warm-up.
@@ -41,6 +43,8 @@ namespace {
 // Allocations made on the thread that counts (the host's), while it counts.
 thread_local bool t_counting = false;
 std::atomic<long> g_allocations { 0 };
+// Objects from operator new not yet deleted, on every thread.
+std::atomic<long> g_live { 0 };
 
 } // namespace
 
@@ -48,8 +52,10 @@ void* operator new(std::size_t size)
 {
     if (t_counting)
         g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = std::malloc(size ? size : 1)) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
         return p;
+    }
     throw std::bad_alloc();
 }
 
@@ -59,11 +65,13 @@ void* operator new(std::size_t size)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
+    if (p)
+        g_live.fetch_sub(1, std::memory_order_relaxed);
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }
 #pragma GCC diagnostic pop
 
@@ -85,6 +93,13 @@ void setEnvironment()
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// What the allocator hands out (every arena and mapped chunk), in KiB.
+double heapInUseKiB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1024.0;
 }
 
 long residentKiB()
@@ -127,10 +142,15 @@ void BM_SetupAndRelease(benchmark::State& state)
     if (!started(fixture, state))
         return;
     auto& host = fixture.host();
+    // Reserved, so that the figures' own storage is not counted as growth.
     std::vector<double> setupMs;
     std::vector<double> reopenMs;
+    setupMs.reserve(size_t(state.max_iterations));
+    reopenMs.reserve(size_t(state.max_iterations));
     double firstSetupMs = 0;
     long rssAt10 = 0;
+    double heapAt10 = 0;
+    long liveAt10 = 0;
     int cycle = 0;
     for (auto _ : state) {
         host.driver().setDriverName(u"Another ASIO Driver");
@@ -150,20 +170,25 @@ void BM_SetupAndRelease(benchmark::State& state)
             firstSetupMs = setup;
         else
             setupMs.push_back(setup);
-        // The host's record of the calls is the host's memory, not the extension's; memory the
-        // allocator keeps for reuse is not growth either.
-        host.log().clear();
+        // The host's records of the calls are the host's memory, not the extension's; memory
+        // the allocator keeps for reuse is not growth either.
+        host.clearRecords();
         malloc_trim(0);
-        if (++cycle == 10)
+        if (++cycle == 10) {
             rssAt10 = residentKiB();
+            heapAt10 = heapInUseKiB();
+            liveAt10 = g_live.load();
+        }
     }
     state.counters["first_setup_ms"] = firstSetupMs;
     qb::bench::reportPercentiles(state, setupMs, "ms", "setup");
     qb::bench::reportPercentiles(state, reopenMs, "ms", "panes_back");
     if (rssAt10) {
-        host.log().clear();
+        host.clearRecords();
         malloc_trim(0);
         state.counters["rss_growth_KiB"] = double(residentKiB() - rssAt10);
+        state.counters["heap_growth_KiB"] = heapInUseKiB() - heapAt10;
+        state.counters["live_objects_growth"] = double(g_live.load() - liveAt10);
     }
 }
 BENCHMARK(BM_SetupAndRelease)->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -304,12 +329,12 @@ void BM_MeterLag(benchmark::State& state)
     std::vector<uint32_t> picture = qb::test::editorPixels(*editor);
     for (auto _ : state) {
         const long before = clock.count();
-        if (!fixture.pumpUntil([&] { return clock.count() > before; }, 5000)) {
+        if (!fixture.pumpUntil([&] { return clock.count() > before; })) {
             state.SkipWithError("no meter message");
             break;
         }
         std::vector<uint32_t> now;
-        if (!fixture.pumpUntil([&] { return (now = qb::test::editorPixels(*editor)) != picture; }, 5000)) {
+        if (!fixture.pumpUntil([&] { return (now = qb::test::editorPixels(*editor)) != picture; })) {
             state.SkipWithError("the editor did not change");
             break;
         }

@@ -1,8 +1,9 @@
 // Receive path of the memory server: device messages through the receive thread's framing
 // and parser into a MemAPI object, which writes its image and calls its memory observers
 // (value texts included).
-// - ParseWriteNotify: 10,000 parameter changes from the device with 200 observers
-//   registered, one per changed parameter; items_per_second is changes per second.
+// - ParseWriteNotify: 10,000 distinct parameter changes from the device with 200 observers
+//   registered, one per changed parameter; items_per_second is changes per second and
+//   notified_per_change the observer calls per change (1 when each change is notified).
 // - LockHeldDuringSceneDump: a full scene dump from the device is loaded while another
 //   thread keeps reading a value through the same object; wait_max_us and wait_p99_us are
 //   how long that reader waited for the object's lock (scheduling included), load_max_us
@@ -103,20 +104,26 @@ void ParseWriteNotify(benchmark::State& state)
         state.SkipWithError("server or observers not available");
         return;
     }
-    // Each key changes 50 times a pass, alternating between two values and ending on the
-    // other one, so every change of every pass changes the stored value.
-    Bytes changes;
-    for (size_t i = 0; i < kChanges; ++i) {
-        const Key& k = server.keys[i % server.keys.size()];
-        const Bytes m = changeMessage(k, (i / server.keys.size()) % 2 == 0 ? k.min + 1 : k.max - 1);
-        changes.insert(changes.end(), m.begin(), m.end());
+    // The receive queue keeps one pending change per parameter, the newest: a round queues
+    // each key once, so no change is merged into another, and is parsed before the next
+    // round comes. A pass is 50 rounds alternating between two values, ending on the other
+    // one, so every change of every pass changes the stored value and notifies.
+    const size_t rounds = kChanges / server.keys.size();
+    std::vector<Bytes> changes(rounds);
+    for (size_t r = 0; r < rounds; ++r) {
+        for (const Key& k : server.keys) {
+            const Bytes m = changeMessage(k, r % 2 == 0 ? k.min + 1 : k.max - 1);
+            changes[r].insert(changes[r].end(), m.begin(), m.end());
+        }
     }
     const uint64_t before = server.observer.calls;
-    for (auto _ : state)
-        server.deliver(changes);
-    state.SetItemsProcessed(int64_t(state.iterations() * kChanges));
-    state.counters["notified_per_change"]
-        = double(server.observer.calls - before) / double(state.iterations() * kChanges);
+    for (auto _ : state) {
+        for (const Bytes& round : changes)
+            server.deliver(round);
+    }
+    const double sent = double(state.iterations()) * double(rounds * server.keys.size());
+    state.SetItemsProcessed(int64_t(sent));
+    state.counters["notified_per_change"] = double(server.observer.calls - before) / sent;
 }
 BENCHMARK(ParseWriteNotify)->Unit(benchmark::kMillisecond);
 

@@ -111,11 +111,12 @@ void BM_ReverbCore(benchmark::State& state)
     }
     setCounters(state, int64_t(block) * instances, rate);
 }
-// Every type at 48 kHz in blocks of 256 (where the peers are timed), then the hall over rates,
+// Every type at 48 kHz in blocks of 256 (where the peers are timed), alone and 2 to 16 at
+// once (the cost per instance should not rise with the count), then the hall over rates,
 // block sizes and instance counts.
 BENCHMARK(BM_ReverbCore)
     ->ArgNames({ "rate", "block", "instances", "type" })
-    ->ArgsProduct({ { 48000 }, { 256 }, { 1 }, { 0, 1, 2 } })
+    ->ArgsProduct({ { 48000 }, { 256 }, { 1, 2, 4, 16 }, { 0, 1, 2 } })
     ->ArgsProduct({ { 44100, 48000, 96000 }, { 32, 128, 256, 1024 }, { 1, 8 }, { 0 } })
     ->ArgsProduct({ { 44100, 96000 }, { 256 }, { 1 }, { 1, 2 } });
 

@@ -203,7 +203,9 @@ function(qb_add_fuzzer)
 endfunction()
 
 # qb_add_bench(NAME n SOURCES ... [LIBS ...] [DEFINES ...] [DEPENDS ...]): a Google Benchmark
-# binary, built in Release-like full builds only, never run by ctest.
+# binary, built in Release-like full builds only. ctest runs it once as bench.<n> (label
+# bench) with a minimal time, so that one that crashes or reports an error is seen; its
+# figures then mean nothing.
 function(qb_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;DEFINES;DEPENDS" ${ARGN})
   qb_is_full_build(full)
@@ -217,6 +219,10 @@ function(qb_add_bench)
   endif()
   if(B_DEPENDS)
     add_dependencies(${B_NAME} ${B_DEPENDS})
+  endif()
+  if(QB_TESTS)
+    add_test(NAME bench.${B_NAME} COMMAND ${B_NAME} --benchmark_min_time=0.001)
+    set_tests_properties(bench.${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
   endif()
 endfunction()
 

@@ -335,6 +335,38 @@ TYPED_TEST(AmpEngineTest, ControlsOutsideTheTableChangeNothing)
     }
 }
 
+// A host's automation sends a value every block, mostly the one a control holds: that value
+// must sound as a fresh design of it. The twin is made to redesign each value it is sent
+// (another value first, then the value).
+TYPED_TEST(AmpEngineTest, AValueSentAgainSoundsAsItsDesign)
+{
+    constexpr int32_t kControls = int32_t(std::size(TypeParam::kProgram));
+    for (const double rate : kRates) {
+        auto engine = engineAt<TypeParam>(rate);
+        auto twin = engineAt<TypeParam>(rate);
+        const StereoSignal in = playedSignal(size_t(rate / 5), rate);
+        std::vector<StereoSignal> outputs;
+        for (auto* e : { engine.get(), twin.get() }) {
+            int32_t block = 0;
+            outputs.push_back(runBlocks(in, 32, [&](float** i, float** o, int32_t n) {
+                // A slow sweep: each control steps every few blocks.
+                for (int32_t c = 0; c < kControls; ++c) {
+                    const int32_t value = c == TypeParam::kSwitch ? (block / 40) % TypeParam::kSwitchPositions
+                                                                  : 30 + ((block + 3 * c) / 6) % 41;
+                    if (e == twin.get())
+                        e->setParameter(c, value + 1);
+                    e->setParameter(c, value);
+                }
+                e->startSmoothing(true);
+                ++block;
+                e->process(i, o, n, 1);
+            }));
+        }
+        EXPECT_EQ(outputs[0].left, outputs[1].left) << rate;
+        EXPECT_EQ(outputs[0].right, outputs[1].right) << rate;
+    }
+}
+
 // Captured outputs of the factory program; QB318_PRINT_GOLDEN=1 prints fresh values after a
 // deliberate change of the model or its tables.
 TYPED_TEST(AmpEngineTest, GoldenOutputPerRate)

@@ -38,6 +38,7 @@ Channel_Strip::Channel_Strip(OEffect* owner, bool mono)
     bands_[kMidSection] = { 200.0, 0.0, 1.0, kPeakShape, kReferenceLevel };
     bands_[kHighSection] = { 200.0, 0.0, 1.0, kShelfShape, kReferenceLevel };
     bands_[kSideChainSection] = { 200.0, 0.0, 1.0, kPeakShape, kReferenceLevel };
+    steps_.fill(kNoStep);
     smoothing_ = 1.0 - std::exp(-1.0 / (0.01 * kReferenceRate));
     setSampleRate(kReferenceRate);
 }
@@ -51,21 +52,34 @@ void Channel_Strip::setParameter(int32_t index, float plain)
     const auto& desc = parameterDescriptors()[index];
     const int32_t step = int32_t(std::clamp(plain, desc.min, desc.max));
     std::lock_guard lock(settingsMutex_);
+    // A host's automation sends every parameter each block, mostly at the step it holds:
+    // the values below are functions of the steps and the rate alone, so that step
+    // computes nothing again.
+    const bool same = steps_[size_t(index)] == step;
+    steps_[size_t(index)] = step;
     switch (index) {
     case kDrive:
+        if (same)
+            break;
         driveOffset_ = driveOffset(step);
         computeThreshold();
         computeMakeupGain();
         break;
     case kAttack:
+        if (same)
+            break;
         attackUnscaled_ = timeCoefficient(attack(step));
         scaleTimeConstants();
         break;
     case kRelease:
+        if (same)
+            break;
         releaseUnscaled_ = timeCoefficient(release(step));
         scaleTimeConstants();
         break;
     case kRatio:
+        if (same)
+            break;
         ratioTerm_ = 1.0 - 1.0 / ratio(step);
         computeMakeupGain();
         break;
@@ -73,56 +87,51 @@ void Channel_Strip::setParameter(int32_t index, float plain)
         knee_ = step;
         break;
     case kThresholdOffset:
+        if (same)
+            break;
         thresholdOffset_ = thresholdOffset(step);
         computeThreshold();
         computeMakeupGain();
         break;
     case kMakeupAmount:
+        if (same)
+            break;
         makeupAmount_ = makeupAmount(step);
         computeMakeupGain();
         break;
     case kSideChainF:
-        bands_[kSideChainSection].frequency = frequency(step);
-        redesign(kSideChainSection);
+        setBand(kSideChainSection, &Band::frequency, frequency(step), same);
         break;
     case kSideChainG:
-        bands_[kSideChainSection].gain = gain(step);
-        redesign(kSideChainSection);
+        setBand(kSideChainSection, &Band::gain, gain(step), same);
         break;
     case kSideChainQ:
-        bands_[kSideChainSection].q = q(step);
-        redesign(kSideChainSection);
+        setBand(kSideChainSection, &Band::q, q(step), same);
         break;
     case kHighF:
-        bands_[kHighSection].frequency = frequency(step);
-        redesign(kHighSection);
+        setBand(kHighSection, &Band::frequency, frequency(step), same);
         break;
     case kHighG:
-        bands_[kHighSection].gain = gain(step);
-        redesign(kHighSection);
+        setBand(kHighSection, &Band::gain, gain(step), same);
         break;
     case kMidF:
-        bands_[kMidSection].frequency = frequency(step);
-        redesign(kMidSection);
+        setBand(kMidSection, &Band::frequency, frequency(step), same);
         break;
     case kMidG:
-        bands_[kMidSection].gain = gain(step);
-        redesign(kMidSection);
+        setBand(kMidSection, &Band::gain, gain(step), same);
         break;
     case kMidQ:
-        bands_[kMidSection].q = q(step);
-        redesign(kMidSection);
+        setBand(kMidSection, &Band::q, q(step), same);
         break;
     case kLowF:
-        bands_[kLowSection].frequency = frequency(step);
-        redesign(kLowSection);
+        setBand(kLowSection, &Band::frequency, frequency(step), same);
         break;
     case kLowG:
-        bands_[kLowSection].gain = gain(step);
-        redesign(kLowSection);
+        setBand(kLowSection, &Band::gain, gain(step), same);
         break;
     case kTotalGain:
-        totalTarget_ = std::pow(10.0, gain(step) / 20.0);
+        if (!same)
+            totalTarget_ = std::pow(10.0, gain(step) / 20.0);
         break;
     case kEqBypass:
         eqBypass_ = step;
@@ -226,6 +235,18 @@ void Channel_Strip::redesign(Section section)
             filter.designPeaking(sampleRate_, b.frequency, b.gain, b.q, b.shape, b.reference);
             break;
         }
+    }
+}
+
+void Channel_Strip::setBand(Section section, double Band::*member, double value, bool same)
+{
+    if (!same) {
+        bands_[section].*member = value;
+        redesign(section);
+        return;
+    }
+    for (auto& filter : sections_[section]) {
+        filter.designAgain();
     }
 }
 

@@ -417,6 +417,44 @@ TEST(ChannelStripTest, GoldenOutputPerRateAndBuild)
     }
 }
 
+// A host's automation sends every parameter each block, mostly at the step it holds: that
+// step must sound as a fresh computation of it (a band's crossfade included). The twin is
+// made to compute each step it is sent (another step first, then the step).
+TEST(ChannelStripTest, AStepSentAgainSoundsAsItsFreshComputation)
+{
+    for (const double rate : { 48000.0, 96000.0 }) {
+        std::vector<std::vector<float>> outputs;
+        for (const bool twin : { false, true }) {
+            MeterRecorder meters;
+            Channel_Strip core(&meters);
+            core.setSampleRate(rate);
+            applyInit1(core);
+            Blocks blocks(core, 32);
+            int64_t phase = 0;
+            std::vector<float> out;
+            for (int32_t block = 0; block < int32_t(rate / 32 / 2); ++block) {
+                for (int32_t p = 0; p < kParamCount; ++p) {
+                    if (p == kBypass)
+                        continue;
+                    const auto& d = parameterDescriptors()[p];
+                    const int32_t span = int32_t(d.max - d.min) + 1;
+                    // A slow sweep: each parameter holds a step longer than a crossfade.
+                    const int32_t step = int32_t(d.min) + (block / 40 + 7 * p) % span;
+                    if (twin)
+                        core.setParameter(p, float(int32_t(d.min) + (step - int32_t(d.min) + 1) % span));
+                    core.setParameter(p, float(step));
+                }
+                blocks.fill(block % 40 < 20 ? 0.6 : 0.05, 220.0, rate, phase);
+                blocks.run(1);
+                out.insert(out.end(), blocks.out(0).begin(), blocks.out(0).end());
+                out.insert(out.end(), blocks.out(1).begin(), blocks.out(1).end());
+            }
+            outputs.push_back(std::move(out));
+        }
+        EXPECT_TRUE(outputs[0] == outputs[1]) << rate;
+    }
+}
+
 // Random parameter changes while random, silent and extreme blocks run: the output stays
 // finite and bounded, and silence stays (nearly) silent without subnormal samples.
 TEST(ChannelStripTest, BlocksStayFiniteBoundedAndSilent)

@@ -165,8 +165,16 @@ void CSReverb::setParameter(int32_t index, float plain)
     const double v = std::isnan(plain) ? 0.0 : double(plain);
     if (index >= 0 && index < kBypassIndex) {
         const uint16_t s = uint16_t(std::trunc(std::clamp(v, 0.0, 65535.0) + 0.5));
+        // A host's automation sends a value every block, mostly of the step the registers
+        // already hold: the same step calculates the same registers.
+        const uint32_t bit = 1u << index;
+        if ((calculated_ & bit) != 0 && stored_[size_t(index)] == s)
+            return;
         calculator_->setValue(index, s);
         stored_[size_t(index)] = s;
+        // A program the calculator leaves alone stores steps without registers: then no
+        // register set is known to match its steps any more.
+        calculated_ = calculator_->programCalculated() ? calculated_ | bit : 0;
     } else if (index == kBypassIndex) {
         bypassTarget_ = int16_t(std::trunc(std::clamp(v, 0.0, 1.0)));
         stored_[size_t(index)] = uint16_t(bypassTarget_);
@@ -188,6 +196,7 @@ void CSReverb::setSampleRate(double rate)
     rightLevel_->setSampleRate(rate);
     bypassCoefficient_ = bypassCoefficientFor(rate);
     // Every register depends on the rate: replay the stored values in index order.
+    calculated_ = 0;
     const std::array<uint16_t, kCoreParameterCount> values = stored_;
     for (int32_t i = 0; i < kCoreParameterCount; ++i)
         setParameter(i, float(values[size_t(i)]));

@@ -2,6 +2,7 @@
 // rate change's replay, the bypass crossfade, meters, and the process records hosts send.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,6 +10,8 @@
 #include <sys/resource.h>
 
 #include "framework/ParamChangeList.h"
+#include "reverb/CEmuSReverb.h"
+#include "reverb/CFxSReverb.h"
 #include "reverb/CSReverb.h"
 #include "reverb/ReverbParameters.h"
 #include "support/ReverbFixtures.h"
@@ -79,6 +82,92 @@ TEST(CoreTest, RateChangeReplaysEveryStoredValue)
         EXPECT_EQ(instance.core().getEmulation().getSampleRate(), 44100);
     }
 }
+
+// Calls a host makes on the core, mirrored on a calculator that calculates every value it
+// is given; after each the core's registers must be the calculator's.
+struct CoreCall {
+    enum Kind { kSet, kProgram, kRate } kind;
+    int32_t index; // parameter (kSet)
+    double value; // plain value, program or rate
+};
+
+struct RepeatRow {
+    const char* name;
+    std::vector<CoreCall> calls;
+};
+
+const RepeatRow kRepeatRows[] = {
+    { "SameStepAgain",
+        { { CoreCall::kSet, kParamRoomSize, 5 }, { CoreCall::kSet, kParamRoomSize, 5 },
+            { CoreCall::kSet, kParamRoomSize, 5.3 }, { CoreCall::kSet, kParamDecay, 10 },
+            { CoreCall::kSet, kParamDecay, 9.6 } } },
+    // Initial Delay, Decay and Room Size share the delay layout.
+    { "SiblingOfTheLayoutMovedBetween",
+        { { CoreCall::kSet, kParamInitialDelay, 20 }, { CoreCall::kSet, kParamRoomSize, 7 },
+            { CoreCall::kSet, kParamInitialDelay, 20 }, { CoreCall::kSet, kParamDecay, 4 },
+            { CoreCall::kSet, kParamRoomSize, 7 }, { CoreCall::kSet, kParamLowRatio, 3 },
+            { CoreCall::kSet, kParamLowFreq, 40 }, { CoreCall::kSet, kParamLowRatio, 3 } } },
+    // Program 7 stores steps without calculating; back on a calculated program the same
+    // steps must calculate.
+    { "StepsStoredUnderAProgramThatIsNotCalculated",
+        { { CoreCall::kSet, kParamReverbTime, 30 }, { CoreCall::kSet, kParamMix, 90 },
+            { CoreCall::kProgram, 0, 7 }, { CoreCall::kSet, kParamReverbTime, 40 },
+            { CoreCall::kSet, kParamRoomSize, 9 }, { CoreCall::kSet, kParamMix, 90 },
+            { CoreCall::kProgram, 0, 1 }, { CoreCall::kSet, kParamReverbTime, 40 },
+            { CoreCall::kSet, kParamRoomSize, 9 }, { CoreCall::kSet, kParamMix, 90 } } },
+    { "SameStepsAfterARateChange",
+        { { CoreCall::kSet, kParamDiffusion, 3 }, { CoreCall::kRate, 0, 96000 },
+            { CoreCall::kSet, kParamDiffusion, 3 }, { CoreCall::kSet, kParamHpf, 20 },
+            { CoreCall::kRate, 0, 48000 }, { CoreCall::kSet, kParamHpf, 20 },
+            { CoreCall::kSet, kParamRoomSize, 0 } } },
+    // Step 0 of every parameter, as a fresh core holds them.
+    { "FirstStepsOfAFreshCore",
+        { { CoreCall::kSet, kParamDiffusion, 0 }, { CoreCall::kSet, kParamMix, 0 },
+            { CoreCall::kSet, kParamLpf, 0 }, { CoreCall::kSet, kParamHighRatio, 0 } } },
+};
+
+class RepeatedSteps : public testing::TestWithParam<RepeatRow> { };
+
+TEST_P(RepeatedSteps, LeaveTheRegistersAsACalculationOfEveryValue)
+{
+    for (const ReverbType type : kTypes) {
+        CSReverb core(nullptr, type);
+        // The core's construction: its rate replays step 0 of every parameter.
+        CEmuSReverb emulation;
+        CFxSReverb calculator(&emulation, type);
+        calculator.setSampleRate(44100);
+        for (int32_t i = 0; i < kBypassIndex; ++i)
+            calculator.setValue(i, 0);
+        std::array<int32_t, kBypassIndex> steps {};
+        ASSERT_TRUE(registersOf(core.getEmulation()) == registersOf(emulation));
+        for (size_t n = 0; n < GetParam().calls.size(); ++n) {
+            const CoreCall& call = GetParam().calls[n];
+            switch (call.kind) {
+            case CoreCall::kSet:
+                core.setParameter(call.index, float(call.value));
+                steps[size_t(call.index)] = int32_t(std::lround(call.value));
+                calculator.setValue(call.index, steps[size_t(call.index)]);
+                break;
+            case CoreCall::kProgram:
+                core.changeProgram(int32_t(call.value));
+                calculator.setProgram(uint8_t(call.value));
+                calculator.applyProgram();
+                break;
+            case CoreCall::kRate:
+                core.setSampleRate(call.value);
+                calculator.setSampleRate(int32_t(call.value));
+                for (int32_t i = 0; i < kBypassIndex; ++i)
+                    calculator.setValue(i, steps[size_t(i)]);
+                break;
+            }
+            EXPECT_TRUE(registersOf(core.getEmulation()) == registersOf(emulation))
+                << typeName(type) << ", call " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CoreTest, RepeatedSteps, testing::ValuesIn(kRepeatRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BypassRow {
     const char* name;

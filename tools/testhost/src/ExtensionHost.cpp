@@ -299,6 +299,13 @@ FUnknown* ExtensionHost::service(size_t index) const
     return index < services_.size() ? services_[index] : nullptr;
 }
 
+void ExtensionHost::clearRecords()
+{
+    log_->clear();
+    objects_->clearCalls();
+    skin_->clearBuilt();
+}
+
 void ExtensionHost::pumpIdle(int rounds)
 {
     for (int i = 0; i < rounds; ++i) {

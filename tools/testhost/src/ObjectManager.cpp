@@ -84,6 +84,12 @@ std::vector<std::string> ObjectManager::calls() const
     return calls_;
 }
 
+void ObjectManager::clearCalls()
+{
+    std::lock_guard guard(mutex_);
+    calls_.clear();
+}
+
 std::vector<FUnknown*> ObjectManager::liveObjects(const std::string& key, const std::string& value) const
 {
     std::lock_guard guard(mutex_);

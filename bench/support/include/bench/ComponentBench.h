@@ -5,8 +5,8 @@
 // every block as a host's automation lane moves it. The blocks run in offline mode, where the
 // component takes the parameter points on the audio thread itself (in real time they come
 // through the controller). Counters: time_per_frame (thread CPU
-// time, "125n" is 125 ns) and x_realtime. Arguments: sample rate, block frames, automated (1)
-// or settled (0).
+// time, "125n" is 125 ns), x_realtime and ref_us (the reference kernel beside the reading).
+// Arguments: sample rate, block frames, automated (1) or settled (0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ReferenceKernel.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/IAudioProcessor.h"
@@ -102,6 +103,7 @@ inline void runComponent(benchmark::State& state, const ComponentRun& run)
                 = 0.5 + 0.45 * std::sin(2.0 * std::numbers::pi * (0.3 * t + 0.13 * double(p)));
     }
 
+    const ReferenceBeside reference;
     size_t position = 0;
     int64_t block = 0;
     for (auto _ : state) {
@@ -126,6 +128,7 @@ inline void runComponent(benchmark::State& state, const ComponentRun& run)
     }
     processor->setProcessing(false);
     effect.component()->setActive(false);
+    reference.report(state);
 
     const double total = double(state.iterations()) * double(frames);
     state.counters["time_per_frame"]

@@ -86,6 +86,11 @@ public:
     {
         if (index < 0 || index >= Engine::kControlCount)
             return;
+        // Every design is a function of the controls and the rate alone, so the value a
+        // control holds already designs what is there: a host's automation repeats values
+        // block after block.
+        if (engine().controls_[size_t(index)] == int16_t(value))
+            return;
         engine().controls_[size_t(index)] = int16_t(value);
         engine().updateParameter(index);
     }

@@ -44,6 +44,10 @@ public:
     void designHighShelf(
         double sampleRate, double frequency, double gainDb, double shapeExponent, double referenceLevel);
 
+    // The design set held, marked pending as a fresh design of the same values marks it:
+    // the crossfade it starts is the one a repeated design would start.
+    void designAgain() { pending_ = true; }
+
     // [audio-thread, no-alloc] One sample. A pending design starts its 10 ms crossfade only
     // when the running one has ended.
     double process(double sampleRate, double x);

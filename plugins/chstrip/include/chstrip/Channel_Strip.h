@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "chstrip/ChStripEqFilter.h"
+#include "chstrip/ChStripParameters.h"
 #include "framework/OLevelDetector.h"
 #include "framework/OOldPluginCore.h"
 
@@ -96,6 +97,9 @@ private:
     void computeThreshold();
     void computeMakeupGain();
     void redesign(Section section);
+    // Stores value in member of a band and redesigns its section; same: the band already
+    // holds it, and its filters only mark their design pending, as a fresh design does.
+    void setBand(Section section, double Band::*member, double value, bool same);
     double smooth(double current, double target) const;
     // values[0..count) of current gliding to target, one smooth() per sample.
     void ramp(double& current, double target, double* values, int32_t count) const;
@@ -136,6 +140,9 @@ private:
     uint32_t random_ = 1;
 
     std::array<Band, 4> bands_;
+    // The step each parameter's values were computed from; kNoStep before the first.
+    static constexpr int32_t kNoStep = INT32_MIN;
+    std::array<int32_t, kParamCount> steps_;
     // [section][channel]
     std::array<std::array<ChStripEqFilter, 2>, 4> sections_;
     Highpass highpass_;

@@ -43,8 +43,9 @@ public:
     // inputs and outputs must hold frames samples per channel used.
     void processBlock(float** inputs, float** outputs, int32_t frames, int32_t second);
 
-    // Index 0..10: the value rounded to a step for the calculator; 11: Bypass (0 or 1).
-    // Other indexes are ignored. Values are clamped before they are converted.
+    // Index 0..10: the value rounded to a step for the calculator (a step the registers
+    // were calculated from already calculates nothing); 11: Bypass (0 or 1). Other indexes
+    // are ignored. Values are clamped before they are converted.
     void setParameter(int32_t index, float plain) override;
     // The calculator recalculates Diffusion, HPF, LPF and Mix for a new program number.
     void changeProgram(int32_t index) override;
@@ -82,6 +83,8 @@ private:
     double bypassCoefficient_;
     double bypassMix_ = 0.0;
     std::array<uint16_t, kCoreParameterCount> stored_ {};
+    // Bit i: the registers of parameter i were calculated from stored_[i] at this rate.
+    uint32_t calculated_ = 0;
     std::unique_ptr<OLevelDetector> leftLevel_;
     std::unique_ptr<OLevelDetector> rightLevel_;
 };

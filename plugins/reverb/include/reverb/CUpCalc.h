@@ -83,14 +83,14 @@ public:
     }
 
     uint8_t getProgram() const { return program_; }
+    // Whether value changes recalculate registers (the program number is at most
+    // kLastCalculatedProgram).
+    bool programCalculated() const { return program_ <= kLastCalculatedProgram; }
     bool isProgramSettled() const { return programSettled_; }
     // Stored step of index (0 outside the slots).
     uint16_t getValue(int32_t index) const;
     uint16_t getTapValue(int32_t index) const;
     CLogicalRegs* getRegisters() const { return registers_; }
-
-protected:
-    bool programCalculated() const { return program_ <= kLastCalculatedProgram; }
 
 private:
     uint8_t program_ = 0;

@@ -72,6 +72,9 @@ public:
     void pumpIdle(int rounds = 1);
 
     CallLog& log() { return *log_; }
+    // Empties the host's records of calls (the call log, the object manager's calls, the
+    // templates built), which otherwise grow with every call a long run makes.
+    void clearRecords();
     std::shared_ptr<CallLog> sharedLog() const { return log_; }
     HostContext& context() { return *context_; }
     ObjectManager& objects() { return *objects_; }

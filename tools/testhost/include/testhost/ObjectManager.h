@@ -34,6 +34,8 @@ public:
 
     // "create UID 32E8..." and "release" lines, in call order; failed creations end in " -> null".
     std::vector<std::string> calls() const;
+    // Forgets those lines (the live objects stay counted).
+    void clearCalls();
     // Objects created and not yet given back through releaseObject.
     int outstanding() const;
     // Those of them made for key and value, oldest first (no reference added).

@@ -124,6 +124,7 @@ public:
     const XmlElement* templateOf(const std::string& name) const;
     // The templates built so far (panes and windows), in order.
     const std::vector<std::string>& built() const { return built_; }
+    void clearBuilt() { built_.clear(); }
     // The windows not closed yet, oldest first; the panes shown, in the order built (a pane
     // built again from a template into the same host object replaces the earlier one).
     std::vector<SkinWindow*> windows() const;
