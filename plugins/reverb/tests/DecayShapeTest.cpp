@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,37 +158,58 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows)
     [](const auto& info) { return std::string(info.param.name); });
 
 // The tail of the hall and the room where the loop carries the decay: it never repeats at the
-// tap line's period (the tap line is fed back only a little) and its envelope falls without
-// pulsing. (The plate's loop holds one inner element, and its tail repeats at that element's
-// period, which at the neutral size is the tap line's.)
-class Tail : public testing::TestWithParam<TypeRow> { };
+// tap line's period (the tap line is fed back only a little) nor at the loop's (a pass through
+// the outer element's line and each inner element's once), its envelope falls without
+// pulsing, and it turns as dense as noise within a bound of the row. (The plate's loop holds
+// one inner element, and its tail repeats at that element's period, which at the neutral size
+// is the tap line's.)
+struct TailRow {
+    const char* name;
+    ReverbType type;
+    int32_t reverbTime;
+    // Seconds from the onset: what the tables reach today, not yet noise's 150 ms (the loop's
+    // outer line alone is 200-250 ms at the neutral size, and the taps before it are sparse).
+    double denseWithin;
+};
 
-TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLine)
+class Tail : public testing::TestWithParam<TailRow> { };
+
+TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
 {
-    const TypeRow& row = GetParam();
+    const TailRow& row = GetParam();
     const Setting setting { row.type, row.reverbTime };
     const std::vector<double> response = impulseResponse(setting);
+    const int32_t rate = int32_t(kRate);
     // The tap line's period: from the line's write point to its sixth tap, fed back from there.
-    const double period
-        = delaySamples(int32_t(kRate), earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    const double period = delaySamples(rate, earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    // The loop's: its outer line and its inner elements' lines (5..8) once each.
+    const std::span<const uint16_t, kDelayLines> lines = delayRow(row.type, neutralRoomSize(row.type));
+    double loop = 0.0;
+    for (size_t line = 5; line <= 8; ++line)
+        loop += delaySamples(rate, lines[line]) / kRate;
     const double repeat = tailAutocorrelation(response, kRate, period - 0.001, period + 0.001);
+    const double loopRepeat = tailAutocorrelation(response, kRate, loop - 0.001, loop + 0.001);
     const double flutter = envelopeFlutterDb(response, kRate);
     const double dense = echoDensityOnsetSeconds(response, kRate);
     if (printing())
-        std::printf("%s: tap line %.0f ms, autocorrelation there %.3f, flutter %.2f dB, dense after %.3f s\n",
-            row.name, period * 1000.0, repeat, flutter, dense);
+        std::printf(
+            "%s: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, flutter %.2f dB, "
+            "dense after %.3f s\n",
+            row.name, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
+    EXPECT_LT(loopRepeat, 0.15) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
+    EXPECT_LE(dense, row.denseWithin) << row.name;
 }
 
-const TypeRow kTailRows[] = {
-    { "Hall2s6", ReverbType::kHall, 23 },
-    { "Hall3s3", ReverbType::kHall, 30 },
-    { "Hall4s9", ReverbType::kHall, 46 },
-    { "Hall10s", ReverbType::kHall, 57 },
-    { "Room3s3", ReverbType::kRoom, 30 },
-    { "Room4s9", ReverbType::kRoom, 46 },
-    { "Room10s", ReverbType::kRoom, 57 },
+const TailRow kTailRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23, 0.8 },
+    { "Hall3s3", ReverbType::kHall, 30, 0.8 },
+    { "Hall4s9", ReverbType::kHall, 46, 0.8 },
+    { "Hall10s", ReverbType::kHall, 57, 0.8 },
+    { "Room3s3", ReverbType::kRoom, 30, 0.7 },
+    { "Room4s9", ReverbType::kRoom, 46, 0.7 },
+    { "Room10s", ReverbType::kRoom, 57, 0.7 },
 };
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail, testing::ValuesIn(kTailRows),
     [](const auto& info) { return std::string(info.param.name); });
