@@ -157,18 +157,21 @@ const TypeRow kBandRows[] = {
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The tail of the hall and the room where the loop carries the decay: it never repeats at the
-// tap line's period (the tap line is fed back only a little) nor at the loop's (a pass through
-// the outer element's line and each inner element's once), its envelope falls without
-// pulsing, and it turns as dense as noise within a bound of the row. (The plate's loop holds
-// one inner element, and its tail repeats at that element's period, which at the neutral size
-// is the tap line's.)
+// The tail where the loop carries the decay: it never repeats at the tap line's period (the
+// tap line is fed back only a little) and hardly at the loop's (a pass through the outer
+// element's line and each inner element's once), its envelope falls without pulsing, and it
+// turns as dense as noise within a bound of the row. (Beyond about 5 s the plate's loop may
+// not lose less a pass than the low shelf can add, and its tap line carries the rest.)
 struct TailRow {
     const char* name;
     ReverbType type;
     int32_t reverbTime;
-    // Seconds from the onset: what the tables reach today, not yet noise's 150 ms (the loop's
-    // outer line alone is 200-250 ms at the neutral size, and the taps before it are sparse).
+    // The most repetition at the loop's period: the plate's loop holds one inner element, which
+    // spreads a pass less than the hall's and the room's two.
+    double loopRepeatBelow;
+    // Seconds from the onset. The plate's is noise's 150 ms; the hall's and the room's what
+    // their tables reach (their loop's outer line alone is 200-250 ms at the neutral size, and
+    // the taps before it are sparse).
     double denseWithin;
 };
 
@@ -197,19 +200,21 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
             "dense after %.3f s\n",
             row.name, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
-    EXPECT_LT(loopRepeat, 0.15) << row.name << " at the loop's " << loop * 1000.0 << " ms";
+    EXPECT_LT(loopRepeat, row.loopRepeatBelow) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
     EXPECT_LE(dense, row.denseWithin) << row.name;
 }
 
 const TailRow kTailRows[] = {
-    { "Hall2s6", ReverbType::kHall, 23, 0.8 },
-    { "Hall3s3", ReverbType::kHall, 30, 0.8 },
-    { "Hall4s9", ReverbType::kHall, 46, 0.8 },
-    { "Hall10s", ReverbType::kHall, 57, 0.8 },
-    { "Room3s3", ReverbType::kRoom, 30, 0.7 },
-    { "Room4s9", ReverbType::kRoom, 46, 0.7 },
-    { "Room10s", ReverbType::kRoom, 57, 0.7 },
+    { "Hall2s6", ReverbType::kHall, 23, 0.15, 0.8 },
+    { "Hall3s3", ReverbType::kHall, 30, 0.15, 0.8 },
+    { "Hall4s9", ReverbType::kHall, 46, 0.15, 0.8 },
+    { "Hall10s", ReverbType::kHall, 57, 0.15, 0.8 },
+    { "Room3s3", ReverbType::kRoom, 30, 0.15, 0.7 },
+    { "Room4s9", ReverbType::kRoom, 46, 0.15, 0.7 },
+    { "Room10s", ReverbType::kRoom, 57, 0.15, 0.7 },
+    { "Plate3s3", ReverbType::kPlate, 30, 0.25, 0.15 },
+    { "Plate4s9", ReverbType::kPlate, 46, 0.25, 0.15 },
 };
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail, testing::ValuesIn(kTailRows),
     [](const auto& info) { return std::string(info.param.name); });
