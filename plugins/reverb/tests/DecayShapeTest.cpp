@@ -157,6 +157,44 @@ const TypeRow kBandRows[] = {
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a pass of the program's filters reaches what the graph draws, the band's decay is the
+// graph's time itself, within a quarter: the plate's loop, whose inner element holds little,
+// follows Low Ratio 14 and High Ratio 1; the hall's and the room's damping follows High Ratio 5
+// and (room) High Ratio 1 at 1 kHz.
+struct GraphCase {
+    const char* name;
+    ReverbType type;
+    int32_t reverbTime;
+    int32_t highRatio, lowRatio;
+    double hz;
+};
+
+class BandAtGraph : public testing::TestWithParam<GraphCase> { };
+
+TEST_P(BandAtGraph, IsTheGraphsTime)
+{
+    const GraphCase& c = GetParam();
+    const Setting setting { c.type, c.reverbTime, c.highRatio, c.lowRatio };
+    const double measured = octaveT30Seconds(impulseResponse(setting), kRate, c.hz);
+    const double graph = setting.graphSeconds(c.hz);
+    if (printing())
+        std::printf("%s: %.2f s, graph %.2f s\n", c.name, measured, graph);
+    EXPECT_NEAR(measured / graph, 1.0, 0.25)
+        << c.name << ": " << measured << " s where the graph draws " << graph;
+}
+
+const GraphCase kGraphCases[] = {
+    { "Plate3s3LowRatio14At125", ReverbType::kPlate, 30, 10, 14, 125 },
+    { "Plate3s3HighRatio1At8k", ReverbType::kPlate, 30, 1, 10, 8000 },
+    { "Plate3s3HighRatio1At1k", ReverbType::kPlate, 30, 1, 10, 1000 },
+    { "Hall2s6HighRatio5At8k", ReverbType::kHall, 23, 5, 10, 8000 },
+    { "Hall4s9HighRatio5At8k", ReverbType::kHall, 46, 5, 10, 8000 },
+    { "Room3s3HighRatio5At8k", ReverbType::kRoom, 30, 5, 10, 8000 },
+    { "Room4s9HighRatio1At1k", ReverbType::kRoom, 46, 1, 10, 1000 },
+};
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The tail where the loop carries the decay: it never repeats at the tap line's period (the
 // tap line is fed back only a little) and hardly at the loop's (a pass through the outer
 // element's line and each inner element's once), its envelope falls without pulsing, and it
