@@ -123,8 +123,8 @@ Row largestRoom(const Row& row0)
 }
 
 // How much the plate's loop lines (outer, inner, the element nested in it) grow from row 0 to
-// row 31. Its row-0 loop is under a third of the hall's: grown by the hall's ratios, a pass at the
-// neutral size is too short to lose the least it must (more than the low shelf's boost) at
+// row 31. Its row-0 loop is under a third of the hall's: grown by the hall's ratios, a pass at
+// the neutral size is too short to lose the least it must (more than the low shelf's boost) at
 // times of a few seconds, and the tap line, fed back hard, carried those tails as a comb at
 // its period. Grown more, the loop carries them and the tap line stays quiet.
 constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
@@ -150,9 +150,8 @@ Table delayTable(int type)
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
-        "hall's ratios within each line's region of the delay memory, the loop lines 5..7 and 14..16 by 12, "
-        "6\n"
-        "and 2; rows between geometric per line.",
+        "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
+        "12, 6 and 2); rows between geometric per line.",
     };
     auto t = table(type, "delay", "Delay", ElementType::kUint16, 18, kDescription[type]);
     for (int r = 0; r < 32; ++r)
