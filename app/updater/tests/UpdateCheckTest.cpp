@@ -5,7 +5,9 @@
 #include "updater/ConfirmUpdate.h"
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadPrg.h"
+#include "updater/Downloader.h"
 #include "updater/HostCheck.h"
+#include "updater/MyTableWidget.h"
 
 #include "updater/testsupport/TestServers.h"
 
@@ -13,6 +15,7 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
 #include "support/DialogAnswerer.h"
+#include "support/RecordingDownloadUi.h"
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
 
@@ -197,6 +200,38 @@ TEST_F(UpdateCheckTest, NothingIsDownloadedUnlessTheDeviceIsOpen)
     EXPECT_TRUE(boxes_->shown().empty());
     EXPECT_EQ(page_->findChildren<updater::DownloadPrg*>().size(), 0);
     EXPECT_TRUE(check()->actions().isEmpty());
+}
+
+TEST_F(UpdateCheckTest, AListOfManyFailingDownloadsShowsABoundedDialogAndOneWarning)
+{
+    // A list that offers far more than any real one, every file missing on the server.
+    std::string list = R"(<?xml version="1.0" encoding="UTF-8"?><updates><os type="win64">)";
+    for (int i = 0; i < 300; ++i)
+        list += R"(<updater type="firmware" key="Main" ver="01030000" name="Item )" + std::to_string(i)
+            + R"("><file>)" + server_->url("/missing/item" + std::to_string(i) + ".zip")
+            + "</file></updater>";
+    list += "</os></updates>";
+    ASSERT_TRUE(server_->writeContent("list/many.xml", list));
+    RecordingDownloadUi downloads;
+    updater::setDownloadUi(&downloads);
+    api_.openDevice();
+    TempFolder folder;
+    int rows = 0;
+    DialogAnswerer answerer([&](updater::ConfirmUpdateDlg& dialog) {
+        rows = dialog.ui().tableWidget->rowCount();
+        dialog.ui().lineEdit_download->setText(folder.path());
+        dialog.onStart();
+    });
+    run(url("/list/many.xml"));
+    updater::setDownloadUi(nullptr);
+    EXPECT_EQ(rows, ConfirmUpdate::kMaxOfferedItems);
+    ASSERT_EQ(downloads.warnings.size(), 1) << downloads.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(downloads.criticals.isEmpty());
+    // Named in the dialog's order, whatever order they failed in.
+    EXPECT_EQ(downloads.warnings[0],
+        QStringLiteral("16 of 16 downloads failed: Item 0, Item 1, Item 2, Item 3, Item 4, 11 more.\n\n")
+            + updater::Downloader::networkErrorText());
+    EXPECT_TRUE(boxes_->shown().empty());
 }
 
 TEST(HostCheckTest, ReportsLaterAndOnce)
