@@ -87,8 +87,9 @@ protected:
     {
         switch (kind) {
         case Kind::kStrip:
-            if (!inserted)
+            if (!inserted) {
                 ASSERT_TRUE(daw.ask("set 1 insertMode 1"));
+            }
             ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPostPatch", 0) > 0; }));
             ASSERT_TRUE(daw.ask("set 1 editInsert 1"));
             openEditor(daw, " 1");
