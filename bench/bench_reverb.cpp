@@ -42,9 +42,9 @@ std::vector<float> noise(size_t n, uint32_t seed)
 }
 
 // A core of a type at rate with blocks of block frames, playing the type's build preset
-// (Large Hall, Warm Room, Plate1).
-std::unique_ptr<CSReverb> makeCore(
-    double rate, int32_t block, int32_t reverbTime = -1, ReverbType type = ReverbType::kHall)
+// (Large Hall, Warm Room, Plate1), activated as a host activates it unless told not to.
+std::unique_ptr<CSReverb> makeCore(double rate, int32_t block, int32_t reverbTime = -1,
+    ReverbType type = ReverbType::kHall, bool activate = true)
 {
     auto core = std::make_unique<CSReverb>(nullptr, type);
     core->setSampleRate(rate);
@@ -54,6 +54,8 @@ std::unique_ptr<CSReverb> makeCore(
         core->setParameter(i, preset.values[i]);
     if (reverbTime >= 0)
         core->setParameter(kParamReverbTime, float(reverbTime));
+    if (activate)
+        core->setActive(true);
     return core;
 }
 
@@ -205,10 +207,12 @@ double residentKib()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
-// Making a core as a host does (the type's preset, rate and block size), a number of
-// instances alive at once, as in a session. Counters: instance is the time per instance;
-// idle_kib the resident memory each adds before it processes anything, running_kib after two
-// seconds of noise (the delay memory the program really uses).
+// Making a core as a host does (the type's preset, rate and block size, then activation), a
+// number of instances alive at once, as in a session. Counters: instance is the time per
+// instance, activation included (it makes the delay memory resident); idle_kib the resident
+// memory each adds when made but not activated (as the device-linked modules leave it),
+// active_kib once activated, running_kib after two seconds of noise (all the delay memory:
+// nothing is faulted in while processing).
 void BM_ReverbInstantiate(benchmark::State& state)
 {
     const auto instances = size_t(state.range(0));
@@ -227,14 +231,18 @@ void BM_ReverbInstantiate(benchmark::State& state)
 
     const double before = residentKib();
     for (size_t i = 0; i < instances; ++i)
-        cores.push_back(makeCore(48000.0, 256, -1, type));
+        cores.push_back(makeCore(48000.0, 256, -1, type, false));
     const double idle = residentKib();
+    for (auto& core : cores)
+        core->setActive(true);
+    const double active = residentKib();
     Stereo block(256, 3);
     for (int32_t n = 0; n < 2 * 48000 / 256; ++n)
         for (auto& core : cores)
             core->processBlock(block.inputs, block.outputs, 256, 1);
     const double running = residentKib();
     state.counters["idle_kib"] = (idle - before) / double(instances);
+    state.counters["active_kib"] = (active - before) / double(instances);
     state.counters["running_kib"] = (running - before) / double(instances);
 }
 BENCHMARK(BM_ReverbInstantiate)

@@ -121,7 +121,7 @@ TEST(ExtensionModule, ExportsItsEntryPointsAndNeedsNoLibraryOfTheProject)
         exported, (std::vector<std::string> { "ExitDll", "GetPluginFactory", "InitDll", "QBRes_Find" }));
 }
 
-TEST(ExtensionModule, ClassesAreMadeAsThePartsSay)
+TEST(ExtensionModule, TheCentralObjectIsSharedGettersAndDevicesAreNew)
 {
     std::string error;
     auto module = ExtensionModule::load(ExtensionFixture::modulePath(), error);

@@ -3,12 +3,14 @@
 #include "app/console/CustomLineEdit.h"
 #include "app/console/ListBox.h"
 #include "app/console/QBUtilities.h"
+#include "app/core/WindowPlacement.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QShowEvent>
 
 namespace qb::app {
 
@@ -88,6 +90,13 @@ void SceneDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     titleDragging_ = false;
     QDialog::mouseReleaseEvent(event);
+}
+
+void SceneDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        placeOverMainWindow(this);
 }
 
 } // namespace qb::app

@@ -35,6 +35,7 @@ SceneStoreDlg::SceneStoreDlg(QWidget* parent, SetupData* setup)
     nameLabel_->textColour = QColor(16, 155, 190);
     nameLabel_->setFont(sceneDialogFont(this));
     nameLabel_->editable = true;
+    nameLabel_->maxLength = kMaxSceneNameLength;
     // A current scene keeps its name unless it holds nothing; a free pick gets the default.
     const bool named = slot == sceneMemory_->currentScene() && !sceneMemory_->isSceneEmpty(slot, false);
     nameLabel_->text = named ? sceneMemory_->sceneName(slot) : sceneMemory_->defaultSceneName(slot);

@@ -109,11 +109,21 @@ void SetupView::slotControlPanelButtonClicked()
     const QString program = controlPanelProgram();
     // A bare name would be looked up on the search path: only the configured file itself runs.
     const QFileInfo file(program);
-    const bool started = !program.isEmpty() && QDir::isAbsolutePath(program) && file.isFile()
-        && file.isExecutable() && QProcess::startDetached(program, {});
-    if (!started)
-        MyMessageBox::show(QMessageBox::Critical, this, tr("Could not start Control Panel."), QMessageBox::Ok,
-            QMessageBox::NoButton);
+    QString why;
+    if (program.isEmpty())
+        why = tr("No control panel of the USB driver is registered on this computer.");
+    else if (!QDir::isAbsolutePath(program))
+        why = tr("The control panel's folder is not a full path: %1").arg(program);
+    else if (!file.isFile())
+        why = tr("%1 does not exist.").arg(QDir::toNativeSeparators(program));
+    else if (!file.isExecutable())
+        why = tr("%1 is not a program.").arg(QDir::toNativeSeparators(program));
+    else if (!QProcess::startDetached(program, {}))
+        why = tr("%1 did not start.").arg(QDir::toNativeSeparators(program));
+    if (why.isEmpty())
+        return;
+    MyMessageBox::show(QMessageBox::Critical, this, tr("Could not start Control Panel.") + u'\n' + why,
+        QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void SetupView::slotSelectedHpf(int index)

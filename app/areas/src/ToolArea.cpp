@@ -84,7 +84,7 @@ ToolArea::ToolArea(QWidget* parent, SetupData* setupData)
     sceneList_->listTextColour = QColor(153, 153, 153);
     sceneList_->listHighlightTextColour = Qt::white;
     sceneList_->popupOffset = QPoint(-35, 5);
-    sceneList_->maxLength = 16;
+    sceneList_->maxLength = kMaxSceneNameLength;
     sceneList_->setFont(font);
     for (int slot = 0; slot <= kLastSlot; ++slot)
         sceneList_->addItem(scenes()->sceneName(slot));

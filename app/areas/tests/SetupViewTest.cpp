@@ -1,5 +1,6 @@
 // The setup page over the recording fake server: what each selection writes to the device or
-// the setup data, and the control panel that starts only from its configured absolute path.
+// the setup data, and the control panel that starts only from its configured absolute path and
+// otherwise says why it did not.
 #include "app/testsupport/SceneFixture.h"
 
 #include "app/areas/SetupView.h"
@@ -98,6 +99,7 @@ enum class Program { kNoPath, kMissing, kRelative, kNotExecutable, kInstalled };
 struct PanelRow {
     const char* name;
     Program program;
+    const char* why; // the second line of the box, %1 the program's path
 };
 
 class SetupViewPanelTest : public SetupViewTest, public ::testing::WithParamInterface<PanelRow> {
@@ -161,17 +163,22 @@ TEST_P(SetupViewPanelTest, StartsOnlyTheConfiguredProgramOrSaysItCouldNot)
         return;
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Could not start Control Panel."));
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("Could not start Control Panel.\n")
+            + QString::fromLatin1(GetParam().why)
+                  .arg(program == Program::kRelative ? QStringLiteral("control-panel/kvusb_cp.exe")
+                                                     : QString::fromStdString(dir.file("kvusb_cp.exe"))));
     EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Ok);
 }
 
 const PanelRow kPanelRows[] = {
-    { "NoFolderConfigured", Program::kNoPath },
-    { "ProgramMissing", Program::kMissing },
-    { "RelativeFolder", Program::kRelative },
-    { "NotExecutable", Program::kNotExecutable },
-    { "Installed", Program::kInstalled },
+    { "NoFolderConfigured", Program::kNoPath,
+        "No control panel of the USB driver is registered on this computer." },
+    { "ProgramMissing", Program::kMissing, "%1 does not exist." },
+    { "RelativeFolder", Program::kRelative, "The control panel's folder is not a full path: %1" },
+    { "NotExecutable", Program::kNotExecutable, "%1 is not a program." },
+    { "Installed", Program::kInstalled, "" },
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SetupViewPanelTest, ::testing::ValuesIn(kPanelRows),
     [](const auto& info) { return std::string(info.param.name); });

@@ -211,9 +211,7 @@ TEST_F(ToolAreaTest, CtrlTStoresANamedSceneAndLocksUntilTheDeviceAnswers)
 TEST_F(ToolAreaTest, CtrlIImportsScenesOfAFileIntoChosenSlots)
 {
     const QString file = QString::fromStdString(dir.file("fixture.QB318"));
-    ASSERT_TRUE(writeFileBytes(file,
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>"));
+    ASSERT_TRUE(writeFileBytes(file, sceneFileOf(sceneElement(1, "Verse") + sceneElement(2, "Chorus", 1))));
     files.answer(file);
     bool driven = false;
     QTimer::singleShot(0, area.get(), [&] {

@@ -1,7 +1,7 @@
 // qb318-scene-dialog-shot DIR: the scene dialogs over a few stored scenes, saved as PNGs for
 // a person to look at (store.png with the name being edited, import.png with two scenes of
 // another file assigned, tool-area.png and tool-area-locked.png the tool area's strip, setup.png the setup
-// page). Runs on the offscreen platform when no display is set.
+// page and setup-loopback.png with loopback on). Runs on the offscreen platform when no display is set.
 #include "app/testsupport/SceneFixture.h"
 
 #include "app/areas/ImportSceneDlg.h"
@@ -10,6 +10,7 @@
 #include "app/areas/ToolArea.h"
 #include "app/console/ListBox.h"
 #include "app/console/PictureTool.h"
+#include "app/console/ToggleButtonController.h"
 #include "version/Version.h"
 
 #include <QApplication>
@@ -31,7 +32,8 @@ constexpr char kUsage[]
     = "usage: qb318-scene-dialog-shot DIR\n"
       "Saves the scene store dialog (store.png) and the import dialog (import.png) over a few\n"
       "stored scenes, and the tool area (tool-area.png, tool-area-locked.png while a store\n"
-      "waits for the device) and the setup page (setup.png) as PNGs in DIR.\n";
+      "waits for the device) and the setup page (setup.png; setup-loopback.png with loopback on)\n"
+      "as PNGs in DIR.\n";
 
 } // namespace
 
@@ -60,9 +62,8 @@ int main(int argc, char** argv)
     // Another file's scenes: the import dialog with two of them assigned, on slot 2 the current.
     const QString file = dir.filePath(QStringLiteral("import-source.QB318"));
     qb::test::writeFileBytes(file,
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Festival\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"2\" name=\"Club night\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"3\" name=\"Soundcheck\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+        qb::test::sceneFileOf(qb::test::sceneElement(1, "Festival")
+            + qb::test::sceneElement(2, "Club night", 1) + qb::test::sceneElement(3, "Soundcheck", 2)));
     fixture.scenes().setCurrentScene(2);
     fixture.scenes().readSceneFile(nullptr, file, true);
     QFile::remove(file);
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     fixture.setup().setKnobMouseControl(1);
     auto* setup = new SetupView(nullptr, &fixture.setup());
     const bool page = saveWindowPicture(setup, dir, "setup.png");
+    setup->loopbackSwitch()->setChecked(true);
+    const bool loopback = saveWindowPicture(setup, dir, "setup-loopback.png");
     delete setup;
-    return stored && imported && tool && locked && page ? 0 : 1;
+    return stored && imported && tool && locked && page && loopback ? 0 : 1;
 }

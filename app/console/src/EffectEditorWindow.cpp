@@ -12,8 +12,12 @@
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "device/DeviceConstants.h"
+#include "osal/ObjectFolder.h"
+#include "osal/TrustedPath.h"
+#include "sdk/base/IPtr.h"
 #include "sdk/vst/PresetLoader.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +38,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::app {
 
@@ -82,7 +90,59 @@ QString cLibraryText(int error, const char* fallback)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString::fromLatin1(fallback);
 }
 
+// The effect's controller, which the plug-in's component answers: its part of a preset is
+// saved and loaded with the component's, as the effect's own presets hold it.
+Kolvarden::IPtr<Kolvarden::Vst::IEditController> controllerOf(Kolvarden::Vst::IComponent* component)
+{
+    void* obj = nullptr;
+    if (!component
+        || component->queryInterface(Kolvarden::Vst::IEditController::iid, &obj) != Kolvarden::kResultOk
+        || !obj)
+        return {};
+    return Kolvarden::IPtr<Kolvarden::Vst::IEditController>::adopt(
+        static_cast<Kolvarden::Vst::IEditController*>(obj));
+}
+
+// Component chunks beyond this are not of the earlier editors (theirs have at most 92 bytes).
+constexpr Kolvarden::int64 kMaxEarlierChunk = 1 << 16;
+
 } // namespace
+
+QStringList EffectEditorWindow::pluginFiles(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return {};
+    const std::string where = "the effect-editor folder " + folder.toStdString();
+    struct stat st { };
+    QStringList files;
+    if (::fstat(dir, &st) != 0) {
+        qb::osal::reportRefusal(where + " cannot be inspected: " + std::strerror(errno));
+    } else if (const char* why = qb::osal::untrustedBecause(st)) {
+        qb::osal::reportRefusal(where + " is not used: " + why);
+    } else {
+        // Only shared libraries, each a regular file of a trusted owner (no link).
+        const QStringList names
+            = QDir(folder).entryList({ QStringLiteral("*.so") }, QDir::Files | QDir::System, QDir::Unsorted);
+        for (const QString& name : names) {
+            const QByteArray entry = QFile::encodeName(name);
+            const char* bad = nullptr;
+            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                bad = "cannot be inspected";
+            else if (!S_ISREG(st.st_mode))
+                bad = "is not a regular file";
+            else
+                bad = qb::osal::untrustedBecause(st);
+            if (bad)
+                qb::osal::reportRefusal(where + ": " + name.toStdString() + " is not loaded: " + bad);
+            else
+                files.append(QDir(folder).absoluteFilePath(name));
+        }
+    }
+    ::close(dir);
+    return files;
+}
 
 EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect)
     : editor(editor)
@@ -90,6 +150,7 @@ EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect
     , effect(effect)
     , chFx(static_cast<IQBEffectChFx*>(root->qt_metacast(IQBEffectChFx_iid)))
     , lumQ(static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid)))
+    , earlier(static_cast<IQBEffectEarlierPresets*>(root->qt_metacast(IQBEffectEarlierPresets_iid)))
 {
 }
 
@@ -255,13 +316,10 @@ QWidget* EffectEditorWindow::currentEditor() const
 
 bool EffectEditorWindow::loadEditorPlugin(bool reverb)
 {
-    // Only the plug-in folder, and only shared libraries in it.
-    QDir dir(QCoreApplication::applicationDirPath());
-    if (!dir.cd(QStringLiteral("fx")))
-        return false;
-    const QStringList files = dir.entryList({ QStringLiteral("*.so") }, QDir::Files, QDir::Unsorted);
-    for (const QString& name : files) {
-        QPluginLoader loader(dir.absoluteFilePath(name));
+    // Only the plug-in folder, and only what no other user can have changed.
+    const QStringList files = pluginFiles(QCoreApplication::applicationDirPath() + QStringLiteral("/fx"));
+    for (const QString& file : files) {
+        QPluginLoader loader(file);
         QObject* root = loader.instance();
         if (!root)
             continue;
@@ -288,6 +346,8 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         if (!editor)
             continue;
         sizeToEditor(effect, editor);
+        // The editor may change its size later (a zoom, another build of its effect).
+        editor->installEventFilter(this);
         effect->setMemoryApi(api_);
         records_.push_back(std::make_unique<EffectPluginRecord>(root, editor, effect));
         current_ = records_.back().get();
@@ -300,12 +360,25 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
 
 void EffectEditorWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
 {
-    QSize wanted = effect ? effect->editorSize() : QSize(0, 0);
+    fitEditor(effect ? effect->editorSize() : QSize(0, 0), editor);
+}
+
+void EffectEditorWindow::fitEditor(const QSize& wanted, QWidget* editor)
+{
     editorSize_
         = QSize(std::max(wanted.width(), kMinEditorWidth), std::max(wanted.height(), kMinEditorHeight));
     resize(editorSize_.width() + 4, editorSize_.height() + 36);
     if (editor)
         editor->move(width() / 2 - wanted.width() / 2, 32);
+}
+
+bool EffectEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == currentEditor()) {
+        fitEditor(currentEditor()->size(), currentEditor());
+        update();
+    }
+    return EffectWindow::eventFilter(watched, event);
 }
 
 void EffectEditorWindow::setChannel(int ch)
@@ -524,7 +597,28 @@ bool EffectEditorWindow::loadPreset(const QString& path)
         MyMessageBox::warning(this, tr("This preset file doesn't match effect type."));
         return false;
     }
-    if (Kolvarden::Vst::PresetLoader(current_->effect->component()).load(local.constData(), chosen)) {
+    Kolvarden::Vst::IComponent* component = current_->effect->component();
+    const auto controller = controllerOf(component);
+    // A file of the effect's class without the controller's part was saved by the earlier
+    // editors, whose values lie in another order: read as this effect's, they would be
+    // wrong. Their editor reads them, or the file is refused.
+    using Kolvarden::Vst::ChunkType;
+    const Kolvarden::Vst::PresetChunk chunk = matched && controller
+            && !Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed
+        ? Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, kMaxEarlierChunk)
+        : Kolvarden::Vst::PresetChunk {};
+    if (chunk.listed) {
+        const QByteArray bytes(
+            reinterpret_cast<const char*>(chunk.bytes.data()), qsizetype(chunk.bytes.size()));
+        if (chunk.complete && current_->earlier && current_->earlier->loadEarlierState(bytes)) {
+            presetOfChannel_[channel_] = path;
+            return true;
+        }
+        MyMessageBox::warning(
+            this, tr("This preset file was saved in an earlier format that this effect cannot read."));
+        return false;
+    }
+    if (Kolvarden::Vst::PresetLoader(component, controller.get()).load(local.constData(), chosen)) {
         presetOfChannel_[channel_] = path;
         return true;
     }
@@ -561,7 +655,8 @@ void EffectEditorWindow::fileSave()
     activateWindow();
     rememberWorkingFolder(name);
     const QByteArray local = QFile::encodeName(name);
-    bool ok = Kolvarden::Vst::PresetSaver(current_->effect->component())
+    Kolvarden::Vst::IComponent* component = current_->effect->component();
+    bool ok = Kolvarden::Vst::PresetSaver(component, controllerOf(component).get())
                   .save(local.constData(), toFuid(current_->effect->classId()));
     int error = errno;
     if (ok && QFileInfo(name).size() == 0)
@@ -705,22 +800,73 @@ void EffectEditorWindow::closeEvent(QCloseEvent* event)
     EffectWindow::closeEvent(event);
 }
 
+namespace {
+
+// The area of screens that holds the whole of r (right and bottom being an area's last column
+// and row), or an empty rectangle.
+QRect areaHolding(const std::vector<QRect>& areas, const QRect& r)
+{
+    for (const QRect& area : areas)
+        if (area.left() <= r.left() && r.left() + r.width() <= area.right() && area.top() <= r.top()
+            && r.top() + r.height() <= area.bottom())
+            return area;
+    return {};
+}
+
+std::vector<QRect> screenAreas()
+{
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
+} // namespace
+
+QPoint EffectEditorWindow::firstPlace(const QRect& mainRect, const QSize& size, bool reverb,
+    const std::vector<QRect>& others, const std::vector<QRect>& screens)
+{
+    // Just below the main window: a channel window at its left edge, the reverb window at its
+    // right (412 pixels left of it at the narrowest width); then beside or below the other
+    // effect windows shown, so that none covers another.
+    const int x = reverb ? mainRect.right() - 412 - (size.width() - (kMinEditorWidth + 4)) : mainRect.left();
+    std::vector<QRect> candidates { QRect(QPoint(x, mainRect.bottom() + 1), size) };
+    for (const QRect& o : others)
+        for (const QPoint& p : { QPoint(o.right() + 1, o.top()), QPoint(o.left() - size.width(), o.top()),
+                 QPoint(o.left(), o.bottom() + 1) })
+            candidates.emplace_back(p, size);
+    auto clear = [&](const QRect& r) {
+        return std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
+    };
+    for (const QRect& r : candidates)
+        if (!areaHolding(screens, r).isEmpty() && clear(r))
+            return r.topLeft();
+    // No free place fits: the first one, pulled onto the screen of the main window.
+    const QRect& first = candidates.front();
+    for (const QRect& area : screens)
+        if (area.contains(mainRect.center()))
+            return QPoint(
+                std::clamp(first.left(), area.left(), std::max(area.left(), area.right() - size.width())),
+                std::clamp(first.top(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    return first.topLeft();
+}
+
 void EffectEditorWindow::placeWindow(const QRect& mainRect)
 {
-    int x = settings_->value(QStringLiteral("x"), kNoPosition).toInt();
-    int y = settings_->value(QStringLiteral("y"), 0).toInt();
-    if (x == kNoPosition) {
-        x = reverb_ ? mainRect.right() - 412 : mainRect.left();
-        y = mainRect.bottom() + 1;
+    const std::vector<QRect> screens = screenAreas();
+    // Where the user left the window, when it is on a screen.
+    const int storedX = settings_->value(QStringLiteral("x"), kNoPosition).toInt();
+    const int storedY = settings_->value(QStringLiteral("y"), 0).toInt();
+    if (storedX != kNoPosition) {
+        if (!areaHolding(screens, QRect(QPoint(storedX, storedY), size())).isEmpty())
+            move(storedX, storedY);
+        return;
     }
-    for (QScreen* screen : QGuiApplication::screens()) {
-        QRect area = screen->availableGeometry();
-        if (area.left() <= x && x + width() <= area.right() && area.top() <= y
-            && y + height() <= area.bottom()) {
-            move(x, y);
-            return;
-        }
-    }
+    std::vector<QRect> others;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<EffectEditorWindow*>(w))
+            others.push_back(w->frameGeometry());
+    move(firstPlace(mainRect, size(), reverb_, others, screens));
 }
 
 void EffectEditorWindow::paintEvent(QPaintEvent* event)

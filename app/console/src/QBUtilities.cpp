@@ -5,8 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -42,12 +46,67 @@ bool openDocument(const QString& path, QWidget*)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 }
 
+namespace {
+
+// Whether an installed program declares that it opens this type.
+bool hasDocumentProgram(const QMimeType& type)
+{
+    if (!type.isValid())
+        return false;
+    QStringList names = type.aliases();
+    names.prepend(type.name());
+    const auto handles = [&](QStringView list) {
+        for (const QStringView entry : list.split(u';'))
+            if (names.contains(entry.trimmed().toString()))
+                return true;
+        return false;
+    };
+    // The desktop's own lookup: the programs' entries, and the cache built from them.
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        QFile cache(folder + QStringLiteral("/mimeinfo.cache"));
+        if (cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            for (const QByteArray& line : cache.readAll().split('\n')) {
+                const qsizetype equals = line.indexOf('=');
+                if (equals > 0 && names.contains(QString::fromUtf8(line.left(equals)))
+                    && !line.mid(equals + 1).trimmed().isEmpty())
+                    return true;
+            }
+        }
+        QDirIterator entries(
+            folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            QFile entry(entries.next());
+            if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            for (const QByteArray& line : entry.readAll().split('\n'))
+                if (line.startsWith("MimeType=") && handles(QString::fromUtf8(line.mid(9))))
+                    return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString documentProblem(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QCoreApplication::translate("NS_QBUtilities", "The file does not exist.");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!hasDocumentProgram(type))
+        return QCoreApplication::translate("NS_QBUtilities", "No program that opens %1 (%2) is installed.")
+            .arg(type.comment(), type.name());
+    return QCoreApplication::translate("NS_QBUtilities", "The program that opens %1 (%2) did not start.")
+        .arg(type.comment(), type.name());
+}
+
 bool openDocumentOrWarn(QWidget* parent, const QString& path)
 {
     if (!path.isNull() && openDocument(path, parent))
         return true;
     MyMessageBox::warning(nullptr,
-        QCoreApplication::translate("NS_QBUtilities", "Failed to load \"%1\" document.").arg(path),
+        QCoreApplication::translate("NS_QBUtilities", "Failed to load \"%1\" document.").arg(path) + u'\n'
+            + documentProblem(path),
         QMessageBox::Ok);
     return false;
 }

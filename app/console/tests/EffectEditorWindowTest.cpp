@@ -1,4 +1,4 @@
-#include "app/console/EffectEditorWindow.h"
+#include "EffectWindows.h"
 #include "app/console/CMenuStyle.h"
 #include "app/console/ComboBoxListFrame.h"
 #include "app/console/CustomComboBoxController.h"
@@ -11,7 +11,10 @@
 #include "app/resources/AppResources.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
-#include "memapi/testsupport/FakeMemApi.h"
+#include "framework/vst3/StateChunk.h"
+#include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+#include "sdk/base/IPtr.h"
 #include "sdk/vst/PresetLoader.h"
 
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -33,10 +35,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "osal/ObjectFolder.h"
+#include "testsupport/TempDir.h"
+
 using namespace qb::app;
-using qb::test::FakeMemApi;
 
 namespace {
 
@@ -53,16 +61,10 @@ public:
     std::array<int, 4> unit { 0, 1, 2, 3 };
 };
 
-// The title line of a stand-in editor: its effect's name, unit, pairing and sample rate.
-QString editorTitle(const EffectEditorWindow* w)
+// What the window handed to its editor: the DSP unit, the pairing, the sample rate.
+QVariant editorLink(const EffectEditorWindow* w, const char* what)
 {
-    QWidget* editor = w ? w->currentEditor() : nullptr;
-    if (!editor)
-        return {};
-    for (QLabel* label : editor->findChildren<QLabel*>())
-        if (label->text().contains(QLatin1Char(' ')) || label->font().bold())
-            return label->text();
-    return {};
+    return w && w->currentEditor() ? w->currentEditor()->property(what) : QVariant();
 }
 
 // Chooses the row of an open list with a move, a press and a release, as the user does.
@@ -81,21 +83,82 @@ void pickRow(MenuBox* list, int index)
 
 IQBEffect* standIn(const char* name)
 {
-    QPluginLoader loader(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/fx/%1.so").arg(QLatin1String(name)));
-    return qobject_cast<IQBEffect*>(loader.instance());
+    return qb::test::editorPlugIn(name);
 }
 
-// Writes a preset of the stand-in's class with the device's present values.
-void writePreset(const char* plugin, FakeMemApi& mem, const QString& path)
+Kolvarden::IPtr<Kolvarden::Vst::IEditController> controllerOf(Kolvarden::Vst::IComponent* component)
+{
+    void* obj = nullptr;
+    if (!component
+        || component->queryInterface(Kolvarden::Vst::IEditController::iid, &obj) != Kolvarden::kResultOk)
+        return {};
+    return Kolvarden::IPtr<Kolvarden::Vst::IEditController>::adopt(
+        static_cast<Kolvarden::Vst::IEditController*>(obj));
+}
+
+// Writes a preset of the plug-in's effect with the device's present values, as its editor
+// saves one.
+void writePreset(const char* plugin, IQBMemAPI* mem, const QString& path)
 {
     IQBEffect* fx = standIn(plugin);
     ASSERT_TRUE(fx);
-    fx->setMemoryApi(&mem);
+    fx->setMemoryApi(mem);
+    QWidget parent;
+    ASSERT_TRUE(fx->createEditor(&parent, 1));
     QBClassId id = fx->classId();
     Kolvarden::FUID fuid(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(fx->component()).save(QFile::encodeName(path).constData(), fuid));
+    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(fx->component(), controllerOf(fx->component()).get())
+                    .save(QFile::encodeName(path).constData(), fuid));
+}
+
+// A preset file of the earlier editors: the class id and a component chunk only.
+void writeEarlierPreset(const QBClassId& id, const QByteArray& chunk, const QString& path)
+{
+    struct Chunk : public Kolvarden::Vst::IComponent {
+        explicit Chunk(const QByteArray& b)
+            : bytes(b)
+        {
+        }
+        Kolvarden::tresult queryInterface(const Kolvarden::TUID, void**) override
+        {
+            return Kolvarden::kNoInterface;
+        }
+        Kolvarden::uint32 addRef() override { return 1; }
+        Kolvarden::uint32 release() override { return 1; }
+        Kolvarden::tresult initialize(Kolvarden::FUnknown*) override { return Kolvarden::kResultOk; }
+        Kolvarden::tresult terminate() override { return Kolvarden::kResultOk; }
+        Kolvarden::tresult getControllerClassId(Kolvarden::TUID) override { return Kolvarden::kResultFalse; }
+        Kolvarden::tresult setIoMode(Kolvarden::Vst::IoMode) override { return Kolvarden::kResultFalse; }
+        Kolvarden::int32 getBusCount(Kolvarden::Vst::MediaType, Kolvarden::Vst::BusDirection) override
+        {
+            return 0;
+        }
+        Kolvarden::tresult getBusInfo(Kolvarden::Vst::MediaType, Kolvarden::Vst::BusDirection,
+            Kolvarden::int32, Kolvarden::Vst::BusInfo&) override
+        {
+            return Kolvarden::kResultFalse;
+        }
+        Kolvarden::tresult getRoutingInfo(Kolvarden::Vst::RoutingInfo&, Kolvarden::Vst::RoutingInfo&) override
+        {
+            return Kolvarden::kResultFalse;
+        }
+        Kolvarden::tresult activateBus(Kolvarden::Vst::MediaType, Kolvarden::Vst::BusDirection,
+            Kolvarden::int32, Kolvarden::TBool) override
+        {
+            return Kolvarden::kResultFalse;
+        }
+        Kolvarden::tresult setActive(Kolvarden::TBool) override { return Kolvarden::kResultFalse; }
+        Kolvarden::tresult setState(Kolvarden::IBStream*) override { return Kolvarden::kResultFalse; }
+        Kolvarden::tresult getState(Kolvarden::IBStream* s) override
+        {
+            Kolvarden::int32 n = 0;
+            return s->write(const_cast<char*>(bytes.constData()), Kolvarden::int32(bytes.size()), &n);
+        }
+        QByteArray bytes;
+    } component(chunk);
+    Kolvarden::FUID fuid(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
+    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(&component).save(QFile::encodeName(path).constData(), fuid));
 }
 
 class EffectEditorWindowTest : public ::testing::Test {
@@ -104,11 +167,11 @@ protected:
     {
         resources::initResources();
         MySettings().remove(QStringLiteral("FX"));
-        for (int a = 0; a <= 162; ++a)
-            mem_.setRange(uint16_t(a), 0, 40);
-        mem_.setRange(50, 0, 2);
+        mem_ = new qb::mem::MemAPI(qb::test::FakeModelService::create);
+        mem_->initialize();
+        // Every strip carries a channel strip.
         for (int s = 0; s < 4; ++s)
-            mem_.setStoredValue(5, uint16_t(s), 1);
+            setDevice(5, s, 1);
         setup_ = std::make_unique<SetupData>(nullptr, parts());
         qunsetenv("QB_FX_REFUSE_EDITORS");
     }
@@ -117,23 +180,11 @@ protected:
         for (auto& w : windows_)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The plug-ins' roots outlive the test's server.
-        for (const char* name : { "QB318FxChStrip", "QB318FxClean", "QB318FxCrunch", "QB318FxLead",
-                 "QB318FxDrive", "QB318FxHall", "QB318FxRoom", "QB318FxPlate" })
-            if (IQBEffect* fx = standIn(name))
-                fx->setMemoryApi(nullptr);
+        qb::test::forgetServerInPlugIns();
         setup_.reset();
+        mem_->Release();
     }
-    SetupDataParts parts()
-    {
-        SetupDataParts p;
-        p.createServer = [this](IQBMemAPI*& api, IModelService*& model) {
-            mem_.QueryInterface(IID_IQBMemAPI, reinterpret_cast<void**>(&api));
-            mem_.QueryInterface(IID_IModelService, reinterpret_cast<void**>(&model));
-            return true;
-        };
-        return p;
-    }
+    SetupDataParts parts() { return qb::test::serverParts(mem_); }
     EffectEditorWindow* channelWindow(int kind, int ch, QRect main = QRect(QPoint(10, 10), QPoint(300, 100)))
     {
         auto* w
@@ -154,8 +205,19 @@ protected:
         return qEnvironmentVariable("QB318_COMMON_DATA")
             + QStringLiteral("/VST3 Presets/Kolvarden Media Technologies/") + QLatin1String(type);
     }
+    // A value the device holds from now on (as when it reports a change).
+    void setDevice(int address, int channel, int value)
+    {
+        mem_->setValue(uint16_t(address), uint16_t(channel), value, 0, 0, false);
+    }
+    int deviceValue(int address, int channel)
+    {
+        int32_t value = 0;
+        mem_->getValue(uint16_t(address), uint16_t(channel), &value, 0);
+        return value;
+    }
 
-    FakeMemApi mem_;
+    IQBMemAPI* mem_ = nullptr;
     FakeChannels channels_;
     std::unique_ptr<SetupData> setup_;
     std::vector<QPointer<EffectEditorWindow>> windows_;
@@ -164,32 +226,31 @@ protected:
 struct KindCase {
     const char* name;
     int type; // the strip's effect type: 0 channel strip, 1..4 amp models
-    const char* title;
-    int rows;
+    const char* plugin;
 };
 
 class EffectEditorWindowKindTest : public EffectEditorWindowTest,
                                    public ::testing::WithParamInterface<KindCase> { };
 
-TEST_P(EffectEditorWindowKindTest, LoadsTheStandInOfTheStripsEffectAndSizesToIt)
+TEST_P(EffectEditorWindowKindTest, LoadsTheEditorOfTheStripsEffectAndSizesToIt)
 {
     const KindCase& c = GetParam();
     setup_->setChFxType(1, c.type);
     EffectEditorWindow* w = channelWindow(c.type == 0 ? 0 : 1, 1);
     ASSERT_TRUE(w->currentEditor());
-    EXPECT_TRUE(editorTitle(w).startsWith(QLatin1String(c.title))) << editorTitle(w).toStdString();
-    EXPECT_EQ(w->currentEditor()->findChildren<QSlider*>().size(), c.rows);
+    EXPECT_EQ(w->currentEffect(), standIn(c.plugin));
+    EXPECT_FALSE(w->currentEditor()->findChildren<QSlider*>().isEmpty()) << "the page of its parameters";
     QSize wanted = w->currentEditor()->sizeHint();
     EXPECT_EQ(w->size(), QSize(std::max(wanted.width(), 417) + 4, std::max(wanted.height(), 30) + 36));
     EXPECT_EQ(w->currentEditor()->pos(), QPoint(w->width() / 2 - wanted.width() / 2, 32));
-    EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 1"))) << "the strip's DSP unit";
-    EXPECT_TRUE(editorTitle(w).contains(QLatin1String("48000 Hz"))) << "the device's sample rate";
+    EXPECT_EQ(editorLink(w, "unit").toInt(), 1) << "the strip's DSP unit";
+    EXPECT_EQ(editorLink(w, "sampleRate").toInt(), 48000) << "the device's sample rate";
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectEditorWindowKindTest,
-    ::testing::Values(KindCase { "ChannelStrip", 0, "Ch.Strip", 22 }, KindCase { "Clean", 1, "Clean", 19 },
-        KindCase { "Crunch", 2, "Crunch", 19 }, KindCase { "Lead", 3, "Lead", 19 },
-        KindCase { "Drive", 4, "Drive", 19 }),
+    ::testing::Values(KindCase { "ChannelStrip", 0, "QB318FxChStrip" },
+        KindCase { "Clean", 1, "QB318FxClean" }, KindCase { "Crunch", 2, "QB318FxCrunch" },
+        KindCase { "Lead", 3, "QB318FxLead" }, KindCase { "Drive", 4, "QB318FxDrive" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -219,25 +280,25 @@ INSTANTIATE_TEST_SUITE_P(Refusals, EditorRefusalTest,
 
 TEST_F(EffectEditorWindowTest, ReverbEditorsFollowTheDevicesReverbType)
 {
-    mem_.setStoredValue(50, 0, 0);
+    setDevice(50, 0, 0);
     writePreset(
         "QB318FxPlate", mem_, commonPresetFolder("LUM-Q Plate") + QStringLiteral("/Bright.vstpreset"));
     writePreset(
         "QB318FxHall", mem_, commonPresetFolder("LUM-Q Plate") + QStringLiteral("/NotAPlate.vstpreset"));
     EffectEditorWindow* w = reverbWindow(0);
-    ASSERT_TRUE(editorTitle(w).startsWith(QLatin1String("Hall")));
+    ASSERT_EQ(w->currentEffect(), standIn("QB318FxHall"));
     QWidget* hall = w->currentEditor();
     EXPECT_FALSE(w->channelList()->isEnabled());
     EXPECT_EQ(w->channelList()->itemData(0).toInt(), 6);
 
-    mem_.changeFromDevice(50, 0, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editorTitle(w).startsWith(QLatin1String("Plate")); }, kWait));
+    setDevice(50, 0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentEffect() == standIn("QB318FxPlate"); }, kWait));
     EXPECT_TRUE(hall->isHidden());
     EXPECT_EQ(w->reverbType(), 2);
     ASSERT_EQ(w->presetList()->count(), 1) << "only the plate's presets of its folder";
     EXPECT_EQ(w->presetList()->itemText(0), QStringLiteral("Bright"));
 
-    mem_.changeFromDevice(50, 0, 0);
+    setDevice(50, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentEditor() == hall; }, kWait));
     EXPECT_FALSE(hall->isHidden());
     EXPECT_EQ(w->loadedEditorCount(), 2) << "the hall editor is used again";
@@ -249,21 +310,21 @@ TEST_F(EffectEditorWindowTest, ChannelListFollowsPairingAndEffects)
     QSignalSpy closed(w, qOverload<int, int, int>(&EffectEditorWindow::closed));
     EXPECT_EQ(w->channelList()->count(), 4);
     EXPECT_EQ(w->channelList()->itemData(w->channelList()->currentIndex()).toInt(), 3);
-    EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 3")));
+    EXPECT_EQ(editorLink(w, "unit").toInt(), 3);
+    EXPECT_FALSE(editorLink(w, "linked").toBool());
 
     // Strips 2 and 3 become a pair on the device: one entry for the pair, the even strip's unit.
-    mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(2)), 1);
-    mem_.changeFromDevice(0, uint16_t(SetupData::physicalChannel(3)), 1);
+    setDevice(0, SetupData::physicalChannel(2), 1);
+    setDevice(0, SetupData::physicalChannel(3), 1);
     // The list and the editor follow each change of the pair, the editor last.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w->channelList()->count() == 3 && editorTitle(w).contains(QLatin1String("linked")); },
-        kWait));
+        [&] { return w->channelList()->count() == 3 && editorLink(w, "linked").toBool(); }, kWait));
     EXPECT_EQ(w->channelList()->itemData(w->channelList()->currentIndex()).toInt(), 2);
-    EXPECT_TRUE(editorTitle(w).contains(QLatin1String("unit 2")));
+    EXPECT_EQ(editorLink(w, "unit").toInt(), 2);
 
     // The strip shown loses its effect on the device: the window asks to be closed.
     channels_.on = { true, true, false, false };
-    mem_.changeFromDevice(5, uint16_t(SetupData::physicalChannel(2)), 0);
+    setDevice(5, SetupData::physicalChannel(2), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, kWait));
     EXPECT_EQ(closed.at(0).at(0).toInt(), 2);
     EXPECT_EQ(closed.at(0).at(1).toInt(), 1);
@@ -305,7 +366,7 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     qb::test::ScriptedMessageBoxes boxes;
     const QString folder = QDir::homePath() + QStringLiteral("/presets");
     QDir().mkpath(folder);
-    mem_.setStoredValue(27, 2, 11);
+    setDevice(29, 2, 11);
     EffectEditorWindow* w = channelWindow(0, 2);
 
     // The extension typed in capitals is saved in lower case.
@@ -325,11 +386,11 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EXPECT_EQ(dialogs.shown().size(), 3u);
 
     // Selecting the entry loads it into the device.
-    mem_.setValue(27, 2, 30, 0, 0, false);
+    setDevice(29, 2, 30);
     w->presetList()->slotOpenPopup();
     ASSERT_TRUE(w->presetList()->frame());
     pickRow(w->presetList()->frame()->list(), w->presetList()->currentIndex());
-    EXPECT_EQ(mem_.storedValue(27, 2), 11);
+    EXPECT_EQ(deviceValue(29, 2), 11);
 
     // Dropped: the capital extension is accepted.
     QFile::copy(folder + QStringLiteral("/Warm.vstpreset"), folder + QStringLiteral("/Copy.VSTPRESET"));
@@ -339,12 +400,12 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     QMimeData other;
     other.setUrls({ QUrl::fromLocalFile(folder) });
     EXPECT_TRUE(EffectEditorWindow::droppedPresetPath(&other).isEmpty());
-    mem_.setValue(27, 2, 30, 0, 0, false);
+    setDevice(29, 2, 30);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     // Straight to the window's handler: without a drag in progress the application does not
     // deliver a drop.
     static_cast<QObject*>(w)->event(&drop);
-    EXPECT_EQ(mem_.storedValue(27, 2), 11);
+    EXPECT_EQ(deviceValue(29, 2), 11);
     EXPECT_EQ(w->presetList()->currentText(), QStringLiteral("Copy"));
 
     // A second window of the same kind lists the working folder's presets of its class only.
@@ -397,7 +458,7 @@ TEST_F(EffectEditorWindowTest, PositionsAreRestoredAndKeptInTheSceneMemory)
     EffectEditorWindow* channel = channelWindow(0, 0, main);
     EXPECT_EQ(channel->pos(), QPoint(20, 131)) << "below the main window, left-aligned";
     EffectEditorWindow* reverb = reverbWindow(0, main);
-    EXPECT_EQ(reverb->pos(), QPoint(620 - 412, 131));
+    EXPECT_FALSE(reverb->frameGeometry().intersects(channel->frameGeometry())) << "the reverb covers nothing";
     QSignalSpy reverbClosed(reverb, qOverload<int, int>(&EffectEditorWindow::closed));
 
     channel->move(40, 60);
@@ -415,14 +476,13 @@ TEST_F(EffectEditorWindowTest, PositionsAreRestoredAndKeptInTheSceneMemory)
 
 TEST_F(EffectEditorWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheButton)
 {
-    mem_.setStoredValue(50, 0, 1);
+    setDevice(50, 0, 1);
     MasterEffectManager manager(setup_.get());
     QSignalSpy status(&manager, &MasterEffectManager::effectEditValueChanged);
     manager.openWindow(6, 2);
     QPointer<EffectEditorWindow> w = manager.window();
     ASSERT_TRUE(w);
-    EXPECT_TRUE(editorTitle(w).startsWith(QLatin1String("Room")))
-        << "the device's type decides the first editor";
+    EXPECT_EQ(w->currentEffect(), standIn("QB318FxRoom")) << "the device's type decides the first editor";
     manager.openWindow(6, 2);
     EXPECT_EQ(manager.window(), w) << "a second request only shows it";
 
@@ -457,6 +517,144 @@ TEST_F(EffectEditorWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheBut
     EXPECT_EQ(manager.reverbWindow(), nullptr);
     ASSERT_GE(status.count(), 1);
     EXPECT_EQ(status.last().at(1).toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The hall editor of the earlier plug-ins stored the bypass (49) and 51..61 as one value each.
+QByteArray earlierHallChunk(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        qb::framework::vst3::encodeChunkValue(values[i], &bytes[4 * i]);
+    return QByteArray("0000", 4)
+        + QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+TEST_F(EffectEditorWindowTest, SavedPresetsCarryTheEffectsControllerPart)
+{
+    qb::test::ScriptedFileDialogs dialogs;
+    const QString path = QDir::homePath() + QStringLiteral("/Ctrl.vstpreset");
+    EffectEditorWindow* w = reverbWindow(1);
+    dialogs.answer(path);
+    w->fileSave();
+    const QByteArray local = QFile::encodeName(path);
+    using Kolvarden::Vst::ChunkType;
+    EXPECT_TRUE(Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, 0).listed);
+    EXPECT_TRUE(Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed);
+}
+
+TEST_F(EffectEditorWindowTest, EarlierPresetsAreConvertedOrRefusedNeverMisread)
+{
+    qb::test::ScriptedMessageBoxes boxes;
+    setDevice(50, 0, 0);
+    EffectEditorWindow* w = reverbWindow(0);
+    ASSERT_EQ(w->currentEffect(), standIn("QB318FxHall"));
+    const QBClassId hall = w->currentEffect()->classId();
+    const QString folder = QDir::homePath() + QStringLiteral("/earlier");
+    QDir().mkpath(folder);
+
+    // The earlier layout: read in its own order, the bypass first.
+    std::vector<float> values(12, 0.0f);
+    values[0] = 1.0f; // bypass on
+    values[1] = 1.0f; // reverb time at its top
+    writeEarlierPreset(hall, earlierHallChunk(values), folder + QStringLiteral("/Old.vstpreset"));
+    setDevice(49, 0, 0);
+    setDevice(51, 0, 5);
+    ASSERT_TRUE(w->loadPreset(folder + QStringLiteral("/Old.vstpreset")));
+    int32_t min = 0, max = 0, isSigned = 0;
+    mem_->getRange(51, &min, &max, &isSigned);
+    EXPECT_EQ(deviceValue(49, 0), 1);
+    EXPECT_EQ(deviceValue(51, 0), max);
+    EXPECT_EQ(deviceValue(52, 0), 0) << "the next value is the next address's";
+
+    // A component chunk of neither layout: refused with its reason, the device unchanged.
+    values.push_back(0.5f);
+    writeEarlierPreset(hall, earlierHallChunk(values), folder + QStringLiteral("/Odd.vstpreset"));
+    setDevice(51, 0, 5);
+    EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Odd.vstpreset")));
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().back().text,
+        QStringLiteral("This preset file was saved in an earlier format that this effect cannot read."));
+    EXPECT_EQ(deviceValue(51, 0), 5);
+}
+
+TEST_F(EffectEditorWindowTest, TheWindowFollowsItsEditorsSize)
+{
+    EffectEditorWindow* w = channelWindow(0, 0);
+    ASSERT_TRUE(w->currentEditor());
+    w->currentEditor()->resize(700, 300);
+    EXPECT_EQ(w->size(), QSize(704, 336));
+    EXPECT_EQ(w->editorSize(), QSize(700, 300));
+    EXPECT_EQ(w->currentEditor()->pos(), QPoint(2, 32));
+}
+
+struct PlaceCase {
+    const char* name;
+    bool reverb;
+    QSize size;
+    std::vector<QRect> others;
+    QPoint expected;
+};
+
+class FirstPlaceTest : public ::testing::TestWithParam<PlaceCase> { };
+
+TEST_P(FirstPlaceTest, BelowTheMainWindowAndClearOfTheOthers)
+{
+    const PlaceCase& c = GetParam();
+    const QRect main(QPoint(100, 0), QPoint(1099, 299));
+    const std::vector<QRect> screens { QRect(0, 0, 1600, 1000) };
+    EXPECT_EQ(EffectEditorWindow::firstPlace(main, c.size, c.reverb, c.others, screens), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FirstPlaceTest,
+    ::testing::Values(PlaceCase { "ChannelWindowAtTheLeft", false, QSize(572, 420), {}, QPoint(100, 300) },
+        PlaceCase { "NarrowReverb412FromTheRight", true, QSize(421, 66), {}, QPoint(1099 - 412, 300) },
+        PlaceCase { "WideReverbAtTheRightEdge", true, QSize(538, 490), {}, QPoint(1099 + 9 - 538, 300) },
+        PlaceCase { "ReverbBesideTheChannelWindow", true, QSize(538, 490), { QRect(100, 300, 572, 420) },
+            QPoint(672, 300) },
+        PlaceCase { "LeftWhenTheRightIsFull", true, QSize(538, 490), { QRect(700, 300, 900, 420) },
+            QPoint(162, 300) },
+        PlaceCase { "BelowWhenNeitherSideFits", false, QSize(800, 200), { QRect(100, 300, 1000, 300) },
+            QPoint(100, 600) },
+        PlaceCase { "OverTheOthersWhenNothingIsFree", true, QSize(538, 490), { QRect(0, 300, 1600, 700) },
+            QPoint(1099 + 9 - 538, 300) },
+        PlaceCase {
+            "PulledOntoTheScreenWhenTooTall", true, QSize(538, 800), {}, QPoint(1099 + 9 - 538, 999 - 800) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EffectPluginFolderTest, OnlyFilesNoOtherUserCanChangeAreLoaded)
+{
+    qb::test::TempDir dir("fxfolder");
+    const QString folder = QString::fromStdString(dir.path());
+    auto write = [&](const char* name, mode_t mode) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    const QString good = write("Good.so", 0755);
+    write("Open.so", 0777);
+    write("Notes.txt", 0644);
+    ASSERT_EQ(::symlink(QFile::encodeName(good).constData(),
+                  QFile::encodeName(folder + QStringLiteral("/Link.so")).constData()),
+        0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(EffectEditorWindow::pluginFiles(folder), QStringList { good });
+    EXPECT_NE(qb::osal::lastRefusal().find(".so is not loaded: "), std::string::npos)
+        << qb::osal::lastRefusal();
+
+    // A folder every user may write to: nothing of it.
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    EXPECT_TRUE(EffectEditorWindow::pluginFiles(folder).isEmpty());
+    EXPECT_NE(qb::osal::lastRefusal().find("writable by every user"), std::string::npos)
+        << qb::osal::lastRefusal();
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_TRUE(EffectEditorWindow::pluginFiles(folder + QStringLiteral("/missing")).isEmpty());
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // The console's small services: fonts, threads and opening documents (through the test's
-// opener, with the warning box answered by the test).
+// opener, with the warning box answered by the test and the desktop's programs looked up in
+// folders of the test's own).
 #include "app/console/QBUtilities.h"
 #include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,15 @@ class Documents : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The desktop's programs are declared in these folders only; the types of files are
+        // the system's, through a folder that holds them and nothing else.
+        const QString types = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
+        QDir().mkpath(QString::fromStdString(dir.file("types")));
+        if (!types.isEmpty())
+            QFile::link(types, QString::fromStdString(dir.file("types/mime")));
+        env.set("XDG_DATA_HOME", dir.path() + "/home");
+        env.set("XDG_DATA_DIRS", dir.path() + "/system:" + dir.path() + "/types");
         util::setDocumentOpener([this](const QString& path) {
             opened.push_back(path);
             return openerAnswer;
@@ -85,16 +97,18 @@ protected:
     }
     void TearDown() override { util::setDocumentOpener({}); }
 
-    QString makeFile(const QString& name)
+    QString makeFile(const QString& name, const QByteArray& content = "%PDF-1.4\n")
     {
         const QString path = QString::fromStdString(dir.path()) + QLatin1Char('/') + name;
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
         return path;
     }
 
     qb::test::TempDir dir { "documents" };
+    qb::test::ScopedEnv env;
     ScriptedMessageBoxes boxes;
     std::vector<QString> opened;
     bool openerAnswer = true;
@@ -112,26 +126,60 @@ TEST_F(Documents, AnExistingFileIsOpenedWhateverItsPath)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(Documents, AFailedOpenWarnsWithThePath)
-{
-    const QString missing = QString::fromStdString(dir.file("gone.pdf"));
-    EXPECT_FALSE(util::openDocumentOrWarn(nullptr, missing));
-    EXPECT_TRUE(opened.empty());
-    openerAnswer = false;
-    const QString present = makeFile(QStringLiteral("refused.pdf"));
-    EXPECT_FALSE(util::openDocumentOrWarn(nullptr, present));
-    EXPECT_FALSE(util::openDocumentOrWarn(nullptr, QString()));
+// A document that cannot be opened: the box names the file, then what is missing.
+struct FailedOpenRow {
+    const char* name;
+    const char* file; // made in the test's folder; null: a null path
+    bool present;
+    const char* declared; // a program's declaration as "FOLDER/NAME: LINE", or none
+    const char* why;
+};
 
-    ASSERT_EQ(boxes.shown().size(), 3u);
+class DocumentsFailedOpen : public Documents, public testing::WithParamInterface<FailedOpenRow> { };
+
+TEST_P(DocumentsFailedOpen, TheWarningNamesTheFileAndWhatIsMissing)
+{
+    const FailedOpenRow& row = GetParam();
+    openerAnswer = false;
+    QString path;
+    if (row.file)
+        path = row.present ? makeFile(QString::fromLatin1(row.file))
+                           : QString::fromStdString(dir.file(row.file));
+    if (row.declared) {
+        const QString declared = QString::fromLatin1(row.declared);
+        const qsizetype colon = declared.indexOf(QStringLiteral(": "));
+        makeFile(declared.left(colon), declared.mid(colon + 2).toLatin1() + '\n');
+    }
+
+    EXPECT_FALSE(util::openDocumentOrWarn(nullptr, path));
+
+    EXPECT_EQ(opened.size(), row.present ? 1u : 0u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
     const qb::test::ShownBox& box = boxes.shown()[0];
     EXPECT_EQ(box.title, QStringLiteral("tarnQuil QB318"));
-    EXPECT_EQ(box.text, QStringLiteral("Failed to load \"%1\" document.").arg(missing));
+    EXPECT_EQ(box.text,
+        QStringLiteral("Failed to load \"%1\" document.\n").arg(path) + QString::fromLatin1(row.why));
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_FALSE(box.hasParent);
-    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Failed to load \"%1\" document.").arg(present));
-    EXPECT_EQ(boxes.shown()[2].text, QStringLiteral("Failed to load \"\" document."));
 }
+
+const char kNoViewer[] = "No program that opens PDF document (application/pdf) is installed.";
+const char kViewerFailed[] = "The program that opens PDF document (application/pdf) did not start.";
+
+const FailedOpenRow kFailedOpenRows[] = {
+    { "MissingFile", "gone.pdf", false, nullptr, "The file does not exist." },
+    { "NullPath", nullptr, false, nullptr, "The file does not exist." },
+    { "NoViewerInstalled", "QB318_OperationManual.pdf", true, nullptr, kNoViewer },
+    { "OnlyAViewerOfOtherTypes", "manual.pdf", true,
+        "system/applications/pictures.desktop: MimeType=image/png;", kNoViewer },
+    { "ViewerOfTheUser", "manual.pdf", true,
+        "home/applications/reader.desktop: MimeType=text/plain;application/pdf;", kViewerFailed },
+    { "ViewerInTheDesktopCache", "manual.pdf", true,
+        "system/applications/mimeinfo.cache: application/pdf=reader.desktop;", kViewerFailed },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DocumentsFailedOpen, testing::ValuesIn(kFailedOpenRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Documents, TheManualIsLookedForBesideTheProgram)
 {
@@ -139,7 +187,7 @@ TEST_F(Documents, TheManualIsLookedForBesideTheProgram)
         nullptr, QStringLiteral("QB318_OperationManual.pdf"), QStringLiteral("tarnQuil_QB318")));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-        QStringLiteral("Failed to load \"%1/QB318_OperationManual.pdf\" document.")
+        QStringLiteral("Failed to load \"%1/QB318_OperationManual.pdf\" document.\nThe file does not exist.")
             .arg(QCoreApplication::applicationDirPath()));
 }
 

@@ -1,8 +1,9 @@
 // qb318-effect-window-shot OUT_DIR: one effect window of each kind (channel strip, the four
 // amp models, the three reverb types) with its editor from the plug-ins in the "fx" folder
 // beside this program, over the memory server without a device, saved as
-// OUT_DIR/effect-window-<kind>.png for a person to look at. Runs on the offscreen platform
-// when no display is set.
+// OUT_DIR/effect-window-<kind>.png for a person to look at. On a display the windows embed
+// the effects' own editors; on the offscreen platform (no display set) they show the pages of
+// named parameters that stand in for them.
 
 #include "app/console/EffectEditorWindow.h"
 #include "app/console/PictureTool.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSet>
 
 #include <cstdio>
 
@@ -40,6 +44,35 @@ struct Shot {
 const Shot kShots[]
     = { { "chstrip", false, 0 }, { "clean", false, 1 }, { "crunch", false, 2 }, { "lead", false, 3 },
           { "drive", false, 4 }, { "hall", true, 0 }, { "room", true, 1 }, { "plate", true, 2 } };
+
+// Distinct colours in part of an image, counted up to `enough`.
+int colours(const QImage& image, const QRect& part, int enough)
+{
+    QSet<QRgb> seen;
+    for (int y = part.top(); y <= part.bottom() && seen.size() < enough; y += 3)
+        for (int x = part.left(); x <= part.right() && seen.size() < enough; x += 3)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+// The window as a person sees it. On a display the effect's editor is a window of its own
+// inside, drawn by its own timer: the screen's pixels, once the editor has drawn.
+QImage picture(EffectEditorWindow* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QCoreApplication::sendPostedEvents();
+        return window->grab().toImage();
+    }
+    const QRect editor = window->currentEditor()->geometry();
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (colours(shot, editor.intersected(shot.rect()), 16) < 16 && clock.elapsed() < 10000);
+    return shot;
+}
 
 } // namespace
 
@@ -73,10 +106,9 @@ int main(int argc, char** argv)
             auto* window
                 = new EffectEditorWindow(&setup, api, shot.reverb, shot.reverb ? 0 : (shot.type == 0 ? 0 : 1),
                     shot.reverb ? shot.type : 0, shot.reverb ? 6 : 0, 0, 0, QRect(0, 0, 800, 10), &channels);
-            QCoreApplication::sendPostedEvents();
             const QString path
                 = outDir + QStringLiteral("/effect-window-%1.png").arg(QLatin1String(shot.name));
-            if (!window->currentEditor() || !window->grab().save(path, "PNG")) {
+            if (!window->currentEditor() || !picture(window).save(path, "PNG")) {
                 std::fprintf(stderr, "qb318-effect-window-shot: no %s window written\n", shot.name);
                 status = 1;
             } else {

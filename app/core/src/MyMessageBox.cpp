@@ -1,5 +1,9 @@
 #include "app/core/MyMessageBox.h"
 
+#include "app/core/WindowPlacement.h"
+
+#include <QShowEvent>
+
 namespace qb::app {
 
 namespace {
@@ -17,6 +21,8 @@ MyMessageBox::MyMessageBox(QWidget* parent, QMessageBox::Icon icon, const QStrin
     : QMessageBox(icon, QStringLiteral("tarnQuil QB318"), text, buttons, parent,
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
+    // The texts carry names of files and packages, some from the network: never markup.
+    setTextFormat(Qt::PlainText);
     // Every match replaces the one before: the highest flag value wins.
     for (unsigned flag = QMessageBox::Ok; flag <= QMessageBox::RestoreDefaults; flag <<= 1) {
         const auto standard = static_cast<QMessageBox::StandardButton>(flag);
@@ -58,6 +64,14 @@ QMessageBox::StandardButton MyMessageBox::warning(QWidget* parent, const QString
 void MyMessageBox::setRunner(Runner r)
 {
     runner() = std::move(r);
+}
+
+void MyMessageBox::showEvent(QShowEvent* event)
+{
+    // The box has its size only now.
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous())
+        placeOverMainWindow(this);
 }
 
 } // namespace qb::app

@@ -143,10 +143,20 @@ SceneRecord readRecord(QXmlStreamReader& reader, RecordKind kind)
     const QXmlStreamAttributes attributes = reader.attributes();
     SceneRecord record;
     if (kind == RecordKind::Scene) {
-        record.number = attributes.hasAttribute(QStringLiteral("No"))
-            ? int(number(attributes.value(QStringLiteral("No")), 0, kSceneSlotCount - 1, 0, "slot number"))
-            : 0;
-        record.name = attributes.value(QStringLiteral("name")).toString();
+        // Files hold the user's slots only: another number would replace the server's image
+        // or the current state, and be dropped at the next save.
+        const qint64 slot = attributes.hasAttribute(QStringLiteral("No"))
+            ? number(attributes.value(QStringLiteral("No")), kFirstUserSlot, kLastUserSlot, -1, "slot number")
+            : -1;
+        if (slot < 0)
+            refuse(QStringLiteral("a scene without a slot number"));
+        record.number = int(slot);
+        const QStringView name = attributes.value(QStringLiteral("name"));
+        if (name.size() > kMaxSceneNameLength)
+            refuse(QStringLiteral("the name of scene %1 is longer than %2 characters")
+                       .arg(slot)
+                       .arg(kMaxSceneNameLength));
+        record.name = name.toString();
     } else {
         record.number = kCurrentSceneSlot;
         record.name = QStringLiteral("Current Scene");

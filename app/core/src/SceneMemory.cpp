@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -47,6 +48,26 @@ bool isLoadableScene(const QByteArray& blob)
         reinterpret_cast<const std::uint8_t*>(blob.constData()), std::size_t(blob.size()));
     return !bytes.empty() && bytes.size() <= qb::mem::sysex::kMaxDumpBlob
         && qb::mem::SceneChunkReader::check(bytes, qb::mem::kSectionCurrentScene) >= 0;
+}
+
+// Empties the scenes the memory server would refuse, so that no recall fails on them later and
+// no later save carries them on; answers them as "number \"name\"" for the user.
+QStringList emptyDamagedScenes(SceneFileContent& content)
+{
+    QStringList damaged;
+    for (std::optional<SceneRecord>& record : content.scenes) {
+        if (!record || !record->hasData() || isLoadableScene(record->blob))
+            continue;
+        damaged << QStringLiteral("%1 \"%2\"").arg(record->number).arg(record->name);
+        *record = SceneRecord::empty(record->number);
+    }
+    return damaged;
+}
+
+QString damagedScenesText(const QString& file, const QStringList& damaged)
+{
+    return QObject::tr("These scenes of %1 are damaged and were left empty:\n%2")
+        .arg(file, damaged.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -191,8 +212,11 @@ QString SceneMemory::sceneName(int slot) const
 
 void SceneMemory::setSceneName(int slot, const QString& name)
 {
-    if (isSlot(slot))
-        slots_[slot].name = name;
+    if (!isSlot(slot) || slots_[slot].name == name)
+        return;
+    slots_[slot].name = name;
+    // Kept at once like a store, so that a crash does not bring the old name back.
+    Q_EMIT scenesStored();
 }
 
 QString SceneMemory::defaultSceneName(int slot) const
@@ -381,6 +405,8 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
         return false;
     }
 
+    const QStringList damaged = emptyDamagedScenes(*content);
+
     // Only a file read whole replaces anything.
     importMode_ = forImport;
     clearSlots(forImport, kFirstUserSlot, kCurrentSceneSlot);
@@ -398,6 +424,11 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
         lastFileName_ = QFileInfo(path).fileName();
     }
     importMode_ = false;
+    if (!damaged.isEmpty()) {
+        const QString text = damagedScenesText(QDir::toNativeSeparators(path), damaged);
+        qWarning().noquote() << text;
+        MyMessageBox::warning(parent, text, QMessageBox::Ok);
+    }
     return true;
 }
 
@@ -483,6 +514,8 @@ bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
             *why = reason;
         return false;
     }
+    if (const QStringList damaged = emptyDamagedScenes(content->scenes); !damaged.isEmpty() && why)
+        *why = damagedScenesText(tr("the settings file"), damaged);
     if (!slots_.empty()) {
         for (auto& record : content->scenes.scenes)
             if (record)

@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <utility>
+
 namespace qb::app {
 
 QString settingsFilePath()
@@ -84,7 +86,7 @@ SettingsFileLoad loadSettingsFile(
                 = reader.hasError() ? reader.errorString() : QObject::tr("it is not a settings file");
         else if (readDev(reader, result.reason)) {
             result.outcome = SettingsFileLoad::Outcome::kRead;
-            result.reason.clear();
+            result.notice = std::exchange(result.reason, QString());
             return result;
         }
     }

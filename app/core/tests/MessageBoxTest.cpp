@@ -4,6 +4,7 @@
 #include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,18 @@ TEST(MessageBoxTest, HasTheApplicationTitleAndAFixedSize)
     EXPECT_EQ(box.text(), QStringLiteral("Invalid file."));
     EXPECT_EQ(box.icon(), QMessageBox::Warning);
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+}
+
+TEST(MessageBoxTest, MarkupInATextIsShownAsWritten)
+{
+    const QString text
+        = QStringLiteral("Failed to load \"<font size=7 color=red>notes</font>.pdf\" document.");
+    MyMessageBox box(nullptr, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::NoButton);
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
 }
 
 TEST(MessageBoxTest, AnswersWithTheClickedButtonOrCancelWhenTheBoxCannotRun)

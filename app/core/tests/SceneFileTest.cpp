@@ -53,7 +53,7 @@ std::vector<SceneRecord> slotsOf(const SceneMemory& scenes)
 void fillTwentyScenes(SceneFixture& fixture, const TempDir& dir)
 {
     SceneMemory& scenes = fixture.scenes();
-    const QString names[] = { QStringLiteral("Live A"), QStringLiteral("Ballad & Keys <2>"),
+    const QString names[] = { QStringLiteral("Live A"), QStringLiteral("Ballad & Key <2>"),
         QStringLiteral("Say \"hi\" 'there'"), QStringLiteral("B\u00fchne"), QStringLiteral("  padded  ") };
     for (int slot = 1; slot <= 19; ++slot) {
         fixture.api.setScene(sceneBlob(slot, 40 + 7 * slot));
@@ -66,12 +66,15 @@ void fillTwentyScenes(SceneFixture& fixture, const TempDir& dir)
         ASSERT_TRUE(scenes.storeScene(slot, name));
     }
     const QString other = tempPath(dir, "other.QB318");
+    const QByteArray imported = bytesOf(sceneBlob(4, 64));
     ASSERT_TRUE(writeFileBytes(other,
-        "<QB318File><SceneData><Scene No=\"4\" name=\"From elsewhere\" sz=\"5\" IO=\"2\" ChStripPatch=\"7\" "
-        "ExtFX=\"0\">AQIDBAU=<MuteStatus ChSz=\"6\" OutChSz=\"1\">AAEAAQAB</MuteStatus>"
-        "<FxInsPosStatus ChSz=\"4\">AAAAAQ==</FxInsPosStatus><ChFxTypeStatus "
-        "ChSz=\"4\">AQIDBA==</ChFxTypeStatus>"
-        "</Scene></SceneData></QB318File>"));
+        "<QB318File><SceneData><Scene No=\"4\" name=\"From elsewhere\" sz=\"64\" IO=\"2\" ChStripPatch=\"7\" "
+        "ExtFX=\"0\">"
+            + imported.toBase64()
+            + "<MuteStatus ChSz=\"6\" OutChSz=\"1\">AAEAAQAB</MuteStatus>"
+              "<FxInsPosStatus ChSz=\"4\">AAAAAQ==</FxInsPosStatus><ChFxTypeStatus "
+              "ChSz=\"4\">AQIDBA==</ChFxTypeStatus>"
+              "</Scene></SceneData></QB318File>"));
     ScriptedMessageBoxes boxes;
     ASSERT_TRUE(scenes.readSceneFile(nullptr, other, true));
     scenes.selectImport(4, 20);
@@ -257,16 +260,15 @@ INSTANTIATE_TEST_SUITE_P(Records, SceneFileConversionTest,
             } }),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
-TEST(SceneFileTest, SlotNumbersZeroAndTwentyOneAndAMissingNumberReplaceThoseSlots)
+TEST(SceneFileTest, SlotsOneToTwentyTakeNamesAsLongAsTheStoreDialogAllowsAndTheLaterRecordWins)
 {
-    const std::optional<SceneFileContent> content = parseSceneFile(
-        R"(<QB318File><SceneData><Scene No="0" name="zero" sz="1">AQ==</Scene><Scene No="21" name="last" sz="1">Ag==</Scene>)"
-        R"(<Scene name="unnumbered" sz="1">Aw==</Scene></SceneData></QB318File>)",
-        false);
+    const std::optional<SceneFileContent> content
+        = parseSceneFile(sceneFileOf(sceneElement(1, "first") + sceneElement(20, "Sixteen chars!!!")
+                             + sceneElement(1, "again")),
+            false);
     ASSERT_TRUE(content);
-    ASSERT_TRUE(content->scenes[0]);
-    EXPECT_EQ(content->scenes[0]->name, QStringLiteral("unnumbered")) << "the later record of a number wins";
-    EXPECT_EQ(content->scenes[21]->name, QStringLiteral("last"));
+    EXPECT_EQ(content->scenes[1]->name, QStringLiteral("again"));
+    EXPECT_EQ(content->scenes[20]->name, QStringLiteral("Sixteen chars!!!"));
 }
 
 TEST(SceneFileTest, ReadingForImportLeavesTheSlotsCurrentSceneAndModifiedFlag)
@@ -356,6 +358,23 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
                 return sceneFile(R"(<Scene No="1" name="&nope;" sz="1">AA==</Scene>)");
             } },
         MalformedCase { "TrailingContent", [](const QByteArray& g) { return g + "<QB318File/>"; } },
+        // A file holds the user's slots only; another number would replace the server's image
+        // or the current state and vanish at the next save.
+        MalformedCase {
+            "SlotNumberZero", [](const QByteArray&) { return sceneFile(sceneElement(0, "zero")); } },
+        MalformedCase {
+            "SlotNumberTwentyOne", [](const QByteArray&) { return sceneFile(sceneElement(21, "last")); } },
+        MalformedCase { "NoSlotNumber",
+            [](const QByteArray&) { return sceneFile(R"(<Scene name="unnumbered" sz="1">AA==</Scene>)"); } },
+        MalformedCase { "SlotNumberNotANumber",
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="first" sz="1">AA==</Scene>)"); } },
+        MalformedCase { "NameLongerThanTheStoreDialogAllows",
+            [](const QByteArray&) { return sceneFile(sceneElement(1, "Seventeen chars!!")); } },
+        MalformedCase { "LargerThanAFileMayBe",
+            [](const QByteArray& g) {
+                return g.left(g.indexOf("<QB318File>")) + "<!--" + QByteArray(kMaxSceneFileBytes, 'x') + "-->"
+                    + g.mid(g.indexOf("<QB318File>"));
+            } },
         MalformedCase { "SlotNumberTwentyTwo",
             [](const QByteArray&) { return sceneFile(R"(<Scene No="22" sz="1">AA==</Scene>)"); } },
         MalformedCase { "SlotNumberNegative",
@@ -415,6 +434,60 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
                 return sceneFile(R"(<Scene No="1" sz="1" IO="4294967296">AA==</Scene>)");
             } }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+// A file whose scene 2 was cut short (its size 2888 cut to 2000): every scene is checked as the
+// memory server would take it when the file is read, not when the scene is recalled.
+QByteArray fileWithADamagedScene()
+{
+    const QByteArray cut = bytesOf(sceneBlob(2, 2888)).left(2000);
+    return sceneFileOf(sceneElement(1, "Verse", 1) + "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">"
+        + cut.toBase64() + "</Scene>" + sceneElement(3, "Bridge", 3));
+}
+
+class SceneFileDamagedSceneTest : public testing::TestWithParam<bool> { };
+
+TEST_P(SceneFileDamagedSceneTest, IsLeftEmptyWithAWarningNamingItAndNeverSavedAgain)
+{
+    const bool forImport = GetParam();
+    TempDir dir("scenes-damaged");
+    const QString path = tempPath(dir, "damaged.QB318");
+    ASSERT_TRUE(writeFileBytes(path, fileWithADamagedScene()));
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    fixture.clearCalls();
+
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, path, forImport));
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("These scenes of %1 are damaged and were left empty:\n2 \"Chorus\"").arg(path));
+    const auto name
+        = [&](int slot) { return forImport ? scenes.importSceneName(slot) : scenes.sceneName(slot); };
+    EXPECT_EQ(name(1), QStringLiteral("Verse"));
+    EXPECT_TRUE(scenes.isSceneEmpty(2, forImport));
+    EXPECT_EQ(name(3), QStringLiteral("Bridge"));
+    EXPECT_TRUE(fixture.journal().empty()) << "nothing reached the device";
+    if (forImport) {
+        scenes.setCurrentScene(9);
+        for (int slot = 1; slot <= 3; ++slot)
+            scenes.selectImport(slot, slot);
+        scenes.applyImport();
+    }
+    EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
+    EXPECT_FALSE(scenes.recallScene(2, 1));
+
+    const QString saved = tempPath(dir, "saved.QB318");
+    ASSERT_TRUE(scenes.saveSceneFile(nullptr, saved));
+    const std::optional<SceneFileContent> content = parseSceneFile(readFileBytes(saved), true);
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->scenes[1] && content->scenes[3]);
+    EXPECT_FALSE(content->scenes[2]) << "the damaged scene is not carried on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SceneFileDamagedSceneTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Import" : "Open"); });
 
 TEST(SceneFileTest, AFileThatCannotBeOpenedIsAnInvalidFile)
 {

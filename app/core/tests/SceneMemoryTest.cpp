@@ -383,9 +383,7 @@ TEST(SceneMemoryTest, ApplyingAnImportRecallsOnlyWhenTheCurrentSlotIsReplaced)
     const QString path = QString::fromStdString(dir.file("other.QB318"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<QB318File><SceneData><Scene No=\"1\" name=\"One\" sz=\"4\">AQIDBA==</Scene>"
-               "<Scene No=\"2\" name=\"Two\" sz=\"64\">"
-        + bytesOf(sceneBlob(2, 64)).toBase64() + "</Scene></SceneData></QB318File>");
+    file.write(sceneFileOf(sceneElement(1, "One", 1) + sceneElement(2, "Two", 2)));
     file.close();
     ScriptedMessageBoxes boxes;
 
@@ -413,7 +411,7 @@ TEST(SceneMemoryTest, ApplyingAnImportRecallsOnlyWhenTheCurrentSlotIsReplaced)
     fixture.clearCalls();
     EXPECT_TRUE(scenes.applyImport());
     const Calls calls = fixture.journal();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setCurrentScene(64,1)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setCurrentScene(96,1)"), 1);
     EXPECT_EQ(scenes.scene(7)->name, QStringLiteral("Two"));
 
     scenes.selectImport(1, 3);

@@ -124,7 +124,8 @@ TEST(SettingsFileTest, SettingsElementsAreReadInAnyOrderWithMissingAttributesAsZ
     ASSERT_TRUE(writeFileBytes(path,
         settingsDocument("<Unknown><SceneData/></Unknown><Layout fs=\"5\"/><MouseControl Slider=\"1\"/>"
                          "<FX0 x=\"9\" y=\"9\"/><View mode=\"2\"/><LumQ y=\"12\"/>"
-                         "<SceneData><Scene No=\"2\" name=\"two\" sz=\"1\">AQ==</Scene></SceneData>")));
+                         "<SceneData>"
+            + sceneElement(2, "two") + "</SceneData>")));
     SceneFixture fixture;
     SceneMemory& scenes = fixture.scenes();
     ASSERT_TRUE(scenes.storeScene(5, QStringLiteral("five")));
@@ -252,8 +253,45 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedSettingsFileTest,
         RefusedFileRow { "Truncated", settingsDocument(threeScenes()).chopped(40) },
         RefusedFileRow { "CurrentDataTheServerRefuses",
             settingsDocument(threeScenes() + "<CurrentData sz=\"4\">AQIDBA==</CurrentData>") },
-        RefusedFileRow { "NoSettingsFile", "<QB318File><Dev/></QB318File>" }),
+        RefusedFileRow { "NoSettingsFile", "<QB318File><Dev/></QB318File>" },
+        RefusedFileRow { "NameLongerThanTheStoreDialogAllows",
+            settingsDocument(
+                threeScenes() + "<SceneData>" + sceneElement(4, "Seventeen chars!!") + "</SceneData>") },
+        RefusedFileRow { "LargerThanASettingsFileMayBe",
+            settingsDocument(threeScenes() + "<!--" + QByteArray(kMaxSceneFileBytes, 'x') + "-->") }),
     [](const ::testing::TestParamInfo<RefusedFileRow>& info) { return std::string(info.param.name); });
+
+// A scene cut short in the settings file (its size 2888 cut to 2000) is not kept for a recall to
+// fail on and for every later save to carry: the others are read, and the notice names it.
+TEST(SettingsFileTest, ADamagedSceneIsLeftEmptyAndNamedAndTheRestIsRead)
+{
+    TempDir dir("settings-damaged");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    const QByteArray cut = bytesOf(sceneBlob(2, 2888)).left(2000);
+    ASSERT_TRUE(writeFileBytes(path,
+        settingsDocument("<SceneData>" + sceneElement(1, "Verse", 1)
+            + "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">" + cut.toBase64() + "</Scene>"
+            + sceneElement(3, "Bridge", 3) + "</SceneData><MouseControl Knob=\"1\"/>")));
+    SceneFixture fixture;
+
+    const SettingsFileLoad loaded = loadFile(fixture, path);
+
+    EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRead);
+    EXPECT_EQ(loaded.notice,
+        QStringLiteral("These scenes of the settings file are damaged and were left empty:\n2 \"Chorus\""));
+    SceneMemory& scenes = fixture.scenes();
+    EXPECT_EQ(scenes.sceneName(1), QStringLiteral("Verse"));
+    EXPECT_FALSE(scenes.scene(2)->hasData());
+    EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
+    EXPECT_EQ(fixture.setup().knobMouseControl(), 1);
+
+    ASSERT_TRUE(saveSettingsFile(
+        path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
+    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFileBytes(path));
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->scenes.scenes[2]) << "the damaged scene is not carried on";
+    EXPECT_EQ(loadFile(fixture, path).notice, QString());
+}
 
 // Only a regular file is read or replaced as the settings file, also through a link: a FIFO
 // would hold the start-up for ever, and a save renames its file over whatever is there.

@@ -1,6 +1,6 @@
 // The console with the application's managers against the real memory server: the edit
-// buttons of the strips and of the master open the effect editor windows with the stand-in
-// editors from <bin>/fx, and closing a window gives the button back.
+// buttons of the strips and of the master open the effect editor windows with the effects'
+// editors from the plug-ins in <bin>/fx, and closing a window gives the button back.
 #include "ConsoleDevice.h"
 
 #include "app/console/EffectEditorWindow.h"
@@ -19,7 +19,6 @@
 #include "memapi/model/ParamAddress.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPluginLoader>
 
 #include <gtest/gtest.h>
@@ -32,16 +31,12 @@ namespace {
 using namespace qb::app;
 using namespace qb::test;
 
-// The bold title line of a stand-in editor: its effect's name, DSP unit and sample rate.
-QString editorTitle(const EffectEditorWindow* window)
+// The root object of an editor plug-in of <bin>/fx.
+IQBEffect* plugin(const char* name)
 {
-    QWidget* editor = window ? window->currentEditor() : nullptr;
-    if (!editor)
-        return {};
-    for (QLabel* label : editor->findChildren<QLabel*>())
-        if (label->font().bold())
-            return label->text();
-    return {};
+    QPluginLoader loader(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/fx/%1.so").arg(QLatin1String(name)));
+    return qobject_cast<IQBEffect*>(loader.instance());
 }
 
 class EditorWindows : public ConsoleDeviceTest {
@@ -73,12 +68,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The plug-ins' roots live on in the process; the server they were given does not.
         for (const char* name : { "QB318FxChStrip", "QB318FxClean", "QB318FxCrunch", "QB318FxLead",
-                 "QB318FxDrive", "QB318FxHall", "QB318FxRoom", "QB318FxPlate" }) {
-            QPluginLoader loader(QCoreApplication::applicationDirPath()
-                + QStringLiteral("/fx/%1.so").arg(QLatin1String(name)));
-            if (auto* fx = qobject_cast<IQBEffect*>(loader.instance()))
+                 "QB318FxDrive", "QB318FxHall", "QB318FxRoom", "QB318FxPlate" })
+            if (IQBEffect* fx = plugin(name))
                 fx->setMemoryApi(nullptr);
-        }
         mixer.reset();
         dawMaster.reset();
         ConsoleDeviceTest::TearDown();
@@ -106,12 +98,12 @@ struct StripCase {
     const char* name;
     int strip;
     int type; // 0 channel strip, 1..4 amp models
-    const char* title;
+    const char* plugin;
 };
 
 class StripEditor : public EditorWindows, public testing::WithParamInterface<StripCase> { };
 
-TEST_P(StripEditor, TheEditButtonOpensTheStandInForTheStripsEffect)
+TEST_P(StripEditor, TheEditButtonOpensTheEditorOfTheStripsEffect)
 {
     const StripCase& c = GetParam();
     setup->setChFxType(c.strip, c.type);
@@ -127,10 +119,10 @@ TEST_P(StripEditor, TheEditButtonOpensTheStandInForTheStripsEffect)
     EXPECT_EQ(window->effectKind(), c.type == 0 ? 0 : 1);
     EXPECT_FALSE(window->isReverb());
     // The window asks the manager for the strip's DSP unit.
-    const QString unit = QStringLiteral("unit %1").arg(effects().currentEffectType(c.strip));
-    ASSERT_TRUE(pumpUntil([&] { return editorTitle(window).contains(unit); }))
-        << editorTitle(window).toStdString();
-    EXPECT_TRUE(editorTitle(window).startsWith(QLatin1String(c.title))) << editorTitle(window).toStdString();
+    const int unit = effects().currentEffectType(c.strip);
+    ASSERT_TRUE(pumpUntil([&] { return window->currentEditor()->property("unit").toInt() == unit; }))
+        << window->currentEditor()->property("unit").toInt();
+    EXPECT_EQ(window->currentEffect(), plugin(c.plugin));
     EXPECT_TRUE(module(c.strip)->editButton()->isChecked());
 
     // The user closes the window: the button stays enabled and unchecked.
@@ -146,8 +138,8 @@ TEST_P(StripEditor, TheEditButtonOpensTheStandInForTheStripsEffect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, StripEditor,
-    testing::Values(StripCase { "ChannelStripOnZero", 0, 0, "Ch.Strip" },
-        StripCase { "LeadOnOne", 1, 3, "Lead" }, StripCase { "DriveOnThree", 3, 4, "Drive" }),
+    testing::Values(StripCase { "ChannelStripOnZero", 0, 0, "QB318FxChStrip" },
+        StripCase { "LeadOnOne", 1, 3, "QB318FxLead" }, StripCase { "DriveOnThree", 3, 4, "QB318FxDrive" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorWindows, TheMastersEditButtonOpensAndClosesTheReverbEditorOfTheDevicesType)
@@ -162,7 +154,7 @@ TEST_F(EditorWindows, TheMastersEditButtonOpensAndClosesTheReverbEditorOfTheDevi
     EffectEditorWindow* window = reverb()->window();
     EXPECT_TRUE(window->isReverb());
     EXPECT_EQ(window->reverbType(), 2);
-    EXPECT_TRUE(editorTitle(window).startsWith(QLatin1String("Plate"))) << editorTitle(window).toStdString();
+    EXPECT_EQ(window->currentEffect(), plugin("QB318FxPlate"));
     EXPECT_TRUE(button->isChecked());
 
     QPointer<EffectEditorWindow> gone = window;

@@ -56,8 +56,8 @@ const AppImage kAppImages[] = {
     { "qb_btn_cancel.png", 4 },
     { "qb_btn_import.png", 4 },
     { "qb_btn_folder.png", 4 },
-    { "qb_btn_controlpanel.png", 3 },
-    { "qb_btn_square.png", 3 },
+    { "qb_btn_controlpanel.png", 4 },
+    { "qb_btn_square.png", 4 },
     { "qb_btn_check_update.png", 4 },
     // The meter's lit image: 29 segments of two rows and the over lamp need 62 rows at least.
     { "qb_318_meter_led_on.png", 1 },

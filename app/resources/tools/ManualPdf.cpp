@@ -2,6 +2,7 @@
 // pictures it names taken from the folder PICTURES) as a PDF, the form the help button opens.
 #include "version/Version.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,11 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cstdio>
@@ -27,6 +32,58 @@ int fail(const char* what, const QString& path)
 {
     std::fprintf(stderr, "qb318-manual: %s %s\n", what, qPrintable(path));
     return 1;
+}
+
+// The page of a block's first line in a document laid out in pages of pageHeight (a line that
+// does not fit moves to the next page, the block's top stays).
+int pageOf(const QTextDocument& document, const QTextBlock& block, qreal pageHeight)
+{
+    qreal top = document.documentLayout()->blockBoundingRect(block).top();
+    if (block.layout() && block.layout()->lineCount() > 0)
+        top += block.layout()->lineAt(0).y();
+    return int(top / pageHeight);
+}
+
+// Lays the document out as printing to writer does (the writer's page, 2 cm inside it) and
+// starts a new page before every heading whose following text would begin on the next page,
+// until none is left alone at a page's foot.
+void keepHeadingsWithTheirText(QTextDocument& document, QPdfWriter& writer)
+{
+    const QTextFrameFormat original = document.rootFrame()->frameFormat();
+    QTextFrameFormat margins = original;
+    const int horizontal = int((2 / 2.54) * writer.logicalDpiX());
+    const int vertical = int((2 / 2.54) * writer.logicalDpiY());
+    margins.setLeftMargin(horizontal);
+    margins.setRightMargin(horizontal);
+    margins.setTopMargin(vertical);
+    margins.setBottomMargin(vertical);
+    document.rootFrame()->setFrameFormat(margins);
+    document.documentLayout()->setPaintDevice(&writer);
+    const QSizeF page(writer.width(), writer.height());
+    document.setPageSize(page);
+    for (int pass = 0; pass < 100; ++pass) {
+        bool moved = false;
+        for (QTextBlock block = document.begin(); block.isValid() && !moved; block = block.next()) {
+            const QTextBlock next = block.next();
+            if (block.blockFormat().headingLevel() == 0 || !next.isValid()
+                || block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            if (pageOf(document, next, page.height()) > pageOf(document, block, page.height())) {
+                QTextBlockFormat format = block.blockFormat();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(block).setBlockFormat(format);
+                // A change leaves the lazy layout stopped at it: lay everything out anew.
+                document.setPageSize(QSizeF());
+                document.setPageSize(page);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    // Printing lays out a copy of its own, with these margins and this page.
+    document.setPageSize(QSizeF());
+    document.rootFrame()->setFrameFormat(original);
 }
 
 } // namespace
@@ -62,21 +119,25 @@ int main(int argc, char** argv)
     document.setMarkdown(markdown);
     // Every picture the text names must be there: a manual with holes is no manual.
     static const QRegularExpression image(QStringLiteral(R"(!\[[^\]]*\]\(([^)\s]+)\))"));
-    for (auto m = image.globalMatch(markdown); m.hasNext();) {
-        const QString name = m.next().captured(1);
-        const QImage picture(pictures.filePath(name));
-        if (picture.isNull())
-            return fail("cannot read the picture", pictures.filePath(name));
-        document.addResource(QTextDocument::ImageResource, QUrl(name), picture);
-    }
-
     QPdfWriter writer(out);
     writer.setTitle(QStringLiteral("tarnQuil QB318 Operation Manual"));
     writer.setCreator(QStringLiteral("qb318-manual"));
     writer.setPageLayout(QPageLayout(
         QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 16, 18, 16), QPageLayout::Millimeter));
-    // Pictures keep their pixel size at the screen's 96 dots per inch.
+    // Pictures keep their pixel size at the screen's 96 dots per inch, unless they are wider
+    // than the text.
     writer.setResolution(96);
+    const int textWidth = writer.width() - 2 * int((2 / 2.54) * writer.logicalDpiX()) - 8;
+    for (auto m = image.globalMatch(markdown); m.hasNext();) {
+        const QString name = m.next().captured(1);
+        QImage picture(pictures.filePath(name));
+        if (picture.isNull())
+            return fail("cannot read the picture", pictures.filePath(name));
+        if (picture.width() > textWidth)
+            picture = picture.scaledToWidth(textWidth, Qt::SmoothTransformation);
+        document.addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    }
+    keepHeadingsWithTheirText(document, writer);
     document.print(&writer);
     if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0)
         return fail("cannot write", out);

@@ -7,6 +7,18 @@
         <source>Failed to load &quot;%1&quot; document.</source>
         <translation>ドキュメント &quot;%1&quot; を読み込めませんでした。</translation>
     </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>ファイルが存在しません。</translation>
+    </message>
+    <message>
+        <source>No program that opens %1 (%2) is installed.</source>
+        <translation>%1 (%2) を開くプログラムがインストールされていません。</translation>
+    </message>
+    <message>
+        <source>The program that opens %1 (%2) did not start.</source>
+        <translation>%1 (%2) を開くプログラムを起動できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>qb::app::EffectEditorWindow</name>

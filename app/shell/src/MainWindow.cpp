@@ -7,6 +7,7 @@
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/SingleInstance.h"
+#include "app/core/WindowPlacement.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(SetupDataParts parts)
     restorePosition();
     setMouseTracking(true);
     setAcceptDrops(true);
+    setMainWindow(this);
 }
 
 MainWindow::~MainWindow()
@@ -218,11 +220,15 @@ void MainWindow::loadSettingsFile()
     const SettingsFileLoad load = qb::app::loadSettingsFile(path,
         [this](QXmlStreamReader& reader, QString& why) { return areaManager_->readSettings(reader, &why); });
     settingsLoaded_ = true;
-    if (load.outcome != SettingsFileLoad::Outcome::kRefused)
-        return;
     const QString shown = QDir::toNativeSeparators(path);
     QString text;
-    if (!load.keptAs.isEmpty()) {
+    if (load.outcome == SettingsFileLoad::Outcome::kRead) {
+        if (load.notice.isEmpty())
+            return;
+        text = load.notice;
+    } else if (load.outcome == SettingsFileLoad::Outcome::kMissing) {
+        return;
+    } else if (!load.keptAs.isEmpty()) {
         text = tr(
             "The settings file %1 could not be read (%2).\nIt was kept as %3, and the application starts "
             "with its default settings.")

@@ -6,7 +6,9 @@
 #include "app/areas/MaskWidget.h"
 #include "app/areas/ToolArea.h"
 #include "app/console/ComboBoxController.h"
+#include "app/console/CustomLineEdit.h"
 #include "app/core/AppEvents.h"
+#include "app/core/MyMessageBox.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusObserverEvent.h"
@@ -15,12 +17,15 @@
 #include "app/mixer/MixerArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
+#include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -29,6 +34,8 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -44,8 +51,7 @@ namespace {
 using namespace qb::app;
 using namespace qb::test;
 
-const char kTwoScenes[] = "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
-                          "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>";
+const QByteArray kTwoScenes = sceneFileOf(sceneElement(1, "Verse") + sceneElement(2, "Chorus", 1));
 
 void setOffline(bool offline)
 {
@@ -434,6 +440,76 @@ TEST_F(MainWindowTest, SettingsFileIsWrittenOnStoreAndOnCloseAndRestoredOnTheNex
     EXPECT_EQ(scenes().sceneName(4), QStringLiteral("Kept"));
     EXPECT_EQ(window->pos(), QPoint(40, 50));
 }
+
+// A scene renamed in the tool area is in the settings file at once: a window that ends without
+// its save at close (as when the program is killed) starts again with the new name.
+TEST_F(MainWindowTest, ASceneRenamedInTheToolAreaSurvivesAKill)
+{
+    build();
+    window->initialize(QString());
+    deviceEvent(kStartupDisableEvent);
+    deviceEvent(kDeviceAcquiredEvent);
+    ASSERT_TRUE(scenes().storeScene(3, QStringLiteral("Verse")));
+    ASSERT_TRUE(pumpUntil([&] { return readFile(settingsFilePath()).contains("name=\"Verse\""); }));
+    areas().toolArea()->slotUpdateSceneList(); // as after the store dialog
+    ComboBoxController* list = areas().toolArea()->sceneList();
+    ASSERT_TRUE(list->editable) << "a stored current scene is renamed in place";
+
+    list->startTextEdit();
+    ASSERT_NE(list->editor(), nullptr);
+    list->editor()->selectAll();
+    QTest::keyClicks(list->editor(), QStringLiteral("Chorus"));
+    QTest::keyClick(list->editor(), Qt::Key_Return);
+    ASSERT_EQ(scenes().sceneName(3), QStringLiteral("Chorus"));
+    ASSERT_TRUE(pumpUntil([&] { return readFile(settingsFilePath()).contains("name=\"Chorus\""); }));
+
+    ASSERT_TRUE(window->closeWithoutSaving());
+    window.reset();
+    build();
+    window->initialize(QString());
+    EXPECT_EQ(scenes().sceneName(3), QStringLiteral("Chorus"));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Dialogs and boxes that the tool area opens without a parent come up over the window, wherever
+// it is, not at the screen's centre.
+struct OverTheWindowRow {
+    const char* name;
+    void (ToolArea::*open)();
+};
+
+class MainWindowOverTheWindowTest : public MainWindowTest,
+                                    public ::testing::WithParamInterface<OverTheWindowRow> { };
+
+TEST_P(MainWindowOverTheWindowTest, AParentlessWindowOpensOverTheMainWindow)
+{
+    build();
+    window->initialize(QString());
+    deviceEvent(kStartupDisableEvent);
+    deviceEvent(kDeviceAcquiredEvent);
+    window->move(0, 0);
+    QApplication::setActiveWindow(window.get());
+    MyMessageBox::setRunner([](MyMessageBox& box) { return box.exec(); });
+    QRect seen;
+    QTimer::singleShot(0, window.get(), [&] {
+        const auto modal = [] { return QApplication::activeModalWidget(); };
+        ASSERT_TRUE(pumpUntil([&] { return modal() && modal()->isVisible(); }));
+        seen = modal()->frameGeometry();
+        qobject_cast<QDialog*>(modal())->reject();
+    });
+
+    (areas().toolArea()->*GetParam().open)();
+
+    ASSERT_TRUE(seen.isValid());
+    const QPoint offset = seen.center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MainWindowOverTheWindowTest,
+    ::testing::Values(OverTheWindowRow { "StoreDialog", &ToolArea::slotSceneStoreButtonClicked },
+        OverTheWindowRow { "ManualMissingBox", &ToolArea::slotQuestionButtonClicked }),
+    [](const ::testing::TestParamInfo<OverTheWindowRow>& info) { return std::string(info.param.name); });
 
 // A settings file that cannot be read is kept, and the user is told where it is: a regular
 // file moved aside (the next saves go to a new file), anything else left where it is and

@@ -16,6 +16,7 @@
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
@@ -174,8 +175,7 @@ protected:
 TEST_F(ShellDeviceTest, StartUpDisablesThenTakesTheDeviceAndLoadsItsMemory)
 {
     control("set ChSendMixBus1Level 2 77");
-    const QString scene = file("start scene.QB318",
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+    const QString scene = file("start scene.QB318", sceneFileOf(sceneElement(1, "Verse")));
 
     startUsable(scene);
 
@@ -272,9 +272,7 @@ TEST_F(ShellDeviceTest, SceneToolsThroughTheWindowWaitForTheDevice)
     EXPECT_EQ(savesWhileLocked, 0u);
 
     // Scenes 1 and 2 of another file into slots 7 and 8.
-    files.answer(file("fixture.QB318",
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Verse\" sz=\"2\">BQY=</Scene>"
-        "<Scene No=\"2\" name=\"Chorus\" sz=\"2\">BQY=</Scene></SceneData></QB318File>"));
+    files.answer(file("fixture.QB318", sceneFileOf(sceneElement(1, "Verse") + sceneElement(2, "Chorus", 1))));
     bool imported = false;
     QTimer::singleShot(0, window.get(), [&] {
         ImportSceneDlg* dialog = tools().importDialog();
@@ -339,9 +337,7 @@ TEST_F(ShellDeviceTest, OfflineModeShowsNoCoverAndNeverOpensTheDevice)
 TEST_F(ShellDeviceTest, SecondStartHandsItsSceneToTheRunningWindowAndEnds)
 {
     startUsable();
-    const QString scene = file("handed over scene.QB318",
-        "<QB318File><SceneData><Scene No=\"1\" name=\"Chorus\" "
-        "sz=\"2\">BQY=</Scene></SceneData></QB318File>");
+    const QString scene = file("handed over scene.QB318", sceneFileOf(sceneElement(1, "Chorus")));
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
     const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
     ASSERT_FALSE(program.isEmpty());

@@ -1,35 +1,47 @@
 // qb318-app-shot DIR: the main window in its states (mixer page with a device, setup page,
-// about page, the no-device cover, dimmed while another application has the device, and the
-// cannot-use box over it), each saved as a PNG for a person to look at. The memory server runs
-// in process over a device side that takes every write; the user's own settings are not
-// touched. Runs on the offscreen platform when no display is set.
+// about page, its credits mid-fade, the scene dialogs, the no-device cover, dimmed while another application
+// has the device, and the cannot-use box over it), each saved as a PNG for a person to look at. The memory
+// server runs in process over a device side that takes every write; the user's own settings are not touched.
+// Runs on the offscreen platform when no display is set.
+#include "app/areas/ImportSceneDlg.h"
+#include "app/areas/SceneStoreDlg.h"
 #include "app/areas/ToolArea.h"
+#include "app/console/ListBox.h"
 #include "app/console/PictureTool.h"
 #include "app/core/AppEvents.h"
+#include "app/core/SceneMemory.h"
+#include "app/core/SetupData.h"
 #include "app/core/StatusObserverEvent.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "testsupport/IsolatedEnvironment.h"
+#include "updater/AboutView.h"
+#include "updater/EasterEgg.h"
 #include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
 using namespace qb::app;
+using qb::app::tools::saveWindowPicture;
 using qb::app::tools::startPictureTool;
 
 constexpr char kUsage[]
     = "usage: qb318-app-shot DIR\n"
       "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
-      "app-setup, app-about, app-no-device, app-dimmed and app-cannot-use.\n";
+      "app-setup, app-about, app-credits (mid-fade), app-store, app-import (the scene dialogs),\n"
+      "app-no-device, app-dimmed and app-cannot-use.\n";
 
 void settle()
 {
@@ -96,7 +108,45 @@ int main(int argc, char** argv)
     const char16_t* const versions[] = { u"V1.00", u"V1.10", u"V1.02" };
     areas.aboutView()->setFirmwareVersions(1, versions, sizeof versions);
     ok = save(shot(window), dir, "app-about") && ok;
+    // The hidden credits, opened by a click as a person finds them, stopped mid-way: the top
+    // line fading out, the lowest one fading in.
+    qb::updater::AboutView* about = areas.aboutView();
+    const QPoint spot(366, 341);
+    QMouseEvent press(QEvent::MouseButtonPress, spot, about->mapToGlobal(spot), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(about, &press);
+    if (!about->credits()) {
+        std::fprintf(stderr, "qb318-app-shot: the credits did not open\n");
+        return 1;
+    }
+    about->credits()->timer()->stop();
+    for (int step = 0; step < 225; ++step)
+        about->credits()->updateEgg();
+    ok = save(shot(window), dir, "app-credits") && ok;
     areas.toolArea()->slotMixerViewSelected();
+
+    // The scene dialogs over a few stored scenes, the import one with the scenes of a file.
+    SetupData& setup = *areas.setupData();
+    SceneMemory& scenes = *setup.sceneMemory();
+    const char* const names[] = { "Live A", "Live B", "Rehearsal", "Podcast" };
+    for (int slot = 1; slot <= 4; ++slot)
+        scenes.storeScene(slot, QString::fromLatin1(names[slot - 1]));
+    auto* store = new SceneStoreDlg(nullptr, &setup);
+    ok = saveWindowPicture(store, dir, "app-store.png") && ok;
+    delete store;
+    const QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("Festival.QB318"));
+    if (!files.isValid() || !scenes.saveSceneFile(nullptr, file)
+        || !scenes.readSceneFile(nullptr, file, true)) {
+        std::fprintf(stderr, "qb318-app-shot: no scene file to import from\n");
+        return 1;
+    }
+    auto* import = new ImportSceneDlg(nullptr, &setup);
+    import->sourceList()->selectItem(2);
+    import->targetList()->selectItem(5);
+    import->slotImportButtonClicked();
+    ok = saveWindowPicture(import, dir, "app-import.png") && ok;
+    delete import;
 
     post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 0));
     ok = save(shot(window), dir, "app-no-device") && ok;

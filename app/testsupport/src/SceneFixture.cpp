@@ -16,6 +16,18 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
+QByteArray sceneElement(int slot, const char* name, int seed)
+{
+    const QByteArray blob = bytesOf(sceneBlob(seed, 96));
+    return "<Scene No=\"" + QByteArray::number(slot) + "\" name=\"" + name + "\" sz=\""
+        + QByteArray::number(blob.size()) + "\">" + blob.toBase64() + "</Scene>";
+}
+
+QByteArray sceneFileOf(const QByteArray& elements)
+{
+    return "<QB318File><SceneData>" + elements + "</SceneData></QB318File>";
+}
+
 SetupDataParts fakeServer(FakeMemApi& api)
 {
     SetupDataParts parts;

@@ -2,7 +2,9 @@
 
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadPrg.h"
+#include "updater/Downloader.h"
 #include "updater/HostCheck.h"
+#include "updater/Launcher.h"
 #include "updater/UpdateXmlReader.h"
 
 #include "app/areas/BaseArea.h"
@@ -103,6 +105,9 @@ void ConfirmUpdate::clearChain()
 {
     qDeleteAll(std::exchange(actions_, {}));
     archives_.clear();
+    downloadMessages_.clear();
+    downloadRows_.clear();
+    failedDownloads_.clear();
     expectedDownloads_ = 0;
     finishedDownloads_ = 0;
 }
@@ -189,6 +194,8 @@ bool ConfirmUpdate::parseReply()
     }
     if (error == QNetworkReply::NoError) {
         items_ = UpdateXmlReader().read(reply->readAll(), versions_);
+        if (items_.size() > kMaxOfferedItems)
+            items_.erase(items_.begin() + kMaxOfferedItems, items_.end());
         if (!items_.isEmpty()) {
             connect(hostCheck_, &HostCheck::finished, this, &ConfirmUpdate::hostCheckFinished,
                 Qt::UniqueConnection);
@@ -250,8 +257,13 @@ void ConfirmUpdate::hostCheckFinished(bool hostFound)
         end();
         return;
     }
-    for (UpdateAction* download : downloads)
-        connect(download, &UpdateAction::finished, this, &ConfirmUpdate::downloadFinished);
+    for (qsizetype row = 0; row < downloads.size(); ++row) {
+        connect(downloads[row], &UpdateAction::finished, this, &ConfirmUpdate::downloadFinished);
+        if (auto* prg = qobject_cast<DownloadPrg*>(downloads[row])) {
+            prg->downloader()->setUi(&downloadMessages_);
+            downloadRows_.insert(prg, static_cast<int>(row));
+        }
+    }
     for (UpdateAction* download : downloads)
         download->execute();
 }
@@ -259,15 +271,22 @@ void ConfirmUpdate::hostCheckFinished(bool hostFound)
 void ConfirmUpdate::downloadFinished(bool ok)
 {
     QObject* reporter = sender();
-    if (const auto* download = qobject_cast<const DownloadPrg*>(reporter);
-        download && ok && download->updateFlag())
-        archives_.append({ download->localPath(), download->info(), QUrl(download->address()).fileName(),
-            download->versions() });
+    if (auto* download = qobject_cast<DownloadPrg*>(reporter)) {
+        if (ok && download->updateFlag())
+            archives_.append({ download->localPath(), download->info(), QUrl(download->address()).fileName(),
+                download->versions() });
+        if (!ok)
+            failedDownloads_.insert(downloadRows_.value(download),
+                download->name().isEmpty() ? QUrl(download->address()).fileName() : download->name());
+        // The shared dialog closes with the last download, not behind the summary below.
+        download->downloader()->closeProgress();
+    }
     if (reporter)
         reporter->deleteLater();
     ++finishedDownloads_;
     if (finishedDownloads_ != expectedDownloads_)
         return;
+    downloadMessages_.showSummary(parentWidget_, failedDownloads_.values(), expectedDownloads_);
     // The last report decides.
     if (ok) {
         if (!archives_.isEmpty()) {
@@ -297,6 +316,9 @@ void ConfirmUpdate::finished(bool ok)
     if (ok && action && actions_.removeOne(action)) {
         action->disconnect(this);
         action->deleteLater();
+        // The installer runs and the application is closing: nothing more starts from it.
+        if (qobject_cast<ToolsUpdater*>(action))
+            qDeleteAll(std::exchange(actions_, {}));
         if (!actions_.isEmpty()) {
             onAction();
             return;

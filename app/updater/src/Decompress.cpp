@@ -2,7 +2,7 @@
 
 #include "updater/SignatureCheck.h"
 
-#include "UniqueFd.h"
+#include "FileAt.h"
 
 #include "text/CodePage.h"
 #include "text/Utf.h"
@@ -63,8 +63,8 @@ bool isValidUtf8(const std::string& text)
 
 using Fd = detail::UniqueFd;
 
-// Why an entry failed: the text the user sees depends on it.
-enum class Failure { None, Corrupted, Folder, File, Cancelled };
+// Why an entry or the archive failed: the text the user sees depends on it.
+enum class Failure { None, Corrupted, Folder, File, Cancelled, Unsigned, OtherPackage, Altered };
 
 struct EntryName {
     bool folder = false;
@@ -171,42 +171,19 @@ bool linkTargetStaysInside(const std::string& target, std::size_t depth)
     return true;
 }
 
-// Opens the folder below root named by folders, creating missing levels, without following a
-// link at any level. A link on the way means the entry would write through it.
+// Opens the folder below root named by folders, creating missing levels. A link on the way means
+// the entry would write through it.
 Failure openFolder(int root, const std::vector<std::string>& folders, Fd& out)
 {
-    Fd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-    if (current.get() < 0)
-        return Failure::Folder;
-    for (const std::string& part : folders) {
-        if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-            return Failure::Folder;
-        const int next
-            = ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            struct stat st { };
-            if (::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return Failure::Corrupted;
-            return Failure::Folder;
-        }
-        current.reset(next);
+    switch (detail::openFolderAt(root, folders, true, out)) {
+    case detail::FolderResult::Opened:
+        return Failure::None;
+    case detail::FolderResult::ThroughLink:
+        return Failure::Corrupted;
+    case detail::FolderResult::Failed:
+        break;
     }
-    out.reset(::fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
-    return out.get() < 0 ? Failure::Folder : Failure::None;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return Failure::Folder;
 }
 
 QString systemErrorText(int error)
@@ -232,6 +209,11 @@ bool nextEntry(unzFile zip, ZPOS64_T done, ZPOS64_T total, Failure& failure)
 }
 
 constexpr ZPOS64_T kNowhere = ~ZPOS64_T(0);
+
+int clampCount(ZPOS64_T count)
+{
+    return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
 
 // What the look over the archive found.
 struct Survey {
@@ -315,42 +297,57 @@ std::optional<QByteArray> readEntryAt(unzFile zip, ZPOS64_T position, qsizetype 
     return data;
 }
 
+// An entry's name as the person sees it.
+QString displayName(const std::string& raw)
+{
+    EntryName name;
+    return parseName(raw, false, name) ? name.relativePath() : QString::fromLatin1(raw);
+}
+
 // The signed manifest, when it verifies, describes the package offered and lists exactly the
-// entries the archive unpacks.
-std::optional<PackageManifest> checkPackage(unzFile zip, const Survey& survey, const PackageCheck& check)
+// entries the archive unpacks. altered names an entry that is not as listed.
+Failure checkPackage(unzFile zip, const Survey& survey, const PackageCheck& check,
+    std::optional<PackageManifest>& manifest, std::string& altered)
 {
     if (!survey.manifestAt || !survey.signatureAt || *survey.manifestAt == kNowhere
         || *survey.signatureAt == kNowhere)
-        return std::nullopt;
+        return Failure::Unsigned;
     const std::optional<QByteArray> bytes = readEntryAt(zip, *survey.manifestAt, kMaxManifestSize);
     const std::optional<QByteArray> signature = readEntryAt(zip, *survey.signatureAt, kMaxSignatureSize);
     if (!bytes || !signature || !verifySignature(*bytes, *signature, check.keysPath))
-        return std::nullopt;
-    std::optional<PackageManifest> manifest = PackageManifest::parse(*bytes);
+        return Failure::Unsigned;
+    manifest = PackageManifest::parse(*bytes);
     if (!manifest || !manifest->describes(check.packageName, check.versions))
-        return std::nullopt;
+        return Failure::OtherPackage;
     std::set<std::string> unpacked;
     for (const std::string& name : survey.written) {
         if (name == kManifestEntry || name == kManifestSignatureEntry)
             continue;
-        if (!unpacked.insert(name).second || !manifest->digests.count(name))
-            return std::nullopt;
+        if (!unpacked.insert(name).second || !manifest->digests.count(name)) {
+            altered = name;
+            return Failure::Altered;
+        }
     }
-    if (unpacked.size() != manifest->digests.size())
-        return std::nullopt;
-    return manifest;
+    for (const auto& listed : manifest->digests) {
+        if (!unpacked.count(listed.first)) {
+            altered = listed.first;
+            return Failure::Altered;
+        }
+    }
+    return Failure::None;
 }
 
 class Extraction {
 public:
     Extraction(unzFile zip, int root, const QString& targetFolder, const std::atomic<bool>& cancel,
-        const PackageManifest* manifest, QHash<QString, QByteArray>& digests, QString& error)
+        const PackageManifest* manifest, VerifiedPackage& package, std::string& altered, QString& error)
         : zip_(zip)
         , root_(root)
         , targetFolder_(targetFolder)
         , cancel_(cancel)
         , manifest_(manifest)
-        , digests_(digests)
+        , package_(package)
+        , altered_(altered)
         , error_(error)
     {
     }
@@ -374,8 +371,11 @@ public:
         Fd parent;
         if (const Failure f = openFolder(root_, name.folders, parent); f != Failure::None)
             return f;
-        if (name.folder)
+        if (name.folder) {
+            if (manifest_ && !name.folders.empty())
+                package_.entries.append({ name.relativePath().chopped(1), PackageEntry::Kind::Folder, {} });
             return Failure::None;
+        }
         if (unzOpenCurrentFile(zip_) != UNZ_OK)
             return Failure::Corrupted;
         const QString path = targetFolder_ + name.relativePath();
@@ -387,18 +387,21 @@ public:
         if (f != Failure::None)
             return f;
         // A checksum mismatch, or data other than what the maker signed: what was written goes.
-        bool good = closed == UNZ_OK;
-        if (good && manifest_) {
+        Failure result = closed == UNZ_OK ? Failure::None : Failure::Corrupted;
+        if (result == Failure::None && manifest_) {
             const auto listed = manifest_->digests.find(raw);
-            const QByteArray result = digest.result();
-            good = listed != manifest_->digests.end() && listed->second == result;
-            if (good)
-                digests_.insert(path, result);
+            const QByteArray made = digest.result();
+            if (listed != manifest_->digests.end() && listed->second == made) {
+                package_.entries.append({ name.relativePath(),
+                    isLink(info) ? PackageEntry::Kind::Link : PackageEntry::Kind::File, made });
+            } else {
+                altered_ = raw;
+                result = Failure::Altered;
+            }
         }
-        if (good)
-            return Failure::None;
-        ::unlinkat(parent.get(), name.leaf.c_str(), 0);
-        return Failure::Corrupted;
+        if (result != Failure::None)
+            ::unlinkat(parent.get(), name.leaf.c_str(), 0);
+        return result;
     }
 
 private:
@@ -435,7 +438,7 @@ private:
             if (n == 0)
                 break;
             digest.addData(QByteArrayView(buffer_, n));
-            if (!writeAll(out, buffer_, static_cast<std::size_t>(n))) {
+            if (!detail::writeAll(out, buffer_, static_cast<std::size_t>(n))) {
                 error_ = systemErrorText(errno);
                 return Failure::File;
             }
@@ -479,7 +482,8 @@ private:
     const QString& targetFolder_;
     const std::atomic<bool>& cancel_;
     const PackageManifest* manifest_;
-    QHash<QString, QByteArray>& digests_;
+    VerifiedPackage& package_;
+    std::string& altered_;
     QString& error_;
     char buffer_[kBufferSize];
 };
@@ -494,6 +498,25 @@ QString Decompress::corruptedText(const QString& archivePath)
 QString Decompress::folderErrorText()
 {
     return tr("Could not create directory.");
+}
+
+QString Decompress::unsignedText(const QString& archivePath)
+{
+    return tr("Failed to extract.\nThe file %1 does not carry a valid signature of the maker.")
+        .arg(archivePath);
+}
+
+QString Decompress::otherPackageText(const QString& archivePath)
+{
+    return tr("Failed to extract.\nThe file %1 is not the package or version that the update list offers.")
+        .arg(archivePath);
+}
+
+QString Decompress::alteredText(const QString& archivePath, const QString& entry)
+{
+    return tr("Failed to extract.\nIn the file %1, %2 differs from what the maker signed. Try to download "
+              "again.")
+        .arg(archivePath, entry);
 }
 
 QString Decompress::claimTargetFolder(const QString& archivePath)
@@ -515,7 +538,8 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
 {
     const QString targetFolder = folder.endsWith(u'/') ? folder : folder + u'/';
     error_.clear();
-    digests_.clear();
+    package_ = {};
+    std::string altered;
     Failure failure = Failure::None;
     const QByteArray nativeArchive = QFile::encodeName(archivePath);
     struct stat archiveStat { };
@@ -525,45 +549,66 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
         failure = Failure::Corrupted;
     } else {
         unz_global_info64 global {};
-        Fd root(::open(
-            QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        Survey found;
-        std::optional<PackageManifest> manifest;
         if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
             failure = Failure::Corrupted;
-        } else if (root.get() < 0) {
-            failure = Failure::Folder;
-        } else if ((failure = survey(zip, archiveStat.st_size, global.number_entry, limits_, found))
-            != Failure::None) {
-        } else if (check_ && !(manifest = checkPackage(zip, found, *check_))) {
-            failure = Failure::Corrupted;
-        } else if (unzGoToFirstFile(zip) != UNZ_OK) {
-            failure = Failure::Corrupted;
         } else {
-            const int total = found.entries > INT_MAX ? INT_MAX : static_cast<int>(found.entries);
-            ZPOS64_T done = 0;
+            // Said before anything is looked at: an archive without entries reports 0 of 0, then fails.
+            int total = clampCount(global.number_entry);
             Q_EMIT progress(0, total);
-            Extraction extraction(
-                zip, root.get(), targetFolder, cancel_, manifest ? &*manifest : nullptr, digests_, error_);
-            do {
-                failure = extraction.entry(files);
-                if (failure != Failure::None)
-                    break;
-                ++done;
-                Q_EMIT progress(done > INT_MAX ? INT_MAX : static_cast<int>(done), total);
-            } while (!cancel_.load() && done < found.entries
-                && nextEntry(zip, done, global.number_entry, failure));
+            Fd root(::open(QFile::encodeName(targetFolder).constData(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Survey found;
+            std::optional<PackageManifest> manifest;
+            failure = root.get() < 0 ? Failure::Folder
+                                     : survey(zip, archiveStat.st_size, global.number_entry, limits_, found);
+            if (failure == Failure::None && check_)
+                failure = checkPackage(zip, found, *check_, manifest, altered);
+            if (failure == Failure::None && unzGoToFirstFile(zip) != UNZ_OK)
+                failure = Failure::Corrupted;
+            if (failure == Failure::None) {
+                // A count of 0xFFFF may stand for more entries than it says.
+                total = std::max(total, clampCount(found.entries));
+                if (check_)
+                    package_.folder = targetFolder;
+                Extraction extraction(zip, root.get(), targetFolder, cancel_, manifest ? &*manifest : nullptr,
+                    package_, altered, error_);
+                ZPOS64_T done = 0;
+                do {
+                    failure = extraction.entry(files);
+                    if (failure != Failure::None)
+                        break;
+                    ++done;
+                    Q_EMIT progress(clampCount(done), total);
+                } while (!cancel_.load() && done < found.entries
+                    && nextEntry(zip, done, global.number_entry, failure));
+            }
         }
         unzClose(zip);
     }
     if (failure == Failure::None && !cancel_.load())
         return true;
     files.clear();
-    digests_.clear();
-    if (failure == Failure::Folder)
+    package_ = {};
+    switch (failure) {
+    case Failure::Folder:
         error_ = folderErrorText();
-    else if (failure != Failure::File || error_.isEmpty())
+        break;
+    case Failure::Unsigned:
+        error_ = unsignedText(archivePath);
+        break;
+    case Failure::OtherPackage:
+        error_ = otherPackageText(archivePath);
+        break;
+    case Failure::Altered:
+        error_ = alteredText(archivePath, displayName(altered));
+        break;
+    case Failure::File:
+        if (!error_.isEmpty())
+            break;
+        [[fallthrough]];
+    default:
         error_ = corruptedText(archivePath);
+    }
     return false;
 }
 

@@ -33,7 +33,7 @@ void DecompressThread::run()
         return;
     }
     if (extractor_.extract(archivePath_, targetFolder_, files_)) {
-        digests_ = extractor_.digests();
+        package_ = extractor_.package();
         return;
     }
     error_ = extractor_.errorText();

@@ -134,6 +134,13 @@ QString Downloader::overwriteText(const QString& fileName)
     return fileName + tr(" already exists.\nDo you want to overwrite it?");
 }
 
+quint16 Downloader::ftpPort(const QUrl& url)
+{
+    // A server the list names with its port listens there; only an address without one means
+    // the protocol's own.
+    return static_cast<quint16>(url.port(21));
+}
+
 DownloadProgressView* Downloader::sharedProgress()
 {
     return gProgress.data();
@@ -246,7 +253,7 @@ void Downloader::startFtp(const QUrl& url)
         return;
     }
     connect(ftp_, &FtpClient::dataTransferProgress, this, &Downloader::downloadedProgress);
-    ftp_->connectToHost(url.host(), static_cast<quint16>(url.port(21)));
+    ftp_->connectToHost(url.host(), ftpPort(url));
     ftp_->login();
     if (!folder.isEmpty())
         ftp_->cd(folder);

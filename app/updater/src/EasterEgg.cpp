@@ -2,6 +2,7 @@
 
 #include "app/console/QBUtilities.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -81,6 +82,9 @@ void EasterEgg::load()
         y += offset;
         lines_.push_back({ text, y, kInk });
     }
+    if (pictures_.empty())
+        for (const Line& line : lines_)
+            pictures_.push_back(picture(line.text));
 }
 
 void EasterEgg::updateEgg()
@@ -99,13 +103,36 @@ void EasterEgg::updateEgg()
         load();
 }
 
+QImage EasterEgg::picture(const QString& text) const
+{
+    // Glyphs without anti-aliasing drawn with a translucent pen come out dark: each line is
+    // drawn opaque once, and its picture faded over the page.
+    const QFontMetrics metrics(font());
+    const qreal ratio = devicePixelRatioF();
+    QImage image(QSize(metrics.horizontalAdvance(text) + 1, metrics.height()) * ratio,
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font());
+    QColor ink = kInk;
+    ink.setAlpha(255);
+    painter.setPen(ink);
+    painter.drawText(0, metrics.ascent(), text);
+    return image;
+}
+
 void EasterEgg::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setClipRect(event->rect());
-    for (const Line& line : lines_) {
-        painter.setPen(line.color);
-        painter.drawText(0, line.y, line.text);
+    const int ascent = QFontMetrics(font()).ascent();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.color.alpha() == 0)
+            continue;
+        painter.setOpacity(line.color.alphaF());
+        painter.drawImage(0, line.y - ascent, pictures_[i]);
     }
 }
 

@@ -5,14 +5,20 @@
 
 namespace qb::updater {
 
-Launcher::Launcher(QObject* parent, const QString& programPath, const QByteArray& digest,
+Launcher::Launcher(QObject* parent, const QString& programPath, const VerifiedPackage& package,
     const QMap<std::int32_t, std::int32_t>& groups, LaunchContext context)
     : UpdateAction(parent)
     , context_(std::move(context))
     , programPath_(programPath)
-    , digest_(digest)
+    , package_(package)
     , groups_(groups)
 {
+}
+
+QByteArray Launcher::digest() const
+{
+    const PackageEntry* entry = package_.entryAt(programPath_);
+    return entry && entry->kind == PackageEntry::Kind::File ? entry->digest : QByteArray();
 }
 
 bool Launcher::confirm(const QString& text, Qt::TextFormat format)
@@ -25,17 +31,13 @@ bool Launcher::confirm(const QString& text, Qt::TextFormat format)
 
 QString Launcher::stage()
 {
-    QString copy;
-    if (QDir::isAbsolutePath(programPath_) && context_.stage)
-        copy = context_.stage(parent(), programPath_, digest_);
-    if (copy.isEmpty())
+    if (QDir::isAbsolutePath(programPath_) && programPath_.startsWith(package_.folder) && context_.stage)
+        staged_ = context_.stage(parent(), package_, programPath_);
+    if (staged_.isEmpty()) {
         report(false);
-    return copy;
-}
-
-QString Launcher::packageFolder() const
-{
-    return QFileInfo(programPath_).absolutePath();
+        return {};
+    }
+    return staged_ + programPath_.mid(package_.folder.size());
 }
 
 void Launcher::report(bool ok)
@@ -63,21 +65,22 @@ FirmUpdater::~FirmUpdater()
         process_->kill();
         process_->waitForFinished(30000);
     }
-    removeStagedCopy(copy_);
+    removeStagedPackage(stagedFolder());
 }
 
 void FirmUpdater::execute()
 {
     if (!confirm(confirmText(), Qt::RichText))
         return;
-    copy_ = stage();
-    if (copy_.isEmpty())
+    const QString program = stage();
+    if (program.isEmpty())
         return;
     process_ = new QProcess(this);
-    process_->setWorkingDirectory(packageFolder());
+    // Its data files are read from where it runs: the checked copy.
+    process_->setWorkingDirectory(QFileInfo(program).absolutePath());
     connect(process_, &QProcess::finished, this, &FirmUpdater::process_finished);
     connect(process_, &QProcess::errorOccurred, this, &FirmUpdater::process_err);
-    process_->start(copy_, { QStringLiteral("-r") });
+    process_->start(program, { QStringLiteral("-r") });
 }
 
 void FirmUpdater::process_finished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -120,9 +123,9 @@ InstallerCommand elevatedCommand(const InstallerCommand& command, bool administr
     return { QString::fromLatin1(kElevationProgram), QStringList { command.program } + command.arguments };
 }
 
-ToolsUpdater::ToolsUpdater(QObject* parent, const QString& programPath, const QByteArray& digest,
+ToolsUpdater::ToolsUpdater(QObject* parent, const QString& programPath, const VerifiedPackage& package,
     const QMap<std::int32_t, std::int32_t>& groups, const QString& displayName, LaunchContext context)
-    : Launcher(parent, programPath, digest, groups, std::move(context))
+    : Launcher(parent, programPath, package, groups, std::move(context))
     , displayName_(displayName)
 {
 }
@@ -146,14 +149,14 @@ void ToolsUpdater::execute()
     if (!confirm(confirmText(), Qt::PlainText))
         return;
     // The installer replaces this application: its copy stays for it to run from.
-    const QString copy = stage();
-    if (copy.isEmpty())
+    const QString program = stage();
+    if (program.isEmpty())
         return;
     const bool administrator = context_.isAdministrator && context_.isAdministrator();
-    const InstallerCommand command = elevatedCommand(installerCommand(copy), administrator);
+    const InstallerCommand command = elevatedCommand(installerCommand(program), administrator);
     if (!context_.startDetached
-        || !context_.startDetached(command.program, command.arguments, packageFolder())) {
-        removeStagedCopy(copy);
+        || !context_.startDetached(command.program, command.arguments, QFileInfo(program).absolutePath())) {
+        removeStagedPackage(stagedFolder());
         // The application stays open: nothing replaces it.
         if (context_.prompts)
             context_.prompts->warn(parent(), startFailedText(programPath()));

@@ -155,22 +155,42 @@ void UnzipAction::place(DecompressThread* thread, const DownloadedFile& record)
     const QString launcher = launcherPath(thread->files());
     if (launcher.isEmpty())
         return;
-    // Before the first launcher that shares a group with the package and comes later in it.
-    qsizetype at = actions_.size();
-    for (qsizetype i = 0; i < actions_.size(); ++i) {
+    // How the launcher at i and the package share their first common group: > 0 when the launcher
+    // comes later in it, < 0 when earlier, 0 for the same order or no common group.
+    const auto groupOrder = [&](qsizetype i) {
         const auto* other = qobject_cast<const Launcher*>(actions_[i]);
         std::int32_t otherOrder = 0;
         std::int32_t ownOrder = 0;
-        if (other && firstSharedGroupOrders(other->groups(), record.info.groups, otherOrder, ownOrder)
-            && otherOrder > ownOrder) {
+        if (!other || !firstSharedGroupOrders(other->groups(), record.info.groups, otherOrder, ownOrder))
+            return 0;
+        return otherOrder > ownOrder ? 1 : (otherOrder < ownOrder ? -1 : 0);
+    };
+    // Before the first launcher that shares a group with the package and comes later in it.
+    qsizetype at = actions_.size();
+    for (qsizetype i = 0; i < actions_.size(); ++i) {
+        if (groupOrder(i) > 0) {
             at = i;
             break;
         }
     }
-    const QByteArray digest = thread->digests().value(launcher);
+    // An installer closes the application and ends the update: a firmware updater goes before
+    // the installers, unless the groups put one of them first.
+    if (record.info.firmware) {
+        qsizetype earliest = 0;
+        for (qsizetype i = 0; i < at; ++i)
+            if (groupOrder(i) < 0)
+                earliest = i + 1;
+        for (qsizetype i = earliest; i < at; ++i) {
+            if (qobject_cast<const ToolsUpdater*>(actions_[i])) {
+                at = i;
+                break;
+            }
+        }
+    }
+    const VerifiedPackage package = thread->package();
     UpdateAction* action = record.info.firmware
-        ? static_cast<UpdateAction*>(new FirmUpdater(parentWidget_, launcher, digest, record.info.groups))
-        : new ToolsUpdater(parentWidget_, launcher, digest, record.info.groups, record.info.displayName);
+        ? static_cast<UpdateAction*>(new FirmUpdater(parentWidget_, launcher, package, record.info.groups))
+        : new ToolsUpdater(parentWidget_, launcher, package, record.info.groups, record.info.displayName);
     actions_.insert(at, action);
 }
 
@@ -180,9 +200,12 @@ void UnzipAction::finishWhenDone()
         return;
     done_ = true;
     // The launchers' questions come next; the dialog has nothing more to show. Hidden, not
-    // closed: closing it would report a cancel.
-    if (dialog_)
+    // closed: closing it would report a cancel. Its timer that shows a dialog still waiting for
+    // its first value goes first, or the dialog comes back over the questions.
+    if (dialog_) {
+        dialog_->reset();
         dialog_->hide();
+    }
     Q_EMIT finished(!lastCancelled_);
 }
 

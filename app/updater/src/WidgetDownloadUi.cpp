@@ -22,6 +22,17 @@ QString updaterTitle()
     return QStringLiteral("tarnQuil QB318");
 }
 
+QMessageBox::StandardButton showPlainTextBox(QMessageBox::Icon icon, QObject* parent, const QString& text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, updaterTitle(), text, buttons, widgetOf(parent));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 ProgressDialogView::ProgressDialogView(QObject* parent)
     : DownloadProgressView(parent)
 {
@@ -91,17 +102,17 @@ DownloadProgressView* WidgetDownloadUi::createProgress(QObject* parent)
 
 void WidgetDownloadUi::warning(QObject* parent, const QString& text)
 {
-    QMessageBox::warning(widgetOf(parent), updaterTitle(), text);
+    showPlainTextBox(QMessageBox::Warning, parent, text);
 }
 
 void WidgetDownloadUi::critical(QObject* parent, const QString& text)
 {
-    QMessageBox::critical(widgetOf(parent), updaterTitle(), text);
+    showPlainTextBox(QMessageBox::Critical, parent, text);
 }
 
 DownloadUi::Answer WidgetDownloadUi::askOverwrite(QObject* parent, const QString& text)
 {
-    const QMessageBox::StandardButton button = QMessageBox::question(widgetOf(parent), updaterTitle(), text,
+    const QMessageBox::StandardButton button = showPlainTextBox(QMessageBox::Question, parent, text,
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (button == QMessageBox::Yes)
         return Answer::Yes;

@@ -24,7 +24,7 @@ bool WidgetUpdatePrompts::askContinue(QObject* parent, const QString& text, Qt::
 
 void WidgetUpdatePrompts::warn(QObject* parent, const QString& text)
 {
-    QMessageBox::warning(qobject_cast<QWidget*>(parent), updaterTitle(), text);
+    showPlainTextBox(QMessageBox::Warning, parent, text);
 }
 
 void installUpdaterDialogs()

@@ -199,6 +199,47 @@ TEST(EasterEggTest, LinesScrollFadeAndStartOver)
     EXPECT_EQ(credits.lines()[0].color.alpha(), 0);
 }
 
+// The application's fonts are drawn without anti-aliasing; a fading line must still come out
+// between its ink and the panel behind it, never darker than the panel.
+TEST(EasterEggTest, AFadingLineIsDrawnBetweenItsInkAndThePanel)
+{
+    const QColor panel(0x34, 0x38, 0x3e);
+    const QColor ink(192, 192, 192);
+    QWidget page;
+    page.resize(500, 400);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, panel);
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    EasterEgg credits(&page, 0, 0);
+    credits.timer()->stop();
+    // The first line alone in the box, 42 of 255 faded in.
+    for (int step = 0; step < 12; ++step)
+        credits.updateEgg();
+    const EasterEgg::Line& line = credits.lines()[0];
+    ASSERT_EQ(line.color.alpha(), 42);
+
+    const QImage shot = page.grab().toImage();
+    const QFontMetrics metrics(credits.font());
+    int drawn = 0;
+    for (int y = line.y - metrics.ascent(); y <= line.y + metrics.descent(); ++y)
+        for (int x = 0; x < credits.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel == panel)
+                continue;
+            ++drawn;
+            const auto between
+                = [](int value, int a, int b) { return value >= std::min(a, b) && value <= std::max(a, b); };
+            ASSERT_TRUE(between(pixel.red(), panel.red(), ink.red())
+                && between(pixel.green(), panel.green(), ink.green())
+                && between(pixel.blue(), panel.blue(), ink.blue()))
+                << "pixel " << x << "," << y << " is " << pixel.name().toStdString();
+            // Much nearer the panel than the ink at this alpha.
+            EXPECT_LT(pixel.red() - panel.red(), (ink.red() - panel.red()) / 2) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 20) << "the line shows";
+}
+
 TEST_F(AboutViewTest, RunningStateAndItsEnd)
 {
     AboutView& about = page();

@@ -464,6 +464,54 @@ TEST(DecompressTest, ConcurrentArchivesOfOneBaseNameGetFoldersOfTheirOwn)
     EXPECT_EQ(folders.size(), suffixes.size());
 }
 
+// Archives whose first entry cannot be read: the count is reported once it is read, then the
+// extraction fails. The zip library refuses an archive without entries already when opening it,
+// before any count: nothing is reported for it.
+struct UnreadableCase {
+    const char* name;
+    QByteArray (*archive)();
+    QList<QList<int>> progress;
+};
+
+const UnreadableCase kUnreadableCases[] = {
+    { "NoEntries", [] { return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); }, {} },
+    { "FirstEntryDamaged",
+        [] {
+            TempFolder temp;
+            const QString path = temp.file(QStringLiteral("one.zip"));
+            EXPECT_TRUE(writeZip(path, { unixFile("a.txt", "a") }));
+            QByteArray bytes = readFile(path);
+            const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+            EXPECT_GT(central, 0);
+            bytes[central + 3] = '\x09';
+            return bytes;
+        },
+        { { 0, 1 } } },
+};
+
+class UnreadableArchiveTest : public ::testing::TestWithParam<UnreadableCase> { };
+
+TEST_P(UnreadableArchiveTest, ReportsWhatItCountedThenFails)
+{
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("pkg.zip"));
+    ASSERT_TRUE(writeFile(archive, GetParam().archive()));
+    Decompress extractor;
+    QSignalSpy progress(&extractor, &Decompress::progress);
+    const QString target = Decompress::claimTargetFolder(archive);
+    ASSERT_FALSE(target.isEmpty());
+    QStringList files;
+    EXPECT_FALSE(extractor.extract(archive, target, files));
+    QList<QList<int>> reports;
+    for (const QList<QVariant>& r : progress)
+        reports.append({ r.at(0).toInt(), r.at(1).toInt() });
+    EXPECT_EQ(reports, GetParam().progress);
+    EXPECT_EQ(extractor.errorText(), Decompress::corruptedText(archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnreadableArchiveTest, ::testing::ValuesIn(kUnreadableCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DecompressTest, ProgressReachesTheOwnerThreadAndCancelStopsTheEntry)
 {
     TempFolder temp;

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -38,6 +39,9 @@ public:
             if (!box || !box->isVisible())
                 return;
             texts << box->text();
+            formats << box->textFormat();
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                shownTexts << label->text();
             titles << box->windowTitle();
             buttons << box->standardButtons();
             defaults << (box->defaultButton() ? box->standardButton(box->defaultButton())
@@ -50,6 +54,8 @@ public:
         timer_.start(10);
     }
     QStringList texts;
+    QList<Qt::TextFormat> formats;
+    QStringList shownTexts; // as the box's label holds them
     QStringList titles;
     QList<QMessageBox::StandardButtons> buttons;
     QList<QMessageBox::StandardButton> defaults;
@@ -249,6 +255,19 @@ TEST_F(DownloadDialogTest, NetworkErrorIsAWarningBox)
     EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
     EXPECT_EQ(boxes.texts, QStringList { Downloader::networkErrorText() });
     EXPECT_EQ(boxes.titles, QStringList { QStringLiteral("tarnQuil QB318") });
+}
+
+TEST_F(DownloadDialogTest, NamesFromTheNetworkAreShownAsWritten)
+{
+    // A file name the server chose, as a downloaded file's message carries it.
+    const QString text
+        = Downloader::writeFailedText(QStringLiteral("/dl/<font size=7 color=red>notes</font>.pdf"));
+    BoxWatcher boxes(QMessageBox::Cancel);
+    ui_.warning(&window_, text);
+    ui_.critical(&window_, text);
+    EXPECT_EQ(ui_.askOverwrite(&window_, text), updater::DownloadUi::Answer::Cancel);
+    EXPECT_EQ(boxes.formats, QList<Qt::TextFormat>(3, Qt::PlainText));
+    EXPECT_EQ(boxes.shownTexts, QStringList(3, text));
 }
 
 } // namespace

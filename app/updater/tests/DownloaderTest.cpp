@@ -1,6 +1,7 @@
 // The downloader against real servers on the loopback interface (nginx for HTTP, pyftpdlib for
 // FTP) and against peers that misbehave on purpose, with its dialogs answered by a fake.
 #include "updater/Downloader.h"
+#include "updater/CollectingDownloadUi.h"
 #include "updater/PrivateFolder.h"
 
 #include "updater/testsupport/TestServers.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -667,6 +669,69 @@ TEST(DownloaderFolderTest, PrivateTempFolderIsOursAlone)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
             | QFileDevice::WriteOther | QFileDevice::ExeOther));
     EXPECT_TRUE(updater::privateTempFolder().isEmpty());
+}
+
+// An address that names its port is fetched from that port: the maker's server may listen on
+// another than the protocol's own, as the servers of these tests do.
+TEST(FtpPortTest, TheAddressesPortElse21)
+{
+    const std::pair<const char*, int> rows[] = {
+        { "ftp://127.0.0.1/qb318/fw.zip", 21 },
+        { "ftp://127.0.0.1:2121/qb318/fw.zip", 2121 },
+        { "FTP://updates.example:21/fw.zip", 21 },
+        { "ftp://updates.example:60021/fw.zip", 60021 },
+    };
+    for (const auto& [address, port] : rows)
+        EXPECT_EQ(Downloader::ftpPort(QUrl(QString::fromLatin1(address))), port) << address;
+}
+
+struct SummaryRow {
+    const char* name;
+    QStringList messages;
+    QStringList failed;
+    int total;
+    const char* text;
+};
+
+TEST(CollectingDownloadUiTest, OneBoxSumsUpTheFailures)
+{
+    const QStringList seven = { "a", "b", "c", "d", "e", "f", "g" };
+    const SummaryRow rows[] = {
+        { "one_failure_says_its_message", { "Network error." }, { "a" }, 3, "Network error." },
+        { "several_name_how_many_and_which", { "Network error." }, { "a", "b" }, 3,
+            "2 of 3 downloads failed: a, b.\n\nNetwork error." },
+        { "names_are_bounded", { "Network error." }, seven, 7,
+            "7 of 7 downloads failed: a, b, c, d, e, 2 more.\n\nNetwork error." },
+        { "messages_are_bounded", { "m1", "m2", "m3", "m4", "m5" }, { "a", "b" }, 2,
+            "2 of 2 downloads failed: a, b.\n\nm1\n\nm2\n\nm3\n\n(2 more messages)" },
+    };
+    for (const SummaryRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(updater::CollectingDownloadUi::summaryText(row.messages, row.failed, row.total),
+            QString::fromLatin1(row.text));
+    }
+
+    // Messages are kept, each once, and shown in one box; questions and dialogs pass on.
+    FakeUi shown;
+    shown.answers << DownloadUi::Answer::No;
+    updater::CollectingDownloadUi collecting(&shown);
+    for (int i = 0; i < 200; ++i)
+        collecting.warning(nullptr, Downloader::networkErrorText());
+    collecting.critical(nullptr, Downloader::diskFullText());
+    EXPECT_EQ(
+        collecting.askOverwrite(nullptr, QStringLiteral("a.zip already exists.")), DownloadUi::Answer::No);
+    EXPECT_EQ(shown.questions, QStringList { QStringLiteral("a.zip already exists.") });
+    EXPECT_TRUE(shown.warnings.isEmpty());
+    EXPECT_TRUE(shown.criticals.isEmpty());
+    EXPECT_EQ(
+        collecting.messages(), (QStringList { Downloader::networkErrorText(), Downloader::diskFullText() }));
+    collecting.showSummary(nullptr, { QStringLiteral("a") }, 1);
+    // Critical, as one of them was.
+    EXPECT_EQ(shown.criticals,
+        QStringList { Downloader::networkErrorText() + QStringLiteral("\n\n") + Downloader::diskFullText() });
+    EXPECT_TRUE(collecting.messages().isEmpty());
+    collecting.showSummary(nullptr, {}, 1);
+    EXPECT_EQ(shown.criticals.size() + shown.warnings.size(), 1);
 }
 
 } // namespace

@@ -43,13 +43,14 @@ protected:
     }
 
     // The firmware package as the maker ships it, checked and unpacked as the updater does;
-    // the launcher and its digest.
-    std::pair<QString, QByteArray> unpackedPackage()
+    // the launcher and the checked package.
+    std::pair<QString, updater::VerifiedPackage> unpackedPackage()
     {
         const QString content = temp_.file(QStringLiteral("content"));
         EXPECT_TRUE(QDir().mkpath(content));
         const QString launcher = content + QStringLiteral("/fwupdate.exe");
         EXPECT_TRUE(QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), launcher));
+        EXPECT_TRUE(writeFile(content + QStringLiteral("/qb318-firmware.txt"), "main V1.03\n"));
         const QString archive = temp_.file(QStringLiteral("QB318_firmware_V1.03.zip"));
         EXPECT_TRUE(makePackage(archive, content, testKeys().ecPrivate(), { QStringLiteral("01030000") }));
         updater::DecompressThread thread(archive,
@@ -59,11 +60,10 @@ protected:
         EXPECT_TRUE(thread.wait(QDeadlineTimer(60000)));
         EXPECT_EQ(thread.errorText(), QString());
         EXPECT_EQ(thread.targetFolder(), temp_.file(QStringLiteral("QB318_firmware_V1.03/")));
-        const QString unpacked = thread.targetFolder() + QStringLiteral("fwupdate.exe");
-        return { unpacked, thread.digests().value(unpacked) };
+        return { thread.targetFolder() + QStringLiteral("fwupdate.exe"), thread.package() };
     }
 
-    bool runFirmwareUpdater(const std::pair<QString, QByteArray>& launcher)
+    bool runFirmwareUpdater(const std::pair<QString, updater::VerifiedPackage>& launcher)
     {
         updater::FirmUpdater firmware(nullptr, launcher.first, launcher.second, {});
         QSignalSpy finished(&firmware, &updater::UpdateAction::finished);
@@ -84,7 +84,7 @@ TEST_F(FirmwareUpdateTest, SignedUpdaterRestartsTheConnectedDevice)
     std::string error;
     ASSERT_TRUE(device.start(error)) << error;
     const auto launcher = unpackedPackage();
-    ASSERT_FALSE(launcher.second.isEmpty());
+    ASSERT_EQ(launcher.second.entries.size(), 2);
     // A module put beside the unpacked updater later is never imported by it.
     const QString ran = temp_.file(QStringLiteral("planted-ran"));
     ASSERT_TRUE(writeFile(QFileInfo(launcher.first).absolutePath() + QStringLiteral("/socket.py"),

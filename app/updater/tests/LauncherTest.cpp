@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qb::test {
 namespace {
 
@@ -44,6 +46,15 @@ struct Start {
     QStringList arguments;
 };
 
+// What a started program saw: the folder it ran in, its arguments and its package's data file.
+struct Ran {
+    QString folder;
+    QStringList arguments;
+    QByteArray data;
+};
+
+const QByteArray kData = "main V1.03";
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,6 +66,7 @@ protected:
         for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries))
             ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
                                                             : QFile::remove(entry.filePath()));
+        ASSERT_TRUE(QDir().mkpath(packageFolder()));
     }
     void TearDown() override { updater::setUpdatePrompts(nullptr); }
 
@@ -75,17 +87,50 @@ protected:
         return c;
     }
 
-    // A script that writes its arguments to "marker" in the folder it runs in and ends with
-    // body; its digest, as a signed manifest would list it, goes to digest_.
+    // An unpacked package as the unpacking checked it: a script that tells in "marker" (outside
+    // the package) where it ran, its arguments and its data file, then ends with body; and the
+    // data file beside it. The script's path.
     QString script(const QString& name, const QByteArray& body)
     {
-        const QString path = temp_.file(name);
-        const QByteArray text = "#!/bin/sh\nprintf '%s\\n' \"$@\" > marker\n" + body;
+        const QString path = packageFolder() + name;
+        const QByteArray to = QFile::encodeName(marker());
+        const QByteArray text = "#!/bin/sh\n{ pwd; printf 'arg %s\\n' \"$@\"; cat data.txt; echo; } > '" + to
+            + ".part' && mv '" + to + ".part' '" + to + "'\n" + body;
         EXPECT_TRUE(writeFile(path, text, true));
-        digest_ = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+        EXPECT_TRUE(writeFile(packageFolder() + QStringLiteral("data.txt"), kData));
+        package_.folder = packageFolder();
+        package_.entries = { { name, updater::PackageEntry::Kind::File, sha(text) },
+            { QStringLiteral("data.txt"), updater::PackageEntry::Kind::File, sha(kData) } };
         return path;
     }
+    static QByteArray sha(const QByteArray& data)
+    {
+        return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    }
+    QString packageFolder() const { return temp_.file(QStringLiteral("package/")); }
     QString marker() const { return temp_.file(QStringLiteral("marker")); }
+    // What the script told, once it has told it.
+    std::optional<Ran> ran() const
+    {
+        const QList<QByteArray> lines = readFile(marker()).split('\n');
+        if (lines.size() < 3 || !lines.last().isEmpty())
+            return std::nullopt;
+        Ran r { QString::fromUtf8(lines[0]), {}, lines[lines.size() - 2] };
+        for (qsizetype i = 1; i + 2 < lines.size(); ++i)
+            r.arguments << QString::fromUtf8(lines[i]).mid(4);
+        return r;
+    }
+    // A folder of the private copies, as given or as the program saw it (without links).
+    static bool isStaged(const QString& folder)
+    {
+        const QString base = updater::privateTempFolder();
+        return folder.startsWith(base + QStringLiteral("/launch-"))
+            || folder.startsWith(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-"));
+    }
+    static QStringList privateEntries()
+    {
+        return QDir(updater::privateTempFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
 
     // Runs a launcher to its report and waits until nothing more can come from it.
     QList<bool> run(UpdateAction& action)
@@ -104,9 +149,18 @@ protected:
         return reports;
     }
 
+    std::unique_ptr<UpdateAction> launcher(bool firmware, const QString& program, LaunchContext c)
+    {
+        if (firmware)
+            return std::make_unique<FirmUpdater>(
+                nullptr, program, package_, QMap<std::int32_t, std::int32_t> {}, c);
+        return std::make_unique<ToolsUpdater>(nullptr, program, package_, QMap<std::int32_t, std::int32_t> {},
+            QStringLiteral("QB318 Tools"), c);
+    }
+
     TempFolder temp_;
     RecordingPrompts prompts_;
-    QByteArray digest_;
+    updater::VerifiedPackage package_;
     std::vector<Start> starts_;
     QStringList folders_;
     bool administrator_ = true;
@@ -125,9 +179,17 @@ class FirmUpdaterExitTest : public LauncherTest, public ::testing::WithParamInte
 TEST_P(FirmUpdaterExitTest, ExitCodeDecides)
 {
     const QString program = script(QStringLiteral("fw.exe"), GetParam().body);
-    FirmUpdater launcher(nullptr, program, digest_, {}, context());
-    EXPECT_EQ(run(launcher), QList<bool> { GetParam().goesOn });
-    EXPECT_EQ(readFile(marker()), "-r\n");
+    {
+        FirmUpdater launcher(nullptr, program, package_, {}, context());
+        EXPECT_EQ(run(launcher), QList<bool> { GetParam().goesOn });
+    }
+    // It ran with "-r" in the private copy of its package, which went with the launcher.
+    const std::optional<Ran> r = ran();
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(isStaged(r->folder)) << r->folder.toStdString();
+    EXPECT_EQ(r->arguments, QStringList { QStringLiteral("-r") });
+    EXPECT_EQ(r->data, kData);
+    EXPECT_TRUE(privateEntries().isEmpty());
     ASSERT_EQ(prompts_.questions.size(), 1);
     EXPECT_EQ(prompts_.questions[0], FirmUpdater::confirmText());
     EXPECT_EQ(prompts_.formats[0], Qt::RichText);
@@ -154,80 +216,118 @@ TEST_F(LauncherTest, FirmwareTextNamesTheModel)
 TEST_F(LauncherTest, FirmwareUpdaterThatCannotStartStops)
 {
     // Signed, but its interpreter is missing.
-    const QString program = temp_.file(QStringLiteral("fw.exe"));
+    const QString program = packageFolder() + QStringLiteral("fw.exe");
     const QByteArray text = "#!/nonexistent/sh\nexit 1\n";
     ASSERT_TRUE(writeFile(program, text, true));
-    FirmUpdater launcher(
-        nullptr, program, QCryptographicHash::hash(text, QCryptographicHash::Sha256), {}, context());
+    package_
+        = { packageFolder(), { { QStringLiteral("fw.exe"), updater::PackageEntry::Kind::File, sha(text) } } };
+    FirmUpdater launcher(nullptr, program, package_, {}, context());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_FALSE(QFileInfo::exists(marker()));
 }
 
-TEST_F(LauncherTest, ProgramSwappedAfterItsCheckIsNotWhatStarts)
-{
-    for (const bool firmware : { true, false }) {
-        SCOPED_TRACE(firmware);
-        QFile::remove(marker());
-        const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
-        LaunchContext c = context(true);
-        // Between the check and the start the program is replaced, as another process could.
-        const auto stage = c.stage;
-        c.stage = [stage](QObject* parent, const QString& path, const QByteArray& digest) {
-            const QString copy = stage(parent, path, digest);
-            EXPECT_TRUE(writeFile(path, "#!/bin/sh\ntouch swapped\nexit 1\n", true));
-            return copy;
-        };
-        std::unique_ptr<UpdateAction> launcher;
-        if (firmware)
-            launcher = std::make_unique<FirmUpdater>(
-                nullptr, program, digest_, QMap<std::int32_t, std::int32_t> {}, c);
-        else
-            launcher = std::make_unique<ToolsUpdater>(nullptr, program, digest_,
-                QMap<std::int32_t, std::int32_t> {}, QStringLiteral("QB318 Tools"), c);
-        EXPECT_EQ(run(*launcher), QList<bool> { true });
-        const QByteArray expected = firmware ? "-r\n" : "\n";
-        EXPECT_TRUE(pumpUntil([&] { return readFile(marker()) == expected; }));
-        EXPECT_FALSE(QFileInfo::exists(temp_.file(QStringLiteral("swapped"))));
-    }
-    // The installer ran in its package's folder, from a copy in the private folder.
-    ASSERT_EQ(starts_.size(), 1u);
-    EXPECT_EQ(folders_, QStringList { temp_.path() });
-    EXPECT_TRUE(starts_[0].program.startsWith(updater::privateTempFolder() + u'/'))
-        << starts_[0].program.toStdString();
-}
-
-// Programs that must never start, for both kinds of launcher.
-struct RefusalCase {
+// A file of the package changed once the launcher has made its private copy, as another process
+// could: what runs, and what it reads, is the copy.
+struct SwapCase {
     const char* name;
-    // Spoils the program or the digest the launcher is given.
-    void (*spoil)(const QString& program, QByteArray& digest);
+    const char* file; // of the package
     bool firmware;
 };
 
-void tamper(const QString& program, QByteArray&)
+class SwapAfterCopyTest : public LauncherTest, public ::testing::WithParamInterface<SwapCase> { };
+
+TEST_P(SwapAfterCopyTest, ChangesNothingThatRunsOrIsRead)
 {
-    QFile file(program);
+    const SwapCase& row = GetParam();
+    const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
+    LaunchContext c = context(true);
+    const auto stage = c.stage;
+    const QString swapped = packageFolder() + QLatin1String(row.file);
+    c.stage = [stage, swapped, this](
+                  QObject* parent, const updater::VerifiedPackage& package, const QString& path) {
+        const QString staged = stage(parent, package, path);
+        EXPECT_TRUE(writeFile(swapped,
+            "#!/bin/sh\ntouch '" + QFile::encodeName(temp_.file(QStringLiteral("swapped")))
+                + "'\nexit 1\nmain V6.66\n",
+            true));
+        return staged;
+    };
+    std::unique_ptr<UpdateAction> action = launcher(row.firmware, program, c);
+    EXPECT_EQ(run(*action), QList<bool> { true });
+    ASSERT_TRUE(pumpUntil([&] { return ran().has_value(); }));
+    EXPECT_TRUE(isStaged(ran()->folder)) << ran()->folder.toStdString();
+    EXPECT_EQ(ran()->data, kData);
+    EXPECT_FALSE(QFileInfo::exists(temp_.file(QStringLiteral("swapped"))));
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    if (!row.firmware) {
+        // The installer ran from the copy, in its folder of the copy.
+        ASSERT_EQ(starts_.size(), 1u);
+        ASSERT_EQ(folders_.size(), 1);
+        EXPECT_EQ(QFileInfo(folders_[0]).canonicalFilePath(), ran()->folder);
+        EXPECT_EQ(starts_[0].program, QDir(folders_[0]).filePath(QStringLiteral("fw.exe")));
+    }
+}
+
+const SwapCase kSwapCases[] = {
+    { "FirmwareProgram", "fw.exe", true },
+    { "FirmwareData", "data.txt", true },
+    { "InstallerProgram", "fw.exe", false },
+    { "InstallerData", "data.txt", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SwapAfterCopyTest, ::testing::ValuesIn(kSwapCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Packages that must never start, for both kinds of launcher: a file changed between the check
+// and the copy, or a program the check does not vouch for.
+struct RefusalCase {
+    const char* name;
+    // Spoils the package on the disk or what the launcher is told of it.
+    void (*spoil)(const QString& folder, updater::VerifiedPackage& package);
+    const char* entry; // named in the warning ("": the program)
+    bool firmware;
+};
+
+void tamperProgram(const QString& folder, updater::VerifiedPackage&)
+{
+    QFile file(folder + QStringLiteral("setup.exe"));
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("touch extra\n");
 }
-void otherDigest(const QString&, QByteArray& digest)
+void tamperData(const QString& folder, updater::VerifiedPackage&)
 {
-    digest = QCryptographicHash::hash("another program", QCryptographicHash::Sha256);
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("data.txt"), "main V6.66"));
 }
-void noDigest(const QString&, QByteArray& digest)
+void otherDigest(const QString&, updater::VerifiedPackage& package)
 {
-    digest.clear();
+    package.entries[0].digest = QCryptographicHash::hash("another program", QCryptographicHash::Sha256);
 }
-void linkTo(const QString& program, QByteArray&)
+void notInThePackage(const QString&, updater::VerifiedPackage& package)
 {
-    // The launcher path becomes a link to the genuine program.
-    const QString real = program + QStringLiteral(".real");
-    ASSERT_TRUE(QFile::rename(program, real));
-    ASSERT_TRUE(QFile::link(real, program));
+    package.entries.removeFirst();
 }
-void removeProgram(const QString& program, QByteArray&)
+// The file becomes a link to a genuine copy of itself.
+void linkTo(const QString& path)
 {
-    ASSERT_TRUE(QFile::remove(program));
+    const QString real = path + QStringLiteral(".real");
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, path));
+}
+void linkProgram(const QString& folder, updater::VerifiedPackage&)
+{
+    linkTo(folder + QStringLiteral("setup.exe"));
+}
+void linkData(const QString& folder, updater::VerifiedPackage&)
+{
+    linkTo(folder + QStringLiteral("data.txt"));
+}
+void removeProgram(const QString& folder, updater::VerifiedPackage&)
+{
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("setup.exe")));
+}
+void removeData(const QString& folder, updater::VerifiedPackage&)
+{
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("data.txt")));
 }
 
 class LauncherRefusalTest : public LauncherTest, public ::testing::WithParamInterface<RefusalCase> { };
@@ -236,39 +336,37 @@ TEST_P(LauncherRefusalTest, NeverStarts)
 {
     const RefusalCase& c = GetParam();
     const QString program = script(QStringLiteral("setup.exe"), "exit 1\n");
-    c.spoil(program, digest_);
-    std::unique_ptr<UpdateAction> launcher;
+    c.spoil(packageFolder(), package_);
     // Real starts: a refusal that failed would leave the marker behind.
-    if (c.firmware)
-        launcher = std::make_unique<FirmUpdater>(
-            nullptr, program, digest_, QMap<std::int32_t, std::int32_t> {}, context(true));
-    else
-        launcher = std::make_unique<ToolsUpdater>(nullptr, program, digest_,
-            QMap<std::int32_t, std::int32_t> {}, QStringLiteral("QB318 Tools"), context(true));
-    EXPECT_EQ(run(*launcher), QList<bool> { false });
+    std::unique_ptr<UpdateAction> action = launcher(c.firmware, program, context(true));
+    EXPECT_EQ(run(*action), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
-    EXPECT_EQ(launcher->findChild<QProcess*>(), nullptr);
+    EXPECT_EQ(action->findChild<QProcess*>(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(marker()));
     EXPECT_EQ(closes_, 0);
-    // One notice of the failed check, standing in for the system's own.
+    // One notice of the failed check, standing in for the system's own, naming what differed.
     ASSERT_EQ(prompts_.warnings.size(), 1);
     EXPECT_TRUE(prompts_.warnings[0].contains(program)) << prompts_.warnings[0].toStdString();
+    EXPECT_TRUE(prompts_.warnings[0].contains(QLatin1String(c.entry))) << prompts_.warnings[0].toStdString();
     // No copy stays behind.
-    EXPECT_TRUE(
-        QDir(updater::privateTempFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
 }
 
 const RefusalCase kRefusalCases[] = {
-    { "TamperedFirmware", tamper, true },
-    { "OtherDigestFirmware", otherDigest, true },
-    { "UncheckedFirmware", noDigest, true },
-    { "SymlinkedFirmware", linkTo, true },
-    { "MissingFirmware", removeProgram, true },
-    { "TamperedInstaller", tamper, false },
-    { "OtherDigestInstaller", otherDigest, false },
-    { "UncheckedInstaller", noDigest, false },
-    { "SymlinkedInstaller", linkTo, false },
-    { "MissingInstaller", removeProgram, false },
+    { "TamperedFirmware", tamperProgram, "setup.exe differs", true },
+    { "TamperedFirmwareData", tamperData, "data.txt differs", true },
+    { "OtherDigestFirmware", otherDigest, "setup.exe differs", true },
+    { "UncheckedFirmware", notInThePackage, "no file that the maker signed", true },
+    { "SymlinkedFirmware", linkProgram, "setup.exe differs", true },
+    { "SymlinkedFirmwareData", linkData, "data.txt differs", true },
+    { "MissingFirmware", removeProgram, "setup.exe differs", true },
+    { "MissingFirmwareData", removeData, "data.txt differs", true },
+    { "TamperedInstaller", tamperProgram, "setup.exe differs", false },
+    { "TamperedInstallerData", tamperData, "data.txt differs", false },
+    { "OtherDigestInstaller", otherDigest, "setup.exe differs", false },
+    { "UncheckedInstaller", notInThePackage, "no file that the maker signed", false },
+    { "SymlinkedInstaller", linkProgram, "setup.exe differs", false },
+    { "MissingInstaller", removeProgram, "setup.exe differs", false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, LauncherRefusalTest, ::testing::ValuesIn(kRefusalCases),
@@ -329,18 +427,21 @@ TEST_F(LauncherTest, InstallerStartsAndClosesTheApplication)
         starts_.clear();
         closes_ = 0;
         ToolsUpdater launcher(
-            nullptr, program, digest_, { { 1, 2 } }, QStringLiteral("QB318 Tools"), context());
+            nullptr, program, package_, { { 1, 2 } }, QStringLiteral("QB318 Tools"), context());
         EXPECT_EQ(launcher.groups(), (QMap<std::int32_t, std::int32_t> { { 1, 2 } }));
         EXPECT_EQ(run(launcher), QList<bool> { true });
         ASSERT_EQ(starts_.size(), 1u);
-        // The checked copy starts, in place of the program itself.
+        // The checked copy of the package starts, in place of the program itself, and stays for
+        // the installer.
         const QString copy = administrator ? starts_[0].program : starts_[0].arguments.value(0);
-        EXPECT_TRUE(copy.startsWith(updater::privateTempFolder() + u'/')) << copy.toStdString();
-        EXPECT_TRUE(copy.endsWith(QStringLiteral("/setup.exe")));
+        const QString folder = QFileInfo(copy).absolutePath();
+        EXPECT_TRUE(isStaged(folder)) << copy.toStdString();
+        EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("setup.exe"));
         EXPECT_EQ(readFile(copy), readFile(program));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/data.txt")), kData);
         EXPECT_EQ(starts_[0].program, administrator ? copy : QStringLiteral("/usr/bin/pkexec"));
         EXPECT_EQ(starts_[0].arguments, administrator ? QStringList() : QStringList { copy });
-        EXPECT_EQ(folders_.last(), temp_.path());
+        EXPECT_EQ(folders_.last(), folder);
         EXPECT_EQ(closes_, 1);
     }
     EXPECT_EQ(prompts_.questions.last(),
@@ -354,10 +455,11 @@ TEST_F(LauncherTest, InstallerStartFailureWarnsAndKeepsTheApplicationOpen)
 {
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     startAnswer_ = false;
-    ToolsUpdater launcher(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), context());
+    ToolsUpdater launcher(nullptr, program, package_, {}, QStringLiteral("QB318 Tools"), context());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_EQ(starts_.size(), 1u);
     EXPECT_EQ(closes_, 0);
+    EXPECT_TRUE(privateEntries().isEmpty());
     EXPECT_EQ(prompts_.warnings, QStringList { ToolsUpdater::startFailedText(program) });
     EXPECT_EQ(prompts_.warnings[0], "Failed to start \"" + program + "\".");
 }
@@ -366,7 +468,7 @@ TEST_F(LauncherTest, RealStartsOnlyFromAbsolutePathsThatExist)
 {
     // No installer of this kind exists here: the start fails and is reported.
     const QString msi = script(QStringLiteral("setup.msi"), "exit 0\n");
-    ToolsUpdater launcher(nullptr, msi, digest_, {}, QStringLiteral("QB318 Tools"), context(true));
+    ToolsUpdater launcher(nullptr, msi, package_, {}, QStringLiteral("QB318 Tools"), context(true));
     EXPECT_EQ(run(launcher), QList<bool> { false });
     ASSERT_EQ(starts_.size(), 1u);
     EXPECT_EQ(starts_[0].program, QStringLiteral("msiexec.exe"));
@@ -378,9 +480,9 @@ TEST_F(LauncherTest, CancelLeavesTheApplicationOpen)
 {
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     prompts_.answer = false;
-    ToolsUpdater tools(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), context(true));
+    ToolsUpdater tools(nullptr, program, package_, {}, QStringLiteral("QB318 Tools"), context(true));
     EXPECT_EQ(run(tools), QList<bool> { false });
-    FirmUpdater firmware(nullptr, program, digest_, {}, context(true));
+    FirmUpdater firmware(nullptr, program, package_, {}, context(true));
     EXPECT_EQ(run(firmware), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
     EXPECT_EQ(firmware.findChild<QProcess*>(), nullptr);
@@ -394,7 +496,7 @@ TEST_F(LauncherTest, WithoutPromptsNothingStarts)
     updater::setUpdatePrompts(nullptr);
     const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
     ToolsUpdater launcher(
-        nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), updater::applicationLaunchContext());
+        nullptr, program, package_, {}, QStringLiteral("QB318 Tools"), updater::applicationLaunchContext());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_FALSE(QFileInfo::exists(marker()));
 }
@@ -405,7 +507,7 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     LaunchContext c = updater::applicationLaunchContext();
     // Root or not, the installer starts unelevated here: the elevation path is in the table above.
     c.isAdministrator = [] { return true; };
-    ToolsUpdater launcher(nullptr, program, digest_, {}, QStringLiteral("QB318 Tools"), c);
+    ToolsUpdater launcher(nullptr, program, package_, {}, QStringLiteral("QB318 Tools"), c);
     QSignalSpy finished(&launcher, &UpdateAction::finished);
     // As in the application, the launcher runs from the event loop, which its quit then ends;
     // the guard fails the test if it does not.
@@ -417,7 +519,8 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
-    EXPECT_TRUE(pumpUntil([&] { return readFile(marker()) == "\n"; }));
+    EXPECT_TRUE(pumpUntil([&] { return ran().has_value(); }));
+    EXPECT_TRUE(isStaged(ran()->folder));
 }
 
 } // namespace

@@ -30,12 +30,31 @@ std::vector<ZipEntry> content()
         unixFile("docs/readme.txt", "read me"), unixLink("current", "docs") };
 }
 
+// Why a package is refused, as the person is told.
+enum class Refusal { None, Unsigned, OtherPackage, Altered };
+
 struct PackageRow {
     const char* name;
     // Writes the archive; keys: the test's keys.
     bool (*write)(const QString& archive, const SigningKeys& keys);
-    bool unpacks;
+    Refusal refusal;
+    const char* entry = ""; // the entry an Altered refusal names
 };
+
+QString refusalText(const PackageRow& row, const QString& archive)
+{
+    switch (row.refusal) {
+    case Refusal::Unsigned:
+        return Decompress::unsignedText(archive);
+    case Refusal::OtherPackage:
+        return Decompress::otherPackageText(archive);
+    case Refusal::Altered:
+        return Decompress::alteredText(archive, QString::fromUtf8(row.entry));
+    case Refusal::None:
+        break;
+    }
+    return {};
+}
 
 bool genuine(const QString& archive, const SigningKeys& keys)
 {
@@ -52,53 +71,54 @@ bool alteredAfterSigning(
 }
 
 const PackageRow kRows[] = {
-    { "SignedPackageUnpacks", genuine, true },
+    { "SignedPackageUnpacks", genuine, Refusal::None },
     // A module planted beside the launcher, which Python would import from the launcher's folder.
     { "PlantedModuleBesideTheLauncher",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(
                 a, kPackage, kVersions, content(), k.rsaPrivate(), { unixFile("socket.py", "import os\n") });
         },
-        false },
+        Refusal::Altered, "socket.py" },
     // An older package of the maker, genuinely signed, served in place of the offered one.
     { "OlderPackageOfAnotherVersion",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(a, kPackage, { QStringLiteral("01020000") }, content(), k.rsaPrivate());
         },
-        false },
+        Refusal::OtherPackage },
     { "AnotherPackageOfTheMaker",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(
                 a, QStringLiteral("QB318_tools_V1.1.zip"), kVersions, content(), k.rsaPrivate());
         },
-        false },
+        Refusal::OtherPackage },
     { "EntryAlteredAfterSigning",
         [](const QString& a, const SigningKeys& k) {
             std::vector<ZipEntry> altered = content();
             altered[2].data = "read me, then run ../../x";
             return alteredAfterSigning(a, k, altered);
         },
-        false },
+        Refusal::Altered, "docs/readme.txt" },
     { "LinkRetargetedAfterSigning",
         [](const QString& a, const SigningKeys& k) {
             std::vector<ZipEntry> altered = content();
             altered[3] = unixLink("current", "docs/readme.txt");
             return alteredAfterSigning(a, k, altered);
         },
-        false },
+        Refusal::Altered, "current" },
     { "ListedEntryMissing",
         [](const QString& a, const SigningKeys& k) {
             std::vector<ZipEntry> fewer = content();
             fewer.pop_back();
             return alteredAfterSigning(a, k, fewer);
         },
-        false },
+        Refusal::Altered, "current" },
     { "ListedEntryTwice",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(a, kPackage, kVersions, content(), k.rsaPrivate(), { content()[2] });
         },
-        false },
-    { "NoManifest", [](const QString& a, const SigningKeys&) { return writeZip(a, content()); }, false },
+        Refusal::Altered, "docs/readme.txt" },
+    { "NoManifest", [](const QString& a, const SigningKeys&) { return writeZip(a, content()); },
+        Refusal::Unsigned },
     { "ManifestWithoutSignature",
         [](const QString& a, const SigningKeys&) {
             const std::vector<ZipEntry> entries = content();
@@ -107,19 +127,19 @@ const PackageRow kRows[] = {
             all.insert(all.end(), entries.begin(), entries.end());
             return writeZip(a, all);
         },
-        false },
+        Refusal::Unsigned },
     { "SignedWithAnotherKey",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(a, kPackage, kVersions, content(), k.ecPrivate());
         },
-        false },
+        Refusal::Unsigned },
     { "SecondManifestAppended",
         [](const QString& a, const SigningKeys& k) {
             return writePackage(a, kPackage, kVersions, content(), k.rsaPrivate(),
                 signedManifest(
                     manifestOf(kPackage, kVersions, { unixFile("evil.exe", "x") }), k.rsaPrivate()));
         },
-        false },
+        Refusal::Unsigned },
 };
 
 class PackageTest : public ::testing::TestWithParam<PackageRow> {
@@ -137,22 +157,31 @@ TEST_P(PackageTest, UnpacksOnlyWhatTheMakerSigned)
         archive, PackageCheck { keys_.rsaPublic(), kPackage, { QStringLiteral("01030000") } });
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
-    if (row.unpacks) {
+    if (row.refusal == Refusal::None) {
         ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
         const QString target = thread.targetFolder();
         EXPECT_EQ(listTree(target),
             (QStringList { QStringLiteral("current -> docs"), QStringLiteral("docs/"),
                 QStringLiteral("docs/readme.txt"), QStringLiteral("fwupdate.exe") }));
-        const QString launcher = target + QStringLiteral("fwupdate.exe");
-        EXPECT_EQ(thread.digests().value(launcher),
-            QCryptographicHash::hash("#!/bin/sh\nexit 1\n", QCryptographicHash::Sha256));
-        EXPECT_EQ(thread.digests().size(), 3);
+        // Every entry with what the manifest lists for it, in the archive's order.
+        const auto sha = [](const QByteArray& data) {
+            return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+        };
+        using Kind = updater::PackageEntry::Kind;
+        EXPECT_EQ(thread.package().folder, target);
+        EXPECT_EQ(thread.package().entries,
+            (QList<updater::PackageEntry> {
+                { QStringLiteral("fwupdate.exe"), Kind::File, sha("#!/bin/sh\nexit 1\n") },
+                { QStringLiteral("docs"), Kind::Folder, {} },
+                { QStringLiteral("docs/readme.txt"), Kind::File, sha("read me") },
+                { QStringLiteral("current"), Kind::Link, sha("docs") } }));
         return;
     }
     EXPECT_FALSE(thread.succeeded());
-    EXPECT_EQ(thread.errorText(), Decompress::corruptedText(archive));
+    // The person is told why.
+    EXPECT_EQ(thread.errorText(), refusalText(row, archive));
     EXPECT_TRUE(thread.files().isEmpty());
-    EXPECT_TRUE(thread.digests().isEmpty());
+    EXPECT_TRUE(thread.package().isEmpty());
     // Nothing the maker did not sign is on the disk: what stays of the extraction is genuine.
     const QString target = thread.targetFolder();
     const QStringList left = QFileInfo::exists(target) ? listTree(target) : QStringList();
@@ -181,6 +210,7 @@ TEST(PackageCheckTest, WithoutTrustedKeysNothingUnpacks)
         thread.start();
         ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
         EXPECT_FALSE(thread.succeeded());
+        EXPECT_EQ(thread.errorText(), Decompress::unsignedText(archive));
         EXPECT_FALSE(QFileInfo::exists(thread.targetFolder()));
     }
 }
@@ -202,7 +232,7 @@ TEST(PackageCheckTest, PackagesOfTheMakersToolUnpack)
     ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
     ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
     EXPECT_EQ(readFile(thread.targetFolder() + QStringLiteral("docs/guide.txt")), randomBytes(100000, 5));
-    EXPECT_EQ(thread.digests().size(), 3);
+    EXPECT_EQ(thread.package().entries.size(), 3);
 }
 
 struct ManifestRow {

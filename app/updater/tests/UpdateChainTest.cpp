@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -227,6 +229,7 @@ TEST_F(UnzipActionTest, LaunchersTakeTheirPlacesInTheChain)
         package(QStringLiteral("notes.exe"), "x.exe", false) };
     UnzipAction unzip(&parent_, files_, actions_);
     actions_ << &unzip;
+    QSignalSpy counted(unzip.progressDialog()->findChild<QProgressBar*>(), &QProgressBar::valueChanged);
     const Reports reports = run(unzip);
     actions_.removeOne(&unzip);
     EXPECT_EQ(reports.values, QList<bool> { true });
@@ -244,13 +247,33 @@ TEST_F(UnzipActionTest, LaunchersTakeTheirPlacesInTheChain)
     // The dialog counted the entries of all archives.
     ASSERT_NE(unzip.progressDialog(), nullptr);
     EXPECT_EQ(unzip.progressDialog()->maximum(), 3 * 6);
-    EXPECT_EQ(unzip.progressDialog()->value(), 3 * 6);
+    ASSERT_FALSE(counted.isEmpty());
+    EXPECT_EQ(counted.last().at(0).toInt(), 3 * 6);
+}
+
+TEST_F(UnzipActionTest, ProgressDialogNeverComesBackOnceDone)
+{
+    files_ = { package(QStringLiteral("a.zip"), "fw.exe", true) };
+    UnzipAction unzip(&parent_, files_, actions_);
+    QProgressDialog* dialog = unzip.progressDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    bool visibleAtReport = true;
+    QObject::connect(&unzip, &UpdateAction::finished, &unzip, [&] { visibleAtReport = dialog->isVisible(); });
+    EXPECT_EQ(run(unzip).values, QList<bool> { true });
+    // Hidden before the launchers ask their questions, with nothing left that would show it
+    // again (a dialog shows itself some seconds after its first value unless told otherwise).
+    EXPECT_FALSE(visibleAtReport);
+    EXPECT_FALSE(dialog->isVisible());
+    for (const QTimer* timer : dialog->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive());
 }
 
 struct OrderCase {
     const char* name;
-    std::vector<int> orders; // of one group, in the order the archives finish; 0: no group
-    std::vector<int> chain; // the orders in the chain
+    // The launchers in the order their archives finish: "F" firmware or "T" installer, then the
+    // order in one shared group or "-" for none.
+    const char* finishing;
+    std::vector<int> chain; // the chain, as indexes into finishing
 };
 
 class ChainOrderTest : public UnzipActionTest, public ::testing::WithParamInterface<OrderCase> { };
@@ -258,26 +281,32 @@ class ChainOrderTest : public UnzipActionTest, public ::testing::WithParamInterf
 TEST_P(ChainOrderTest, ArchivesFinishingOneAfterAnother)
 {
     // One unpacking step per archive puts them in the chain in a known finishing order.
-    std::map<QString, int> orderOf;
-    for (std::size_t i = 0; i < GetParam().orders.size(); ++i) {
-        const int order = GetParam().orders[i];
-        const QString name = QStringLiteral("p%1.zip").arg(i);
-        files_ = { package(
-            name, "setup.exe", false, order ? std::map<int, int> { { 7, order } } : std::map<int, int> {}) };
-        orderOf[QStringLiteral("Tp%1/setup.exe").arg(i)] = order ? order : int(i);
+    const QStringList launchers = QString::fromLatin1(GetParam().finishing).split(u' ');
+    for (qsizetype i = 0; i < launchers.size(); ++i) {
+        const bool firmware = launchers[i].startsWith(u'F');
+        const int order = launchers[i].mid(1).toInt();
+        files_ = { package(QStringLiteral("p%1.zip").arg(i), firmware ? "fw.exe" : "setup.exe", firmware,
+            order ? std::map<int, int> { { 7, order } } : std::map<int, int> {}) };
         UnzipAction unzip(&parent_, files_, actions_);
         EXPECT_EQ(run(unzip).values, QList<bool> { true });
     }
-    std::vector<int> orders;
+    std::vector<int> chained;
     for (const QString& launcher : chain())
-        orders.push_back(orderOf[launcher]);
-    EXPECT_EQ(orders, GetParam().chain);
+        chained.push_back(launcher.section(u'/', 0, 0).mid(2).toInt());
+    EXPECT_EQ(chained, GetParam().chain) << chain().join(u' ').toStdString();
 }
 
 const OrderCase kOrderCases[] = {
-    { "OneThreeTwo", { 1, 3, 2 }, { 1, 2, 3 } },
-    { "ThreeFourTwo", { 3, 4, 2 }, { 2, 3, 4 } },
-    { "NoSharedGroupKeepsFinishingOrder", { 0, 0, 0 }, { 0, 1, 2 } },
+    { "OneThreeTwo", "T1 T3 T2", { 0, 2, 1 } },
+    { "ThreeFourTwo", "T3 T4 T2", { 2, 0, 1 } },
+    { "NoSharedGroupKeepsFinishingOrder", "T- T- T-", { 0, 1, 2 } },
+    // An installer ends the update: firmware goes first unless a group says otherwise.
+    { "InstallerThenFirmware", "T- F-", { 1, 0 } },
+    { "InstallersThenFirmwares", "T- T- F- F-", { 2, 3, 0, 1 } },
+    { "GroupPutsTheInstallerFirst", "T1 F2", { 0, 1 } },
+    { "SameOrderInTheGroup", "T1 F1", { 1, 0 } },
+    { "GroupPutsOneInstallerFirst", "T1 T- F2", { 0, 2, 1 } },
+    { "InstallerOfALowerOrderGoesFirst", "F2 T1", { 1, 0 } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, ChainOrderTest, ::testing::ValuesIn(kOrderCases),
@@ -359,7 +388,7 @@ TEST_F(UnzipActionTest, PlantedPackageIsShownAndNotLaunched)
     EXPECT_EQ(run(unzip).values, QList<bool> { true });
     EXPECT_TRUE(chain().isEmpty());
     ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].text, updater::Decompress::corruptedText(path));
+    EXPECT_EQ(boxes_.shown()[0].text, updater::Decompress::alteredText(path, QStringLiteral("socket.py")));
 }
 
 TEST_F(UnzipActionTest, NothingToUnpackGoesOnFromTheEventLoop)

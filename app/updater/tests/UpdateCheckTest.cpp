@@ -6,6 +6,7 @@
 #include "updater/ConfirmUpdate.h"
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadPrg.h"
+#include "updater/Downloader.h"
 #include "updater/HostCheck.h"
 #include "updater/MyTableWidget.h"
 
@@ -15,6 +16,7 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
 #include "support/DialogAnswerer.h"
+#include "support/RecordingDownloadUi.h"
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
 
@@ -224,7 +226,7 @@ TEST_F(UpdateCheckTest, NothingIsDownloadedUnlessTheDeviceIsOpen)
 
 // Start on an open device downloads the ticked rows into the chosen folder; with no row marked
 // for installation the run ends with "Download completed." once the download succeeded, and
-// without a word (the download reports its own error) once it failed.
+// without a box of its own once it failed (the downloads' summary reports that).
 struct DownloadEndRow {
     const char* name;
     const char* list;
@@ -266,6 +268,38 @@ TEST_F(UpdateCheckTest, ADownloadWithNothingToInstallEndsTheRun)
             EXPECT_TRUE(boxes_->shown().empty());
         }
     }
+}
+
+TEST_F(UpdateCheckTest, AListOfManyFailingDownloadsShowsABoundedDialogAndOneWarning)
+{
+    // A list that offers far more than any real one, every file missing on the server.
+    std::string list = R"(<?xml version="1.0" encoding="UTF-8"?><updates><os type="win64">)";
+    for (int i = 0; i < 300; ++i)
+        list += R"(<updater type="firmware" key="Main" ver="01030000" name="Item )" + std::to_string(i)
+            + R"("><file>)" + server_->url("/missing/item" + std::to_string(i) + ".zip")
+            + "</file></updater>";
+    list += "</os></updates>";
+    ASSERT_TRUE(server_->writeContent("list/many.xml", list));
+    RecordingDownloadUi downloads;
+    updater::setDownloadUi(&downloads);
+    api_.openDevice();
+    TempFolder folder;
+    int rows = 0;
+    DialogAnswerer answerer([&](updater::ConfirmUpdateDlg& dialog) {
+        rows = dialog.ui().tableWidget->rowCount();
+        dialog.ui().lineEdit_download->setText(folder.path());
+        dialog.onStart();
+    });
+    run(url("/list/many.xml"));
+    updater::setDownloadUi(nullptr);
+    EXPECT_EQ(rows, ConfirmUpdate::kMaxOfferedItems);
+    ASSERT_EQ(downloads.warnings.size(), 1) << downloads.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(downloads.criticals.isEmpty());
+    // Named in the dialog's order, whatever order they failed in.
+    EXPECT_EQ(downloads.warnings[0],
+        QStringLiteral("16 of 16 downloads failed: Item 0, Item 1, Item 2, Item 3, Item 4, 11 more.\n\n")
+            + updater::Downloader::networkErrorText());
+    EXPECT_TRUE(boxes_->shown().empty());
 }
 
 TEST(HostCheckTest, ReportsLaterAndOnce)

@@ -9,8 +9,11 @@
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadUi.h"
 #include "updater/LaunchContext.h"
+#include "updater/Launcher.h"
 #include "updater/MyTableWidget.h"
+#include "updater/PrivateFolder.h"
 #include "updater/SignatureCheck.h"
+#include "updater/WidgetUpdatePrompts.h"
 
 #include "updater/testsupport/TestServers.h"
 
@@ -23,20 +26,28 @@
 #include "app/shell/MainWindow.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
+#include "com/testsupport/StubUnknown.h"
 #include "support/DialogAnswerer.h"
 #include "support/Packages.h"
+#include "support/RecordingDownloadUi.h"
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace qb::test {
@@ -44,44 +55,83 @@ namespace {
 
 using namespace qb::app;
 
-// The downloads' dialogs: no box, recorded.
-class QuietDownloadUi : public updater::DownloadUi {
-public:
-    QStringList messages;
-    updater::DownloadProgressView* createProgress(QObject* parent) override { return new Progress(parent); }
-    void warning(QObject*, const QString& text) override { messages << text; }
-    void critical(QObject*, const QString& text) override { messages << text; }
-    Answer askOverwrite(QObject*, const QString&) override { return Answer::Yes; }
-    QString saveFileName(QObject*, const QString&) override { return {}; }
-
-private:
-    class Progress : public updater::DownloadProgressView {
-    public:
-        using DownloadProgressView::DownloadProgressView;
-        int maximum() const override { return max_; }
-        void setMaximum(int maximum) override { max_ = maximum; }
-        int value() const override { return value_; }
-        void setValue(int value) override { value_ = value; }
-        void show() override { }
-        void close() override { }
-
-    private:
-        int max_ = 1;
-        int value_ = 0;
-    };
-};
-
-// The launchers' questions, answered Continue.
+// The launchers' questions, answered Continue (after beforeAnswer, when set).
 class ContinuingPrompts : public updater::UpdatePrompts {
 public:
     QStringList questions;
     QStringList warnings;
+    std::function<void()> beforeAnswer;
     bool askContinue(QObject*, const QString& text, Qt::TextFormat) override
     {
         questions << text;
+        if (beforeAnswer)
+            beforeAnswer();
         return true;
     }
     void warn(QObject*, const QString& text) override { warnings << text; }
+};
+
+// A person who reads each question of the launchers for a while before pressing Continue, in
+// the real message boxes, and looks at the screen meanwhile.
+class PatientPerson : public QObject {
+public:
+    explicit PatientPerson(int readingMs)
+        : readingMs_(readingMs)
+    {
+        connect(&eyes_, &QTimer::timeout, this, &PatientPerson::look);
+        eyes_.start(20);
+    }
+    int answered() const { return answered_; }
+    // Progress dialogs seen while a question was open.
+    QStringList progressSeen() const { return progressSeen_; }
+    // How long the longest question stayed open before it was answered.
+    qint64 longestOpenMs() const { return longest_; }
+
+private:
+    void look()
+    {
+        QMessageBox* box = nullptr;
+        QAbstractButton* go = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<QMessageBox*>(window);
+            for (QAbstractButton* button :
+                candidate && candidate->isVisible() ? candidate->buttons() : QList<QAbstractButton*>()) {
+                if (button->text() == u"Continue") {
+                    box = candidate;
+                    go = button;
+                }
+            }
+        }
+        if (!go)
+            return;
+        if (box != reading_) {
+            reading_ = box;
+            open_.start();
+        }
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                progress && progress->isVisible() && !progressSeen_.contains(progress->labelText()))
+                progressSeen_ << progress->labelText();
+        if (open_.elapsed() < readingMs_)
+            return;
+        longest_ = std::max(longest_, open_.elapsed());
+        reading_ = nullptr;
+        ++answered_;
+        // A window put over the question keeps the mouse from it; the test notes that above and
+        // goes on.
+        if (QApplication::activeModalWidget() == box)
+            QTest::mouseClick(go, Qt::LeftButton);
+        else
+            go->click();
+    }
+
+    int readingMs_;
+    QTimer eyes_;
+    QPointer<QMessageBox> reading_;
+    QElapsedTimer open_;
+    int answered_ = 0;
+    qint64 longest_ = 0;
+    QStringList progressSeen_;
 };
 
 class UpdaterDeviceTest : public SimulatedDeviceTest {
@@ -165,6 +215,52 @@ protected:
   </updater>
 </os></updates>)";
         ASSERT_TRUE(http_->writeContent("xml/QB318.xml", list));
+        // The same, and the driver: two installers, each of which closes the application.
+        ASSERT_TRUE(makePackage(packed + QStringLiteral("/QB318_driver_V1.1.0.zip"), tools,
+            testKeys().ecPrivate(), { QStringLiteral("01010000") }));
+        ASSERT_TRUE(ftp_->writeContent("qb318/QB318_driver_V1.1.0.zip",
+            readFile(packed + QStringLiteral("/QB318_driver_V1.1.0.zip")).toStdString()));
+        std::string three = list;
+        three.insert(three.find("</os>"),
+            R"(  <updater type="software" key="Driver" ver="01010000" name="QB318 Driver">
+    <file>)" + ftp_->url("/qb318/QB318_driver_V1.1.0.zip")
+                + R"(</file>
+  </updater>
+)");
+        ASSERT_TRUE(http_->writeContent("xml/three.xml", three));
+    }
+
+    // Presses the update button; the dialog is answered with Start, the software row unticked
+    // unless withTools. The answerer lives as long as the returned object.
+    std::unique_ptr<DialogAnswerer> startUpdate(updater::AboutView& page, bool withTools)
+    {
+        auto answerer = std::make_unique<DialogAnswerer>([withTools](updater::ConfirmUpdateDlg& dialog) {
+            if (!withTools)
+                dialog.ui()
+                    .tableWidget->item(1, updater::ConfirmUpdateDlg::kDownload)
+                    ->setCheckState(Qt::Unchecked);
+            dialog.onStart();
+        });
+        QObject::connect(page.updateCheck(), &updater::ConfirmUpdate::finish, &page, [this] { ++finishes_; });
+        QTest::mouseClick(page.updateButton(), Qt::LeftButton, {}, QPoint(10, 5));
+        return answerer;
+    }
+    // The main firmware's version as the device answers it when asked again, after it left the
+    // bus and came back.
+    QString askedAgain(updater::AboutView& page)
+    {
+        page.valueLabel(1)->clear();
+        control("unplug");
+        control("replug");
+        EXPECT_TRUE(pumpUntil([&] { return !page.valueLabel(1)->text().isEmpty(); }, 3 * kSlowMs));
+        return page.valueLabel(1)->text();
+    }
+    static bool inPrivateCopy(const QByteArray& log)
+    {
+        const QString base = updater::privateTempFolder();
+        return log.contains(QFile::encodeName(base + QStringLiteral("/launch-")))
+            || log.contains(
+                QFile::encodeName(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-")));
     }
 
     // The window with the about page shown and the device's versions on it.
@@ -192,11 +288,12 @@ protected:
     QString installLog_;
     std::unique_ptr<FtpServer> ftp_;
     std::unique_ptr<HttpServer> http_;
-    QuietDownloadUi downloads_;
+    RecordingDownloadUi downloads_;
     ContinuingPrompts prompts_;
     ScriptedMessageBoxes boxes_;
     std::unique_ptr<MainWindow> window_;
     int closes_ = 0;
+    int finishes_ = 0;
 };
 
 TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
@@ -228,11 +325,15 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
     // firmware, and the installer, after which the application would close.
     EXPECT_EQ(prompts_.questions.size(), 2) << prompts_.questions.join(u'|').toStdString();
     EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
-    EXPECT_TRUE(downloads_.messages.isEmpty()) << downloads_.messages.join(u'|').toStdString();
+    EXPECT_TRUE(downloads_.warnings.isEmpty() && downloads_.criticals.isEmpty())
+        << (downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
     EXPECT_EQ(closes_, 1);
+    // The firmware first: the installer closes the application.
+    ASSERT_EQ(prompts_.questions.size(), 2);
+    EXPECT_EQ(prompts_.questions[0], updater::FirmUpdater::confirmText());
     EXPECT_TRUE(pumpUntil([&] { return readFile(installLog_).startsWith("installed "); }));
-    EXPECT_TRUE(
-        readFile(installLog_).contains(QFile::encodeName(temp_.file(QStringLiteral("QB318_tools_V1.1.0")))));
+    // It ran from the checked private copy of its package.
+    EXPECT_TRUE(inPrivateCopy(readFile(installLog_))) << readFile(installLog_).toStdString();
     EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
         << rows(page).join(u'|').toStdString();
     for (const char* folder : { "QB318_firmware_V1.03", "QB318_tools_V1.1.0" })
@@ -247,12 +348,99 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
         ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
 }
 
+TEST_F(UpdaterDeviceTest, APersonWhoReadsTheQuestionCompletesTheUpdate)
+{
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    updater::WidgetUpdatePrompts boxes;
+    updater::setUpdatePrompts(&boxes);
+    // Five seconds on the question: longer than a progress dialog waits before it shows itself.
+    PatientPerson person(5000);
+    const auto answerer = startUpdate(page, false);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_EQ(person.answered(), 1);
+    EXPECT_GE(person.longestOpenMs(), 5000);
+    EXPECT_TRUE(person.progressSeen().isEmpty()) << person.progressSeen().join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    EXPECT_TRUE(downloads_.warnings.isEmpty() && downloads_.criticals.isEmpty())
+        << (downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
+    EXPECT_EQ(closes_, 0);
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+TEST_F(UpdaterDeviceTest, FirmwareChangedBeforeItsStartIsNotFlashed)
+{
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    // While the person reads the question, another program rewrites the unpacked firmware.
+    const QString firmware = temp_.file(QStringLiteral("QB318_firmware_V1.03/qb318-firmware.txt"));
+    prompts_.beforeAnswer = [&] { ASSERT_TRUE(writeFile(firmware, "main V6.66\n")); };
+    const auto answerer = startUpdate(page, false);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_EQ(prompts_.questions.size(), 1);
+    ASSERT_EQ(prompts_.warnings.size(), 1);
+    EXPECT_TRUE(prompts_.warnings[0].contains(QStringLiteral("qb318-firmware.txt")))
+        << prompts_.warnings[0].toStdString();
+    EXPECT_EQ(askedAgain(page), QStringLiteral("V1.02"));
+}
+
+TEST_F(UpdaterDeviceTest, AnInstallerEndsTheUpdateAndTheApplication)
+{
+    QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/three.xml")));
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    // The application's own closing, in its own event loop: the first installer's start ends it,
+    // whichever package unpacked first.
+    updater::setApplicationCloser({});
+    std::unique_ptr<DialogAnswerer> answerer;
+    QTimer::singleShot(0, [&] { answerer = startUpdate(page, true); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(6 * kSlowMs);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(finishes_, 1);
+    // The firmware first, then one installer; the other installer never asked.
+    ASSERT_EQ(prompts_.questions.size(), 2) << prompts_.questions.join(u'|').toStdString();
+    EXPECT_EQ(prompts_.questions[0], updater::FirmUpdater::confirmText());
+    EXPECT_TRUE(prompts_.questions[1].contains(QStringLiteral("installer")))
+        << prompts_.questions[1].toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return readFile(installLog_).startsWith("installed "); }));
+    EXPECT_EQ(readFile(installLog_).count('\n'), 1) << readFile(installLog_).toStdString();
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+}
+
+// Counts the device's version answers. [receive-thread]
+class VersionAnswers final : public StubUnknown<IStatusObserver> {
+public:
+    HRESULT onStatusChanged(uint32_t type, const void*, int32_t) override
+    {
+        if (type == kMemStatusVersions)
+            count.fetch_add(1);
+        return S_OK;
+    }
+    std::atomic<int> count { 0 };
+};
+
 TEST_F(UpdaterDeviceTest, VersionsLateAfterATimeOutStillFillTheRows)
 {
     window_ = std::make_unique<MainWindow>();
+    // The window asks for the versions when it takes the device. That answer must be in before
+    // the device leaves, or the page below would take it for the answer to its own request.
+    IModelService* model = window_->areaManager()->setupData()->modelService();
+    ASSERT_NE(model, nullptr);
+    VersionAnswers answers;
+    ASSERT_EQ(model->addStatusObserver(&answers), S_OK);
     window_->initialize(QString());
     window_->show();
-    ASSERT_TRUE(pumpUntil([&] { return !window_->isBusy() && !window_->areaManager()->mask(); }));
+    const bool settled = pumpUntil(
+        [&] { return !window_->isBusy() && !window_->areaManager()->mask() && answers.count.load() > 0; });
+    model->removeStatusObserver(&answers);
+    ASSERT_TRUE(settled);
     // The device leaves before the page's request goes out: no answer in time. (Leaving after
     // the page opened would race its request.)
     control("unplug");

@@ -1,4 +1,5 @@
 // The device's default memory content and the resets of a channel strip and the guitar effect.
+#include "memapi/model/DefaultMorphSet.h"
 #include "memapi/model/ParamMemoryModel.h"
 #include "memapi/model/ParamTable.h"
 
@@ -7,22 +8,6 @@
 
 namespace qb::mem {
 namespace {
-
-// Nine default morph slots; values in morph-slot parameter order (MorphCompAttack..MorphEqPeqGain).
-constexpr std::uint16_t kDefaultMorphSlots[kMorphSlotsPerStrip][kMorphValueCount] = {
-    { 184, 159, 30, 1, 100, 70, 30, 133, 12, 112, 180, 72, 180, 12, 32, 180, 180 },
-    { 165, 170, 45, 1, 100, 70, 50, 205, 12, 116, 151, 53, 210, 14, 30, 152, 180 },
-    { 147, 181, 60, 1, 100, 94, 71, 260, 12, 113, 100, 71, 269, 16, 28, 89, 180 },
-    { 181, 135, 73, 1, 100, 64, 69, 135, 12, 118, 174, 67, 187, 16, 30, 163, 180 },
-    { 215, 90, 86, 1, 90, 56, 68, 43, 12, 112, 260, 68, 105, 19, 31, 245, 180 },
-    { 200, 83, 73, 0, 100, 64, 50, 138, 12, 113, 234, 80, 158, 16, 32, 250, 180 },
-    { 185, 76, 60, 0, 100, 80, 32, 234, 12, 115, 180, 96, 160, 16, 36, 252, 180 },
-    { 135, 118, 88, 1, 100, 70, 75, 254, 12, 116, 230, 107, 191, 16, 30, 208, 180 },
-    { 95, 126, 96, 2, 100, 64, 119, 274, 12, 118, 285, 111, 210, 16, 11, 144, 180 },
-};
-
-constexpr char kDefaultMorphId[4] = { '0', '0', '0', '1' };
-constexpr char kDefaultMorphName[] = "01 Basic";
 
 const ParamBlockInfo& block(ParamBlock b)
 {
@@ -64,7 +49,7 @@ void ParamMemoryModel::resetStrip(unsigned strip)
             setRaw(static_cast<std::uint16_t>(MorphCompAttack + i), instance, kDefaultMorphSlots[s][i]);
     }
     std::ranges::fill(record(image_, ParamBlock::MorphSet, strip), std::uint8_t { 0 });
-    for (unsigned k = 0; k < std::size(kDefaultMorphId); ++k)
+    for (unsigned k = 0; k < kDefaultMorphId.size(); ++k)
         setRaw(MorphSystemId, strip, kDefaultMorphId[k], k);
     for (unsigned k = 0; kDefaultMorphName[k] != 0; ++k)
         setRaw(MorphSystemName, strip, kDefaultMorphName[k], k);

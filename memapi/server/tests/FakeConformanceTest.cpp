@@ -24,8 +24,11 @@ enum class Server { Fake, Real };
 
 IQBMemAPI* makeServer(Server kind)
 {
-    if (kind == Server::Fake)
-        return FakeMemApi::create();
+    if (kind == Server::Fake) {
+        FakeMemApi* fake = FakeMemApi::create();
+        EXPECT_EQ(fake->initialize(), S_OK);
+        return fake;
+    }
     auto* server = new qb::mem::MemAPI(qb::test::FakeModelService::create);
     EXPECT_EQ(server->initialize(), S_OK);
     return server;
@@ -231,6 +234,129 @@ const Row kRows[] = {
             EXPECT_EQ(s->getValue(30, 1, &v, 0), S_OK);
             EXPECT_EQ(v, 283);
             EXPECT_EQ(s->setValueList(nullptr, 1), E_POINTER);
+        } },
+    { "EveryWriteCallStoresClampsAndNotifies",
+        [](IQBMemAPI* s) {
+            // setValue's siblings are the same write to a client: stored, clamped, reported.
+            Observer o;
+            EXPECT_EQ(s->addObserver(29, 1, &o), S_OK);
+            int32_t v = -1;
+            EXPECT_EQ(s->setValueNoIndex(29, 1, 90, false), S_OK);
+            EXPECT_EQ(s->getValue(29, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 90);
+            EXPECT_EQ(s->setValueImmediate(29, 1, 900, 0, 0), S_OK);
+            EXPECT_EQ(s->getValue(29, 1, &v, 0), S_OK);
+            EXPECT_EQ(v, 200);
+            EXPECT_EQ(o.calls, (std::vector<std::string> { "29/1=90", "29/1=200" }));
+            EXPECT_EQ(s->setValueNoIndex(29, 4, 1, false), E_FAIL) << "a channel the table lacks";
+            EXPECT_EQ(s->setValueImmediate(163, 0, 1, 0, 0), E_FAIL);
+            EXPECT_EQ(s->removeObserver(29, 1, &o), S_OK);
+        } },
+    { "AllChannelsWritesReachEveryInstance",
+        [](IQBMemAPI* s) {
+            Observer first, last;
+            EXPECT_EQ(s->addObserver(29, 0, &first), S_OK);
+            EXPECT_EQ(s->addObserver(29, 3, &last), S_OK);
+            EXPECT_EQ(s->setValueAllChannels(29, 150, false), S_OK);
+            for (uint16_t channel = 0; channel < 4; ++channel) {
+                int32_t v = -1;
+                EXPECT_EQ(s->getValue(29, channel, &v, 0), S_OK);
+                EXPECT_EQ(v, 150) << "channel " << channel;
+            }
+            EXPECT_EQ(first.calls, std::vector<std::string> { "29/0=150" });
+            EXPECT_EQ(last.calls, std::vector<std::string> { "29/3=150" });
+            EXPECT_EQ(s->setValueAllChannels(29, 999, false), S_OK);
+            int32_t v = -1;
+            EXPECT_EQ(s->getValue(29, 2, &v, 0), S_OK);
+            EXPECT_EQ(v, 200) << "clamped like a single write";
+            EXPECT_EQ(s->setValueAllChannels(163, 1, false), E_FAIL);
+            EXPECT_EQ(s->removeObserver(29, 0, &first), S_OK);
+            EXPECT_EQ(s->removeObserver(29, 3, &last), S_OK);
+        } },
+    { "ModifiedFollowsWritesScenesAndClearing",
+        [](IQBMemAPI* s) {
+            EXPECT_EQ(s->isModified(), S_FALSE) << "a new object";
+            s->setValue(29, 0, 100, 0, 0, false);
+            EXPECT_EQ(s->isModified(), S_FALSE) << "an unchanged value";
+            s->setValue(29, 0, 101, 0, 0, false);
+            EXPECT_EQ(s->isModified(), S_OK);
+            EXPECT_EQ(s->clearModified(), S_OK);
+            EXPECT_EQ(s->isModified(), S_FALSE);
+            s->setValue(29, 0, 102, 0, 0, false);
+            uint8_t* blob = nullptr;
+            uint32_t size = 0;
+            ASSERT_EQ(s->getCurrentScene(&blob, &size, false), S_OK);
+            EXPECT_EQ(s->setCurrentScene(blob, size, 0), S_OK);
+            CoTaskMemFree(blob);
+            EXPECT_EQ(s->isModified(), S_FALSE) << "a loaded scene is what is saved";
+        } },
+    { "SceneBlobsLoadBackAndGarbageIsRefused",
+        [](IQBMemAPI* s) {
+            uint8_t* blob = nullptr;
+            uint32_t size = 0;
+            EXPECT_EQ(s->getCurrentScene(nullptr, &size, false), E_POINTER);
+            EXPECT_EQ(s->getPartialScene(&blob, nullptr), E_POINTER);
+            EXPECT_EQ(s->getMorphingTable(nullptr, nullptr), E_POINTER);
+            for (auto get :
+                { +[](IQBMemAPI*s, uint8_t**b, uint32_t*n) { return s->getCurrentScene(b, n, false); },
+                    +[](IQBMemAPI*s, uint8_t**b, uint32_t*n) { return s->getPartialScene(b, n); } }) {
+                const int64_t before = CoTaskMemLiveBlocks();
+                ASSERT_EQ(get(s, &blob, &size), S_OK);
+                ASSERT_NE(blob, nullptr);
+                EXPECT_GT(size, 0u);
+                EXPECT_EQ(CoTaskMemLiveBlocks(), before + 1) << "task-allocated for the caller";
+                EXPECT_EQ(s->setCurrentScene(blob, size, 0), S_OK) << "what it gives, it takes";
+                CoTaskMemFree(blob);
+            }
+            ASSERT_EQ(s->getMorphingTable(&blob, &size), S_OK);
+            EXPECT_NE(blob, nullptr);
+            CoTaskMemFree(blob);
+
+            const std::vector<uint8_t> garbage(200, 0xA5);
+            Observer o;
+            EXPECT_EQ(s->addObserver(29, 0, &o), S_OK);
+            EXPECT_EQ(s->setCurrentScene(garbage.data(), uint32_t(garbage.size()), 0), E_FAIL);
+            EXPECT_EQ(s->setCurrentScene(nullptr, 10, 0), E_POINTER);
+            EXPECT_EQ(s->setAllData(garbage.data(), uint32_t(garbage.size())), E_FAIL);
+            EXPECT_EQ(s->setAllData(nullptr, 10), E_POINTER);
+            int32_t v = -1;
+            EXPECT_EQ(s->getValue(29, 0, &v, 0), S_OK);
+            EXPECT_EQ(v, 100) << "a refused blob changes nothing";
+            EXPECT_TRUE(o.calls.empty());
+            EXPECT_EQ(s->removeObserver(29, 0, &o), S_OK);
+        } },
+    { "MorphTablesNeedTheirRecords",
+        [](IQBMemAPI* s) {
+            EXPECT_EQ(s->setMorphingTable(nullptr), E_POINTER);
+            const MorphTableRecord notifyOnly[] = { { kMorphTableEnd, 0, 1, 0, 0 } };
+            EXPECT_EQ(s->setMorphingTable(notifyOnly), S_OK);
+            EXPECT_EQ(s->reserved(), E_NOTIMPL);
+        } },
+    { "MorphEditedOnlyWhereAMorphedValueWasChanged",
+        [](IQBMemAPI* s) {
+            EXPECT_EQ(s->isMorphEdited(0), S_FALSE) << "a new object follows its morph position";
+            EXPECT_EQ(s->setValue(30, 1, 60, 0, 0, false), S_OK);
+            EXPECT_EQ(s->isMorphEdited(1), S_OK) << "the attack moved off the morph";
+            EXPECT_EQ(s->isMorphEdited(0), S_FALSE) << "another strip";
+            int32_t position = -1;
+            ASSERT_EQ(s->getValue(39, 1, &position, 0), S_OK);
+            EXPECT_EQ(s->setValue(39, 1, position, 0, FakeMemApi::kForce, false), S_OK);
+            EXPECT_EQ(s->isMorphEdited(1), S_FALSE) << "the morph position applied again";
+        } },
+    { "EffectsInsertOnTheFourInputsWithinTheirResources",
+        [](IQBMemAPI* s) {
+            constexpr HRESULT kFits = 0, kRefused = 1, kHeld = 0x10;
+            EXPECT_EQ(s->checkEffectResource(0, 0), kFits) << "a new object has every unit free";
+            EXPECT_EQ(s->checkEffectResource(1, 3), kFits);
+            EXPECT_EQ(s->checkEffectResource(0, 4), kRefused) << "no fifth input";
+            EXPECT_EQ(s->checkEffectResource(2, 0), kRefused) << "no third kind";
+            EXPECT_EQ(s->insertEffect(0, 4, 0), E_FAIL);
+            EXPECT_EQ(s->removeEffect(0, 4), E_FAIL);
+            EXPECT_EQ(s->insertEffect(0, 1, 0), S_OK);
+            EXPECT_EQ(s->checkEffectResource(0, 1), kHeld) << "the strip is there already";
+            EXPECT_EQ(s->checkEffectResource(0, 2), kFits);
+            EXPECT_EQ(s->removeEffect(0, 1), S_OK);
+            EXPECT_EQ(s->checkEffectResource(0, 1), kFits);
         } },
 };
 

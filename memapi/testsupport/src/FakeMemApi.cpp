@@ -1,6 +1,9 @@
 #include "memapi/testsupport/FakeMemApi.h"
 
+#include "memapi/model/ParamAddress.h"
+#include "memapi/model/ParamTable.h"
 #include "memapi/model/SceneChunk.h"
+#include "memapi/model/SceneChunkReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,11 @@ namespace qb::test {
 namespace {
 
 constexpr uint16_t kAddressCount = 163;
+constexpr uint16_t kInputChannels = 4;
+// Answers of checkEffectResource that the fake gives.
+constexpr HRESULT kResourceFits = 0;
+constexpr HRESULT kResourceRefused = 1;
+constexpr HRESULT kResourceHeld = 0x10;
 std::atomic<int> gLive { 0 };
 
 std::u16string decimal(int32_t value)
@@ -79,7 +87,11 @@ std::string line(const FakeMemCall& call)
 
 } // namespace
 
-std::vector<std::uint8_t> loadableSceneBlob(int seed, std::size_t size)
+namespace {
+
+// A blob of one section: an empty format chunk and a data chunk of `size` bytes in all (at
+// least the two headers) that depend on seed.
+std::vector<std::uint8_t> sectionBlob(std::string_view section, int seed, std::size_t size)
 {
     using namespace qb::mem;
     size = std::max(size, 2 * kChunkHeaderSize);
@@ -91,14 +103,21 @@ std::vector<std::uint8_t> loadableSceneBlob(int seed, std::size_t size)
             blob[at + kChunkLengthOffset + std::size_t(i)] = std::uint8_t(length >> (8 * i));
         }
     };
-    header(0, "F_CurrentScene", 0);
-    header(kChunkHeaderSize, "D_CurrentScene", std::uint32_t(size - 2 * kChunkHeaderSize));
+    header(0, "F_" + std::string(section), 0);
+    header(kChunkHeaderSize, "D_" + std::string(section), std::uint32_t(size - 2 * kChunkHeaderSize));
     std::uint32_t state = 0x9E3779B9u ^ std::uint32_t(seed * 7919 + 1);
     for (std::size_t i = 2 * kChunkHeaderSize; i < size; ++i) {
         state = state * 1664525u + 1013904223u;
         blob[i] = std::uint8_t(state >> 24);
     }
     return blob;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> loadableSceneBlob(int seed, std::size_t size)
+{
+    return sectionBlob(qb::mem::kSectionCurrentScene, seed, size);
 }
 
 const std::vector<FakeParameter>& fakeParameterTable()
@@ -125,6 +144,7 @@ FakeMemApi::FakeMemApi(const std::vector<FakeParameter>& table)
 {
     for (const FakeParameter& p : table)
         kinds_[p.address] = Kind { p.min, p.max, p.isSigned != 0, p.defaultValue, p.channels };
+    scene_ = loadableSceneBlob(0, 64);
     ++gLive;
     device_ = std::thread([this] { deviceLoop(); });
 }
@@ -240,6 +260,12 @@ void FakeMemApi::store(uint16_t address, uint16_t channel, uint16_t index, int32
         return;
     values_[Key { address, channel, index }] = value;
     modified_ = true;
+    // A morphed parameter moved by hand leaves its strip's morph; the position applies it again.
+    const auto morphed = qb::mem::morphControlledParams();
+    if (address == qb::mem::FxMorphValue)
+        morphEdited_.erase(channel);
+    else if (std::find(morphed.begin(), morphed.end(), address) != morphed.end())
+        morphEdited_.insert(channel);
     const auto registered = observers_.find({ address, channel });
     if (registered == observers_.end())
         return;
@@ -414,7 +440,9 @@ HRESULT FakeMemApi::setCurrentScene(const uint8_t* blob, uint32_t size, uint32_t
     HRESULT failure;
     if (enter("setCurrentScene", { size, sendMode }, &failure, bytesOf(blob, size)))
         return failure;
-    if (!blob)
+    if (!blob && size != 0)
+        return E_POINTER;
+    if (qb::mem::SceneChunkReader::check(std::span(blob, size), qb::mem::kSectionCurrentScene) < 0)
         return E_FAIL;
     std::lock_guard guard(lock_);
     scene_.assign(blob, blob + size);
@@ -429,8 +457,9 @@ HRESULT FakeMemApi::getMorphingTable(uint8_t** blob, uint32_t* size)
         return failure;
     if (!blob || !size)
         return E_POINTER;
-    *blob = taskCopy({});
-    *size = 0;
+    const std::vector<uint8_t> table = sectionBlob(qb::mem::kSectionMorphingTable, 0, 0);
+    *blob = taskCopy(table);
+    *size = *blob ? uint32_t(table.size()) : 0;
     return *blob ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -497,7 +526,10 @@ HRESULT FakeMemApi::isModified()
 HRESULT FakeMemApi::isMorphEdited(uint16_t channel)
 {
     HRESULT failure;
-    return enter("isMorphEdited", { channel }, &failure) ? failure : 1;
+    if (enter("isMorphEdited", { channel }, &failure))
+        return failure;
+    std::lock_guard guard(lock_);
+    return morphEdited_.count(channel) ? S_OK : S_FALSE;
 }
 
 HRESULT FakeMemApi::openDevice()
@@ -544,13 +576,28 @@ HRESULT FakeMemApi::setAllData(const uint8_t* blob, uint32_t size)
     HRESULT failure;
     if (enter("setAllData", { size }, &failure, bytesOf(blob, size)))
         return failure;
-    return blob ? S_OK : E_FAIL;
+    if (!blob && size != 0)
+        return E_POINTER;
+    if (qb::mem::SceneChunkReader::check(std::span(blob, size), qb::mem::kSectionAll) < 0)
+        return E_FAIL;
+    std::lock_guard guard(lock_);
+    modified_ = false;
+    return S_OK;
 }
 
 HRESULT FakeMemApi::setValueAllChannels(uint16_t address, int32_t value, bool send)
 {
     HRESULT failure;
-    return enter("setValueAllChannels", { address, value, send ? 1 : 0 }, &failure) ? failure : S_OK;
+    if (enter("setValueAllChannels", { address, value, send ? 1 : 0 }, &failure))
+        return failure;
+    std::lock_guard guard(lock_);
+    // Only a parameter with a known set of instances has "every channel".
+    const Kind* kind = kindOf(address);
+    if (!kind || kind->channels == 0)
+        return E_FAIL;
+    for (uint16_t channel = 0; channel < kind->channels; ++channel)
+        store(address, channel, 0, value);
+    return S_OK;
 }
 
 HRESULT FakeMemApi::setValueNoIndex(uint16_t address, uint16_t channel, int32_t value, bool send)
@@ -617,19 +664,39 @@ HRESULT FakeMemApi::setValueImmediate(
 HRESULT FakeMemApi::insertEffect(int32_t type, uint16_t channel, uint8_t insertPoint)
 {
     HRESULT failure;
-    return enter("insertEffect", { type, channel, insertPoint }, &failure) ? failure : S_OK;
+    if (enter("insertEffect", { type, channel, insertPoint }, &failure))
+        return failure;
+    if (type < 0 || type > 1 || channel >= kInputChannels)
+        return E_FAIL;
+    std::lock_guard guard(lock_);
+    effects_.insert({ channel, type });
+    modified_ = true;
+    return S_OK;
 }
 
 HRESULT FakeMemApi::removeEffect(int32_t type, uint16_t channel)
 {
     HRESULT failure;
-    return enter("removeEffect", { type, channel }, &failure) ? failure : S_OK;
+    if (enter("removeEffect", { type, channel }, &failure))
+        return failure;
+    if (type < 0 || type > 1 || channel >= kInputChannels)
+        return E_FAIL;
+    std::lock_guard guard(lock_);
+    if (effects_.erase({ channel, type }))
+        modified_ = true;
+    return S_OK;
 }
 
 HRESULT FakeMemApi::checkEffectResource(uint16_t kind, uint16_t channel)
 {
     HRESULT failure;
-    return enter("checkEffectResource", { kind, channel }, &failure) ? failure : S_OK;
+    if (enter("checkEffectResource", { kind, channel }, &failure))
+        return failure;
+    if (kind > 1 || channel >= kInputChannels)
+        return kResourceRefused;
+    // Units are never short here: a test that needs a full device scripts the answer.
+    std::lock_guard guard(lock_);
+    return effects_.count({ channel, int32_t(kind) }) ? kResourceHeld : kResourceFits;
 }
 
 // --- IModelService

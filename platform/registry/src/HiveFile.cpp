@@ -17,11 +17,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "osal/TrustedPath.h"
 #include "text/Trace.h"
 
 namespace qb::registry {
 
 namespace {
+
+// The hives name the libraries that get loaded.
+using qb::osal::untrustedBecause;
 
 constexpr std::array<const char*, size_t(HiveId::Count)> kFileNames
     = { "classes.hive", "user.hive", "machine.hive" };
@@ -88,20 +92,6 @@ bool makeDirs(const std::string& dir, mode_t mode)
             return false;
     }
     return true;
-}
-
-// The hives name the libraries that get loaded: only this user or root may be able to
-// change them. A group-writable entry is accepted only for the user's own group (the
-// usual umask 002 of per-user groups).
-const char* untrustedBecause(const struct stat& st)
-{
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return "owned by another user";
-    if (st.st_mode & S_IWOTH)
-        return "writable by every user";
-    if ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid())
-        return "writable by another group";
-    return nullptr;
 }
 
 // An open folder descriptor, closed at scope end.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ampsim/AmpModel.h"
 #include "ampsim/AmpModule.h"
 #include "testhost/RenderProgram.h"
 #include "version/Version.h"
@@ -41,5 +42,7 @@ int main(int argc, char** argv)
         qb::ampsim::setModuleModel(model);
         return qb::testhost::RenderBuses { 2, 2 };
     };
+    program.tailSeconds
+        = [&](const qb::testhost::HostedEffect&) { return qb::ampsim::ampModel(model).tailSeconds; };
     return qb::testhost::runRenderProgram(argc, argv, program);
 }

@@ -300,6 +300,49 @@ TYPED_TEST(ModelCoreTest, RunsTheModelMonoDoublesTheInputAndBypassReachesTheCros
     EXPECT_EQ(out.right, in.right);
 }
 
+// A host buffer with a NaN or an infinity in it: the model hears silence there, so that
+// block and every later one stay finite and the next played notes come out as they would
+// after silence.
+TYPED_TEST(ModelCoreTest, NonFiniteInputIsHeardAsSilence)
+{
+    const AmpParameterSet& set = ampParameters(TypeParam::kModel);
+    TypeParam hit(&this->effect), clean(&this->effect);
+    for (TypeParam* core : { &hit, &clean }) {
+        core->onSampleRate(48000.0);
+        for (size_t i = 0; i < set.parameters.size(); ++i)
+            core->onParameter(int32_t(i), set.programs[0].values[i]);
+    }
+    const auto through = [](TypeParam& core) {
+        return [&core](float** i, float** o, int32_t n) {
+            OProcessRecord r;
+            r.inputs = i;
+            r.outputs = o;
+            r.inputChannels = r.outputChannels = 2;
+            r.frames = n;
+            core.process(r);
+        };
+    };
+    const StereoSignal played = playedSignal(4096, 48000.0);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+             -std::numeric_limits<float>::infinity() }) {
+        StereoSignal spoiled = played;
+        StereoSignal silenced = played;
+        for (const size_t at : { size_t(300), size_t(301), size_t(777) }) {
+            spoiled.left[at] = bad;
+            spoiled.right[at] = bad;
+            silenced.left[at] = 0.0f;
+            silenced.right[at] = 0.0f;
+        }
+        const StereoSignal a = runBlocks(spoiled, 256, through(hit));
+        const StereoSignal b = runBlocks(silenced, 256, through(clean));
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(a.left[i]) && std::isfinite(a.right[i])) << bad << " frame " << i;
+        }
+        EXPECT_EQ(a.left, b.left) << bad;
+        EXPECT_EQ(a.right, b.right) << bad;
+    }
+}
+
 TEST(AmpMeterScaleTest, LevelToMeterPosition)
 {
     EXPECT_EQ(float(qb::chstrip::levelToMeterPosition(0.0)), 0.0f);

@@ -1,5 +1,5 @@
 // qb318-amp-render on a generated tone, once per model: the WAV file it writes holds every
-// frame, finite and audible.
+// frame and the model's tail after them, finite and audible.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_P(AmpRender, WritesEveryFrameFiniteAndAudible)
     EXPECT_TRUE(wav.floatWav);
     EXPECT_EQ(wav.sampleRate, 44100);
     EXPECT_EQ(wav.channels, 2);
-    EXPECT_EQ(wav.frames, 22050);
+    EXPECT_GT(wav.frames, 22050) << "the model's tail follows the sound";
     EXPECT_TRUE(wav.finite);
     EXPECT_GT(wav.peak, 0.01f);
 }

@@ -347,8 +347,10 @@ void Channel_Strip::processChunk(const float* inL, const float* inR, float* outL
     for (int32_t i = 0; i < count; ++i) {
         random = random * 214013u + 2531011u;
         const double noise = (int32_t((random >> 16) & 0x7FFF) - 16384) * 1e-16;
-        dryL[i] = inL[i] + noise;
-        dryR[i] = stereo ? inR[i] + noise : 0.0;
+        // What is not finite is heard as silence: in the filters' and the detector's
+        // recursions it would stay for good.
+        dryL[i] = (std::isfinite(inL[i]) ? double(inL[i]) : 0.0) + noise;
+        dryR[i] = stereo ? (std::isfinite(inR[i]) ? double(inR[i]) : 0.0) + noise : 0.0;
     }
     random_ = random;
 

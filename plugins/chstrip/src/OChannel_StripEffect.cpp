@@ -9,6 +9,7 @@
 #include "chstrip/OChannel_StripStorage.h"
 #include "chstrip/PZQXStream.h"
 #include "framework/ONullStream.h"
+#include "memapi/model/DefaultMorphSet.h"
 
 namespace qb::chstrip {
 namespace {
@@ -20,7 +21,7 @@ constexpr int32_t kNotFilled = -1;
 OChannel_StripEffect::OChannel_StripEffect(OEffectWrapper* link)
     : OOldEffect(link)
     , morph_(initialMorphTable())
-    , programName_(morphName("01 Basic"))
+    , programName_(morphName(mem::kDefaultMorphName))
 {
 }
 

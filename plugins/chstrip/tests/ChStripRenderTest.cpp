@@ -278,4 +278,23 @@ TEST_F(ChStripRenderTest, ListsTheParameters)
     EXPECT_EQ(output.rfind("usage: qb318-chstrip-render", 0), 0u) << output;
 }
 
+// What goes beyond full scale stays in the float file, and the program says so; a sound
+// within full scale gets no warning. --tail plays silence after the sound.
+TEST_F(ChStripRenderTest, ClippingOutputIsWarnedAndTheTailIsPlayedOn)
+{
+    const Sound in = tones(48000, 2, 4800);
+    ASSERT_TRUE(writeSound(path("in.wav"), in));
+    ASSERT_EQ(render({ "--set", "Total Gain=18", path("in.wav"), path("loud.wav") }), 0) << output;
+    EXPECT_NE(output.find("warning: " + path("loud.wav") + " clips: peak +"), std::string::npos) << output;
+    EXPECT_NE(output.find("above 0 dBFS"), std::string::npos) << output;
+    ASSERT_EQ(render({ "--tail", "0.25", path("in.wav"), path("plain.wav") }), 0) << output;
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+    const Sound out = readSound(path("plain.wav"));
+    ASSERT_EQ(out.frames(), in.frames() + 12000u);
+    for (std::size_t i = in.frames() + 2400; i < out.frames(); ++i)
+        ASSERT_LT(std::fabs(out.at(i, 0)), 1e-4f) << "silence in, silence out: frame " << i;
+    EXPECT_NE(render({ "--tail", "-1", path("in.wav"), path("x.wav") }), 0);
+    EXPECT_NE(output.find("--tail wants 0 to 600 seconds"), std::string::npos) << output;
+}
+
 } // namespace

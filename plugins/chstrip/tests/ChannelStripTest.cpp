@@ -474,5 +474,40 @@ TEST(ChannelStripTest, BlocksStayFiniteBoundedAndSilent)
     }
 }
 
+// A host buffer with a NaN or an infinity in it: the strip hears silence there, so that
+// block and every later one stay finite and equal what the buffer with silence there gives.
+TEST(ChannelStripTest, NonFiniteInputIsHeardAsSilence)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+             -std::numeric_limits<float>::infinity() }) {
+        Channel_Strip hit(nullptr, false), clean(nullptr, false);
+        for (Channel_Strip* core : { &hit, &clean }) {
+            core->setSampleRate(48000.0);
+            applyInit1(*core);
+        }
+        Blocks a(hit, 256), b(clean, 256);
+        int64_t phaseA = 0, phaseB = 0;
+        for (int block = 0; block < 40; ++block) {
+            a.fill(0.5, 440.0, 48000.0, phaseA);
+            b.fill(0.5, 440.0, 48000.0, phaseB);
+            if (block == 3) {
+                for (const size_t at : { size_t(10), size_t(11), size_t(200) }) {
+                    a.in(0)[at] = a.in(1)[at] = bad;
+                    b.in(0)[at] = b.in(1)[at] = 0.0f;
+                }
+            }
+            a.run(1);
+            b.run(1);
+            for (int c = 0; c < 2; ++c) {
+                for (const float v : a.out(c))
+                    ASSERT_TRUE(std::isfinite(v)) << bad << " block " << block;
+                ASSERT_EQ(a.out(c), b.out(c)) << bad << " block " << block;
+            }
+        }
+        EXPECT_GT(std::fabs(a.out(0)[100]) + std::fabs(a.out(0)[101]), 1e-3f)
+            << "the strip still passes sound";
+    }
+}
+
 } // namespace
 } // namespace qb::test

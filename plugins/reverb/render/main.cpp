@@ -3,9 +3,13 @@
 // thread, with the settings given as the host's parameter changes. The shipped modules
 // leave the audio to the device; this is how a person listens to the emulation.
 
+#include <cmath>
 #include <string>
 
+#include "framework/OParameterStorageBase.h"
 #include "reverb/ReverbModule.h"
+#include "reverb/ReverbParameters.h"
+#include "reverb/ReverbTexts.h"
 #include "testhost/RenderProgram.h"
 #include "version/Version.h"
 
@@ -20,8 +24,9 @@ int main(int argc, char** argv)
     program.effect = "the reverb";
     program.stateKind = "reverb";
     program.about = "Plays INPUT through the reverb's core and writes OUTPUT (32-bit float WAV at the\n"
-                    "input's rate), stereo; a mono input feeds both sides. The build starts on its own\n"
-                    "preset (Large Hall, Warm Room, Plate1). Settings, for example:\n"
+                    "input's rate), stereo, with the reverb's tail after the sound; a mono input feeds\n"
+                    "both sides. The build starts on its own preset (Large Hall, Warm Room, Plate1).\n"
+                    "Settings, for example:\n"
                     "  --set Mix=50 --step \"Reverb Time\"=40\n";
     program.ownOptions = "  --hall | --room | --plate   the build (default: hall)\n";
     program.option = [&](const std::string& option) {
@@ -38,6 +43,16 @@ int main(int argc, char** argv)
     program.prepare = [&] {
         qb::reverb::setModuleType(type);
         return qb::testhost::RenderBuses { 2, 2 };
+    };
+    // The initial delay and the shown reverb time one and a half times: 90 dB down, where
+    // even a full-scale sound has died away.
+    program.tailSeconds = [&](const qb::testhost::HostedEffect& effect) {
+        const OParameterStorageBase* storage = effect.storage();
+        const auto step = [&](int32_t index) { return int32_t(std::lround(storage->getPlain(index))); };
+        return qb::reverb::initialDelayMs(step(qb::reverb::kParamInitialDelay)) / 1000.0
+            + 1.5
+            * qb::reverb::reverbTimeSeconds(
+                type, step(qb::reverb::kParamRoomSize), step(qb::reverb::kParamReverbTime));
     };
     return qb::testhost::runRenderProgram(argc, argv, program);
 }

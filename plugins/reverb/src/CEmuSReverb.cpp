@@ -375,6 +375,18 @@ bool sidesShareCells(const uint32_t* a)
                     return true;
     return false;
 }
+
+// Makes anonymous pages resident and writable in one call; false where the system cannot.
+bool prefaultWritable(void* pages, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    return ::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)pages;
+    (void)bytes;
+    return false;
+#endif
+}
 } // namespace
 
 CEmuSReverb::Memory::Memory()
@@ -395,9 +407,22 @@ CEmuSReverb::Memory::~Memory()
 
 void CEmuSReverb::Memory::zero()
 {
-    // Dropped pages read as zero again; where the system will not drop them, write zeros.
-    if (::madvise(cells_, sizeof(Cell) * kMemoryCells, MADV_DONTNEED) != 0)
+    // Committed pages stay: written zeros keep them resident for the audio thread. Others are
+    // dropped and read as zero again; where the system will not drop them, write zeros.
+    if (committed_ || ::madvise(cells_, sizeof(Cell) * kMemoryCells, MADV_DONTNEED) != 0)
         std::fill_n(cells_, kMemoryCells, Cell(0));
+}
+
+void CEmuSReverb::Memory::commit(bool written)
+{
+    if (committed_)
+        return;
+    // Every page resident now rather than at the program's first touch: fresh zero pages in
+    // one call where the system offers it, else (or when the program wrote them) by writing
+    // zeros, which the lines hold until the program writes them.
+    if (written || !prefaultWritable(cells_, sizeof(Cell) * kMemoryCells))
+        std::fill_n(cells_, kMemoryCells, Cell(0));
+    committed_ = true;
 }
 
 CEmuSReverb::CEmuSReverb()
@@ -406,6 +431,17 @@ CEmuSReverb::CEmuSReverb()
 }
 
 CEmuSReverb::~CEmuSReverb() = default;
+
+void CEmuSReverb::commitMemory()
+{
+    if (memory_.committed())
+        return;
+    // Committing writes zeros: what the program wrote before is cleared, states with it.
+    if (memoryWritten_)
+        states_.fill(0.0);
+    memory_.commit(memoryWritten_);
+    memoryWritten_ = false;
+}
 
 void CEmuSReverb::clearMemory()
 {

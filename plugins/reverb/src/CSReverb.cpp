@@ -31,6 +31,11 @@ constexpr Tap kTaps[kTapValueCount] = { { false, 80, 2 }, { false, 83, 2 }, { tr
     { false, 111, 2 }, { true, 30, 31 }, { false, 112, 2 }, { false, 115, 2 }, { true, 32, 33 },
     { false, 116, 2 }, { false, 119, 2 }, { true, 34, 35 }, { false, 163, 1 } };
 
+double finiteOrSilence(float x)
+{
+    return std::isfinite(x) ? double(x) : 0.0;
+}
+
 double bypassCoefficientFor(double rate)
 {
     return 1.0 - std::exp(-1.0 / (rate * 0.01));
@@ -116,9 +121,11 @@ void CSReverb::processBlock(float** inputs, float** outputs, int32_t frames, int
     const float* left = inputs[0];
     const float* right = inputs[second != 0 ? 1 : 0];
     const double rightScale = second != 0 ? 1.0 : 0.0;
+    // A sample that is not a number (or is infinite) is heard as silence: once inside the
+    // program's recursions it would never leave them.
     for (int32_t j = 0; j < frames; ++j) {
-        in[2 * j] = left[j];
-        in[2 * j + 1] = double(right[j]) * rightScale;
+        in[2 * j] = finiteOrSilence(left[j]);
+        in[2 * j + 1] = finiteOrSilence(right[j]) * rightScale;
     }
     calculator_->process(in, out, frames);
 
@@ -192,6 +199,11 @@ void CSReverb::setBlockSize(int32_t frames)
     input_ = std::vector<double>(n, 0.0);
     output_ = std::vector<double>(n, 0.0);
     capacity_ = frames > 0 ? frames : 0;
+}
+
+void CSReverb::resume()
+{
+    emulation_->commitMemory();
 }
 
 void CSReverb::suspend()

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "framework/ParamChangeList.h"
 #include "reverb/CSReverb.h"
 #include "reverb/ReverbParameters.h"
@@ -279,6 +281,94 @@ TEST(CoreTest, ParameterValuesAreClampedBeforeConversion)
     core.setParameter(-1, 5.0f);
     EXPECT_TRUE(registersOf(core.getEmulation()) == before);
     EXPECT_EQ(core.getStoredValue(12), 0);
+}
+
+// A host buffer with a NaN or an infinity in it: the program hears silence there, so the
+// output of that block and of every later one stays finite and equals what the same buffer
+// with silence in those samples gives; the reverb keeps sounding.
+TEST(CoreTest, NonFiniteInputIsHeardAsSilence)
+{
+    constexpr int32_t kFrames = 256;
+    for (const ReverbType type : kTypes) {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(),
+                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() }) {
+            CSReverb hit(nullptr, type), clean(nullptr, type);
+            StereoBlock a(kFrames), b(kFrames);
+            for (int32_t block = 0; block < 40; ++block) {
+                for (int c = 0; c < 2; ++c) {
+                    fillNoise(a.in[c], uint32_t(block * 2 + c + 1));
+                    b.in[c] = a.in[c];
+                }
+                if (block == 3) {
+                    for (const int32_t at : { 10, 11, 200 }) {
+                        a.in[0][size_t(at)] = a.in[1][size_t(at)] = bad;
+                        b.in[0][size_t(at)] = b.in[1][size_t(at)] = 0.0f;
+                    }
+                }
+                hit.processBlock(a.inputs, a.outputs, kFrames, 1);
+                clean.processBlock(b.inputs, b.outputs, kFrames, 1);
+                for (int c = 0; c < 2; ++c) {
+                    for (const float v : a.out[c])
+                        ASSERT_TRUE(std::isfinite(v)) << typeName(type) << " " << bad << " block " << block;
+                    ASSERT_EQ(a.out[c], b.out[c]) << typeName(type) << " " << bad << " block " << block;
+                }
+            }
+            double energy = 0.0;
+            for (const float v : a.out[0])
+                energy += double(v) * v;
+            EXPECT_GT(energy, 1e-3) << typeName(type) << ": the reverb still sounds";
+        }
+    }
+}
+
+// Minor page faults of the calling thread so far.
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A long-running audio thread has used its stack before: touch what a block may need.
+[[gnu::noinline]] void touchStack()
+{
+    volatile char bytes[256 * 1024];
+    for (size_t i = 0; i < sizeof bytes; i += 512)
+        bytes[i] = 0;
+}
+
+// Activated as a host activates it (rate, block size, then active), a core of each type runs
+// a second of noise through every line of its largest room without faulting a page in: the
+// delay memory and the buffers are resident before the first block.
+TEST(CoreTest, ActivatedCoreFaultsNoPageWhileProcessing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory is itself faulted in lazily";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory is itself faulted in lazily";
+#endif
+#endif
+    constexpr int32_t kRate = 96000;
+    constexpr int32_t kFrames = 256;
+    for (const ReverbType type : kTypes) {
+        CSReverb core(nullptr, type);
+        core.setSampleRate(kRate);
+        core.setBlockSize(kFrames);
+        core.setParameter(kParamRoomSize, 31);
+        core.setParameter(kParamReverbTime, 69);
+        core.setParameter(kParamInitialDelay, 127);
+        core.setActive(true);
+        StereoBlock block(kFrames);
+        fillNoise(block.in[0], 7);
+        fillNoise(block.in[1], 8);
+        touchStack();
+        const long before = threadMinorFaults();
+        for (int32_t n = 0; n < kRate / kFrames; ++n)
+            core.processBlock(block.inputs, block.outputs, kFrames, 1);
+        EXPECT_EQ(threadMinorFaults() - before, 0) << typeName(type);
+        EXPECT_TRUE(core.getEmulation().isMemoryCommitted());
+    }
 }
 
 } // namespace

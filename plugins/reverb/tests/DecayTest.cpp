@@ -17,6 +17,7 @@
 #include "reverb/ReverbParameters.h"
 #include "reverb/ReverbTables.h"
 #include "reverb/ReverbTexts.h"
+#include "support/ReverbAnalysis.h"
 #include "support/ReverbFixtures.h"
 
 namespace qb::test {
@@ -28,61 +29,6 @@ constexpr int32_t kRate = 44100;
 constexpr int32_t kWindow = kRate / 100; // 10 ms energy windows
 constexpr double kTolerance = 0.2;
 
-int32_t neutralRoomSize(ReverbType type)
-{
-    return type == ReverbType::kRoom ? 19 : type == ReverbType::kPlate ? 15 : 30;
-}
-
-// Steps with nothing but the loop's decay shaping the tail: flat ratios and filters, wet only.
-Steps decaySteps(ReverbType type, int32_t reverbTime)
-{
-    Steps s {};
-    s[kStepReverbTime] = reverbTime;
-    s[kStepInitialDelay] = 0;
-    s[kStepDecay] = 32;
-    s[kStepRoomSize] = neutralRoomSize(type);
-    s[kStepDiffusion] = 10;
-    s[kStepHpf] = 0;
-    s[kStepLpf] = 60;
-    s[kStepHighRatio] = 10;
-    s[kStepLowRatio] = 10;
-    s[kStepLowFreq] = 32;
-    s[kStepMix] = 127;
-    return s;
-}
-
-// Seconds for 60 dB from the Schroeder curve's straight-line fit between -5 and -35 dB of an
-// energy sequence of 10 ms windows; NaN when it never falls that far.
-double t30Of(const std::vector<double>& energy)
-{
-    std::vector<double> curve(energy.size());
-    double sum = 0.0;
-    for (size_t k = energy.size(); k-- > 0;) {
-        sum += energy[k];
-        curve[k] = sum;
-    }
-    if (!(sum > 0.0))
-        return NAN;
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t k = 0; k < curve.size(); ++k) {
-        const double db = 10.0 * std::log10(curve[k] / sum);
-        if (db > -5.0)
-            continue;
-        if (db < -35.0)
-            break;
-        const double t = double(k) * kWindow / kRate;
-        n += 1;
-        sx += t;
-        sy += db;
-        sxx += t * t;
-        sxy += t * db;
-    }
-    if (n < 3)
-        return NAN;
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return slope < 0.0 ? -60.0 / slope : NAN;
-}
-
 // The impulse response's T30 of one row, rendered until it is 50 dB below its loudest 100 ms
 // (at most three times the shown time and two seconds).
 double measuredT30(ReverbType type, int32_t reverbTime)
@@ -90,7 +36,7 @@ double measuredT30(ReverbType type, int32_t reverbTime)
     CEmuSReverb emulation;
     CFxSReverb calculator(&emulation, type);
     calculator.setSampleRate(kRate);
-    const Steps steps = decaySteps(type, reverbTime);
+    const Steps steps = measurementSteps(type, reverbTime);
     for (size_t i = 0; i < steps.size(); ++i)
         calculator.setValue(int32_t(i), steps[i]);
     const double shown = reverbTimeSeconds(type, neutralRoomSize(type), reverbTime);
@@ -114,7 +60,7 @@ double measuredT30(ReverbType type, int32_t reverbTime)
                 break;
         }
     }
-    return t30Of(energy);
+    return t30FromEnergies(energy, double(kWindow) / kRate);
 }
 
 // The same fit on the graph's envelope at the same settings: its 1 kHz layer from the initial
@@ -123,7 +69,7 @@ double graphT30(ReverbType type, int32_t reverbTime)
 {
     ReverbDisplayModel model;
     model.setType(type);
-    const Steps steps = decaySteps(type, reverbTime);
+    const Steps steps = measurementSteps(type, reverbTime);
     for (int32_t i = 0; i < kParamBypass; ++i)
         model.setStep(i, steps[size_t(i)]);
     std::vector<double> energy;
@@ -134,7 +80,7 @@ double graphT30(ReverbType type, int32_t reverbTime)
         if (t > model.attackMs() && db < top - 80.0)
             break;
     }
-    return t30Of(energy);
+    return t30FromEnergies(energy, double(kWindow) / kRate);
 }
 
 class ProgramDecay : public testing::TestWithParam<ReverbType> { };

@@ -199,6 +199,28 @@ TEST_F(PresetFileTest, ControllerChunksGoToTheControllerOnly)
     EXPECT_EQ(plain.restored, component.state);
     EXPECT_FALSE(PresetFile::loadPreset(s, kOtherId, &plain));
     s->release();
+
+    // The windows' saver and loader carry the controller's part the same way.
+    const std::string q = path("window.vstpreset");
+    ASSERT_TRUE(PresetSaver(&component, controller).save(q.c_str(), kClassId));
+    auto* windowController = new StateController;
+    StateComponent windowLoaded;
+    EXPECT_TRUE(PresetLoader(&windowLoaded, windowController).load(q.c_str(), kClassId));
+    EXPECT_EQ(windowLoaded.restored, component.state);
+    EXPECT_EQ(windowController->componentState, component.state);
+    EXPECT_EQ(windowController->restored, controller->state);
+    windowController->release();
+
+    // A chunk read on its own: whole, listed but beyond the limit, or not there.
+    const PresetChunk cont = readPresetChunk(q.c_str(), ChunkType::kControllerState, 1 << 20);
+    EXPECT_TRUE(cont.listed && cont.complete);
+    EXPECT_EQ(cont.bytes, controller->state);
+    const PresetChunk big = readPresetChunk(q.c_str(), ChunkType::kControllerState, 2);
+    EXPECT_TRUE(big.listed);
+    EXPECT_FALSE(big.complete);
+    EXPECT_TRUE(big.bytes.empty());
+    EXPECT_FALSE(readPresetChunk(q.c_str(), ChunkType::kMetaInfo, 100).listed);
+    EXPECT_FALSE(readPresetChunk(path("missing.vstpreset").c_str(), ChunkType::kComponentState, 100).listed);
     controller->release();
     loadedController->release();
 }

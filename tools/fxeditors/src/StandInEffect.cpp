@@ -2,21 +2,32 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
+#include "EarlierPresets.h"
+#include "QtRunLoop.h"
+#include "StandInBuild.h"
+
 namespace qb::fxeditors {
 
 StandInEffect::StandInEffect()
-    : TypeAnswer<IQBEffectChFx>(standInBuild(QB_FX_BUILD).effectType)
-    , TypeAnswer<IQBEffectLumQ>(standInBuild(QB_FX_BUILD).effectType)
-    , TypeAnswer<IQBEffectChGtrFx>(standInBuild(QB_FX_BUILD).ampModel)
-    , build_(standInBuild(QB_FX_BUILD))
-    , component_(build_)
+    : TypeAnswer<IQBEffectChFx>(thisBuild().effectType)
+    , TypeAnswer<IQBEffectLumQ>(thisBuild().effectType)
+    , TypeAnswer<IQBEffectChGtrFx>(thisBuild().ampModel)
+    , loop_(Kolvarden::IPtr<QtRunLoop>::adopt(new QtRunLoop))
+    , component_([this] { return currentModule(); })
 {
 }
 
 StandInEffect::~StandInEffect()
 {
-    if (api_)
-        api_->Release();
+    if (link_.api)
+        link_.api->Release();
+}
+
+HostedModule* StandInEffect::currentModule() const
+{
+    return editor_ ? editor_->module() : nullptr;
 }
 
 QWidget* StandInEffect::createEditor(QWidget* parent, int)
@@ -27,28 +38,31 @@ QWidget* StandInEffect::createEditor(QWidget* parent, int)
         qputenv("QB_FX_REFUSE_EDITORS", QByteArray::number(refusals - 1));
         return nullptr;
     }
-    editor_ = new StandInEditor(parent, build_);
-    editor_->setMemoryApi(api_);
-    editor_->setUnit(unit_);
-    return editor_;
+    auto* editor = new ModuleEditor(parent, loop_.get(), link_);
+    if (!editor->module()) {
+        delete editor;
+        return nullptr;
+    }
+    editor_ = editor;
+    return editor;
 }
 
 void StandInEffect::setMemoryApi(IQBMemAPI* api)
 {
     if (api)
         api->AddRef();
-    if (api_)
-        api_->Release();
-    api_ = api;
-    component_.setMemoryApi(api);
+    IQBMemAPI* old = link_.api;
+    link_.api = api;
     if (editor_)
         editor_->setMemoryApi(api);
+    // After the editor: its effect has let go of the old server.
+    if (old)
+        old->Release();
 }
 
 void StandInEffect::setUnit(int unit)
 {
-    unit_ = unit;
-    component_.setUnit(unit);
+    link_.unit = unit;
     if (editor_)
         editor_->setUnit(unit);
 }
@@ -64,25 +78,40 @@ QSize StandInEffect::editorSize()
 
 void StandInEffect::setLinked(bool linked)
 {
+    link_.pair = linked;
     if (editor_)
         editor_->setLinked(linked);
 }
 
 QBClassId StandInEffect::classId()
 {
-    return build_.classId;
+    if (editor_)
+        return editor_->classId();
+    return link_.pair ? thisBuild().pairClassId : thisBuild().singleClassId;
 }
 
 void StandInEffect::presetClassIds(QList<QBClassId>& ids)
 {
-    for (const QBClassId& id : build_.presetClassIds)
-        ids.append(id);
+    const QBClassId first = classId();
+    ids.append(first);
+    for (const QBClassId& other : { thisBuild().singleClassId, thisBuild().pairClassId })
+        if (std::memcmp(other.bytes, first.bytes, sizeof first.bytes) != 0) {
+            ids.append(other);
+            break;
+        }
 }
 
 void StandInEffect::setSampleRate(int hz)
 {
+    link_.sampleRate = hz;
     if (editor_)
         editor_->setSampleRate(hz);
+}
+
+bool StandInEffect::loadEarlierState(const QByteArray& chunk)
+{
+    return applyEarlierState(
+        thisBuild().earlierAddresses, thisBuild().leadingAddress, link_.api, link_.unit, chunk);
 }
 
 } // namespace qb::fxeditors

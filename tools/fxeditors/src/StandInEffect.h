@@ -1,18 +1,23 @@
 #pragma once
-// The root object of a stand-in editor plug-in. One source, eight builds: QB_FX_BUILD picks
-// the effect (StandInBuild), QB_FX_FAMILY the interfaces the root offers (1 channel effect,
-// 2 amp model, 3 reverb). For tests, QB_FX_REFUSE_EDITORS=N makes the next N calls of
-// createEditor (of any build) refuse, and QB_FX_EDITOR_SIZE=WxH makes editorSize report that size.
-// [main-thread]
+// The root object of an effect-editor plug-in. One source, eight builds: QB_FX_BUILD picks the
+// effect (StandInBuild) and with QB_FX_FAMILY the module compiled in, whose instances the
+// editors host; QB_FX_FAMILY also picks the interfaces the root offers (1 channel effect, 2
+// amp model, 3 reverb). The window's device, unit, pairing and sample rate are kept for the
+// next editor and passed to the editor made last. For tests, QB_FX_REFUSE_EDITORS=N makes the
+// next N calls of createEditor (of any build) refuse, and QB_FX_EDITOR_SIZE=WxH makes
+// editorSize report that size. [main-thread]
 
 #include <QObject>
 #include <QPointer>
 
-#include "EffectStateComponent.h"
-#include "StandInEditor.h"
+#include "ModuleComponent.h"
+#include "ModuleEditor.h"
 #include "fxeditors/IQBEffect.h"
+#include "sdk/base/IPtr.h"
 
 namespace qb::fxeditors {
+
+class QtRunLoop;
 
 // One of the effect-type interfaces, answering a fixed type.
 template <class Interface> class TypeAnswer : public Interface {
@@ -31,15 +36,16 @@ class StandInEffect : public QObject,
                       public IQBEffect,
                       public TypeAnswer<IQBEffectChFx>,
                       public TypeAnswer<IQBEffectLumQ>,
-                      public TypeAnswer<IQBEffectChGtrFx> {
+                      public TypeAnswer<IQBEffectChGtrFx>,
+                      public IQBEffectEarlierPresets {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "IQBEffect/1.0")
 #if QB_FX_FAMILY == 1
-    Q_INTERFACES(IQBEffect IQBEffectChFx)
+    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectEarlierPresets)
 #elif QB_FX_FAMILY == 2
-    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectChGtrFx)
+    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectChGtrFx IQBEffectEarlierPresets)
 #else
-    Q_INTERFACES(IQBEffect IQBEffectLumQ)
+    Q_INTERFACES(IQBEffect IQBEffectLumQ IQBEffectEarlierPresets)
 #endif
 
 public:
@@ -59,16 +65,22 @@ public:
     {
         return &component_;
     }
+    // The id of the module build the editor made last hosts (the stereo strip's for a pair,
+    // the mono strip's otherwise).
     QBClassId classId() override;
+    // That id first, then the other strip build's.
     void presetClassIds(QList<QBClassId>& ids) override;
     void setSampleRate(int hz) override;
 
+    bool loadEarlierState(const QByteArray& chunk) override;
+
 private:
-    const StandInBuild& build_;
-    EffectStateComponent component_;
-    QPointer<StandInEditor> editor_;
-    IQBMemAPI* api_ = nullptr;
-    int unit_ = 0;
+    HostedModule* currentModule() const;
+
+    Kolvarden::IPtr<QtRunLoop> loop_;
+    DeviceLink link_;
+    QPointer<ModuleEditor> editor_;
+    ModuleComponent component_;
 };
 
 } // namespace qb::fxeditors

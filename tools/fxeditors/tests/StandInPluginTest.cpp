@@ -1,3 +1,6 @@
+// Each editor plug-in loaded as the console loads it, on the offscreen platform (so its page of
+// named parameters stands in for the module's editor), against the memory server without a
+// device: its parameter table, ranges and value texts are the device's.
 #include <QDir>
 #include <QLabel>
 #include <QPluginLoader>
@@ -7,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "framework/vst3/StateChunk.h"
 #include "fxeditors/IQBEffect.h"
 #include "memapi/model/ParamTable.h"
-#include "memapi/testsupport/FakeMemApi.h"
+#include "memapi/server/MemAPI.h"
+#include "memapi/server/testsupport/FakeModelService.h"
+#include "sdk/base/IPtr.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
@@ -20,23 +29,38 @@
 
 namespace {
 
+using namespace Kolvarden;
+using namespace Kolvarden::Vst;
+
 struct PluginCase {
     const char* file;
     int chFx; // -1: not offered
     int lumQ;
     int gtrFx;
-    int count;
+    // The earlier editors' parameter list: its first device address and its length.
+    int firstEarlier;
+    int earlierCount;
+    // A row of the page: the parameter's name and the unit its value shows.
+    const char* row;
+    const char* unitText;
+    // Device values a preset of the effect holds at least.
+    int minRestored;
+    // The DSP unit the window gives (the reverb's and the amp's parameters have one).
+    int unit;
+    // Leading values of the effect's chunk that a preset gives back as stored (the channel
+    // strip's EQ values follow its morph position when a preset loads).
+    int valuesKept;
 };
 
 const PluginCase kPlugins[] = {
-    { "QB318FxChStrip", 0, -1, -1, 22 },
-    { "QB318FxClean", 1, -1, 0, 19 },
-    { "QB318FxCrunch", 1, -1, 1, 19 },
-    { "QB318FxLead", 1, -1, 2, 19 },
-    { "QB318FxDrive", 1, -1, 3, 19 },
-    { "QB318FxHall", -1, 0, -1, 12 },
-    { "QB318FxRoom", -1, 1, -1, 12 },
-    { "QB318FxPlate", -1, 2, -1, 12 },
+    { "QB318FxChStrip", 0, -1, -1, 27, 22, "Attack", "ms", 18, 1, 10 },
+    { "QB318FxClean", 1, -1, 0, 87, 19, "OUTPUT", "dB", 11, 0, 12 },
+    { "QB318FxCrunch", 1, -1, 1, 87, 19, "OUTPUT", "dB", 7, 0, 8 },
+    { "QB318FxLead", 1, -1, 2, 87, 19, "OUTPUT", "dB", 8, 0, 9 },
+    { "QB318FxDrive", 1, -1, 3, 87, 19, "OUTPUT", "dB", 8, 0, 9 },
+    { "QB318FxHall", -1, 0, -1, 49, 12, "Reverb Time", "s", 12, 0, 12 },
+    { "QB318FxRoom", -1, 1, -1, 49, 12, "HPF", "Hz", 12, 0, 12 },
+    { "QB318FxPlate", -1, 2, -1, 49, 12, "Reverb Time", "s", 12, 0, 12 },
 };
 
 QObject* rootOf(const char* file)
@@ -53,9 +77,9 @@ template <class I> int typeOf(QObject* root, const char* iid)
     return part ? part->effectType() : -1;
 }
 
-// The device address of the editor's row i: the channel strip's block; the amp bypass and the
-// model's block; the reverb bypass and the parameters after its type.
-int addressOf(const PluginCase& c, int i)
+// The device address of the earlier editors' value i: the channel strip's block; the amp
+// bypass and the model's block; the reverb bypass and the parameters after its type.
+int earlierAddress(const PluginCase& c, int i)
 {
     if (c.chFx == 0)
         return 27 + i;
@@ -64,10 +88,81 @@ int addressOf(const PluginCase& c, int i)
     return i == 0 ? 49 : 50 + i;
 }
 
-std::vector<QSlider*> sliders(QWidget* editor)
+IPtr<IEditController> controllerOf(IComponent* component)
 {
-    auto list = editor->findChildren<QSlider*>();
-    return { list.begin(), list.end() };
+    void* obj = nullptr;
+    if (!component || component->queryInterface(IEditController::iid, &obj) != kResultOk)
+        return {};
+    return IPtr<IEditController>::adopt(static_cast<IEditController*>(obj));
+}
+
+// The page's row of a parameter: its slider and its value text.
+struct PageRow {
+    QSlider* slider = nullptr;
+    QLabel* value = nullptr;
+};
+PageRow rowOf(QWidget* editor, const QString& name)
+{
+    PageRow row;
+    for (QLabel* label : editor->findChildren<QLabel*>()) {
+        if (label->text() != name)
+            continue;
+        // The slider and the value text right of the name, on its line.
+        for (QSlider* s : editor->findChildren<QSlider*>())
+            if (s->y() == label->y() && s->x() > label->x() && (!row.slider || s->x() < row.slider->x()))
+                row.slider = s;
+        for (QLabel* v : editor->findChildren<QLabel*>())
+            if (row.slider && v->y() == label->y() && v->x() > row.slider->x()
+                && (!row.value || v->x() < row.value->x()))
+                row.value = v;
+    }
+    return row;
+}
+
+// An earlier editor's component chunk: the tag and one big-endian float per value.
+QByteArray earlierChunk(const std::vector<float>& values)
+{
+    QByteArray chunk(qb::framework::vst3::kHardwareChunkTag, 4);
+    for (float v : values) {
+        uint8_t bytes[qb::framework::vst3::kChunkValueBytes];
+        qb::framework::vst3::encodeChunkValue(v, bytes);
+        chunk.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    return chunk;
+}
+
+// The memory server without a device, one reference for the test.
+IQBMemAPI* newServer()
+{
+    auto* api = new qb::mem::MemAPI(qb::test::FakeModelService::create);
+    api->initialize();
+    return api;
+}
+
+struct Range {
+    int32_t min = 0;
+    int32_t max = 0;
+};
+Range rangeOf(IQBMemAPI* api, int address)
+{
+    Range r;
+    int32_t isSigned = 0;
+    api->getRange(uint16_t(address), &r.min, &r.max, &isSigned);
+    return r;
+}
+int32_t valueOf(IQBMemAPI* api, int address, int unit)
+{
+    int32_t v = 0;
+    api->getValue(uint16_t(address), uint16_t(unit), &v, 0);
+    return v;
+}
+// The earlier editors' addresses of a build and their values at unit.
+std::vector<int32_t> effectValues(IQBMemAPI* api, const PluginCase& c, int unit)
+{
+    std::vector<int32_t> values;
+    for (int i = 0; i < c.earlierCount; ++i)
+        values.push_back(valueOf(api, earlierAddress(c, i), unit));
+    return values;
 }
 
 class StandInPluginTest : public ::testing::TestWithParam<PluginCase> {
@@ -78,20 +173,29 @@ protected:
         ASSERT_TRUE(root_);
         effect_ = qobject_cast<IQBEffect*>(root_);
         ASSERT_TRUE(effect_);
-        for (int a = 27; a <= 162; ++a)
-            mem_.setRange(uint16_t(a), 0, 40);
-        effect_->setMemoryApi(&mem_);
+        effect_->setMemoryApi(mem_);
+        effect_->setUnit(0);
+        effect_->setLinked(false);
     }
     void TearDown() override
     {
+        delete editor_;
         if (effect_)
             effect_->setMemoryApi(nullptr);
+        mem_->Release();
+    }
+    QWidget* makeEditor()
+    {
+        delete editor_;
+        editor_ = effect_->createEditor(&parent_, 1);
+        return editor_;
     }
 
-    qb::test::FakeMemApi mem_;
+    IQBMemAPI* mem_ = newServer();
     QObject* root_ = nullptr;
     IQBEffect* effect_ = nullptr;
     QWidget parent_;
+    QPointer<QWidget> editor_;
 };
 
 TEST_P(StandInPluginTest, OffersTheInterfacesOfItsEffect)
@@ -100,98 +204,187 @@ TEST_P(StandInPluginTest, OffersTheInterfacesOfItsEffect)
     EXPECT_EQ(typeOf<IQBEffectChFx>(root_, IQBEffectChFx_iid), c.chFx);
     EXPECT_EQ(typeOf<IQBEffectLumQ>(root_, IQBEffectLumQ_iid), c.lumQ);
     EXPECT_EQ(typeOf<IQBEffectChGtrFx>(root_, IQBEffectChGtrFx_iid), c.gtrFx);
+    EXPECT_TRUE(root_->qt_metacast(IQBEffectEarlierPresets_iid));
     // The same root for every loader of the library.
     EXPECT_EQ(rootOf(c.file), root_);
     QList<QBClassId> ids;
     effect_->presetClassIds(ids);
     ASSERT_FALSE(ids.isEmpty());
     EXPECT_EQ(std::memcmp(ids[0].bytes, effect_->classId().bytes, 16), 0);
-    EXPECT_EQ(ids.size(), c.chFx == 0 ? 2 : 1) << "the channel strip also takes the mono module's presets";
+    EXPECT_EQ(ids.size(), c.chFx == 0 ? 2 : 1) << "the channel strip also takes the other strip's presets";
 }
 
-TEST_P(StandInPluginTest, EditorsFollowTheDeviceAndWriteToIt)
+TEST_P(StandInPluginTest, PagesNameTheParametersAndLinkThemToTheDevice)
 {
     const PluginCase& c = GetParam();
-    effect_->setUnit(1);
-    mem_.setStoredValue(uint16_t(addressOf(c, 0)), 1, 17);
+    effect_->setUnit(c.unit);
     QWidget* first = effect_->createEditor(&parent_, 1);
-    QWidget* second = effect_->createEditor(&parent_, 1);
+    QWidget* second = makeEditor();
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
     EXPECT_EQ(first->parent(), &parent_);
-    auto rows = sliders(second);
-    ASSERT_EQ(int(rows.size()), c.count);
-    EXPECT_EQ(rows[0]->value(), 17);
-    EXPECT_GE(effect_->editorSize().width(), 1);
-
-    mem_.changeFromDevice(uint16_t(addressOf(c, 1)), 1, 33);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows[1]->value() == 33; }, 10000));
-    mem_.changeFromDevice(uint16_t(addressOf(c, 1)), 0, 5); // another unit: not shown
-    ASSERT_TRUE(mem_.waitForDeviceThread());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(rows[1]->value(), 33);
-
-    rows[2]->setValue(9);
-    EXPECT_EQ(mem_.storedValue(uint16_t(addressOf(c, 2)), 1), 9);
-
-    // Each row is labelled with its parameter's name (the whole of it in the tool tip), left of
-    // its slider.
-    for (int i : { 0, c.count - 1 }) {
-        const qb::mem::ParamDescriptor* d = qb::mem::paramDescriptor(uint16_t(addressOf(c, i)));
-        ASSERT_TRUE(d && d->name);
-        QLabel* name = nullptr;
-        for (QLabel* label : second->findChildren<QLabel*>())
-            if (label->toolTip() == QLatin1String(d->name))
-                name = label;
-        ASSERT_TRUE(name) << d->name;
-        EXPECT_FALSE(name->text().isEmpty());
-        EXPECT_TRUE(QLatin1String(d->name).endsWith(name->text())) << name->text().toStdString();
-        EXPECT_EQ(name->y(), rows[size_t(i)]->y());
-        EXPECT_LT(name->geometry().right(), rows[size_t(i)]->x());
-    }
+    EXPECT_EQ(effect_->editorSize(), second->sizeHint());
     delete first;
-    delete second;
-    EXPECT_EQ(mem_.observerCount(), 0) << "editors unregister before they go";
+
+    // Every row carries the effect's own name of its parameter, never the device's.
+    QStringList names;
+    for (QLabel* label : second->findChildren<QLabel*>())
+        if (!label->text().isEmpty() && second->findChildren<QSlider*>().size() > 0
+            && label->x() < second->findChildren<QSlider*>().front()->x() - 50)
+            names << label->text();
+    ASSERT_FALSE(names.isEmpty());
+    for (int i = 0; i < c.earlierCount; ++i) {
+        const qb::mem::ParamDescriptor* d = qb::mem::paramDescriptor(uint16_t(earlierAddress(c, i)));
+        ASSERT_TRUE(d && d->name);
+        EXPECT_FALSE(names.contains(QLatin1String(d->name))) << d->name;
+    }
+    PageRow row = rowOf(second, QLatin1String(c.row));
+    ASSERT_TRUE(row.slider && row.value) << c.row << " in " << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(row.value->text().endsWith(QLatin1String(c.unitText))) << row.value->text().toStdString();
+
+    // The user's change reaches the device at the unit, and only there.
+    const int other = c.unit == 0 ? 1 : 0;
+    const std::vector<int32_t> before = effectValues(mem_, c, c.unit);
+    const std::vector<int32_t> otherUnit = effectValues(mem_, c, other);
+    row.slider->setValue(row.slider->value() < row.slider->maximum() / 2 ? row.slider->maximum() : 0);
+    const std::vector<int32_t> after = effectValues(mem_, c, c.unit);
+    int address = -1;
+    for (int i = 0; i < c.earlierCount; ++i)
+        if (after[size_t(i)] != before[size_t(i)])
+            address = earlierAddress(c, i);
+    ASSERT_GE(address, 0) << "a device value of the unit changed";
+    EXPECT_EQ(effectValues(mem_, c, other), otherUnit);
+
+    // A change of the device's value shows in the row.
+    const QString shown = row.value->text();
+    const Range range = rangeOf(mem_, address);
+    const int32_t target = valueOf(mem_, address, c.unit) == range.min ? range.max : range.min;
+    mem_->setValue(uint16_t(address), uint16_t(c.unit), target, 0, 0, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.value->text() != shown; }, 10000))
+        << row.value->text().toStdString();
 }
 
-TEST_P(StandInPluginTest, PresetStateRoundTripsTheDeviceValues)
+// The component chunk of a preset file.
+QByteArray componentChunk(const std::string& path)
+{
+    const PresetChunk chunk = readPresetChunk(path.c_str(), ChunkType::kComponentState, 1 << 20);
+    return QByteArray(reinterpret_cast<const char*>(chunk.bytes.data()), qsizetype(chunk.bytes.size()));
+}
+
+TEST_P(StandInPluginTest, PresetsHoldTheEffectsStateAndRestoreTheDevice)
 {
     const PluginCase& c = GetParam();
     qb::test::TempDir dir("fxstate");
-    effect_->setUnit(2);
-    for (int i = 0; i < c.count; ++i)
-        mem_.setStoredValue(uint16_t(addressOf(c, i)), 2, (i * 3) % 41);
-    Kolvarden::FUID id(reinterpret_cast<const Kolvarden::int8*>(effect_->classId().bytes));
-    const std::string path = dir.file("p.vstpreset");
-    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(effect_->component()).save(path.c_str(), id));
-    EXPECT_EQ(Kolvarden::Vst::checkPresetClassId(path.c_str(), id), 1);
-
-    // The component chunk: the hardware tag and one value per parameter.
-    Kolvarden::Vst::FileStream* s = Kolvarden::Vst::FileStream::open(path.c_str(), "rb");
-    ASSERT_TRUE(s);
-    {
-        Kolvarden::Vst::PresetFile file(s);
-        ASSERT_TRUE(file.readChunkList());
-        const auto* comp
-            = file.findEntry(Kolvarden::Vst::presetChunkId(Kolvarden::Vst::ChunkType::kComponentState));
-        ASSERT_TRUE(comp);
-        EXPECT_EQ(comp->size, 4 + 4 * c.count);
+    effect_->setUnit(c.unit);
+    // What the device holds when the editor opens is what the effect starts from.
+    for (int i = 0; i < c.earlierCount; ++i) {
+        const int a = earlierAddress(c, i);
+        const Range r = rangeOf(mem_, a);
+        // Never the maximum, which the device holds when the preset is loaded.
+        mem_->setValue(
+            uint16_t(a), uint16_t(c.unit), r.min + (i * 7 + 1) % std::max(r.max - r.min, 1), 0, 0, false);
     }
-    s->release();
+    ASSERT_TRUE(makeEditor());
+    IComponent* component = effect_->component();
+    const auto controller = controllerOf(component);
+    ASSERT_TRUE(controller) << "the component answers its controller";
+    FUID id(reinterpret_cast<const int8*>(effect_->classId().bytes));
+    const std::string path = dir.file("p.vstpreset");
+    ASSERT_TRUE(PresetSaver(component, controller.get()).save(path.c_str(), id));
+    EXPECT_EQ(checkPresetClassId(path.c_str(), id), 1);
+    EXPECT_TRUE(readPresetChunk(path.c_str(), ChunkType::kControllerState, 0).listed)
+        << "as the effect's presets";
+    const QByteArray saved = componentChunk(path);
 
-    const auto before = mem_.calls().size();
-    for (int a = 27; a <= 162; ++a)
-        mem_.setStoredValue(uint16_t(a), 2, 0);
-    ASSERT_TRUE(Kolvarden::Vst::PresetLoader(effect_->component()).load(path.c_str(), id));
-    EXPECT_GT(mem_.calls().size(), before);
-    for (int i = 0; i < c.count; ++i) {
-        int address = addressOf(c, i);
-        EXPECT_EQ(mem_.storedValue(uint16_t(address), 2), (i * 3) % 41) << "address " << address;
+    // Loaded over other device values: the effect's state is the preset's again, and the
+    // device follows it.
+    std::vector<int32_t> maxima;
+    for (int i = 0; i < c.earlierCount; ++i) {
+        const int a = earlierAddress(c, i);
+        maxima.push_back(rangeOf(mem_, a).max);
+        mem_->setValue(uint16_t(a), uint16_t(c.unit), maxima.back(), 0, 0, false);
+    }
+    ASSERT_TRUE(PresetLoader(component, controller.get()).load(path.c_str(), id));
+    const std::string again = dir.file("again.vstpreset");
+    ASSERT_TRUE(PresetSaver(component, controller.get()).save(again.c_str(), id));
+    EXPECT_EQ(componentChunk(again).left(4 + 4 * c.valuesKept), saved.left(4 + 4 * c.valuesKept));
+    const std::vector<int32_t> loaded = effectValues(mem_, c, c.unit);
+    int restored = 0;
+    for (int i = 0; i < c.earlierCount; ++i)
+        restored += loaded[size_t(i)] != maxima[size_t(i)] ? 1 : 0;
+    EXPECT_GE(restored, c.minRestored);
+}
+
+TEST_P(StandInPluginTest, EarlierPresetsAreConvertedIntoDeviceValuesOrRefused)
+{
+    const PluginCase& c = GetParam();
+    effect_->setUnit(c.unit);
+    ASSERT_TRUE(makeEditor());
+    auto* earlier = static_cast<IQBEffectEarlierPresets*>(root_->qt_metacast(IQBEffectEarlierPresets_iid));
+    ASSERT_TRUE(earlier);
+
+    std::vector<float> values;
+    for (int i = 0; i < c.earlierCount; ++i)
+        values.push_back(float(i % 5) / 4.0f);
+    // Anything but exactly the earlier layout is refused and writes nothing.
+    std::vector<float> longer = values;
+    longer.push_back(0.5f);
+    std::vector<float> outOfRange = values;
+    outOfRange[1] = 1.5f;
+    const std::vector<int32_t> before = effectValues(mem_, c, c.unit);
+    for (const QByteArray& refused : { earlierChunk(longer), earlierChunk(outOfRange),
+             earlierChunk(values).left(4 + 4 * c.earlierCount - 1),
+             QByteArray("2620") + earlierChunk(values).mid(4) })
+        EXPECT_FALSE(earlier->loadEarlierState(refused)) << refused.size() << " bytes";
+    EXPECT_EQ(effectValues(mem_, c, c.unit), before);
+
+    ASSERT_TRUE(earlier->loadEarlierState(earlierChunk(values)));
+    for (int i = 0; i < c.earlierCount; ++i) {
+        const int a = earlierAddress(c, i);
+        const Range r = rangeOf(mem_, a);
+        EXPECT_EQ(
+            valueOf(mem_, a, c.unit), int32_t(std::lround(r.min + values[size_t(i)] * double(r.max - r.min))))
+            << "address " << a;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StandInPluginTest, ::testing::ValuesIn(kPlugins),
     [](const auto& info) { return std::string(info.param.file); });
+
+TEST(StandInChannelStrip, HostsTheStripBuildOfThePairing)
+{
+    auto* strip = qobject_cast<IQBEffect*>(rootOf("QB318FxChStrip"));
+    ASSERT_TRUE(strip);
+    IQBMemAPI* mem = newServer();
+    strip->setMemoryApi(mem);
+    strip->setLinked(false);
+    QWidget parent;
+    QPointer<QWidget> editor = strip->createEditor(&parent, 1);
+    ASSERT_TRUE(editor);
+    QList<QBClassId> single;
+    strip->presetClassIds(single);
+    ASSERT_EQ(single.size(), 2);
+    EXPECT_EQ(editor->property("linked").toBool(), false);
+
+    // A pair: the stereo strip, its id first; the editor stays the window's.
+    strip->setLinked(true);
+    QList<QBClassId> pair;
+    strip->presetClassIds(pair);
+    ASSERT_EQ(pair.size(), 2);
+    EXPECT_EQ(std::memcmp(pair[0].bytes, single[1].bytes, 16), 0);
+    EXPECT_EQ(std::memcmp(pair[1].bytes, single[0].bytes, 16), 0);
+    EXPECT_EQ(std::memcmp(strip->classId().bytes, pair[0].bytes, 16), 0);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->property("linked").toBool(), true);
+    EXPECT_TRUE(controllerOf(strip->component())) << "a new instance behind the same editor";
+
+    strip->setLinked(false);
+    EXPECT_EQ(std::memcmp(strip->classId().bytes, single[0].bytes, 16), 0);
+    delete editor.data();
+    EXPECT_FALSE(controllerOf(strip->component())) << "no editor, no effect";
+    strip->setMemoryApi(nullptr);
+    mem->Release();
+}
 
 TEST(StandInPluginKnobs, RefusalsCountDownAcrossBuilds)
 {

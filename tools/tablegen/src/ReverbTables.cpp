@@ -18,6 +18,26 @@ using Row = std::vector<double>;
 constexpr const char* kTypeNames[3] = { "hall", "room", "plate" };
 constexpr const char* kArrayTypes[3] = { "Hall", "Room", "Plate" };
 
+// Calibration of each type's program against its measured decay (T30 at the neutral Room
+// Size), and of the tap line where it carries the time.
+// Calibration against the program's measured decay (T30 at the neutral Room Size): every type
+// leans towards the fall of the editor graph's envelope (as a T30 about 0.85, 0.95 and 1.07
+// of the shown time for hall, room and plate), and where the loop carries the decay, its
+// elements' slowest tones lengthen it by a factor of its own per type.
+constexpr double kHallToward = 0.85;
+constexpr double kRoomToward = 0.95;
+constexpr double kPlateToward = 1.03;
+constexpr double kLoopToward[3] = { 1.055, 1.017, 0.8 };
+// The loop's length a pass, reckoned this far from its mean towards its slowest tones'.
+constexpr double kSlow = 0.3;
+// The inner elements' own decay, as a share of the loop's time.
+constexpr double kInnerShare = 0.35;
+// The most loss a loop pass may have and still sound as one tail rather than as echoes (dB):
+// the hall's three inner elements spread a pass widest, the plate's one the least.
+constexpr double kMostLoss[3] = { 16.0, 12.0, 7.0 };
+// The tap line's feedback where the loop carries the time: small, so its period never shows.
+constexpr double kTapMost = 0.1;
+
 // Known rows.
 const Row kHallDelay0
     = { 100, 168, 0, 295, 517, 5456, 7272, 5152, 907, 91, 143, 0, 268, 517, 6365, 7272, 5454, 1816 };
@@ -211,18 +231,28 @@ double allPassGain(double d, double nested, double time, double most)
 // Early and loop all-pass coefficients and the tap-line feedback, none known. They are set so
 // that the program decays in the row's time T at the type's neutral Room Size (where the shown
 // time is the base time). A recursion of gain g per pass of a d-second loop loses 60 dB in
-// 3 d / -log10(g) seconds; a sum of recursions decays as its slowest, and two of the same time
-// in a row (the tap line feeds the loop) a third slower than either. So only the tap line's
-// feedback (a plain delay, gain at most 0.995) carries T; the loop decays in T / 2 and its
-// diffusing all-pass elements and the early all-pass in T / 3, each reckoned by its slowest
-// tones, so none of them lengthens the tail. Each inner loop element pair is (a, -a), an exact
-// all-pass of recursion gain |a| / 0x4000, at most the diffusion the elements have by nature
-// (0.45, 0.5, 0.55). The outer element's recursion gain is at most 0.75 (hall) or 0.85 (room,
-// plate), so that the largest low-shelf boost in its loop (+2 or +1 dB) keeps it below one; its
-// direct share grows towards one (0x4000 passes its input straight through) as the time gets
-// short against the loop. The plate's last line
-// of each loop has no length (its delay entries are 1): its element passes its input through
-// (a = 0x4000, b = 0), so nothing reads that line.
+// 3 d / -log10(g) seconds.
+//
+// Where the loop is short enough against T to lose at most kMostLoss dB a pass (more would be
+// heard as echoes of the loop), the loop carries the late decay: its damping and low-shelf
+// sections act once a pass, so High Ratio and Low Ratio shape the tail the way the editor's
+// graph draws (as far as a pass of those filters goes). The outer element is then an exact
+// all-pass; its inner elements, pairs (a, -a) of recursion gain |a| / 0x4000, diffuse at most
+// as they do by nature (0.5, 0.6, 0.6) and die out in a share of the time, so that the
+// shelf's shortened lows are not held up by them. Low Ratio's shelf adds up to +2 dB (hall)
+// or +1 dB (room, plate) a pass, so the loop loses at least 3 or 2 dB: boosted lows still
+// fall. Where the time asks for less loss than that, the loop decays as slowly as it may and
+// the tap line (a plain delay fed back from its sixth tap, gain at most 0.995) carries the
+// rest; elsewhere the tap line's feedback stays at a tenth at most, so that its period never
+// shows in the tail.
+//
+// Where the loop is too long for the time, the tap line carries the decay: the loop decays
+// in T / 2, its elements' slowest tones (d (1 + g) / (1 - g) seconds a pass) within T / 3,
+// and the outer element's direct share grows towards one (0x4000 passes its input straight
+// through), so the output starts with the loop's input and not one loop length later. The
+// early all-pass decays within T / 3 in both cases. The plate's last line of each loop has no
+// length (its delay entries are 1): its element passes its input through (a = 0x4000,
+// b = 0), so nothing reads that line.
 Table timeBTable(int type)
 {
     auto t = table(type, "time_b", "TimeB", ElementType::kInt16, 22,
@@ -231,8 +261,9 @@ Table timeBTable(int type)
               "known: set so that the program decays in the row's time at the neutral Room Size.");
     const int neutral = type == 0 ? 30 : type == 1 ? 19 : 15;
     const Row lines = delayRowOf(type, neutral);
-    const double outerLimit = type == 0 ? 0.75 : 0.85;
     const bool plate = type == 2;
+    // The least loss a loop pass may have (dB): above the largest low-shelf boost.
+    const double leastLoss = type == 0 ? 3.0 : 2.0;
     auto q15 = [](double v) { return std::round(v * 32768.0); };
     // One side: its loop lines (outer, inner B holding A, inner C), early line and tap line.
     struct Side {
@@ -248,28 +279,48 @@ Table timeBTable(int type)
             right[9] * 1e-5, -1.0 },
     };
     const double earlyMost = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
-    // The editor's graph draws each type's decay from envelopes measured on the device, whose
-    // fall (as a T30) is about 0.85 (hall), 0.95 (room) and 1.07 (plate) of the shown time; the
-    // program leans towards them so that what the graph draws is what the sound does.
-    const double toward = type == 0 ? 0.92 : type == 1 ? 1.0 : 1.05;
+    const double toward = type == 0 ? kHallToward : type == 1 ? kRoomToward : kPlateToward;
     for (int r = 0; r < 70; ++r) {
         const double time = reverbTimeSeconds(r) * toward;
+        const double loopTime = time * kLoopToward[type];
         int16_t cells[2][11] = {};
         for (int k = 0; k < 2; ++k) {
             const Side& sd = sides[k];
-            const double a = allPassGain(sd.a, 0.0, time / 3, 0.5);
-            const double b = allPassGain(sd.b, slowestPass(sd.a, a), time / 3, 0.45);
-            const double c = plate ? 0.0 : allPassGain(sd.c, 0.0, time / 3, 0.55);
             const double early = allPassGain(sd.early, 0.0, time / 3, earlyMost);
-            const double loop = sd.outer + slowestPass(sd.b + slowestPass(sd.a, a), b) + slowestPass(sd.c, c);
-            const double outer = std::min(gainFor(loop, time / 2), outerLimit);
-            const double feedback = std::min(gainFor(sd.tap, time), 0.995);
-            // The outer element's direct share: the loop's first pass (1 - d^2 + d g of it, with
-            // the loop's gain g) comes back no louder than the tail has decayed to by then, so
-            // the output starts with the loop's input and not one loop length later.
-            const double q = gainFor(sd.outer + sd.b + sd.a + sd.c, time);
-            const double p = q - outer;
-            const double direct = std::max(outer, std::min(1.0, (-p + std::sqrt(p * p + 4.0)) / 2.0));
+            double a, b, c, outer, feedback, direct;
+            // The loop's length a pass, between its mean (every element's line once) and its
+            // slowest tones' (each element holding them for d (1 + g) / (1 - g)).
+            const auto passOf = [&](double ga, double gb, double gc) {
+                const double mean = sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c);
+                const double slowest = sd.outer + slowestPass(sd.b + slowestPass(sd.a, ga), gb)
+                    + (plate ? 0.0 : slowestPass(sd.c, gc));
+                return mean + kSlow * (slowest - mean);
+            };
+            if (60.0 * (sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c)) / time <= kMostLoss[type]) {
+                // The loop carries the decay.
+                a = std::min(gainFor(sd.a, loopTime * kInnerShare), 0.5);
+                b = std::min(gainFor(sd.b + sd.a, loopTime * kInnerShare), 0.6);
+                c = plate ? 0.0 : std::min(gainFor(sd.c, loopTime * kInnerShare), 0.6);
+                const double loss = 60.0 * passOf(a, b, c) / loopTime;
+                const double least = std::max(loss, leastLoss);
+                outer = std::pow(10.0, -least / 20.0);
+                feedback = least > loss ? std::min(gainFor(sd.tap, time), 0.995)
+                                        : std::min(gainFor(sd.tap, time / 4), kTapMost);
+                direct = outer; // an exact all-pass
+            } else {
+                // Too long a loop for the time: the tap line carries it, the loop decays in
+                // T / 2 and the output starts with the loop's input.
+                a = allPassGain(sd.a, 0.0, time / 3, 0.5);
+                b = allPassGain(sd.b, slowestPass(sd.a, a), time / 3, 0.45);
+                c = plate ? 0.0 : allPassGain(sd.c, 0.0, time / 3, 0.55);
+                const double loop
+                    = sd.outer + slowestPass(sd.b + slowestPass(sd.a, a), b) + slowestPass(sd.c, c);
+                outer = std::min(gainFor(loop, time / 2), type == 0 ? 0.75 : 0.85);
+                feedback = std::min(gainFor(sd.tap, time), 0.995);
+                const double q = gainFor(sd.outer + sd.b + sd.a + sd.c, time);
+                const double p = q - outer;
+                direct = std::max(outer, std::min(1.0, (-p + std::sqrt(p * p + 4.0)) / 2.0));
+            }
             const double e = q15(early / 2.0);
             const double o = q15(outer / 2.0);
             const double od = std::min(q15(direct / 2.0), 16384.0);

@@ -51,7 +51,9 @@ const char* const kExtensionUsage
       "  with the device's four inputs as mixer channels, says \"ready\" once their panes show and\n"
       "  answers requests on stdin, each with \"ok\" or \"error: ...\": set N NAME V and wait N NAME V\n"
       "  (input N's pane value), hwsetup NAME V, editor TITLE-END (opens the editor of that effect\n"
-      "  window; says \"editor XID TITLE\"), live (until the editor moves by itself), close-editor,\n"
+      "  window in an X window of the DAW, which hands it the keys it gets; says \"editor XID TITLE\"),\n"
+      "  live (until the editor moves by itself), close-editor, wait-close (until the extension\n"
+      "  closed the editor's window), panes (until the device's panes show again),\n"
       "  picture pane N FILE | editor FILE | view FILE | hwsetup FILE (view: the editor alone),\n"
       "  panes shown|gone (until the inputs' panes show, or none does), save FILE (the project), quit\n";
 
@@ -438,6 +440,8 @@ private:
         return std::none_of(
             inputs_.begin(), inputs_.end(), [](HostChannel* c) { return c->getPaneController(); });
     }
+    // The editor of the window opened last, while that window is open: the window owns it.
+    EditorSession* editor() const { return window_ ? window_->embedded() : nullptr; }
     HostChannel* input(const std::string& number) const
     {
         const int i = std::atoi(number.c_str());
@@ -495,6 +499,14 @@ private:
             closeEditor();
             return {};
         }
+        if (verb == "wait-close" && w.size() == 1) {
+            if (!window_)
+                return "no editor open";
+            return pumpUntil(loop_, [&] { return window_->closed(); }) ? ""
+                                                                       : "the editor's window stays open";
+        }
+        if (verb == "panes" && w.size() == 1)
+            return pumpUntil(loop_, [&] { return panesShown(); }) ? "" : "the device's panes did not come";
         if (verb == "picture" && w.size() >= 3)
             return picture(w);
         if (verb == "panes" && w.size() == 2 && (w[1] == "shown" || w[1] == "gone")) {
@@ -519,29 +531,30 @@ private:
         if (!window_)
             return "no effect window ends in \"" + suffix + "\"";
         std::string error;
-        editor_ = openEditorIn(host_, window_, loop_, error);
-        if (!editor_)
+        auto opened = openEditorIn(host_, window_, loop_, error);
+        if (!opened)
             return error;
-        say("editor " + std::to_string(editor_->window().id()) + " \"" + window_->title() + "\"");
+        window_->embed(std::move(opened));
+        say("editor " + std::to_string(editor()->window().id()) + " \"" + window_->title() + "\"");
         return {};
     }
 
     // Until the editor's picture changes by itself: the device's meters move in it.
     std::string live()
     {
-        if (!editor_)
+        if (!editor())
             return "no editor open";
-        const qb::draw::Image first = editor_->screenshot();
+        const qb::draw::Image first = editor()->screenshot();
         const bool moved = pumpUntil(loop_, [&] {
-            const qb::draw::Image now = editor_->screenshot();
+            const qb::draw::Image now = editor() ? editor()->screenshot() : qb::draw::Image();
             return !now.isNull() && !samePixels(now, first);
         });
         return moved ? "" : "the editor did not change";
     }
 
+    // The user closes the effect window: the editor in it goes with it.
     void closeEditor()
     {
-        editor_.reset();
         if (window_)
             window_->close();
         window_ = nullptr;
@@ -553,17 +566,17 @@ private:
         std::string error;
         qb::draw::Image image;
         // The editor is pictured once it has drawn what the last requests changed.
-        if ((w[1] == "editor" || w[1] == "view") && editor_ && !settleEditor(host_, *editor_))
+        if ((w[1] == "editor" || w[1] == "view") && editor() && !settleEditor(host_, *editor()))
             return "the editor did not settle";
         if (w[1] == "pane" && w.size() == 4) {
             HostChannel* channel = input(w[2]);
             if (!channel)
                 return "no input " + w[2];
             image = panePicture(host_, channel, error);
-        } else if (w[1] == "editor" && w.size() == 3 && editor_) {
-            image = paintEffectWindow(host_.skin(), *window_, editor_->screenshot(), error);
-        } else if (w[1] == "view" && w.size() == 3 && editor_) {
-            image = editor_->screenshot();
+        } else if (w[1] == "editor" && w.size() == 3 && editor()) {
+            image = paintEffectWindow(host_.skin(), *window_, editor()->screenshot(), error);
+        } else if (w[1] == "view" && w.size() == 3 && editor()) {
+            image = editor()->screenshot();
         } else if (w[1] == "hwsetup" && w.size() == 3) {
             SkinWindow* setup = openHardwareSetup(host_, loop_);
             if (!setup)
@@ -579,8 +592,8 @@ private:
     ExtensionHost& host_;
     RunLoop& loop_;
     std::vector<HostChannel*> inputs_;
-    SkinWindow* window_ = nullptr;
-    std::unique_ptr<EditorSession> editor_;
+    // Held: the extension may close the window and the skin service let go of it meanwhile.
+    IPtr<SkinWindow> window_;
     bool quit_ = false;
 };
 

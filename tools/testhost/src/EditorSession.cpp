@@ -2,9 +2,40 @@
 
 #include <algorithm>
 
+#include "testhost/HostObject.h"
+
 namespace qb::testhost {
 
 using namespace Kolvarden;
+
+namespace {
+// Keys reach the view this soon after the window got them.
+constexpr uint64 kKeyPollMs = 10;
+} // namespace
+
+// The loop's timer that hands the window's keys on; it outlives the session while a tick of
+// the loop still holds it, and then does nothing.
+class EditorSession::KeyTimer : public HostObject<ITimerHandler> {
+public:
+    explicit KeyTimer(EditorSession* session)
+        : session_(session)
+    {
+    }
+    void onTimer() override
+    {
+        if (session_)
+            session_->forwardKeys();
+    }
+    void detach() { session_ = nullptr; }
+
+private:
+    EditorSession* session_;
+};
+
+EditorSession::EditorSession(RunLoop& loop)
+    : loop_(loop)
+{
+}
 
 std::unique_ptr<EditorSession> EditorSession::open(
     Vst::IEditController* controller, RunLoop& loop, std::string& error)
@@ -45,11 +76,17 @@ std::unique_ptr<EditorSession> EditorSession::openView(IPlugView* view, RunLoop&
         error = "the editor view refused the host window (" + std::to_string(r) + ")";
         return nullptr;
     }
+    s->keyTimer_ = make<KeyTimer>(s.get());
+    loop.registerTimer(s->keyTimer_.get(), kKeyPollMs);
     return s;
 }
 
 EditorSession::~EditorSession()
 {
+    if (keyTimer_) {
+        keyTimer_->detach();
+        loop_.unregisterTimer(keyTimer_.get());
+    }
     if (!view_)
         return;
     remove();
@@ -72,6 +109,19 @@ tresult EditorSession::remove()
         return kResultFalse;
     attached_ = false;
     return view_->removed();
+}
+
+void EditorSession::forwardKeys()
+{
+    for (const HostKey& key : window_->takeKeys()) {
+        windowKeys_.push_back(key);
+        if (!forwardsKeys_ || !attached_)
+            continue;
+        if (key.down)
+            view_->onKeyDown(key.character, key.virtualKey, key.modifiers);
+        else
+            view_->onKeyUp(key.character, key.virtualKey, key.modifiers);
+    }
 }
 
 bool EditorSession::pumpUntil(const std::function<bool()>& until, int timeoutMs)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@ struct Options {
     std::string stateIn;
     std::string stateOut;
     int32 block = 512;
+    std::optional<double> tail;
     std::optional<RenderSignal> signal;
     std::string input;
     std::string output;
@@ -58,6 +60,8 @@ std::string usage(const RenderProgram& p)
           "  --state FILE        restore a saved plug-in state first (as --save-state writes it)\n"
           "  --save-state FILE   write the plug-in state after the render\n"
           "  --block FRAMES      frames per process call, 1 to 8192 (default 512)\n"
+          "  --tail S            seconds of silence played after the sound so that the effect's\n"
+          "                      tail is written too, 0 to 600 (default: how long it sounds on)\n"
           "  --generate SIGNAL   play a generated signal instead of INPUT: sine:HZ, or\n"
           "                      impulse (one sample at 100 ms), at -6 dBFS\n"
           "  --seconds S         its length, 0.001 to 600 (default 2)\n"
@@ -125,6 +129,11 @@ Options parse(int argc, char** argv, const RenderProgram& p)
             if (!n || *n < 1 || *n > 8192)
                 refuse("--block wants 1 to 8192 frames, not \"" + text + "\"");
             o.block = *n;
+        } else if (arg == "--tail") {
+            const std::string text = value();
+            o.tail = number<double>(text);
+            if (!o.tail || !(*o.tail >= 0.0 && *o.tail <= 600.0))
+                refuse("--tail wants 0 to 600 seconds, not \"" + text + "\"");
         } else if (arg == "--generate") {
             o.signal = signalOf(value());
         } else if (arg == "--seconds") {
@@ -242,6 +251,7 @@ int run(int argc, char** argv, const RenderProgram& p)
     // A host's controller writes the shared values first; the points then tell the component.
     for (const auto& [index, value] : job.changes)
         effect.setFromHost(index, value);
+    job.tailSeconds = o.tail.value_or(p.tailSeconds ? std::clamp(p.tailSeconds(effect), 0.0, 600.0) : 0.0);
 
     const RenderResult result = renderWav(effect.component(), job);
     if (!result.ok)
@@ -255,6 +265,12 @@ int run(int argc, char** argv, const RenderProgram& p)
     std::printf("wrote %s: %lld frames, %d channel%s, %d Hz, peak %.4f\n", o.output.c_str(),
         (long long)result.frames, int(job.outputChannels), job.outputChannels == 1 ? "" : "s",
         int(result.sampleRate), double(result.peak));
+    // A float file keeps what lies beyond full scale, but a player or a fixed-point copy
+    // clips it.
+    if (result.clipped > 0)
+        std::fprintf(stderr, "%s: warning: %s clips: peak %+.1f dBFS, %lld samples above 0 dBFS\n",
+            p.name.c_str(), o.output.c_str(), 20.0 * std::log10(double(result.peak)),
+            (long long)result.clipped);
     return 0;
 }
 

@@ -60,7 +60,18 @@ tresult SkinWindow::setTitle(const char8* title)
 {
     log_->add(tag("setTitle") + " " + quoted(title));
     title_ = title ? title : "";
+    if (embedded_)
+        embedded_->window().setTitle(title_);
     return kResultOk;
+}
+
+void SkinWindow::embed(std::unique_ptr<EditorSession> editor)
+{
+    embedded_ = std::move(editor);
+    if (closed_)
+        embedded_.reset();
+    if (embedded_ && !title_.empty())
+        embedded_->window().setTitle(title_);
 }
 
 tresult SkinWindow::close()
@@ -72,6 +83,8 @@ tresult SkinWindow::close()
     shown_ = false;
     // The window lives through its own close even when the service lets go of it.
     IPtr<SkinWindow> keep(this);
+    // As a host's window goes, the editor view in it is removed and released first.
+    embedded_.reset();
     notifications_.forEach(
         [&](ICloseWindowNotification* n) { n->onWindowClosed(static_cast<IHostWindow*>(this)); });
     if (onClosed_)

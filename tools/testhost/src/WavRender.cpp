@@ -139,6 +139,8 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
         return failed(in.name() + " has an unusable sample rate of " + std::to_string(in.rate()) + " Hz");
     if (job.blockSize < 1 || job.blockSize > 8192)
         return failed("the block size must be 1 to 8192 frames");
+    if (!(job.tailSeconds >= 0.0 && job.tailSeconds <= 600.0))
+        return failed("the tail must be 0 to 600 seconds");
     const int32 inChannels = job.inputChannels;
     const int32 outChannels = job.outputChannels;
     if (inChannels < 1 || inChannels > 2 || outChannels < 1 || outChannels > 2)
@@ -163,12 +165,15 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     if (out.get() == nullptr)
         return failed("cannot write " + part + ": " + sf_strerror(nullptr));
 
-    const sf_count_t total = in.frames();
+    const sf_count_t sound = in.frames();
+    const sf_count_t total = sound + sf_count_t(std::llround(job.tailSeconds * in.rate()));
     const int32 block = job.blockSize;
     const bool progress = job.progress && isatty(STDERR_FILENO) != 0;
     std::vector<float> frames(std::size_t(block) * std::size_t(in.channels()));
     std::vector<float> written(std::size_t(block) * std::size_t(outChannels));
     sf_count_t done = 0;
+    sf_count_t fed = 0; // frames handed to the effect, the tail's silence included
+    sf_count_t clipped = 0;
     bool readFailed = false;
     bool writeFailed = false;
     int lastPercent = -1;
@@ -185,11 +190,17 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
             for (const auto& [id, value] : job.changes)
                 changes.add(ParamID(id), 0, value);
         }
-        const sf_count_t got = in.read(frames.data(), block);
-        if (got < 0 || (got == 0 && done < total)) {
+        const sf_count_t wanted = std::min(sf_count_t(block), sound - std::min(fed, sound));
+        sf_count_t got = wanted > 0 ? in.read(frames.data(), wanted) : 0;
+        if (got < 0 || got < wanted) {
             readFailed = true;
             return 0;
         }
+        // Past the sound, silence until the tail is written.
+        const sf_count_t silent = std::min(sf_count_t(block) - got, total - fed - got);
+        std::fill_n(frames.begin() + got * in.channels(), silent * in.channels(), 0.0f);
+        got += silent;
+        fed += got;
         for (sf_count_t i = 0; i < got; ++i) {
             const float* f = frames.data() + i * in.channels();
             if (inChannels == 1) {
@@ -204,9 +215,13 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     plan.after = [&](int32, int32 samples, AudioBuffers& buffers, ParameterChanges&) {
         if (samples <= 0 || writeFailed)
             return;
-        for (int32 i = 0; i < samples; ++i)
-            for (int32 c = 0; c < outChannels; ++c)
-                written[std::size_t(i * outChannels + c)] = buffers.channel(0, c)[i];
+        for (int32 i = 0; i < samples; ++i) {
+            for (int32 c = 0; c < outChannels; ++c) {
+                const float v = buffers.channel(0, c)[i];
+                written[std::size_t(i * outChannels + c)] = v;
+                clipped += std::fabs(v) > 1.0f ? 1 : 0;
+            }
+        }
         if (sf_writef_float(out.get(), written.data(), samples) != samples)
             writeFailed = true;
         done += samples;
@@ -246,6 +261,7 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     r.frames = done;
     r.sampleRate = in.rate();
     r.peak = report.peak;
+    r.clipped = clipped;
     return r;
 }
 

@@ -8,7 +8,7 @@
 
 namespace qb::testhost {
 
-WavSummary summarizeWav(const std::string& path)
+WavSummary summarizeWav(const std::string& path, std::vector<float>* samples)
 {
     WavSummary s;
     SF_INFO info {};
@@ -26,6 +26,8 @@ WavSummary summarizeWav(const std::string& path)
     sf_count_t total = 0;
     for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;) {
         total += n;
+        if (samples != nullptr)
+            samples->insert(samples->end(), block.begin(), block.begin() + n * info.channels);
         for (sf_count_t i = 0; i < n * info.channels; ++i) {
             const float y = block[size_t(i)];
             s.finite = s.finite && std::isfinite(y);

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "sdk/gui/X11Keys.h"
 
 namespace qb::testhost {
 
@@ -12,7 +15,10 @@ template <class T> struct Reply {
     T* p;
     ~Reply() { std::free(p); }
 };
+constexpr const char* kDefaultTitle = "qb318-testhost editor";
 } // namespace
+
+X11HostWindow::X11HostWindow() = default;
 
 std::unique_ptr<X11HostWindow> X11HostWindow::create(int width, int height, std::string& error)
 {
@@ -41,13 +47,15 @@ std::unique_ptr<X11HostWindow> X11HostWindow::create(int width, int height, std:
     w->window_ = xcb_generate_id(w->connection_);
     w->width_ = width;
     w->height_ = height;
-    const uint32_t values[] = { screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    // Keys come to the host's window, which hands them to the editor view; the editor's own
+    // windows take none.
+    const uint32_t values[] = { screen->black_pixel,
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE };
     xcb_create_window(w->connection_, XCB_COPY_FROM_PARENT, w->window_, w->root_, 0, 0, uint16_t(width),
         uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
         XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    static const char kTitle[] = "qb318-testhost editor";
-    xcb_change_property(w->connection_, XCB_PROP_MODE_REPLACE, w->window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-        8, sizeof kTitle - 1, kTitle);
+    w->keyReader_ = std::make_unique<Kolvarden::x11::KeyReader>(w->connection_);
+    w->setTitle(kDefaultTitle);
     xcb_map_window(w->connection_, w->window_);
     w->sync();
     return w;
@@ -75,6 +83,36 @@ void X11HostWindow::resize(int width, int height)
     const uint32_t values[] = { uint32_t(width), uint32_t(height) };
     xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     sync();
+}
+
+void X11HostWindow::setTitle(const std::string& title)
+{
+    title_ = title;
+    if (!window_)
+        return;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+        uint32_t(title.size()), title.data());
+    sync();
+}
+
+void X11HostWindow::keep(xcb_generic_event_t* event) const
+{
+    const uint8_t type = event->response_type & 0x7F;
+    if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) && keyReader_) {
+        auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        Kolvarden::VstKeyCode record;
+        if (keyReader_->read(e, type == XCB_KEY_PRESS, record))
+            keys_.push_back({ char16_t(record.character), int16_t(record.virt), int16_t(record.modifier),
+                type == XCB_KEY_PRESS });
+    }
+    std::free(event);
+}
+
+std::vector<HostKey> X11HostWindow::takeKeys()
+{
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connection_))
+        keep(e);
+    return std::exchange(keys_, {});
 }
 
 void X11HostWindow::destroy()
@@ -147,9 +185,9 @@ void X11HostWindow::releaseButton(int button)
 void X11HostWindow::sync() const
 {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    // The host reads nothing of its own window's events.
+    // Of its own window's events the host keeps only the keys.
     while (xcb_generic_event_t* e = xcb_poll_for_event(connection_))
-        std::free(e);
+        keep(e);
 }
 
 } // namespace qb::testhost

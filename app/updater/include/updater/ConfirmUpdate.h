@@ -1,16 +1,20 @@
 // One online update run of the mixer application, started by the about page: fetch the update
 // list, read it against the installed versions, probe the download host, let the person confirm
 // in the dialog, download the picked packages side by side, then unpack the ones to install and
-// run the launchers one after another. The end of a run, whatever it was, is finish(). GUI
-// thread only.
+// run the launchers one after another. The downloads' failures are summed up in one box; an
+// installer, which closes the application, ends the chain. The end of a run, whatever it was, is
+// finish(). GUI thread only.
 #pragma once
 
+#include "updater/CollectingDownloadUi.h"
 #include "updater/UnzipAction.h"
 #include "updater/UpdateAction.h"
 #include "updater/UpdateItem.h"
 #include "updater/Version.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QObject>
@@ -32,6 +36,8 @@ public:
     // An update list is kilobytes; a longer answer is no list.
     static constexpr qint64 kMaxListSize = 4 * 1024 * 1024;
     static constexpr int kListTimeoutMs = 60000;
+    // Packages a list offers that the dialog shows, in list order; the maker's lists offer a few.
+    static constexpr int kMaxOfferedItems = 16;
 
     // parent: the about page, which owns the run and is the parent of its dialogs and actions;
     // its setup data gives the memory server that must have the device open.
@@ -86,6 +92,9 @@ private:
     HostCheck* hostCheck_;
     QPointer<QProgressDialog> progress_;
     QList<DownloadedFile> archives_;
+    CollectingDownloadUi downloadMessages_;
+    QHash<const QObject*, int> downloadRows_; // each download's row in the dialog
+    QMap<int, QString> failedDownloads_; // by row: the names of the downloads that failed
     QUrl requestAddress_;
     int redirects_ = 0;
     int listTimeoutMs_ = kListTimeoutMs;

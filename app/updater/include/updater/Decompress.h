@@ -8,7 +8,9 @@
 // over: only stored and deflated entries without encryption, within the limits on entries,
 // unpacked size and ratio, and no two entries sharing their data. Read errors and checksum
 // mismatches fail the extraction. With a package check, the archive must also carry a signed
-// manifest that describes it and lists every entry with its digest (PackageManifest.h).
+// manifest that describes it and lists every entry with its digest (PackageManifest.h); a
+// refused package's error text says why: unsigned, another package or version, or an entry
+// that differs from the signed one.
 //
 // Names are UTF-8 when the archive says so or when they are valid UTF-8; any other name is in
 // the Japanese code page of the systems the packages are made on, and is decoded once: the
@@ -16,9 +18,9 @@
 #pragma once
 
 #include "updater/PackageManifest.h"
+#include "updater/VerifiedPackage.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,13 +55,14 @@ public:
     // Unpacks archivePath into targetFolder (an existing folder that must not be a link),
     // appending the full path of every unpacked file and link to files. On failure files is
     // emptied and errorText() says why; what was unpacked before the failure stays on disk,
-    // except the entry a cancel interrupted. Emits progress(done, total) once before the first
-    // entry and after each. [any-thread]
+    // except the entry a cancel interrupted. Emits progress(0, total) once the archive's entry
+    // count is read (an archive without entries too, before it fails), then progress(done,
+    // total) after each entry. [any-thread]
     bool extract(const QString& archivePath, const QString& targetFolder, QStringList& files);
 
-    // After a successful extraction with a package check: the SHA-256 digest of every unpacked
-    // file (of a link: of its target text) by full path, as the signed manifest lists it.
-    QHash<QString, QByteArray> digests() const { return digests_; }
+    // After a successful extraction with a package check: every unpacked entry with the digest
+    // the signed manifest lists for it. Empty otherwise.
+    VerifiedPackage package() const { return package_; }
 
     // Asks a running extraction to stop, within the entry it is writing; it then fails. [any-thread]
     void cancel() { cancel_.store(true); }
@@ -69,6 +72,10 @@ public:
 
     static QString corruptedText(const QString& archivePath);
     static QString folderErrorText();
+    // Why a package was refused.
+    static QString unsignedText(const QString& archivePath);
+    static QString otherPackageText(const QString& archivePath);
+    static QString alteredText(const QString& archivePath, const QString& entry);
 
 Q_SIGNALS:
     void progress(int unzipped, int total);
@@ -78,7 +85,7 @@ private:
     QString error_;
     ExtractLimits limits_;
     std::optional<PackageCheck> check_;
-    QHash<QString, QByteArray> digests_;
+    VerifiedPackage package_;
 };
 
 } // namespace qb::updater

@@ -4,7 +4,6 @@
 
 #include "updater/Decompress.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -25,11 +24,11 @@ public:
     Decompress& extractor() { return extractor_; }
     QString archivePath() const { return archivePath_; }
     // Valid after finished(): whether the archive unpacked (an archive of folders alone
-    // unpacks without files), the unpacked files (empty on failure), their digests (with a
-    // package check) and the error text.
+    // unpacks without files), the unpacked files (empty on failure), the checked package (with
+    // a package check) and the error text.
     bool succeeded() const { return error_.isEmpty(); }
     QStringList files() const { return files_; }
-    QHash<QString, QByteArray> digests() const { return digests_; }
+    VerifiedPackage package() const { return package_; }
     QString errorText() const { return error_; }
     QString targetFolder() const { return targetFolder_; }
     // The extraction ended because it was asked to stop (not: it was asked after it ended).
@@ -51,7 +50,7 @@ private:
     QString archivePath_;
     QString targetFolder_;
     QStringList files_;
-    QHash<QString, QByteArray> digests_;
+    VerifiedPackage package_;
     QString error_;
 };
 

@@ -24,6 +24,7 @@ class QNetworkAccessManager;
 class QSaveFile;
 class QTemporaryFile;
 class QTimer;
+class QUrl;
 
 namespace qb::updater {
 
@@ -55,6 +56,11 @@ public:
     void setWatchdogInterval(int ms) { watchdogMs_ = ms; }
     // Bytes a download may have at most (tests lower it).
     void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
+    // Where the messages, questions and the dialog go from now on (before startDownload). Not owned.
+    void setUi(DownloadUi* ui) { ui_ = ui; }
+
+    // The port an FTP address is fetched from: the one it names, else 21.
+    static quint16 ftpPort(const QUrl& url);
 
     static QString networkErrorText();
     static QString connectionErrorText();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -42,8 +43,11 @@ protected:
 
 private:
     void load();
+    // The line's text in its full colour on a transparent ground, baseline at the font's ascent.
+    QImage picture(const QString& text) const;
 
     std::vector<Line> lines_;
+    std::vector<QImage> pictures_; // one per line, made once
     QTimer* timer_;
 };
 

@@ -1,7 +1,9 @@
 // What the launchers need of the platform and the user interface, gathered so that tests can
-// replace each part: the message boxes, the check and private copy of the program, the
+// replace each part: the message boxes, the checked private copy of the package, the
 // administrator question, the start of a detached program and the closing of the application.
 #pragma once
+
+#include "updater/VerifiedPackage.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -29,19 +31,12 @@ public:
 void setUpdatePrompts(UpdatePrompts* prompts);
 UpdatePrompts* updatePrompts();
 
-// Copies program, a regular file (not a link), into a new folder of the user's private folder
-// (PrivateFolder.h), hashing the bytes as they are copied: the copy's path when they have the
-// SHA-256 digest, else empty and nothing stays. The copy is what starts, so the program cannot
-// be changed between its check and its start. why (optional) gets a short reason. [any-thread]
-QString stageVerifiedCopy(const QString& program, const QByteArray& digest, QString* why = nullptr);
-// Removes a copy made by stageVerifiedCopy and its folder. [any-thread]
-void removeStagedCopy(const QString& copy);
-
 struct LaunchContext {
     UpdatePrompts* prompts = nullptr; // null: Cancel, no warnings
-    // The program to start in place of program: its checked private copy, or empty when it
-    // does not have the digest the signed package lists for it (may warn on its own).
-    std::function<QString(QObject* parent, const QString& program, const QByteArray& digest)> stage;
+    // The folder to start program (an absolute path inside package's folder) from: the
+    // package's checked private copy (stagePackage). Empty when program is no file of the
+    // package or an entry no longer has the digest the signed package lists for it; may warn.
+    std::function<QString(QObject* parent, const VerifiedPackage& package, const QString& program)> stage;
     std::function<bool()> isAdministrator;
     // Starts program (an absolute path) detached with these arguments in workingFolder, never
     // through a shell; true when it started.
@@ -51,8 +46,8 @@ struct LaunchContext {
     std::function<void()> closeApplication;
 };
 
-// The running application's context: the prompts installed at the time, stageVerifiedCopy
-// (warning once when the check fails), the effective user being root as administrator,
+// The running application's context: the prompts installed at the time, stagePackage
+// (warning once, with the reason, when the copy fails), the effective user being root as administrator,
 // QProcess::startDetached for absolute paths only, and a posted quit event (or the closer set).
 LaunchContext applicationLaunchContext();
 

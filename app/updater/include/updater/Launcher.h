@@ -1,7 +1,8 @@
 // The last steps of an update: start the firmware updater or the installer found in an unpacked
-// package. Both ask the user first, then start a private copy of the program made from bytes
-// that have the digest the package's signed manifest lists; nothing else starts. The program
-// runs in its package's folder.
+// package. Both ask the user first, then copy the whole package into the private folder, every
+// entry checked against the digest its signed manifest lists (VerifiedPackage.h), and start the
+// program there, in its folder of the copy: a file changed after the check neither runs nor is
+// read by the program.
 #pragma once
 
 #include "updater/LaunchContext.h"
@@ -19,23 +20,25 @@ namespace qb::updater {
 class Launcher : public UpdateAction {
     Q_OBJECT
 public:
-    // parent: owner of the message boxes. digest: the SHA-256 digest the package's signed
-    // manifest lists for the program (empty: nothing starts). groups: the package's group map,
-    // which orders the launchers of one update.
-    Launcher(QObject* parent, const QString& programPath, const QByteArray& digest,
+    // parent: owner of the message boxes. programPath: the program, a file of package (else
+    // nothing starts). groups: the package's group map, which orders the launchers of one update.
+    Launcher(QObject* parent, const QString& programPath, const VerifiedPackage& package,
         const QMap<std::int32_t, std::int32_t>& groups, LaunchContext context = applicationLaunchContext());
 
     QString programPath() const { return programPath_; }
-    QByteArray digest() const { return digest_; }
+    const VerifiedPackage& package() const { return package_; }
+    // The digest the signed manifest lists for the program; empty when it is no file of it.
+    QByteArray digest() const;
     QMap<std::int32_t, std::int32_t> groups() const { return groups_; }
 
 protected:
     // Asks Continue/Cancel; on Cancel reports finished(false) and returns false.
     bool confirm(const QString& text, Qt::TextFormat format);
-    // The checked private copy to start; on failure reports finished(false) and returns empty.
+    // Copies the package into the private folder (stagedFolder()) and returns the program's copy
+    // in it; on failure reports finished(false) and returns empty.
     QString stage();
-    // The folder of the program in its package, where it runs.
-    QString packageFolder() const;
+    // The private copy of the package, ending in "/"; empty before stage().
+    QString stagedFolder() const { return staged_; }
     // Reports once; later calls do nothing.
     void report(bool ok);
 
@@ -43,8 +46,9 @@ protected:
 
 private:
     QString programPath_;
-    QByteArray digest_;
+    VerifiedPackage package_;
     QMap<std::int32_t, std::int32_t> groups_;
+    QString staged_;
     bool reported_ = false;
 };
 
@@ -54,7 +58,7 @@ class FirmUpdater : public Launcher {
     Q_OBJECT
 public:
     using Launcher::Launcher;
-    // Waits for a running updater; its private copy goes.
+    // Waits for a running updater; the private copy of its package goes.
     ~FirmUpdater() override;
 
     void execute() override;
@@ -67,7 +71,6 @@ private Q_SLOTS:
 
 private:
     QProcess* process_ = nullptr;
-    QString copy_;
 };
 
 // The program and arguments that start an installer, chosen by the installer's suffix.
@@ -88,11 +91,11 @@ inline constexpr char kElevationProgram[] = "/usr/bin/pkexec";
 InstallerCommand elevatedCommand(const InstallerCommand& command, bool administrator);
 
 // Starts a software installer detached and closes the application, which the installer may
-// replace. A start failure warns and leaves the application open.
+// replace; the update ends there. A start failure warns and leaves the application open.
 class ToolsUpdater : public Launcher {
     Q_OBJECT
 public:
-    ToolsUpdater(QObject* parent, const QString& programPath, const QByteArray& digest,
+    ToolsUpdater(QObject* parent, const QString& programPath, const VerifiedPackage& package,
         const QMap<std::int32_t, std::int32_t>& groups, const QString& displayName,
         LaunchContext context = applicationLaunchContext());
 

@@ -4,6 +4,7 @@
 
 #include "updater/DownloadUi.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -44,5 +45,12 @@ public:
 
 // The title of every box and dialog of the updater.
 QString updaterTitle();
+
+// A modal message box titled updaterTitle() on parent's window, its text shown as plain text
+// (texts of the updater carry names from the network); the button clicked, Cancel (or Escape's
+// button) when closed. [main-thread]
+QMessageBox::StandardButton showPlainTextBox(QMessageBox::Icon icon, QObject* parent, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 } // namespace qb::updater

@@ -27,6 +27,12 @@
 
 namespace qb::ampsim {
 
+// A host sample as the model takes it: what is not finite is silence.
+inline double finiteOrSilence(float x)
+{
+    return std::isfinite(x) ? double(x) : 0.0;
+}
+
 // Input gain of a model's input level control (40..88 in 1 dB steps, 64 = 0 dB): 1/64 at 64.
 inline double modelInputGain(int32_t level)
 {
@@ -103,7 +109,9 @@ public:
         meterPeak(0, inL, frames);
         meterPeak(1, inR, frames);
         for (int32_t i = 0; i < frames; ++i) {
-            const double left = inL[i], right = inR[i];
+            // A sample that is not finite is heard as silence: inside the model's recursions
+            // it would stay for good.
+            const double left = finiteOrSilence(inL[i]), right = finiteOrSilence(inR[i]);
             settleSmoothers();
             const double wet = engine().model(left + right);
             const double m = current(kBypassSmoother);
@@ -138,7 +146,7 @@ public:
         float* outL = outputs[0];
         float* outR = outputs[lastChannel];
         for (int32_t i = 0; i < frames; ++i) {
-            const float sum = flushToFloat(double(inL[i]) + double(inR[i]));
+            const float sum = flushToFloat(finiteOrSilence(inL[i]) + finiteOrSilence(inR[i]));
             outL[i] = sum;
             outR[i] = sum;
         }

@@ -128,6 +128,11 @@ void OChannel_StripEditor::onClose()
 {
     forgetPanes();
     clearBusyFlags();
+    // The effect may go before the editor does: a closed editor keeps nothing of it.
+    setMorphDataManager(nullptr);
+    effect_ = nullptr;
+    core_ = nullptr;
+    storage_ = nullptr;
 }
 
 // --- Values, messages and notifications -----------------------------------------------------------

@@ -116,8 +116,8 @@ tresult OVst3ControllerWrapper::terminate()
     }
     endAllAutomaticEdits();
     endAllEditorEdits();
-    setStorage(nullptr);
     setEffect(nullptr);
+    setStorage(nullptr);
     views_.removeAll();
     currentView_ = nullptr;
     return EditControllerEx1::terminate();
@@ -145,8 +145,8 @@ tresult OVst3ControllerWrapper::notify(IMessage* message)
         return kResultOk;
     }
     if (messageIs(message, "DisconnectEffectPointer")) {
-        setStorage(nullptr);
         setEffect(nullptr);
+        setStorage(nullptr);
         return kResultOk;
     }
     const bool stereo = messageIs(message, "STEREO");
@@ -181,7 +181,21 @@ tresult OVst3ControllerWrapper::notify(IMessage* message)
 
 void OVst3ControllerWrapper::setEffect(OEffect* effect)
 {
+    if (effect != effect_)
+        closeEditorViews();
     effect_ = effect;
+}
+
+void OVst3ControllerWrapper::closeEditorViews()
+{
+    // An open editor reads the effect's storage on every tick: it closes while that is still
+    // there. Each view leaves the list as it closes.
+    while (views_.count() > 0) {
+        ControllerView* view = views_.at(views_.count() - 1);
+        view->effectGone();
+        views_.remove(view);
+    }
+    currentView_ = nullptr;
 }
 
 void OVst3ControllerWrapper::setStorage(OParameterStorageBase* storage)

@@ -1,5 +1,8 @@
 #include "gui/vst3/FrameWidgetImps.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "gui/vst3/OVst3EditorViewWrapper.h"
 #include "gui/vst3/OWQZFrame.h"
 #include "sdk/gui/FrameWindow.h"
@@ -50,11 +53,18 @@ void FrameTextEditImp::takeFocus()
     ORect r;
     getRect(r);
     FocusWindow::Handlers handlers;
+    // Noted before the view hears of it: the key may close the field, and this with it.
     handlers.key = [this](const VstKeyCode& key, bool down) {
-        if (down)
+        const auto at = std::find(held_.begin(), held_.end(), key);
+        if (down) {
+            if (at == held_.end())
+                held_.push_back(key);
             view_.onKeyDown(char16(key.character), int16(key.virt), int16(key.modifier));
-        else
+        } else {
+            if (at != held_.end())
+                held_.erase(at);
             view_.onKeyUp(char16(key.character), int16(key.virt), int16(key.modifier));
+        }
     };
     handlers.lost = [this] { focusLost(); };
     focus_ = w->createFocusWindow(CRect(r.left, r.top, r.right, r.bottom), std::move(handlers));
@@ -63,6 +73,14 @@ void FrameTextEditImp::takeFocus()
 void FrameTextEditImp::releaseFocus()
 {
     focus_.reset();
+    if (!held_.empty())
+        view_.releaseKeys(std::exchange(held_, {}));
+}
+
+void FrameTextEditImp::frameGone()
+{
+    focus_.reset();
+    held_.clear();
 }
 
 int32_t FrameMatrixMenuImp::runPopup(const OPopupDesc& popup)

@@ -16,15 +16,6 @@
 
 namespace Kolvarden::Vst {
 
-namespace {
-
-bool sameKey(const VstKeyCode& a, const VstKeyCode& b)
-{
-    return a.character == b.character && a.virt == b.virt && a.modifier == b.modifier;
-}
-
-} // namespace
-
 OVst3ControlWrapper::OVst3ControlWrapper(
     OGuiEditor* editor, const CRect& size, CControlListener* listener, int32 tag, CBitmap* background)
     : CControl(size, listener, tag, background)
@@ -136,8 +127,7 @@ int32 OVst3ControlWrapper::handleKeyDown(const VstKeyCode& key)
         const char character = toCharacterCode(key);
         const OModifierKeys modifiers = keyModifiers(key);
         const int32_t number = toFrameworkVirtualKey(key);
-        auto it = std::find_if(
-            pressedKeys_.begin(), pressedKeys_.end(), [&](const VstKeyCode& k) { return sameKey(k, key); });
+        auto it = std::find(pressedKeys_.begin(), pressedKeys_.end(), key);
         if (it == pressedKeys_.end()) {
             handled = editor_->onKeyDown(event, character, modifiers, number, event.getTicks());
             if (handled)
@@ -160,8 +150,7 @@ int32 OVst3ControlWrapper::handleKeyUp(const VstKeyCode& key)
     if (CFrame* frame = getFrame()) {
         FrameEventImp imp(frame);
         OEvent event(&imp);
-        auto it = std::find_if(
-            pressedKeys_.begin(), pressedKeys_.end(), [&](const VstKeyCode& k) { return sameKey(k, key); });
+        auto it = std::find(pressedKeys_.begin(), pressedKeys_.end(), key);
         if (it != pressedKeys_.end())
             pressedKeys_.erase(it);
         handled = editor_->onKeyUp(

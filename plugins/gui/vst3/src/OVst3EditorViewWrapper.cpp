@@ -1,6 +1,7 @@
 #include "gui/vst3/OVst3EditorViewWrapper.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/OJ7QParameterStorage.h"
 #include "framework/vst3/OVst3ControllerWrapper.h"
@@ -97,6 +98,11 @@ bool OVst3EditorViewWrapper::open(void* parent)
     if (frame != nullptr || editor_ == nullptr)
         return false;
     if (OVst3ControllerWrapper* controller = wrapperController()) {
+        // Without an effect the editor would have nothing to show and nothing to edit.
+        if (controller->getEffect() == nullptr)
+            return false;
+        // A component initialized again since knows nothing of the editor yet.
+        controller->sendBinaryMessage("ConnectEditorPointer", "Ptr4", &editor_, sizeof editor_);
         controller->addEditorView(this);
         if (controller->isActiveState() != active_) {
             active_ = controller->isActiveState();
@@ -147,6 +153,12 @@ void OVst3EditorViewWrapper::close()
     frame = nullptr;
 }
 
+void OVst3EditorViewWrapper::effectGone()
+{
+    getTimer()->stop();
+    close();
+}
+
 tresult OVst3EditorViewWrapper::onWheel(float distance)
 {
     if (frame == nullptr)
@@ -160,19 +172,43 @@ tresult OVst3EditorViewWrapper::onKeyDown(char16 key, int16 keyCode, int16 modif
 {
     if (frame == nullptr)
         return kResultFalse;
-    return frame->handleKeyDown(keyRecord(key, keyCode, modifiers)) == 1 ? kResultOk : kResultFalse;
+    ++keyDepth_;
+    const bool taken = frame->handleKeyDown(keyRecord(key, keyCode, modifiers)) == 1;
+    --keyDepth_;
+    releasePendingKeys();
+    return taken ? kResultOk : kResultFalse;
 }
 
 tresult OVst3EditorViewWrapper::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
     if (frame == nullptr)
         return kResultFalse;
-    return frame->handleKeyUp(keyRecord(key, keyCode, modifiers)) == 1 ? kResultOk : kResultFalse;
+    ++keyDepth_;
+    const bool taken = frame->handleKeyUp(keyRecord(key, keyCode, modifiers)) == 1;
+    --keyDepth_;
+    releasePendingKeys();
+    return taken ? kResultOk : kResultFalse;
+}
+
+void OVst3EditorViewWrapper::releaseKeys(const std::vector<VstKeyCode>& keys)
+{
+    pendingReleases_.insert(pendingReleases_.end(), keys.begin(), keys.end());
+    releasePendingKeys();
+}
+
+void OVst3EditorViewWrapper::releasePendingKeys()
+{
+    if (keyDepth_ > 0)
+        return;
+    // A closing editor has nothing left that holds a key.
+    for (const VstKeyCode& key : std::exchange(pendingReleases_, {}))
+        if (frame != nullptr && editor_ != nullptr && editor_->isOpen())
+            onKeyUp(char16(key.character), int16(key.virt), int16(key.modifier));
 }
 
 tresult OVst3EditorViewWrapper::onFocus(TBool state)
 {
-    if (editor_ != nullptr) {
+    if (editor_ != nullptr && editor_->isOpen()) {
         if (state)
             editor_->onFocusIn();
         else

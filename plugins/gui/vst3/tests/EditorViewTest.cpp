@@ -45,6 +45,7 @@
 #include "sdk/draw/Image.h"
 #include "sdk/draw/ResourceTable.h"
 #include "sdk/gui/FrameInput.h"
+#include "sdk/vst/CVSTGUITimer.h"
 #include "testhost/ComponentHandler.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
@@ -395,6 +396,152 @@ TEST_F(EditorViewTest, RemovedAndAttachedAgainTheViewOpensAFreshFrame)
     EXPECT_TRUE(session_->pumpUntil([&] { return shown(); }));
 }
 
+// A timer of the host's own on its loop: its ticks show the loop ran on.
+class LoopProbe : public qb::testhost::HostObject<ITimerHandler> {
+public:
+    void onTimer() override { ++ticks; }
+    int ticks = 0;
+};
+
+// The orders in which a host may take the effect apart around its editor view.
+enum class Teardown {
+    kRemovedFirst, // removed, then disconnected and terminated; released last
+    kTerminatedWhileAttached, // disconnected and terminated with the view attached
+    kComponentTerminatedAlone, // the component terminated while connected and attached
+    kHalvesReleasedFirst, // both halves terminated and released; the view removed after
+};
+
+struct TeardownCase {
+    const char* name;
+    Teardown order;
+};
+
+class LifecycleTest : public EditorViewTest {
+protected:
+    void terminateBoth()
+    {
+        pair_->disconnect();
+        pair_->component->terminate();
+        pair_->controller->terminate();
+    }
+    // Pumps until the host's own timer has ticked a few times, as long as the view's timer
+    // would take to tick.
+    void pumpHostTicks()
+    {
+        auto probe = qb::testhost::make<LoopProbe>();
+        ASSERT_EQ(loop_->registerTimer(probe.get(), OVst3EditorViewWrapper::kTimerPeriodMs), kResultOk);
+        EXPECT_TRUE(session_->pumpUntil([&] { return probe->ticks >= 4; }));
+        loop_->unregisterTimer(probe.get());
+    }
+};
+
+class TeardownTest : public LifecycleTest, public testing::WithParamInterface<TeardownCase> { };
+
+TEST_P(TeardownTest, TheEditorLetsGoBeforeItsEffectGoes)
+{
+    auto* controller = static_cast<OVst3ControllerWrapper*>(view_->getController());
+    // A drag in progress and an edit open at the host when the effect goes.
+    const OPoint knob = centre(HarnessEditor::kKnobRects[0]);
+    session_->window().movePointer(knob.x, knob.y);
+    session_->window().pressButton(1);
+    ASSERT_TRUE(session_->pumpUntil([&] { return editor_->getCapturePane() != nullptr; }));
+    switch (GetParam().order) {
+    case Teardown::kRemovedFirst:
+        ASSERT_EQ(session_->remove(), kResultOk);
+        terminateBoth();
+        break;
+    case Teardown::kTerminatedWhileAttached:
+        terminateBoth();
+        break;
+    case Teardown::kComponentTerminatedAlone:
+        pair_->component->terminate();
+        break;
+    case Teardown::kHalvesReleasedFirst:
+        pair_.reset();
+        break;
+    }
+    // Closed while its effect was still there, and nothing of it runs on.
+    EXPECT_FALSE(editor_->isOpen());
+    EXPECT_EQ(editor_->getValueSource(), nullptr);
+    EXPECT_EQ(editor_->getCapturePane(), nullptr);
+    EXPECT_FALSE(view_->getTimer()->isRunning());
+    EXPECT_EQ(view_->getWQZFrame(), nullptr);
+    EXPECT_EQ(controller->editorViewCount(), 0);
+    EXPECT_EQ(controller->getEffect(), nullptr);
+    EXPECT_TRUE(controller->editorEdits().empty());
+    if (pair_) {
+        EXPECT_EQ(pair_->component->getEditor(), nullptr);
+    }
+    const uint32 ticks = view_->editorTicks();
+    session_->window().releaseButton(1);
+    pumpHostTicks();
+    EXPECT_EQ(view_->editorTicks(), ticks);
+    // Input and host calls that still reach the view find nothing to do.
+    EXPECT_EQ(view_->onKeyDown('a', 0, 0), kResultFalse);
+    EXPECT_EQ(view_->onWheel(1.0f), kResultFalse);
+    EXPECT_EQ(view_->onFocus(true), kResultFalse);
+    ParamID id = 0;
+    EXPECT_EQ(view_->findParameter(knob.x, knob.y, id), kResultFalse);
+    session_.reset(); // removed (when still attached) and released: the view and its editor go
+    EXPECT_EQ(controller->editorViewCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TeardownTest,
+    testing::Values(TeardownCase { "RemovedThenTerminatedThenReleased", Teardown::kRemovedFirst },
+        TeardownCase { "TerminatedWhileAttachedThenRemovedAndReleased", Teardown::kTerminatedWhileAttached },
+        TeardownCase { "ComponentTerminatedAloneWhileAttached", Teardown::kComponentTerminatedAlone },
+        TeardownCase { "BothHalvesReleasedBeforeTheView", Teardown::kHalvesReleasedFirst }),
+    [](const testing::TestParamInfo<TeardownCase>& info) { return std::string(info.param.name); });
+
+struct ReturnCase {
+    const char* name;
+    bool removedFirst; // else the host keeps the view attached while the effect goes
+};
+
+class EffectReturnsTest : public LifecycleTest, public testing::WithParamInterface<ReturnCase> { };
+
+// The device came back: the host initializes and connects the same halves again and attaches
+// the view once more.
+TEST_P(EffectReturnsTest, AttachedAgainTheEditorWorksOnTheNewEffect)
+{
+    const ReturnCase& c = GetParam();
+    if (c.removedFirst) {
+        ASSERT_EQ(session_->remove(), kResultOk);
+    }
+    terminateBoth();
+    EXPECT_FALSE(editor_->isOpen());
+    if (!c.removedFirst) {
+        ASSERT_EQ(session_->remove(), kResultOk);
+    }
+    // Without an effect there is nothing to open.
+    EXPECT_EQ(session_->attach(), kResultFalse);
+    ASSERT_EQ(pair_->component->initialize(static_cast<IHostApplication*>(host_.get())), kResultOk);
+    ASSERT_EQ(pair_->controller->initialize(static_cast<IHostApplication*>(host_.get())), kResultOk);
+    pair_->connect();
+    pair_->controller->setComponentHandler(handler_.get());
+    ASSERT_EQ(session_->attach(), kResultOk);
+    ASSERT_TRUE(editor_->isOpen());
+    OParameterStorageBase* storage = pair_->controller->getStorage();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(editor_->getValueSource(), storage);
+    EXPECT_EQ(pair_->component->getEditor(), static_cast<OGuiEditor*>(editor_));
+    EXPECT_TRUE(view_->getTimer()->isRunning());
+    EXPECT_EQ(pair_->controller->editorViewCount(), 1);
+    // An edit in the editor reaches the new effect and the host.
+    editor_->onControlChanged(kHarnessGain, 0.25f);
+    EXPECT_EQ(storage->getNormalized(kToyGain), 0.25f);
+    bool performed = false;
+    for (const qb::testhost::HandlerEvent& e : handler_->events())
+        performed |= e.call == qb::testhost::HandlerCall::PerformEdit && e.id == kToyGain && e.value == 0.25;
+    EXPECT_TRUE(performed) << handler_->describe();
+    EXPECT_TRUE(pumpTicks(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EffectReturnsTest,
+    testing::Values(
+        ReturnCase { "RemovedBeforeTerminate", true }, ReturnCase { "TerminatedWhileAttached", false }),
+    [](const testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EditorViewTest, TheParameterFinderAnswersThePaneTag)
 {
     const OPoint knob = centre(HarnessEditor::kKnobRects[1]);
@@ -628,6 +775,33 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextFieldTest,
         FieldCase { "EscapeCancels", "1.5k", kEscapeSymbol, false, 0.0f },
         FieldCase { "AnInvalidTextChangesNothing", "1.5x", kReturnSymbol, false, 0.0f }),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Return and Escape close the field on their press, so their releases go to the host's window,
+// and this host keeps them: the field hands the releases over as it closes, so every value
+// typed is taken, Escape cancels the next, and the editor is left with no key held.
+TEST_F(TextFieldTest, EveryValueTypedInARowEndsByItsKeyWhenTheHostKeepsItsKeys)
+{
+    session_->setForwardsKeys(false);
+    ServerUser user(xvfb_.display());
+    ODrawTextEdit* edit = editor_->edit;
+    const struct {
+        const char* typed;
+        uint32_t endKey;
+        float value;
+    } steps[] = { { "1.5k", kReturnSymbol, 0.75f }, { "500", kReturnSymbol, 0.25f },
+        { "1k", kEscapeSymbol, 0.25f }, { "2k", kReturnSymbol, 1.0f } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        openField(user);
+        if (HasFatalFailure())
+            return;
+        user.type(step.typed);
+        user.key(step.endKey);
+        ASSERT_TRUE(session_->pumpUntil([&] { return !edit->isFieldOpen(); }));
+        EXPECT_TRUE(view_->getControl()->pressedKeys().empty());
+        ASSERT_TRUE(session_->pumpUntil([&] { return edit->getValue() == step.value; })) << edit->getValue();
+    }
+}
 
 // Another window taking the keyboard cancels the edit.
 TEST_F(TextFieldTest, LosingTheKeyboardCancels)

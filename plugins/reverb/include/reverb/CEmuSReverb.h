@@ -12,7 +12,7 @@
 namespace qb::reverb {
 
 // One instance per reverb core. Construction reserves the delay memory (4 MiB of zero pages
-// that take no memory until the program writes them; std::bad_alloc passes on); nothing
+// that take no memory until committed or written; std::bad_alloc passes on); nothing
 // allocates afterwards. Not thread-safe.
 class CEmuSReverb : public CLogicalRegs {
 public:
@@ -29,9 +29,15 @@ public:
     ~CEmuSReverb() override;
 
     // Zeroes the filter states and every memory cell (memory the program never wrote is zero
-    // already and stays untouched; written memory goes back to zero pages); the write position
-    // stays.
+    // already and stays untouched; written memory goes back to zero pages, or is written with
+    // zeros once committed); the write position stays.
     void clearMemory() override;
+    // [main-thread] Makes every page of the delay memory resident, so that the program never
+    // faults a page in on the audio thread (4 MiB from here on, until destruction). A memory
+    // the program wrote before is cleared with it. Call before processing starts.
+    void commitMemory();
+    // Whether commitMemory ran.
+    bool isMemoryCommitted() const { return memory_.committed(); }
     // Every coefficient written through a mixed write lands in the real values, which are
     // what the program multiplies with.
     bool isFloatRegister(uint16_t id) const override;
@@ -65,9 +71,12 @@ private:
         Memory& operator=(const Memory&) = delete;
         Cell* get() const { return cells_; }
         void zero();
+        void commit(bool written);
+        bool committed() const { return committed_; }
 
     private:
         Cell* cells_;
+        bool committed_ = false;
     };
 
     void processSerial(const double* in, double* out, int32_t frames);

@@ -54,6 +54,9 @@ public:
     void setSampleRate(double rate) override;
     // Sizes the block buffers for frames (negative = 0).
     void setBlockSize(int32_t frames) override;
+    // Activation: the emulation's delay memory becomes resident here, so that no block
+    // faults a page in (an instance that is never activated keeps it uncommitted).
+    void resume() override;
     // Clears meters 0 and 1.
     void suspend() override;
     void resetMeters();

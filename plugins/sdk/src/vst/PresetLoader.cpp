@@ -58,6 +58,31 @@ int32 checkPresetClassId(const char8* path, const FUID& classId)
     return answer;
 }
 
+PresetChunk readPresetChunk(const char8* path, ChunkType type, int64 maxBytes)
+{
+    PresetChunk out;
+    FileStream* stream = FileStream::open(path, "rb");
+    if (!stream)
+        return out;
+    {
+        PresetFile file(stream);
+        const PresetFile::Entry* entry = file.readChunkList() ? file.findEntry(presetChunkId(type)) : nullptr;
+        out.listed = entry != nullptr;
+        if (entry && entry->size <= maxBytes
+            && stream->seek(entry->offset, IBStream::kIBSeekSet, nullptr) == kResultOk) {
+            out.bytes.resize(size_t(entry->size));
+            int32 got = 0;
+            out.complete = entry->size == 0
+                || (stream->read(out.bytes.data(), int32(entry->size), &got) == kResultOk
+                    && got == entry->size);
+            if (!out.complete)
+                out.bytes.clear();
+        }
+    }
+    stream->release();
+    return out;
+}
+
 bool PresetLoader::load(const char8* path, const FUID& classId)
 {
     try {
@@ -65,7 +90,7 @@ bool PresetLoader::load(const char8* path, const FUID& classId)
         FileStream* stream = FileStream::open(path, "rb");
         if (!stream)
             return false;
-        bool ok = PresetFile::loadPreset(stream, classId, component_);
+        bool ok = PresetFile::loadPreset(stream, classId, component_, controller_);
         stream->release();
         return ok;
     } catch (...) {
@@ -84,7 +109,7 @@ bool PresetSaver::save(const char8* path, const FUID& classId)
         if (!stream)
             return false;
         int64 size = 0;
-        bool ok = PresetFile::savePreset(stream, classId, component_) && stream->sync()
+        bool ok = PresetFile::savePreset(stream, classId, component_, controller_) && stream->sync()
             && stream->seek(0, IBStream::kIBSeekEnd, &size) == kResultOk && size > 0;
         stream->release();
         if (ok && std::rename(tempPath.c_str(), path) == 0)

@@ -5,6 +5,7 @@
 // Every window that loads the same library gets the same root object: createEditor makes one
 // editor per call, and the setters act on the editor made last.
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QtPlugin>
@@ -40,7 +41,9 @@ public:
     virtual QSize editorSize() = 0;
     // The channel shown is half of a stereo pair.
     virtual void setLinked(bool linked) = 0;
-    // The object whose getState/setState a preset file stores; owned by the plug-in.
+    // The object whose getState/setState a preset file stores; owned by the plug-in. Asked
+    // for IEditController it answers the effect's controller, whose state a preset file also
+    // stores (none before an editor exists).
     virtual Kolvarden::Vst::IComponent* component() = 0;
     // The id written into saved presets.
     virtual QBClassId classId() = 0;
@@ -67,12 +70,26 @@ public:
     virtual int effectType() = 0; // amp model: 0 clean, 1 crunch, 2 lead, 3 drive
 };
 
+// Presets saved by the earlier editors of this folder, whose files hold only a component
+// chunk with the device values of the editor's own parameter list. Today's files also carry
+// the controller chunk of the effect, so a file without one is of that earlier kind.
+class IQBEffectEarlierPresets {
+public:
+    virtual ~IQBEffectEarlierPresets() = default;
+    // Applies a component chunk of the earlier layout to the device through the editor made
+    // last: true when it was of that layout and every value reached the server; false,
+    // with nothing written, for any other chunk.
+    virtual bool loadEarlierState(const QByteArray& chunk) = 0;
+};
+
 #define IQBEffect_iid "IQBEffect/1.0"
 #define IQBEffectChFx_iid "IQBEffectChFx/1.0"
 #define IQBEffectLumQ_iid "IQBEffectLumQ/1.0"
 #define IQBEffectChGtrFx_iid "IQBEffectChGtrFx/1.0"
+#define IQBEffectEarlierPresets_iid "IQBEffectEarlierPresets/1.0"
 
 Q_DECLARE_INTERFACE(IQBEffect, IQBEffect_iid)
 Q_DECLARE_INTERFACE(IQBEffectChFx, IQBEffectChFx_iid)
 Q_DECLARE_INTERFACE(IQBEffectLumQ, IQBEffectLumQ_iid)
 Q_DECLARE_INTERFACE(IQBEffectChGtrFx, IQBEffectChGtrFx_iid)
+Q_DECLARE_INTERFACE(IQBEffectEarlierPresets, IQBEffectEarlierPresets_iid)

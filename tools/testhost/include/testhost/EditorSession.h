@@ -1,13 +1,15 @@
 #pragma once
 // An editor view of a controller opened as hosts on Linux open it: the "editor" view, embedded
 // as "X11EmbedWindowID" in a top-level window of the host on $DISPLAY, with a plug frame that
-// offers the host's run loop. The host pumps its loop to let the editor draw and take input.
-// Teardown removes the view (when attached), drops the plug frame and releases the view.
-// [main-thread]
+// offers the host's run loop. The host pumps its loop to let the editor draw and take input;
+// the keys its window gets go to the attached view (onKeyDown, onKeyUp) on a timer of the
+// loop, as a host passes on the keys of the window that has the focus. Teardown removes the
+// view (when attached), drops the plug frame and releases the view. [main-thread]
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/IEditController.h"
@@ -39,6 +41,10 @@ public:
     // attached() with the host window; the view's answer.
     Kolvarden::tresult attach();
     Kolvarden::tresult remove();
+    // Whether the window's keys go to the view (on by default); a host may keep them.
+    void setForwardsKeys(bool forward) { forwardsKeys_ = forward; }
+    // The keys the window got so far, handed to the view or kept, in order.
+    const std::vector<HostKey>& windowKeys() const { return windowKeys_; }
     // Pumps the run loop until `until` holds (true) or timeoutMs passes.
     bool pumpUntil(const std::function<bool()>& until, int timeoutMs = 10000);
     // Pumps the run loop until `first` holds and then until the editor has drawn all it was
@@ -56,15 +62,17 @@ public:
     void drag(int fromX, int fromY, int toX, int toY);
 
 private:
-    explicit EditorSession(RunLoop& loop)
-        : loop_(loop)
-    {
-    }
+    class KeyTimer;
+    explicit EditorSession(RunLoop& loop);
+    void forwardKeys();
     RunLoop& loop_;
     Kolvarden::IPtr<Kolvarden::IPlugView> view_;
     std::unique_ptr<X11HostWindow> window_;
     Kolvarden::IPtr<PlugFrame> plugFrame_;
     bool attached_ = false;
+    bool forwardsKeys_ = true;
+    std::vector<HostKey> windowKeys_;
+    Kolvarden::IPtr<KeyTimer> keyTimer_;
 };
 
 } // namespace qb::testhost

@@ -31,6 +31,9 @@ struct RenderProgram {
     HostedEffect::ComponentFactory make;
     // Parameters handed over before the others when given (one that moves others, say).
     std::vector<Kolvarden::int32> firstParameters;
+    // How long the effect still sounds after its input ends, in seconds, at the settings the
+    // effect holds once they are applied: the default of --tail. Null: no tail.
+    std::function<double(const HostedEffect& effect)> tailSeconds;
 };
 
 // The whole program: returns the exit status (0, or 1 after a message on standard error).

@@ -18,13 +18,15 @@
 #include "extension/ISkinService.h"
 #include "testhost/CallLog.h"
 #include "testhost/DispatchList.h"
+#include "testhost/EditorSession.h"
 #include "testhost/HostObject.h"
 #include "testhost/ModuleResources.h"
 #include "testhost/XmlDocument.h"
 
 namespace qb::testhost {
 
-// A window built from a template.
+// A window built from a template. An editor view the host embeds in it (its "editor" view)
+// lives in the window's own X window, titled as the window, and goes with the window.
 class SkinWindow : public HostObject<Kolvarden::IHostWindow> {
 public:
     SkinWindow(std::shared_ptr<CallLog> log, std::string templateName, Kolvarden::FUnknown* controller,
@@ -32,12 +34,20 @@ public:
 
     Kolvarden::tresult show() override;
     Kolvarden::tresult bringToFront() override;
+    // Also the embedded editor's window title.
     Kolvarden::tresult setTitle(const Kolvarden::char8* title) override;
-    // Tells the close notifications once; later calls do nothing.
+    // Removes and releases the embedded view, then tells the close notifications; once, later
+    // calls do nothing.
     Kolvarden::tresult close() override;
     Kolvarden::tresult registerCloseNotification(Kolvarden::ICloseWindowNotification* notification) override;
     Kolvarden::tresult unregisterCloseNotification(
         Kolvarden::ICloseWindowNotification* notification) override;
+
+    // Takes the editor session (replacing one held before); its window takes the title. A
+    // closed window releases it at once.
+    void embed(std::unique_ptr<EditorSession> editor);
+    // Null when none is embedded or the window closed.
+    EditorSession* embedded() const { return embedded_.get(); }
 
     const std::string& templateName() const { return templateName_; }
     Kolvarden::FUnknown* controller() const { return controller_.get(); }
@@ -62,6 +72,7 @@ private:
     Kolvarden::IPtr<Kolvarden::FUnknown> controller_;
     std::function<void(SkinWindow*)> onClosed_;
     DispatchList<Kolvarden::ICloseWindowNotification*> notifications_;
+    std::unique_ptr<EditorSession> embedded_;
     std::string title_;
     bool shown_ = false;
     bool closed_ = false;

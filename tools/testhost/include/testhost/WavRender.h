@@ -38,6 +38,8 @@ struct RenderJob {
     Kolvarden::int32 inputChannels = 2;
     Kolvarden::int32 outputChannels = 2;
     Kolvarden::int32 blockSize = 512; // 1 to 8192
+    // Silence played after the sound so that the effect's tail is written too; 0 to 600.
+    double tailSeconds = 0.0;
     // Normalized parameter changes at the first sample, in this order.
     std::vector<std::pair<Kolvarden::int32, float>> changes;
     bool progress = false; // a percentage on standard error
@@ -49,6 +51,7 @@ struct RenderResult {
     Kolvarden::int64 frames = 0;
     Kolvarden::int32 sampleRate = 0;
     float peak = 0.0f; // largest absolute output sample
+    Kolvarden::int64 clipped = 0; // output samples beyond full scale (above 0 dBFS)
 };
 
 // The component must be initialized; it is set up for the job's buses, rate and block size,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qb::testhost {
 
@@ -18,6 +19,7 @@ struct WavSummary {
     float peak = 0.0f; // largest absolute sample
 };
 
-WavSummary summarizeWav(const std::string& path);
+// samples, when given, receives every sample read, interleaved.
+WavSummary summarizeWav(const std::string& path, std::vector<float>* samples = nullptr);
 
 } // namespace qb::testhost

@@ -40,6 +40,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Without a parent the dialog opens over the application's window.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QShortcut* newShortcut(const QKeySequence& key);

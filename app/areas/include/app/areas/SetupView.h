@@ -34,8 +34,8 @@ public:
     static QString controlPanelProgram();
 
 public Q_SLOTS:
-    // Starts the control panel, or says it could not: only an absolute path to an existing
-    // program is started, never a name looked up on the search path.
+    // Starts the control panel, or says it could not and why: only an absolute path to an
+    // existing program is started, never a name looked up on the search path.
     void slotControlPanelButtonClicked();
     void slotSelectedHpf(int index);
     void slotSelectedKnobMouseControl(int index);

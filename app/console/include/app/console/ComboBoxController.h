@@ -34,6 +34,9 @@ public:
     void commitTextEdit();
 
     const QRect& buttonRect() const { return buttonRect_; }
+    // The drop-down button's strip, and how many rows it is cut into.
+    const QImage& buttonImage() const { return buttonImage_; }
+    int buttonFrameCount() const { return fourFrameButton_ ? 4 : 3; }
     // The inline editor while editing, else null.
     NS_QBUtilities::CustomLineEdit* editor() const { return editor_; }
 

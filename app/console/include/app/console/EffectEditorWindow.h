@@ -43,6 +43,7 @@ struct EffectPluginRecord {
     IQBEffect* effect;
     IQBEffectChFx* chFx;
     IQBEffectLumQ* lumQ;
+    IQBEffectEarlierPresets* earlier; // null where the plug-in has no earlier presets
 };
 
 class EffectEditorWindow : public EffectWindow {
@@ -67,6 +68,7 @@ public:
     int reverbType() const { return reverbType_; }
     int effectKind() const { return kind_; }
     QWidget* currentEditor() const;
+    IQBEffect* currentEffect() const { return current_ ? current_->effect : nullptr; }
     int loadedEditorCount() const { return int(records_.size()); }
     ComboBoxController* channelList() const { return chCombo_; }
     CustomComboBoxController* presetList() const { return presetCombo_; }
@@ -77,6 +79,16 @@ public:
     bool loadPreset(const QString& path);
     // The preset file a drag or drop carries, or an empty string.
     static QString droppedPresetPath(const QMimeData* data);
+    // The plug-in libraries ("*.so") of folder that may be loaded: none when the folder may be
+    // changed by another user, and only regular files that no other user may change (each
+    // refusal is reported, see qb::osal::reportRefusal). Absolute paths, in folder order.
+    static QStringList pluginFiles(const QString& folder);
+    // Where a window of size opens when it has no stored position: below the main window
+    // (mainRect: left, top, right, bottom), then clear of the other effect windows shown, on
+    // one of the screens' available areas; when no such place exists, the first one pulled
+    // onto the main window's screen.
+    static QPoint firstPlace(const QRect& mainRect, const QSize& size, bool reverb,
+        const std::vector<QRect>& others, const std::vector<QRect>& screens);
     // The font, margins and colours both title-bar lists share.
     static void styleList(ComboBoxBase* list);
 
@@ -110,10 +122,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void customEvent(QEvent* event) override;
+    // Follows the current editor's size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool loadEditorPlugin(bool reverb);
     void sizeToEditor(IQBEffect* effect, QWidget* editor);
+    void fitEditor(const QSize& wanted, QWidget* editor);
     void setReverbType(int type);
     void rebuildChannelList();
     void emitClosed(int ch, int fxType);

@@ -38,6 +38,8 @@ public:
 
     // The last device value received.
     int value() const { return value_; }
+    // The picture drawn (two stacked when it is taller than the label), or null.
+    const QImage* image() const { return image_; }
     // Opens (or shows again) the editor over the label; false when it is not editable.
     bool startEditing();
     // The editor once created (kept hidden between edits), else null.

@@ -22,6 +22,9 @@ public:
     bool isPressed() const { return pressed_; }
     // The strip row drawn now.
     int currentRow() const;
+    // The strip, and how many rows it is cut into (4 with a disabled frame, else 3).
+    const QImage& image() const { return image_; }
+    int frameCount() const { return hasDisabledFrame_ ? 4 : 3; }
 
 Q_SIGNALS:
     void pressed();

@@ -16,8 +16,12 @@ namespace qb::app::NS_QBUtilities {
 // nothing could be started for it. [main-thread]
 bool openDocument(const QString& path, QWidget* parent);
 // openDocument; when that fails, or for a null path, a warning box without parent ("Failed to
-// load "<path>" document.") and false. [main-thread]
+// load "<path>" document.", then documentProblem) and false. [main-thread]
 bool openDocumentOrWarn(QWidget* parent, const QString& path);
+// Why a document cannot be opened, for the user: the file is missing, no installed program
+// declares its type (found as the desktop finds them, in the applications folders of the XDG
+// data folders), or that program did not start.
+QString documentProblem(const QString& path);
 // Opens fileName from the running program's folder, warning as openDocumentOrWarn with the
 // full path. moduleName: the program's name without extension. [main-thread]
 bool openOperationManual(QWidget* parent, const QString& fileName, const QString& moduleName);

@@ -34,6 +34,10 @@ public:
     // empty runner restores exec().
     using Runner = std::function<int(MyMessageBox& box)>;
     static void setRunner(Runner runner);
+
+protected:
+    // A box without parent opens over the application's window (placeOverMainWindow).
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace qb::app

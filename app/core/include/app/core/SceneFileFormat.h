@@ -56,8 +56,9 @@ struct DevSettingsContent {
     std::optional<std::pair<int, int>> layout; // "Layout": DigitalMode, fs
 };
 
-// Scene and settings files larger than this are refused (a full file is about 90 kB).
-inline constexpr qint64 kMaxSceneFileBytes = 64 << 20;
+// Scene and settings files larger than this are refused: a full file is about 90 kB, and one of
+// twenty-one scenes as large as a device dump takes about 0.5 MiB.
+inline constexpr qint64 kMaxSceneFileBytes = 4 << 20;
 
 // All of an open device up to its end; nothing when reading fails or it holds more than
 // maxBytes (a path may name a device or a file of any size).
@@ -65,7 +66,8 @@ std::optional<QByteArray> readBounded(QIODevice& device, qint64 maxBytes = kMaxS
 
 // Reads a whole scene file. With forImport, "CurrentScene" and "CurrentData" are skipped. Refused
 // (nullopt, the reason in *why): malformed XML anywhere in the document, a first element other
-// than "QB318File", a slot number outside 0..21, a current scene outside 0..20, a blob size or
+// than "QB318File", a "Scene" whose slot number is missing or outside 1..20 (the slots a file
+// holds), a name longer than kMaxSceneNameLength, a current scene outside 0..20, a blob size or
 // an array size that is negative or above its limit, mute or array bytes fewer than their
 // sizes declare, a number too large for its field.
 std::optional<SceneFileContent> parseSceneFile(

@@ -52,7 +52,8 @@ public:
     bool applyPendingRecall();
 
     QString sceneName(int slot) const; // empty outside the list
-    void setSceneName(int slot, const QString& name); // does not count as a change
+    // Not a change for isModified; a new name emits scenesStored.
+    void setSceneName(int slot, const QString& name);
     QString defaultSceneName(int slot) const; // "Scene <slot>"; empty outside the list
     bool hasSceneData(int slot) const; // slots 1..20 only
     bool isSceneEmpty(int slot, bool fromImportSource) const;
@@ -99,7 +100,8 @@ public:
     // regular file, is refused or (unless forImport) holds current data that the server would
     // refuse shows "Invalid file." over parent and changes nothing. Otherwise slots 1..21 of
     // the list are replaced by the file's; unless forImport, the file's current data is
-    // recalled and the memory counts as unchanged.
+    // recalled and the memory counts as unchanged. A scene that the server would refuse is
+    // left empty, and a warning over parent names it.
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
     // The save dialog (".QB318" added, an existing file only after a yes to the overwrite
     // question), then saveSceneFile; false when cancelled or not saved.
@@ -112,7 +114,9 @@ public:
     void writeSettings(QXmlStreamWriter& writer);
     // Reads "Dev" (the reader on its start element) and applies it: records replace their
     // slots, the current data is recalled. false, with nothing applied and the reason in
-    // *why, when "Dev" is refused, also for current data that the server would refuse.
+    // *why, when "Dev" is refused, also for current data that the server would refuse. A scene
+    // that the server would refuse is left empty: true, with *why naming it for the user
+    // (empty when every scene was taken).
     bool readSettings(QXmlStreamReader& reader, QString* why = nullptr);
     // The folder of the file dialogs: the remembered "WorkingFolder" when it exists, else the
     // user's documents folder.
@@ -122,7 +126,7 @@ public:
 Q_SIGNALS:
     // A scene has just been loaded into the memory server (direct).
     void sceneRecall();
-    // A store or an import has changed the slots.
+    // A store, an import or a rename has changed the slots.
     void scenesStored();
 
 private:

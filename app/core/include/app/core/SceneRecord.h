@@ -20,6 +20,8 @@ inline constexpr int kCurrentSceneSlot = 21;
 // blob is 2888 bytes, the arrays 6 and 4.
 inline constexpr qsizetype kMaxSceneBlobBytes = 1 << 20;
 inline constexpr qsizetype kMaxStatusBytes = 4096;
+// Longest scene name, in UTF-16 units: what the store dialog and the scene list let a user type.
+inline constexpr int kMaxSceneNameLength = 16;
 
 struct SceneRecord {
     int number = 0; // slot number, 0 to 21

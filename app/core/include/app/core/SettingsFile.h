@@ -33,13 +33,16 @@ struct SettingsFileLoad {
     };
     Outcome outcome = Outcome::kMissing;
     QString reason; // kRefused: why, as the file system or the reader put it
+    // kRead: what readDev left out, for the user (empty when it took everything).
+    QString notice;
     // kRefused: the name the file was moved to, so that the next save keeps it; empty when
     // it could not be moved or is no regular file, and then nothing may be saved over it.
     QString keptAs;
 };
 
 // Reads the document at path and hands readDev the reader on the start element of "Dev";
-// readDev applies it whole or answers false with the reason in its second argument. A file
+// readDev applies it and answers true, with what it left out in its second argument (the
+// notice), or answers false with the reason there. A file
 // that cannot be read, is no regular file, lacks "QB318SettingFile" or "Dev" or is refused by
 // readDev is refused: a regular one is renamed aside to "<path>.unreadable" (or
 // ".unreadable-2" and so on: an older one is never replaced); anything else stays.
@@ -52,7 +55,8 @@ SettingsFileLoad loadSettingsFile(
 void writeAreaSettings(QXmlStreamWriter& writer, SetupData& setupData);
 // Reads "Dev" into the scene memory; when it was taken, applies the sampling frequency, calls
 // updateSceneList, then applies the mouse-control modes and the output channel. false, with
-// nothing applied and the reason in *why, when "Dev" is refused.
+// nothing applied and the reason in *why, when "Dev" is refused; true, with *why naming the
+// scenes left out (empty when none), when it was taken.
 bool readAreaSettings(QXmlStreamReader& reader, SetupData& setupData,
     const std::function<void()>& updateSceneList, QString* why = nullptr);
 

@@ -23,6 +23,11 @@ std::vector<std::uint8_t> sceneBlob(int seed, int size = 2888);
 QByteArray bytesOf(const std::vector<std::uint8_t>& bytes);
 // Setup-data parts whose server is the fake (both interfaces), no managers.
 qb::app::SetupDataParts fakeServer(FakeMemApi& api);
+// A "Scene" element of a scene file for slot, its blob sceneBlob(seed, 96): one the memory
+// server takes. name is written as it is (escape it yourself).
+QByteArray sceneElement(int slot, const char* name, int seed = 0);
+// A scene file of these "Scene" elements and nothing more.
+QByteArray sceneFileOf(const QByteArray& elements);
 // A whole file; empty when it cannot be read.
 QByteArray readFileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);

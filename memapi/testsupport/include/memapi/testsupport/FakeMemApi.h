@@ -8,7 +8,11 @@
 // table of the memory server's tests runs against both): addresses from 163 are refused, a
 // new object holds the defaults, writes clamp into the range, texts come from the task
 // allocator and parse back, a value outside the range has no text, memory observers hold a
-// reference, meter observers none, and meters cannot start before the device was opened.
+// reference, meter observers none, meters cannot start before the device was opened, a write
+// to every channel reaches each instance, scene and data blobs the server would refuse are
+// refused, a strip whose morphed parameter was moved by hand reads as morph-edited until its
+// morph position is written again, and effects insert only on the four inputs, a kind once
+// per input (units never run short: script checkEffectResource with fail() for that).
 //
 // Like the server, it calls memory observers with its lock held (a recursive mutex, so an
 // observer may call back into it), on the thread that changed the value: synchronously inside
@@ -31,6 +35,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -243,7 +248,9 @@ private:
     std::map<std::pair<uint16_t, uint16_t>, int32_t> changesAfterRead_;
     std::vector<IStatusObserver*> statusObservers_;
     std::vector<IMeterObserver*> meterObservers_;
-    std::vector<uint8_t> scene_;
+    std::vector<uint8_t> scene_; // loadableSceneBlob(0, 64) until set
+    std::set<uint16_t> morphEdited_; // strips whose morphed parameters were moved by hand
+    std::set<std::pair<uint16_t, int32_t>> effects_; // (channel, kind) inserted
     bool open_ = false;
     bool everOpened_ = false;
     bool modified_ = false;

@@ -117,10 +117,14 @@ enum VirtualKey : uint8 {
     kVkReturn = 4,
     kVkEscape = 6,
     kVkSpace = 7,
+    kVkEnd = 9,
+    kVkHome = 10,
     kVkLeft = 11,
     kVkUp = 12,
     kVkRight = 13,
     kVkDown = 14,
+    kVkPageUp = 15,
+    kVkPageDown = 16,
     kVkEnter = 19,
     kVkDelete = 22,
     kVkNumpad0 = 24,
@@ -136,6 +140,7 @@ struct VstKeyCode {
     int32 character = 0; // ASCII or 0
     uint8 virt = 0; // host virtual key; 2 is Tab
     uint8 modifier = 0; // 1 Shift, 2 Alternate, 4 and 8 the command modifiers
+    bool operator==(const VstKeyCode&) const = default;
 };
 
 using CMouseEventResult = int32;

@@ -4,8 +4,12 @@
 // failure errno is the C library's reason, or 0 when the file's content was at fault.
 // [main-thread]
 
+#include <vector>
+
 #include "sdk/base/FUID.h"
 #include "sdk/vst/IComponent.h"
+#include "sdk/vst/IEditController.h"
+#include "sdk/vst/PresetFile.h"
 
 namespace Kolvarden::Vst {
 
@@ -13,22 +17,37 @@ namespace Kolvarden::Vst {
 // differs from classId, 1 when it equals.
 int32 checkPresetClassId(const char8* path, const FUID& classId);
 
+// One chunk of a preset file: listed (the file's list has it), and its bytes when it was read
+// whole (complete; a chunk larger than the reader's limit is listed but not read).
+struct PresetChunk {
+    bool listed = false;
+    bool complete = false;
+    std::vector<uint8> bytes;
+};
+// Nothing listed when the file cannot be opened or its chunk list cannot be read.
+PresetChunk readPresetChunk(const char8* path, ChunkType type, int64 maxBytes);
+
+// With a controller, loading and saving also take the controller's part of the file (its
+// component-state sync and its own state), as a host does with an effect's preset.
 class PresetLoader {
 public:
-    explicit PresetLoader(IComponent* component)
+    explicit PresetLoader(IComponent* component, IEditController* controller = nullptr)
         : component_(component)
+        , controller_(controller)
     {
     }
     bool load(const char8* path, const FUID& classId);
 
 private:
     IComponent* component_;
+    IEditController* controller_;
 };
 
 class PresetSaver {
 public:
-    explicit PresetSaver(IComponent* component)
+    explicit PresetSaver(IComponent* component, IEditController* controller = nullptr)
         : component_(component)
+        , controller_(controller)
     {
     }
     // Writes a temporary file beside path and renames it over path only when the whole file
@@ -37,6 +56,7 @@ public:
 
 private:
     IComponent* component_;
+    IEditController* controller_;
 };
 
 } // namespace Kolvarden::Vst

@@ -16,108 +16,12 @@ namespace Kolvarden::x11 {
 
 namespace {
 
-// Key symbols of the keys the editors know by virtual key.
-enum : uint32_t {
-    kSymBackSpace = 0xff08,
-    kSymTab = 0xff09,
-    kSymReturn = 0xff0d,
-    kSymEscape = 0xff1b,
-    kSymLeft = 0xff51,
-    kSymUp = 0xff52,
-    kSymRight = 0xff53,
-    kSymDown = 0xff54,
-    kSymPadEnter = 0xff8d,
-    kSymPad0 = 0xffb0,
-    kSymPad9 = 0xffb9,
-    kSymDelete = 0xffff,
-};
-
 template <class T> void freeReply(T* p)
 {
     std::free(p);
 }
 
 } // namespace
-
-KeyMap::KeyMap(xcb_connection_t* c)
-{
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    first_ = setup->min_keycode;
-    const uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
-    xcb_get_keyboard_mapping_reply_t* map
-        = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first_, count), nullptr);
-    if (map == nullptr)
-        return;
-    perCode_ = map->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    symbols_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-    freeReply(map);
-}
-
-uint32_t KeyMap::symbol(xcb_keycode_t code, uint16_t state) const
-{
-    if (code < first_ || perCode_ == 0)
-        return 0;
-    const size_t at = size_t(code - first_) * perCode_;
-    if (at + perCode_ > symbols_.size())
-        return 0;
-    const uint32_t plain = symbols_[at];
-    const uint32_t shifted = perCode_ > 1 && symbols_[at + 1] != 0 ? symbols_[at + 1] : plain;
-    return (state & XCB_MOD_MASK_SHIFT) != 0 ? shifted : plain;
-}
-
-bool toKeyRecord(uint32_t symbol, uint16_t state, VstKeyCode& out)
-{
-    out = VstKeyCode {};
-    if ((state & XCB_MOD_MASK_SHIFT) != 0)
-        out.modifier |= 1;
-    if ((state & XCB_MOD_MASK_1) != 0)
-        out.modifier |= 2;
-    if ((state & XCB_MOD_MASK_CONTROL) != 0)
-        out.modifier |= 4;
-    if (symbol >= 0x20 && symbol <= 0x7e) {
-        out.character = int32(symbol);
-        return true;
-    }
-    if (symbol >= kSymPad0 && symbol <= kSymPad9) {
-        out.virt = uint8(kVkNumpad0 + (symbol - kSymPad0));
-        return true;
-    }
-    switch (symbol) {
-    case kSymBackSpace:
-        out.virt = kVkBack;
-        return true;
-    case kSymTab:
-        out.virt = kVkTab;
-        return true;
-    case kSymReturn:
-        out.virt = kVkReturn;
-        return true;
-    case kSymEscape:
-        out.virt = kVkEscape;
-        return true;
-    case kSymLeft:
-        out.virt = kVkLeft;
-        return true;
-    case kSymUp:
-        out.virt = kVkUp;
-        return true;
-    case kSymRight:
-        out.virt = kVkRight;
-        return true;
-    case kSymDown:
-        out.virt = kVkDown;
-        return true;
-    case kSymPadEnter:
-        out.virt = kVkEnter;
-        return true;
-    case kSymDelete:
-        out.virt = kVkDelete;
-        return true;
-    default:
-        return false;
-    }
-}
 
 X11FocusWindow::X11FocusWindow(X11FrameWindow& owner, const CRect& r, Handlers handlers)
     : owner_(owner)
@@ -201,7 +105,7 @@ void X11FocusWindow::handleEvent(const xcb_generic_event_t* event)
         return;
     auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
     VstKeyCode key;
-    if (!toKeyRecord(keys_.symbol(e->detail, e->state), e->state, key) || !handlers_.key)
+    if (!keys_.read(e, type == XCB_KEY_PRESS, key) || !handlers_.key)
         return;
     const std::function<void(const VstKeyCode&, bool)> handler = handlers_.key;
     handler(key, type == XCB_KEY_PRESS); // may delete this window

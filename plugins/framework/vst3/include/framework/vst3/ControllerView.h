@@ -32,6 +32,10 @@ public:
     virtual void setActiveState(bool active) = 0;
     // Made for a hardware-linked controller: its editor hears of device memory changes.
     virtual bool isDeviceLinked() const = 0;
+    // The controller's effect goes (or another takes its place) while the view is open: the
+    // editor closes with the frame and the view's timer stops, before the effect's storage
+    // goes. The view leaves the controller's open views; attached again, it opens anew.
+    virtual void effectGone() = 0;
 
 protected:
     // Owned by its own reference count (its IPlugView's).

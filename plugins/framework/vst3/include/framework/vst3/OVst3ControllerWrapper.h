@@ -51,7 +51,8 @@ public:
 
     // IPluginBase: starts the 20 ms timer. Parameters come with the effect.
     tresult initialize(FUnknown* context) override;
-    // Ends open gestures, stops the timer, drops parameters, effect and views.
+    // Ends open gestures, stops the timer, drops views (closing open ones), effect and
+    // parameters.
     tresult terminate() override;
     // IConnectionPoint: "ConnectEffectPointer" and "DisconnectEffectPointer", "MONO",
     // "STEREO" and "NUMCHANNEL" (parameters re-bound), "Active" (answers 1). A pointer is
@@ -86,7 +87,7 @@ public:
     virtual tresult sendBinaryMessage(
         const char8* messageId, const char8* attributeId, const void* data, uint32 size);
     // The open editor views; each view adds itself when it opens and removes itself when it
-    // closes (no reference held).
+    // closes (no reference held). Losing the effect closes them all (ControllerView::effectGone).
     virtual void addEditorView(ControllerView* view);
     virtual void removeEditorView(ControllerView* view);
     // One unit per unit record of the storage but the root.
@@ -99,6 +100,7 @@ public:
     virtual void buildParameters(OParameterStorageBase* storage);
     // setParamNormalized, then the host's performEdit.
     virtual void editParameter(ParamID id, float value);
+    // Another effect (or none) first closes the open views of the one before.
     virtual void setEffect(OEffect* effect);
     // Stores it and builds the parameters for it.
     virtual void setStorage(OParameterStorageBase* storage);
@@ -142,6 +144,8 @@ protected:
     ControllerView* makeView(bool deviceLinked);
     // The value of meter index in the controller's meter buffer, current at once.
     void storeMeterValue(int32 index, float value);
+    // Every open view lets go of the effect (ControllerView::effectGone).
+    void closeEditorViews();
 
 private:
     CBaseObjectPart<OVst3ControllerWrapper> timerTarget_ { *this };

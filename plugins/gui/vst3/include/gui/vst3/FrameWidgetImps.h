@@ -2,10 +2,12 @@
 // The platform halves of a text edit's field and of a menu's popup on the frame of an editor
 // view. The field is drawn by the editor; a focus window over it takes the keyboard while it
 // is open and hands the keys to the view as the host would, so they reach the field through
-// the editor. The popup is a window of the frame's own that runs until a choice or a
-// dismissal. [main-thread]
+// the editor. A key pressed there whose release the window no longer gets (Return and Escape
+// close the field on their press) is released through the view as the window goes. The popup
+// is a window of the frame's own that runs until a choice or a dismissal. [main-thread]
 
 #include <memory>
+#include <vector>
 
 #include "gui/widgets/OMatrixMenu.h"
 #include "gui/widgets/OTextEdit.h"
@@ -24,8 +26,8 @@ public:
     FrameTextEditImp(const FrameTextEditImp&) = delete;
     FrameTextEditImp& operator=(const FrameTextEditImp&) = delete;
 
-    // The frame is about to go: the focus window with it.
-    void frameGone() { focus_.reset(); }
+    // The frame is about to go: the focus window with it (its keys need no release then).
+    void frameGone();
     bool hasFocusWindow() const { return focus_ != nullptr; }
 
 protected:
@@ -35,6 +37,8 @@ protected:
 private:
     OVst3EditorViewWrapper& view_;
     std::unique_ptr<FocusWindow> focus_;
+    // Pressed in the focus window and not released there yet.
+    std::vector<VstKeyCode> held_;
 };
 
 class FrameMatrixMenuImp final : public OMatrixMenuImp {

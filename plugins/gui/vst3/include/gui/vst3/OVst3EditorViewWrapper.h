@@ -41,8 +41,9 @@ public:
     uint32 addRef() override { return FObject::addRef(); }
     uint32 release() override { return FObject::release(); }
 
-    // False when a frame exists already. The frame takes the editor's size and follows it
-    // when opening the editor changes it.
+    // False when a frame exists already, and while a framework controller has no effect. The
+    // frame takes the editor's size and follows it when opening the editor changes it; the
+    // component hears of the editor again (it may be another one since the view was made).
     bool open(void* parent) override;
     void close() override;
     // Deletes the editor held so far (telling the component) and takes this one (telling
@@ -50,10 +51,12 @@ public:
     void setEditor(OGuiEditor* editor) override;
     OGuiEditor* getEditor() override { return editor_; }
 
-    // IPlugView: 1 without a frame; 0 when the frame took the wheel or key.
+    // IPlugView: 1 without a frame; 0 when the frame took the wheel or key. Releases that a
+    // closing field handed over (releaseKeys) follow the key that closed it.
     tresult onWheel(float distance) override;
     tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) override;
     tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) override;
+    // Tells an open editor; 1.
     tresult onFocus(TBool state) override;
     // The host cannot resize the view: 1.
     tresult canResize() override { return kResultFalse; }
@@ -89,6 +92,9 @@ public:
     // Tells an open editor when the flag changes.
     void setActiveState(bool active) override;
     bool isDeviceLinked() const override { return false; }
+    // Stops the timer and closes as removed() does; the host's window stays empty until the
+    // view is removed and attached again.
+    void effectGone() override;
 
     virtual void openContextMenu(const CPoint& where);
     virtual void beginEditorEdit(int32 index);
@@ -108,6 +114,9 @@ public:
     // The same for the text edits' fields, whose focus windows go with the frame.
     void addField(FrameTextEditImp* field);
     void removeField(FrameTextEditImp* field);
+    // Keys pressed in a field's window whose releases will go elsewhere now that it closed:
+    // an open editor hears of their releases, after the key in progress when there is one.
+    void releaseKeys(const std::vector<VstKeyCode>& keys);
 
 protected:
     // The controller when it is a framework controller adapter.
@@ -116,6 +125,8 @@ protected:
     bool paneTagAt(int32 x, int32 y, int32& tag);
 
 private:
+    void releasePendingKeys();
+
     OGuiEditor* editor_ = nullptr;
     // The component takes the editor's pointer from a message only while it is registered.
     qb::framework::vst3::LiveRegistration liveEditor_;
@@ -125,6 +136,8 @@ private:
     uint32 editorTicks_ = 0;
     std::vector<FrameTooltipImp*> tips_;
     std::vector<FrameTextEditImp*> fields_;
+    int keyDepth_ = 0;
+    std::vector<VstKeyCode> pendingReleases_;
 };
 
 // The view of the hardware-linked controller: finds only parameters that have a device

@@ -93,7 +93,7 @@ inline const qb::framework::vst3::EditorOperations& recordingEditor()
 
 // An editor view as the controllers see one, until the GUI framework's adapter exists. It
 // adds itself to its controller's views at once (as an opened view does) and removes itself
-// when it goes; release it before its controller.
+// when the effect goes or it goes; release it before its controller.
 class ViewStandIn final : public Kolvarden::FUnknown, public Kolvarden::Vst::ControllerView {
 public:
     ViewStandIn(Kolvarden::Vst::OVst3ControllerWrapper& controller, bool deviceLinked)
@@ -125,6 +125,12 @@ public:
     OGuiEditor* getEditor() override { return editor_; }
     void setActiveState(bool active) override { activeStates.push_back(active); }
     bool isDeviceLinked() const override { return deviceLinked_; }
+    // Closes as an open view does.
+    void effectGone() override
+    {
+        ++effectsGone;
+        controller_.removeEditorView(this);
+    }
 
     // The view behind what createView answered.
     static ViewStandIn* of(Kolvarden::IPlugView* view)
@@ -138,6 +144,7 @@ public:
     }
 
     std::vector<bool> activeStates;
+    int effectsGone = 0;
 
 private:
     ~ViewStandIn() override { controller_.removeEditorView(this); }

@@ -1,0 +1,196 @@
+// Impulse responses rendered by qb318-reverb-render, as a person hears the emulation: how the
+// ratio controls shape the decay of each octave band against what the editor's graph draws
+// (the graph's factor g(f) times the shown time), and how dense and smooth the tail is.
+// QB_PRINT_DECAY=1 prints what each row measures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reverb/CFxSReverb.h"
+#include "reverb/ReverbDisplayModel.h"
+#include "reverb/ReverbParameters.h"
+#include "reverb/ReverbTables.h"
+#include "reverb/ReverbTexts.h"
+#include "support/ReverbAnalysis.h"
+#include "testhost/WavSummary.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDir.h"
+
+namespace qb::test {
+namespace {
+
+using namespace qb::reverb;
+
+constexpr double kRate = 44100.0;
+
+const char* optionOf(ReverbType type)
+{
+    return type == ReverbType::kHall ? "--hall" : type == ReverbType::kRoom ? "--room" : "--plate";
+}
+
+// The settings of a measurement: nothing but the program's decay shapes the tail.
+struct Setting {
+    ReverbType type;
+    int32_t reverbTime;
+    int32_t highRatio = 10;
+    int32_t lowRatio = 10;
+
+    std::array<int32_t, 11> steps() const { return measurementSteps(type, reverbTime, highRatio, lowRatio); }
+    double shownSeconds() const { return reverbTimeSeconds(type, neutralRoomSize(type), reverbTime); }
+    // What the graph draws for the band: g(f) times the shown time.
+    double graphSeconds(double hz) const
+    {
+        ReverbDisplayModel model;
+        model.setType(type);
+        const std::array<int32_t, 11> s = steps();
+        for (int32_t i = 0; i < kParamBypass; ++i)
+            model.setStep(i, s[size_t(i)]);
+        return model.reverbTimeFactor(hz) * shownSeconds();
+    }
+};
+
+// The left channel of the rendered impulse response, from the impulse on.
+std::vector<double> impulseResponse(const Setting& setting)
+{
+    TempDir dir("reverb-shape");
+    const std::string out = dir.file("ir.wav");
+    std::vector<std::string> args = { QB_REVERB_RENDER, optionOf(setting.type), "--generate", "impulse",
+        "--seconds", "0.2", "--rate", "44100", "--tail", std::to_string(1.6 * setting.shownSeconds() + 0.3) };
+    const std::array<int32_t, 11> steps = setting.steps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        args.push_back("--step");
+        args.push_back(std::to_string(i) + "=" + std::to_string(steps[i]));
+    }
+    args.push_back(out);
+    int status = -1;
+    const std::string printed = runProgram(args, status);
+    EXPECT_EQ(status, 0) << printed;
+    std::vector<float> samples;
+    const testhost::WavSummary wav = testhost::summarizeWav(out, &samples);
+    EXPECT_TRUE(wav.read && wav.channels == 2) << wav.error;
+    std::vector<double> left;
+    for (size_t i = size_t(0.1 * kRate) * 2; i < samples.size(); i += 2)
+        left.push_back(samples[i]);
+    return left;
+}
+
+bool printing()
+{
+    return std::getenv("QB_PRINT_DECAY") != nullptr;
+}
+
+// A type and Reverb Time whose loop carries the late decay, at the neutral Room Size.
+struct TypeRow {
+    const char* name;
+    ReverbType type;
+    int32_t reverbTime;
+};
+
+class BandDecay : public testing::TestWithParam<TypeRow> { };
+
+// Flat ratios leave every band at the time the graph draws. The ratios move each band the
+// graph's way, by as much as the program's filters give a pass: Low Ratio's shelf adds at
+// most +2 dB (hall) or +1 dB (room, plate) and takes at most 9 dB a pass, where the graph
+// draws 1.39 and 0.10 times the time; High Ratio's damping low-pass (at 1 kHz for High
+// Ratio 1) takes 3 dB a pass at 1 kHz and 19 dB at 8 kHz, where the graph draws 0.97 and
+// 0.43 times. So the ratio settings are held to how far each band moves from the flat one.
+TEST_P(BandDecay, FollowsTheGraphsRatios)
+{
+    const TypeRow& row = GetParam();
+    struct Case {
+        int32_t highRatio, lowRatio;
+        double hz;
+        double least, most; // the band's decay against the flat band's
+    };
+    const Case cases[] = {
+        { 10, 14, 125, 1.05, 1.6 }, // longer lows
+        { 10, 1, 125, 0.0, 0.7 }, // shorter lows
+        { 5, 10, 8000, 0.0, 0.9 }, // shorter highs
+        { 1, 10, 8000, 0.0, 0.7 }, // shorter still
+        { 1, 10, 1000, 0.6, 1.05 }, // the mids held
+    };
+    std::map<double, double> flat;
+    for (const double hz : { 125.0, 1000.0, 8000.0 }) {
+        const Setting setting { row.type, row.reverbTime };
+        flat[hz] = octaveT30Seconds(impulseResponse(setting), kRate, hz);
+        const double graph = setting.graphSeconds(hz);
+        if (printing())
+            std::printf("%s flat %5.0f Hz: %6.2f s, graph %6.2f s\n", row.name, hz, flat[hz], graph);
+        EXPECT_NEAR(flat[hz] / graph, 1.0, 0.25) << row.name << " at " << hz << " Hz: " << flat[hz]
+                                                 << " s where the graph draws " << graph << " s";
+    }
+    double highRatio5 = 0.0;
+    for (const Case& c : cases) {
+        const Setting setting { row.type, row.reverbTime, c.highRatio, c.lowRatio };
+        const double measured = octaveT30Seconds(impulseResponse(setting), kRate, c.hz);
+        const double factor = measured / flat[c.hz];
+        if (printing())
+            std::printf("%s HR %2d LR %2d %5.0f Hz: %6.2f s, %.2f of flat; graph %6.2f s, %.2f of flat\n",
+                row.name, c.highRatio, c.lowRatio, c.hz, measured, factor, setting.graphSeconds(c.hz),
+                setting.graphSeconds(c.hz) / Setting { row.type, row.reverbTime }.graphSeconds(c.hz));
+        EXPECT_GE(factor, c.least) << row.name << " HR " << c.highRatio << " LR " << c.lowRatio << " at "
+                                   << c.hz;
+        EXPECT_LE(factor, c.most) << row.name << " HR " << c.highRatio << " LR " << c.lowRatio << " at "
+                                  << c.hz;
+        if (c.highRatio == 5) {
+            highRatio5 = measured;
+        } else if (c.highRatio == 1 && c.hz == 8000) {
+            EXPECT_LT(measured, highRatio5) << row.name << ": High Ratio 1 damps more than 5";
+        }
+    }
+}
+
+const TypeRow kBandRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23 },
+    { "Hall4s9", ReverbType::kHall, 46 },
+    { "Room3s3", ReverbType::kRoom, 30 },
+    { "Room4s9", ReverbType::kRoom, 46 },
+    { "Plate3s3", ReverbType::kPlate, 30 },
+};
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tail of the hall and the room where the loop carries the decay: it never repeats at the
+// tap line's period (the tap line is fed back only a little) and its envelope falls without
+// pulsing. (The plate's loop holds one inner element, and its tail repeats at that element's
+// period, which at the neutral size is the tap line's.)
+class Tail : public testing::TestWithParam<TypeRow> { };
+
+TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLine)
+{
+    const TypeRow& row = GetParam();
+    const Setting setting { row.type, row.reverbTime };
+    const std::vector<double> response = impulseResponse(setting);
+    // The tap line's period: from the line's write point to its sixth tap, fed back from there.
+    const double period
+        = delaySamples(int32_t(kRate), earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    const double repeat = tailAutocorrelation(response, kRate, period - 0.001, period + 0.001);
+    const double flutter = envelopeFlutterDb(response, kRate);
+    const double dense = echoDensityOnsetSeconds(response, kRate);
+    if (printing())
+        std::printf("%s: tap line %.0f ms, autocorrelation there %.3f, flutter %.2f dB, dense after %.3f s\n",
+            row.name, period * 1000.0, repeat, flutter, dense);
+    EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
+    EXPECT_LT(flutter, 1.0) << row.name;
+}
+
+const TypeRow kTailRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23 },
+    { "Hall3s3", ReverbType::kHall, 30 },
+    { "Hall4s9", ReverbType::kHall, 46 },
+    { "Hall10s", ReverbType::kHall, 57 },
+    { "Room3s3", ReverbType::kRoom, 30 },
+    { "Room4s9", ReverbType::kRoom, 46 },
+    { "Room10s", ReverbType::kRoom, 57 },
+};
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail, testing::ValuesIn(kTailRows),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qb::test

@@ -1,0 +1,281 @@
+#include "support/ReverbAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "reverb/CFxSReverb.h"
+
+namespace qb::test {
+namespace {
+
+// A biquad in direct form I.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double run(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Butterworth sections (q = 1/sqrt 2) from the usual bilinear designs.
+Biquad lowPass(double hz, double rate)
+{
+    const double w = 2.0 * std::numbers::pi * hz / rate, alpha = std::sin(w) / std::numbers::sqrt2;
+    const double c = std::cos(w), a0 = 1.0 + alpha;
+    return { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+}
+
+Biquad highPass(double hz, double rate)
+{
+    const double w = 2.0 * std::numbers::pi * hz / rate, alpha = std::sin(w) / std::numbers::sqrt2;
+    const double c = std::cos(w), a0 = 1.0 + alpha;
+    return { (1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+}
+
+size_t onsetOf(const std::vector<double>& r)
+{
+    double peak = 0.0;
+    for (const double v : r)
+        peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < r.size(); ++i)
+        if (std::fabs(r[i]) > peak * 1e-3)
+            return i;
+    return r.size();
+}
+
+// Energy of consecutive windows of n samples from `from` on.
+std::vector<double> windowEnergies(const std::vector<double>& r, size_t from, size_t n)
+{
+    std::vector<double> e;
+    for (size_t at = from; at + n <= r.size(); at += n) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + n; ++i)
+            sum += r[i] * r[i];
+        e.push_back(sum);
+    }
+    return e;
+}
+
+// Slope and intercept of the least-squares line through (x, y).
+std::pair<double, double> fitLine(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = double(x.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+    }
+    const double d = n * sxx - sx * sx;
+    if (x.size() < 2 || d == 0.0)
+        return { NAN, NAN };
+    const double slope = (n * sxy - sx * sy) / d;
+    return { slope, (sy - slope * sx) / n };
+}
+
+// The tail the repetition and flutter measures look at: from 150 ms after the onset until its
+// 20 ms level is 40 dB below the level there. [first, last) in samples.
+std::pair<size_t, size_t> tailSpan(const std::vector<double>& r, double rate)
+{
+    const size_t first = onsetOf(r) + size_t(0.15 * rate);
+    const size_t n = size_t(0.02 * rate);
+    const std::vector<double> e = windowEnergies(r, first, n);
+    if (e.empty())
+        return { first, first };
+    size_t k = 0;
+    while (k < e.size() && e[k] > e[0] * 1e-4)
+        ++k;
+    return { first, first + k * n };
+}
+
+void fft(std::vector<std::complex<double>>& a, bool inverse)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = 2.0 * std::numbers::pi / double(len) * (inverse ? 1.0 : -1.0);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1.0);
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int32_t neutralRoomSize(reverb::ReverbType type)
+{
+    return type == reverb::ReverbType::kRoom ? 19 : type == reverb::ReverbType::kPlate ? 15 : 30;
+}
+
+std::array<int32_t, 11> measurementSteps(
+    reverb::ReverbType type, int32_t reverbTime, int32_t highRatio, int32_t lowRatio)
+{
+    using namespace reverb;
+    std::array<int32_t, 11> s {};
+    s[kStepReverbTime] = reverbTime;
+    s[kStepInitialDelay] = 0;
+    s[kStepDecay] = 32;
+    s[kStepRoomSize] = neutralRoomSize(type);
+    s[kStepDiffusion] = 10;
+    s[kStepHpf] = 0;
+    s[kStepLpf] = 60;
+    s[kStepHighRatio] = highRatio;
+    s[kStepLowRatio] = lowRatio;
+    s[kStepLowFreq] = 32;
+    s[kStepMix] = 127;
+    return s;
+}
+
+double t30FromEnergies(const std::vector<double>& energies, double windowSeconds)
+{
+    std::vector<double> curve(energies.size());
+    double sum = 0.0;
+    for (size_t k = energies.size(); k-- > 0;) {
+        sum += energies[k];
+        curve[k] = sum;
+    }
+    if (!(sum > 0.0))
+        return NAN;
+    std::vector<double> x, y;
+    for (size_t k = 0; k < curve.size(); ++k) {
+        const double db = 10.0 * std::log10(curve[k] / sum);
+        if (db > -5.0)
+            continue;
+        if (db < -35.0)
+            break;
+        x.push_back(double(k) * windowSeconds);
+        y.push_back(db);
+    }
+    if (x.size() < 3)
+        return NAN;
+    const double slope = fitLine(x, y).first;
+    return slope < 0.0 ? -60.0 / slope : NAN;
+}
+
+double t30Seconds(const std::vector<double>& response, double rate)
+{
+    const size_t n = size_t(rate / 100.0);
+    return t30FromEnergies(windowEnergies(response, 0, n), double(n) / rate);
+}
+
+double octaveT30Seconds(const std::vector<double>& response, double rate, double centreHz)
+{
+    Biquad h1 = highPass(centreHz / std::numbers::sqrt2, rate), h2 = h1;
+    Biquad l1 = lowPass(centreHz * std::numbers::sqrt2, rate), l2 = l1;
+    std::vector<double> band(response.size());
+    for (size_t i = 0; i < band.size(); ++i)
+        band[i] = l2.run(l1.run(h2.run(h1.run(response[i]))));
+    return t30Seconds(band, rate);
+}
+
+double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level)
+{
+    const size_t onset = onsetOf(response);
+    const size_t n = size_t(0.02 * rate);
+    const double gauss = std::erfc(1.0 / std::numbers::sqrt2);
+    const size_t step = std::max<size_t>(1, n / 8);
+    for (size_t at = onset; at + n <= response.size(); at += step) {
+        double energy = 0.0;
+        for (size_t i = at; i < at + n; ++i)
+            energy += response[i] * response[i];
+        const double sigma = std::sqrt(energy / double(n));
+        if (sigma == 0.0)
+            continue;
+        size_t outside = 0;
+        for (size_t i = at; i < at + n; ++i)
+            outside += std::fabs(response[i]) > sigma ? 1 : 0;
+        if (double(outside) / double(n) / gauss >= level)
+            return double(at + n / 2 - onset) / rate;
+    }
+    return NAN;
+}
+
+double tailAutocorrelation(
+    const std::vector<double>& response, double rate, double fromSeconds, double toSeconds)
+{
+    const auto [first, last] = tailSpan(response, rate);
+    if (last <= first)
+        return NAN;
+    // Flattened by the 50 ms RMS envelope around each sample.
+    const size_t half = size_t(0.025 * rate);
+    std::vector<double> squares(response.size() + 1, 0.0);
+    for (size_t i = 0; i < response.size(); ++i)
+        squares[i + 1] = squares[i] + response[i] * response[i];
+    std::vector<double> y(last - first);
+    for (size_t i = first; i < last; ++i) {
+        const size_t a = i > half ? i - half : 0, b = std::min(response.size(), i + half);
+        const double rms = std::sqrt((squares[b] - squares[a]) / double(b - a));
+        y[i - first] = rms > 0.0 ? response[i] / rms : 0.0;
+    }
+    size_t n = 1;
+    while (n < 2 * y.size())
+        n <<= 1;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < y.size(); ++i)
+        a[i] = y[i];
+    fft(a, false);
+    for (auto& v : a)
+        v = std::norm(v);
+    fft(a, true);
+    const double zero = a[0].real();
+    double worst = 0.0;
+    const size_t from = size_t(fromSeconds * rate), to = std::min(size_t(toSeconds * rate), y.size() / 2);
+    for (size_t lag = from; lag <= to; ++lag) {
+        // Normalized by the energy the overlapping parts hold.
+        const double overlap = double(y.size() - lag) / double(y.size());
+        worst = std::max(worst, a[lag].real() / zero / overlap);
+    }
+    return worst;
+}
+
+double envelopeFlutterDb(const std::vector<double>& response, double rate)
+{
+    const auto [first, last] = tailSpan(response, rate);
+    const size_t n = size_t(0.02 * rate);
+    std::vector<double> level;
+    for (const double e :
+        windowEnergies(std::vector<double>(response.begin(), response.begin() + last), first, n))
+        level.push_back(10.0 * std::log10(std::max(e, 1e-300)));
+    constexpr size_t kSide = 7; // 15 windows: 300 ms
+    if (level.size() < 2 * kSide + 1)
+        return NAN;
+    double sum = 0.0;
+    size_t count = 0;
+    for (size_t k = kSide; k + kSide < level.size(); ++k) {
+        std::vector<double> x, y;
+        for (size_t j = k - kSide; j <= k + kSide; ++j) {
+            x.push_back(double(j));
+            y.push_back(level[j]);
+        }
+        const auto [slope, intercept] = fitLine(x, y);
+        const double d = level[k] - (slope * double(k) + intercept);
+        sum += d * d;
+        ++count;
+    }
+    return std::sqrt(sum / double(count));
+}
+
+} // namespace qb::test

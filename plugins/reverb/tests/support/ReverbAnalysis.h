@@ -1,0 +1,48 @@
+#pragma once
+// Measures of a reverb's impulse response: octave-band and broadband decay times, how soon the
+// tail is as dense as noise, how much it repeats itself and how much its envelope flutters.
+// Responses are one channel of samples at a rate, the impulse at sample 0.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "reverb/ReverbType.h"
+
+namespace qb::test {
+
+// The Room Size at which a type's shown time is its base time.
+int32_t neutralRoomSize(reverb::ReverbType type);
+// Steps 0..10 with nothing but the program's decay shaping the tail: no initial delay, full
+// diffusion, open filters, wet only, Low Freq 800 Hz as the presets have it, at the neutral
+// Room Size.
+std::array<int32_t, 11> measurementSteps(
+    reverb::ReverbType type, int32_t reverbTime, int32_t highRatio = 10, int32_t lowRatio = 10);
+
+// Seconds to fall 60 dB from energies of consecutive windows of windowSeconds each: the
+// straight-line fit of the Schroeder curve between -5 and -35 dB; NaN when it never falls
+// that far.
+double t30FromEnergies(const std::vector<double>& energies, double windowSeconds);
+
+// The same over 10 ms windows of a response.
+double t30Seconds(const std::vector<double>& response, double rate);
+// The same within the octave band around centreHz (a fourth-order band-pass).
+double octaveT30Seconds(const std::vector<double>& response, double rate, double centreHz);
+
+// Seconds from the first sample above 1/1000 of the peak until the normalized echo density
+// (20 ms windows) first reaches `level` (1 is Gaussian noise); NaN when it never does.
+double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level = 0.9);
+
+// Largest normalized autocorrelation of the tail at lags within [fromSeconds, toSeconds]
+// (a range of 1 ms and more):
+// the tail from 150 ms after the onset until 40 dB below its start, flattened by its own
+// 50 ms envelope. Decaying noise gives a few hundredths; a comb close to one.
+double tailAutocorrelation(
+    const std::vector<double>& response, double rate, double fromSeconds, double toSeconds);
+
+// The envelope's ripple: the standard deviation, in dB, of the 20 ms window levels of the tail
+// (from 150 ms after the onset until 40 dB below its start) around a straight line fitted
+// to them over every 300 ms.
+double envelopeFlutterDb(const std::vector<double>& response, double rate);
+
+} // namespace qb::test
