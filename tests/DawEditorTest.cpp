@@ -81,21 +81,25 @@ protected:
         SuiteTest::TearDown();
     }
 
-    // Opens the effect window of that kind as a user does (inserting the effect first) and
-    // its editor.
-    void openKind(Kind kind)
+    // Opens the effect window of that kind as a user does (inserting the effect first, unless
+    // the device holds it already) and its editor.
+    void openKind(Kind kind, bool inserted = false)
     {
         switch (kind) {
         case Kind::kStrip:
-            ASSERT_TRUE(daw.ask("set 1 insertMode 1"));
+            if (!inserted) {
+                ASSERT_TRUE(daw.ask("set 1 insertMode 1"));
+            }
             ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPostPatch", 0) > 0; }));
             ASSERT_TRUE(daw.ask("set 1 editInsert 1"));
             openEditor(daw, " 1");
             break;
         case Kind::kAmp:
-            ASSERT_TRUE(daw.ask("set 2 insertMode 2"));
-            ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPrePatch", 1) > 0; }));
-            ASSERT_TRUE(daw.ask("set 2 effectType 1"));
+            if (!inserted) {
+                ASSERT_TRUE(daw.ask("set 2 insertMode 2"));
+                ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPrePatch", 1) > 0; }));
+                ASSERT_TRUE(daw.ask("set 2 effectType 1"));
+            }
             ASSERT_TRUE(deviceHolds("ChGtrFxInsPrePatch", 1, 1)) << "the CLEAN amp in the strip's place";
             ASSERT_TRUE(daw.ask("set 2 editInsert 1"));
             openEditor(daw, " 2");
@@ -146,7 +150,9 @@ TEST_P(EditorKinds, AnEditorOpenWhenTheDeviceGoesLeavesTheDawRunningAndWorksWhen
     ASSERT_TRUE(daw.ask("wait-close")) << "the extension closed the editor's window";
     ASSERT_TRUE(control("replug"));
     ASSERT_TRUE(daw.ask("panes")) << "the DAW lived on and shows the device again";
-    openKind(c.kind);
+    // The project open in the DAW gets its state back: the effect stays inserted (and its
+    // window open, which the request below leaves as it is).
+    openKind(c.kind, true);
     if (HasFatalFailure())
         return;
     type(c.first, c.first.text, "Return");

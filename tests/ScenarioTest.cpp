@@ -112,7 +112,8 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
 
     // The device unplugged while the DAW shows a channel strip's editor: the extension closes
     // the window and lets its effects go, and the DAW lives on; plugged in again, the device's
-    // panes come back, and the strip inserted below works on the device.
+    // panes come back with the project's state (the strip still inserted), and the strip's
+    // editor works on the device.
     ASSERT_TRUE(daw->ask("set 1 insertMode 1"));
     ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPostPatch", 0) > 0; }));
     ASSERT_TRUE(daw->ask("set 1 editInsert 1"));
@@ -132,7 +133,8 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     EXPECT_TRUE(daw->ask("wait 3 phaseInvert 1"));
     picture(*daw, "pane 2", "pane");
 
-    // A channel strip inserted from the first input's pane; its editor, a knob turned in it.
+    // The channel strip in the first input's pane (the request changes nothing where the
+    // project kept it); its editor, a knob turned in it.
     ASSERT_TRUE(daw->ask("set 1 insertMode 1"));
     ASSERT_TRUE(deviceComesTo([&] { return deviceValue("ChFxInsPostPatch", 0) > 0; }));
     picture(*daw, "pane 1", "pane-strip");

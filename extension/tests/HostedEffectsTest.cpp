@@ -504,4 +504,27 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(fixture.deviceValue(mem::FxCompDrive, instance), 150);
 }
 
+// The project's state comes back with the device: the strip it had inserted is placed in its
+// hosted effect again, so that the window the project kept open shows it.
+TEST_F(HostedEffects, AfterAReplugTheProjectsStripAndItsWindowComeBack)
+{
+    // The project's state applied, the panes are built anew: act on those.
+    const int built = fixture.input(0)->panesBuilt();
+    ASSERT_NE(host().newProject("A"), nullptr);
+    ASSERT_TRUE(fixture.pumpUntil(
+        [&] { return fixture.input(0)->panesBuilt() > built && granted(fixture.input(0), "showInserts"); }));
+    set(0, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
+    set(0, "editInsert", 1);
+    ASSERT_NE(waitForWindow("Kolvarden QB318 Channel Strip 1"), nullptr);
+
+    ASSERT_TRUE(fixture.control("unplug"));
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.input(0)->getPaneController() == nullptr; }));
+    ASSERT_TRUE(fixture.control("replug"));
+    ASSERT_TRUE(fixture.pumpUntil([&] { return granted(fixture.input(0), "showInserts"); }));
+    EXPECT_GT(fixture.deviceValue(mem::ChFxInsPostPatch, 0), 0) << "the project's strip";
+    EXPECT_NE(waitForWindow("Kolvarden QB318 Channel Strip 1"), nullptr) << "and its window";
+    EXPECT_TRUE(fixture.pumpUntil([&] { return paneValue(0, "editInsert") == 1; }));
+}
+
 } // namespace

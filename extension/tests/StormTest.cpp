@@ -52,21 +52,26 @@ TEST(DeviceChangeStorm, DuringPaneRebuildsLeavesThePanesOnTheDevicesValues)
     ASSERT_TRUE(fixture.waitForDeviceOpen());
 
     std::atomic<bool> stop { false };
+    std::atomic<bool> ended { false };
     std::atomic<int> sent { 0 };
     std::string stormError;
     std::thread storm([&] {
         qb::test::DevsimControl control;
-        if (!control.connect(fixture.device()->controlPath(), qb::test::kSlowMs, stormError))
-            return;
-        for (unsigned n = 0; !stop.load(); ++n) {
-            const std::string line = stormLine(kStormCommands[n % std::size(kStormCommands)], n);
-            if (!control.command(line, stormError)) {
-                stormError = line + ": " + stormError;
-                return;
+        if (control.connect(fixture.device()->controlPath(), qb::test::kSlowMs, stormError)) {
+            for (unsigned n = 0; !stop.load(); ++n) {
+                const std::string line = stormLine(kStormCommands[n % std::size(kStormCommands)], n);
+                if (!control.command(line, stormError)) {
+                    stormError = line + ": " + stormError;
+                    break;
+                }
+                sent.fetch_add(1);
             }
-            sent.fetch_add(1);
         }
+        ended.store(true);
     });
+    // On a loaded machine the storm's first command can come after all the rebuilds: start
+    // them once it blows, and end it only once it has sent more than a few.
+    EXPECT_TRUE(fixture.pumpUntil([&] { return sent.load() > 0 || ended.load(); }));
 
     // The host's side: the mixer announced again, a channel gone and back, the rate to a high
     // one and back (the panes rebuilt each time), the hardware-setup window opened and closed.
@@ -87,6 +92,7 @@ TEST(DeviceChangeStorm, DuringPaneRebuildsLeavesThePanesOnTheDevicesValues)
         }
         fixture.host().pumpIdle(3);
     }
+    EXPECT_TRUE(fixture.pumpUntil([&] { return sent.load() > 12 || ended.load(); }));
     stop.store(true);
     storm.join();
     EXPECT_EQ(stormError, "");

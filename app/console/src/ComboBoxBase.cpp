@@ -29,6 +29,10 @@ ComboBoxBase::~ComboBoxBase()
         disconnect(popup_, nullptr, this, nullptr);
         delete window;
     }
+    // A list closed but not yet deleted, or one opened over another, is still a child: it goes
+    // with the box after this destructor and must not call back into it.
+    for (MenuBox* list : findChildren<MenuBox*>())
+        disconnect(list, nullptr, this, nullptr);
     qDeleteAll(items_);
 }
 

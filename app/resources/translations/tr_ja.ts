@@ -34,6 +34,10 @@
         <source>This preset file doesn&apos;t match effect type.</source>
         <translation>このプリセットファイルはエフェクトの種類に合いません。</translation>
     </message>
+    <message>
+        <source>This preset file was saved in an earlier format that this effect cannot read.</source>
+        <translation>このプリセットファイルは、このエフェクトが読み込めない以前の形式で保存されています。</translation>
+    </message>
 </context>
 <context>
     <name>Launcher</name>

@@ -134,7 +134,10 @@ TEST_F(ReleaseNotesTest, OnlyAPdfIsOpened)
     ShowPDF pdf(&parent_, url("/notes/QB318_notes.pdf"));
     EXPECT_EQ(run(pdf).values, QList<bool> { false });
     ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].text, QStringLiteral("Failed to load \"%1\" document.").arg(pdf.localPath()));
+    // The file, then why (the viewer that did not start) on a line of its own.
+    EXPECT_TRUE(boxes_.shown()[0].text.startsWith(
+        QStringLiteral("Failed to load \"%1\" document.\n").arg(pdf.localPath())))
+        << boxes_.shown()[0].text.toStdString();
 
     // Missing notes: a failed download, nothing opened.
     ShowPDF missing(&parent_, url("/notes/none.pdf"));

@@ -16,6 +16,7 @@ namespace qb::test {
 namespace {
 
 const char* const kCandidates[] = { "/usr/bin/Xvfb", "/usr/local/bin/Xvfb" };
+const char* const kSetpriv = "/usr/bin/setpriv";
 
 std::string findXvfb()
 {
@@ -52,9 +53,16 @@ XvfbServer::XvfbServer(int width, int height, int timeoutMs)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd 1: the server picks a free display and writes its number to our pipe once it
     // listens. No TCP, no reset when the last client goes.
-    const std::vector<std::string> args
+    std::vector<std::string> args
         = { "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-ac" };
-    if (!process_.start(program, args, {}, error_))
+    // A test that dies without its destructors (a sanitizer's report, a crash) must not leave
+    // the server behind holding the test runner's output open: it goes with its parent.
+    std::string launcher = program;
+    if (::access(kSetpriv, X_OK) == 0) {
+        args.insert(args.begin(), { "--pdeathsig", "KILL", "--", program });
+        launcher = kSetpriv;
+    }
+    if (!process_.start(launcher, args, {}, error_))
         return;
     std::string number;
     if (!process_.readLine(number, timeoutMs) || number.empty()

@@ -127,6 +127,20 @@ void QB_ZRPX::onIdle()
     if (take(rebuildPanes_))
         updateEffectsEnabled();
     if (take(refreshAll_)) {
+        // A project's state applied while the device was being opened again moved its inserts
+        // when no effect could be placed: each row's effect follows the device here.
+        for (int row = 0; row < kHostRowCount; ++row) {
+            const int channel = kHostChannelTable[size_t(row)].channels[0];
+            ChannelEffect effect;
+            if (!findChannelEffect(channel, effect) || effect.value <= 0)
+                continue;
+            const bool pre = effect.position == kInsertPre;
+            const uint16_t patch = effect.model == 0
+                ? (pre ? mem::ChFxInsPrePatch : mem::ChFxInsPostPatch)
+                : (pre ? mem::ChGtrFxInsPrePatch : mem::ChGtrFxInsPostPatch);
+            int position = 0;
+            followEffectPatch(patch, uint16_t(channel), effect.value, row, isPairRow(row), position);
+        }
         raise(detachPanes_);
         raise(attachPanes_);
     }

@@ -483,7 +483,10 @@ TEST_P(TeardownTest, TheEditorLetsGoBeforeItsEffectGoes)
     ParamID id = 0;
     EXPECT_EQ(view_->findParameter(knob.x, knob.y, id), kResultFalse);
     session_.reset(); // removed (when still attached) and released: the view and its editor go
-    EXPECT_EQ(controller->editorViewCount(), 0);
+    // The view held the last reference of a controller the host released first.
+    if (pair_) {
+        EXPECT_EQ(controller->editorViewCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TeardownTest,
