@@ -401,6 +401,45 @@ TEST_F(HostedEffects, ReverbTypeChangedWithTheEditorOpenReopensIt)
     EXPECT_EQ(paneValue(2, "editReverb"), 0);
 }
 
+// The reverb editor's buttons, in the hardware-setup window and in every channel's pane: each
+// opens and closes the one window, and all of them show whether it is open.
+struct ReverbButtonRow {
+    const char* name;
+    int input; // the pane whose button is pressed; -1: the hardware-setup window's
+};
+
+class ReverbButtonTest : public HostedEffects, public testing::WithParamInterface<ReverbButtonRow> { };
+
+TEST_P(ReverbButtonTest, OpensAndClosesTheReverbEditor)
+{
+    SkinWindow* setup = qb::test::openHardwareSetup(fixture);
+    ASSERT_NE(setup, nullptr);
+    const auto press = [&](int value) {
+        if (GetParam().input < 0)
+            qb::test::windowValue(setup, "eButton")->setValue(value, true);
+        else
+            set(GetParam().input, "editReverb", value);
+    };
+    const auto allShow = [&](int value) {
+        for (int input = 0; input < 4; ++input)
+            if (paneValue(input, "editReverb") != value)
+                return false;
+        return qb::test::windowValue(setup, "eButton")->getValue() == value;
+    };
+    press(1);
+    ASSERT_NE(waitForWindow("Kolvarden QB318 LUM-Q"), nullptr);
+    EXPECT_TRUE(fixture.pumpUntil([&] { return allShow(1); }));
+    press(0);
+    EXPECT_TRUE(
+        fixture.pumpUntil([&] { return qb::test::windowOf(fixture, "OrvaneVstEditor55") == nullptr; }));
+    EXPECT_TRUE(fixture.pumpUntil([&] { return allShow(0); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ReverbButtonTest,
+    testing::Values(ReverbButtonRow { "SetupWindow", -1 }, ReverbButtonRow { "FirstPane", 0 },
+        ReverbButtonRow { "ThirdPane", 2 }),
+    [](const testing::TestParamInfo<ReverbButtonRow>& info) { return std::string(info.param.name); });
+
 TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
 {
     set(0, "insertMode", 1);

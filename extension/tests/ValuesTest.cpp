@@ -232,8 +232,17 @@ TEST(HardwareSetupPage, MatrixAndReverbTimeReadTypedTextsByTheDevicesRules)
     EXPECT_EQ(matrix->cellText(0, "name"), u" Mix 1 L/R");
     EXPECT_EQ(matrix->cellText(0, "value"), deviceText(mem::FxRevBus1Level, level->getValue()));
     EXPECT_EQ(matrix->cellText(1, "name"), std::nullopt) << "no row 1";
-    EXPECT_EQ(matrix->cellState(0, "state"), true) << "the reverb goes to mix 1";
-    EXPECT_EQ(matrix->cellState(0, "name"), std::nullopt);
+    // The check mark: set on the row the reverb goes to (mix 1, destination 0), clear on any
+    // other; only the state column has one.
+    const struct {
+        int row;
+        const char* column;
+        std::optional<bool> mark;
+    } marks[] = { { 0, "state", true }, { 1, "state", false }, { -1, "state", false },
+        { 0, "name", std::nullopt }, { 0, "value", std::nullopt }, { 0, "states", std::nullopt } };
+    ASSERT_EQ(qb::test::windowValue(window, "reverbDestination")->getValue(), 0);
+    for (const auto& m : marks)
+        EXPECT_EQ(matrix->cellState(m.row, m.column), m.mark) << m.row << " " << m.column;
 
     const std::u16string typed = deviceText(mem::FxRevBus1Level, 80);
     ASSERT_FALSE(typed.empty());
@@ -281,6 +290,52 @@ TEST(HardwareSetupPage, TabsFollowOneAnother)
     EXPECT_EQ(page->getValue(), 0);
     EXPECT_EQ(settings->getValue(), 0);
 }
+
+// A pane's set-up button shows the reverb routing whatever page the window was left on: it
+// opens a closed window there, and brings an open one to the front and switches it there.
+struct SetupButtonRow {
+    const char* name;
+    bool windowOpen;
+};
+
+class SetupButtonTest : public testing::TestWithParam<SetupButtonRow> { };
+
+TEST_P(SetupButtonTest, ShowsTheWindowOnItsFirstPage)
+{
+    MixerFixture fixture;
+    std::string error;
+    ASSERT_TRUE(fixture.startMixer(error)) << error;
+    qb::testhost::SkinWindow* window = qb::test::openHardwareSetup(fixture);
+    ASSERT_NE(window, nullptr);
+    qb::test::windowValue(window, "pageSelectSt")->setValue(1, true);
+    ASSERT_EQ(qb::test::windowValue(window, "pageSelect")->getValue(), 1);
+    if (!GetParam().windowOpen) {
+        window->close();
+        ASSERT_TRUE(
+            fixture.pumpUntil([&] { return !qb::test::windowOf(fixture, "AudioHardwareSetupPanel"); }));
+    }
+    const int fronts = GetParam().windowOpen ? window->timesBroughtToFront() : 0;
+
+    qb::testhost::HostValue* button = qb::test::paneValue(fixture.mono3, "pageReverb");
+    ASSERT_NE(button, nullptr);
+    button->setValue(1, true);
+    qb::testhost::SkinWindow* shown = nullptr;
+    ASSERT_TRUE(fixture.pumpUntil([&] {
+        shown = qb::test::windowOf(fixture, "AudioHardwareSetupPanel");
+        return shown && qb::test::windowValue(shown, "pageSelect")->getValue() == 0;
+    }));
+    EXPECT_EQ(fixture.host().skin().windows().size(), 1u);
+    if (GetParam().windowOpen) {
+        EXPECT_EQ(shown, window);
+        EXPECT_EQ(shown->timesBroughtToFront(), fronts + 1);
+        EXPECT_EQ(qb::test::windowValue(shown, "pageSelectRR")->getValue(), 1);
+        EXPECT_EQ(qb::test::windowValue(shown, "pageSelectSt")->getValue(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetupButtonTest,
+    testing::Values(SetupButtonRow { "ClosedWindow", false }, SetupButtonRow { "OpenWindow", true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HardwareSetupPage, OptionTextsAreReadOncePerProcess)
 {

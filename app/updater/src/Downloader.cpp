@@ -162,12 +162,15 @@ void Downloader::startDownload(const QString& address, const QString& folder, bo
         return;
     }
     if (showProgress_ && ui_) {
-        usesProgress_ = true;
-        ++gProgressUsers;
         if (!gProgress)
             gProgress = ui_->createProgress(parentWidget_);
-        connect(gProgress, &DownloadProgressView::canceled, this, &Downloader::canceled);
-        gProgress->show();
+        // A UI that shows nothing (no implementation installed) gives no dialog.
+        if (gProgress) {
+            usesProgress_ = true;
+            ++gProgressUsers;
+            connect(gProgress, &DownloadProgressView::canceled, this, &Downloader::canceled);
+            gProgress->show();
+        }
     }
     // An empty folder is the current one, not the root of the file system.
     folder_ = folder.isEmpty() ? QDir::currentPath() : folder;

@@ -1,6 +1,7 @@
 // The update check from the about page against nginx on the loopback interface: what each answer
 // of the server leads to, the redirect bound, a cancel while the list is on its way, the gate of
-// the open device, and the probe that never holds the window up.
+// the open device, how a download with nothing to install ends, and the probe that never holds
+// the window up.
 #include "updater/AboutView.h"
 #include "updater/ConfirmUpdate.h"
 #include "updater/ConfirmUpdateDlg.h"
@@ -19,11 +20,13 @@
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableWidgetItem>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,15 @@ void setListAddress(const QString& address)
         .setValue(QStringLiteral("updateURL318"), address);
 }
 
+// kList with the firmware at file.
+std::string listOfFile(const std::string& file)
+{
+    std::string list = kList;
+    const std::string offered = "ftp://127.0.0.1/qb318/QB318_firmware_V1.03.zip";
+    list.replace(list.find(offered), offered.size(), file);
+    return list;
+}
+
 class UpdateCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -58,8 +70,17 @@ protected:
                                  "location = /list/loop { return 302 /list/loop; }\n");
         EXPECT_TRUE(server_->writeContent("list/ok.xml", kList));
         EXPECT_TRUE(server_->writeContent("list/none.xml", kNothingNewer));
+        // The first file on a host whose name never resolves: the probe fails.
+        EXPECT_TRUE(
+            server_->writeContent("list/unreachable.xml", listOfFile("ftp://files.qb318.invalid/x.zip")));
         std::string error;
         EXPECT_TRUE(server_->start(error)) << error;
+        // Files on this server, known once it runs.
+        EXPECT_TRUE(server_->writeContent("files/QB318_firmware_V1.03.zip", "an archive"));
+        EXPECT_TRUE(server_->writeContent(
+            "list/fetched.xml", listOfFile(server_->url("/files/QB318_firmware_V1.03.zip"))));
+        EXPECT_TRUE(server_->writeContent(
+            "list/unfetched.xml", listOfFile(server_->url("/files/gone/QB318_firmware_V1.03.zip"))));
     }
     static void TearDownTestSuite()
     {
@@ -134,6 +155,7 @@ TEST_F(UpdateCheckTest, EachAnswerOfTheServer)
         { "error_when_the_host_is_unknown", "http://update.qb318.invalid/list.xml", 0, "error" },
         { "error_when_redirected_for_ever", "%H/list/loop", 0, "error" },
         { "error_for_another_scheme", "file:///etc/hostname", 0, "error" },
+        { "error_when_the_files_host_is_unknown", "%H/list/unreachable.xml", 0, "error" },
         { "relative_redirect_to_the_list", "%H/list/moved", 1, "" },
         { "list_then_dialog", "%H/list/ok.xml", 1, "" },
     };
@@ -200,6 +222,52 @@ TEST_F(UpdateCheckTest, NothingIsDownloadedUnlessTheDeviceIsOpen)
     EXPECT_TRUE(boxes_->shown().empty());
     EXPECT_EQ(page_->findChildren<updater::DownloadPrg*>().size(), 0);
     EXPECT_TRUE(check()->actions().isEmpty());
+}
+
+// Start on an open device downloads the ticked rows into the chosen folder; with no row marked
+// for installation the run ends with "Download completed." once the download succeeded, and
+// without a box of its own once it failed (the downloads' summary reports that).
+struct DownloadEndRow {
+    const char* name;
+    const char* list;
+    bool downloaded;
+};
+
+TEST_F(UpdateCheckTest, ADownloadWithNothingToInstallEndsTheRun)
+{
+    ASSERT_EQ(api_.openDevice(), S_OK);
+    const DownloadEndRow rows[] = {
+        { "completed", "/list/fetched.xml", true },
+        { "failed", "/list/unfetched.xml", false },
+    };
+    for (const DownloadEndRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        finishes_ = 0;
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        TempFolder folder;
+        DialogAnswerer answerer([&](updater::ConfirmUpdateDlg& dialog) {
+            updater::MyTableWidget* table = dialog.ui().tableWidget;
+            ASSERT_EQ(table->rowCount(), 1);
+            ASSERT_EQ(table->item(0, updater::ConfirmUpdateDlg::kDownload)->checkState(), Qt::Checked);
+            table->item(0, updater::ConfirmUpdateDlg::kUpdate)->setCheckState(Qt::Unchecked);
+            dialog.ui().lineEdit_download->setText(folder.path());
+            dialog.onStart();
+        });
+        run(url(row.list));
+        EXPECT_EQ(answerer.shown(), 1);
+        EXPECT_EQ(QFileInfo::exists(folder.file(QStringLiteral("QB318_firmware_V1.03.zip"))), row.downloaded);
+        EXPECT_TRUE(check()->actions().isEmpty()) << "nothing to unpack";
+        if (row.downloaded) {
+            ASSERT_EQ(boxes_->shown().size(), 1u);
+            EXPECT_EQ(boxes_->shown()[0].text, ConfirmUpdate::downloadCompletedText());
+            EXPECT_EQ(boxes_->shown()[0].text, QStringLiteral("Download completed."));
+            EXPECT_EQ(boxes_->shown()[0].icon, QMessageBox::Information);
+            EXPECT_EQ(boxes_->shown()[0].title, QStringLiteral("tarnQuil QB318"));
+        } else {
+            EXPECT_TRUE(boxes_->shown().empty());
+        }
+    }
 }
 
 TEST_F(UpdateCheckTest, AListOfManyFailingDownloadsShowsABoundedDialogAndOneWarning)

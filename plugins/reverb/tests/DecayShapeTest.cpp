@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,38 +157,102 @@ const TypeRow kBandRows[] = {
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The tail of the hall and the room where the loop carries the decay: it never repeats at the
-// tap line's period (the tap line is fed back only a little) and its envelope falls without
-// pulsing. (The plate's loop holds one inner element, and its tail repeats at that element's
-// period, which at the neutral size is the tap line's.)
-class Tail : public testing::TestWithParam<TypeRow> { };
+// Where a pass of the program's filters reaches what the graph draws, the band's decay is the
+// graph's time itself, within a quarter: the plate's loop, whose inner element holds little,
+// follows Low Ratio 14 and High Ratio 1; the hall's and the room's damping follows High Ratio 5
+// and (room) High Ratio 1 at 1 kHz.
+struct GraphCase {
+    const char* name;
+    ReverbType type;
+    int32_t reverbTime;
+    int32_t highRatio, lowRatio;
+    double hz;
+};
 
-TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLine)
+class BandAtGraph : public testing::TestWithParam<GraphCase> { };
+
+TEST_P(BandAtGraph, IsTheGraphsTime)
 {
-    const TypeRow& row = GetParam();
+    const GraphCase& c = GetParam();
+    const Setting setting { c.type, c.reverbTime, c.highRatio, c.lowRatio };
+    const double measured = octaveT30Seconds(impulseResponse(setting), kRate, c.hz);
+    const double graph = setting.graphSeconds(c.hz);
+    if (printing())
+        std::printf("%s: %.2f s, graph %.2f s\n", c.name, measured, graph);
+    EXPECT_NEAR(measured / graph, 1.0, 0.25)
+        << c.name << ": " << measured << " s where the graph draws " << graph;
+}
+
+const GraphCase kGraphCases[] = {
+    { "Plate3s3LowRatio14At125", ReverbType::kPlate, 30, 10, 14, 125 },
+    { "Plate3s3HighRatio1At8k", ReverbType::kPlate, 30, 1, 10, 8000 },
+    { "Plate3s3HighRatio1At1k", ReverbType::kPlate, 30, 1, 10, 1000 },
+    { "Hall2s6HighRatio5At8k", ReverbType::kHall, 23, 5, 10, 8000 },
+    { "Hall4s9HighRatio5At8k", ReverbType::kHall, 46, 5, 10, 8000 },
+    { "Room3s3HighRatio5At8k", ReverbType::kRoom, 30, 5, 10, 8000 },
+    { "Room4s9HighRatio1At1k", ReverbType::kRoom, 46, 1, 10, 1000 },
+};
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tail where the loop carries the decay: it never repeats at the tap line's period (the
+// tap line is fed back only a little) and hardly at the loop's (a pass through the outer
+// element's line and each inner element's once), its envelope falls without pulsing, and it
+// turns as dense as noise within a bound of the row. (Beyond about 5 s the plate's loop may
+// not lose less a pass than the low shelf can add, and its tap line carries the rest.)
+struct TailRow {
+    const char* name;
+    ReverbType type;
+    int32_t reverbTime;
+    // The most repetition at the loop's period: the plate's loop holds one inner element, which
+    // spreads a pass less than the hall's and the room's two.
+    double loopRepeatBelow;
+    // Seconds from the onset. The plate's is noise's 150 ms; the hall's and the room's what
+    // their tables reach (their loop's outer line alone is 200-250 ms at the neutral size, and
+    // the taps before it are sparse).
+    double denseWithin;
+};
+
+class Tail : public testing::TestWithParam<TailRow> { };
+
+TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
+{
+    const TailRow& row = GetParam();
     const Setting setting { row.type, row.reverbTime };
     const std::vector<double> response = impulseResponse(setting);
+    const int32_t rate = int32_t(kRate);
     // The tap line's period: from the line's write point to its sixth tap, fed back from there.
-    const double period
-        = delaySamples(int32_t(kRate), earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    const double period = delaySamples(rate, earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    // The loop's: its outer line and its inner elements' lines (5..8) once each.
+    const std::span<const uint16_t, kDelayLines> lines = delayRow(row.type, neutralRoomSize(row.type));
+    double loop = 0.0;
+    for (size_t line = 5; line <= 8; ++line)
+        loop += delaySamples(rate, lines[line]) / kRate;
     const double repeat = tailAutocorrelation(response, kRate, period - 0.001, period + 0.001);
+    const double loopRepeat = tailAutocorrelation(response, kRate, loop - 0.001, loop + 0.001);
     const double flutter = envelopeFlutterDb(response, kRate);
     const double dense = echoDensityOnsetSeconds(response, kRate);
     if (printing())
-        std::printf("%s: tap line %.0f ms, autocorrelation there %.3f, flutter %.2f dB, dense after %.3f s\n",
-            row.name, period * 1000.0, repeat, flutter, dense);
+        std::printf(
+            "%s: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, flutter %.2f dB, "
+            "dense after %.3f s\n",
+            row.name, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
+    EXPECT_LT(loopRepeat, row.loopRepeatBelow) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
+    EXPECT_LE(dense, row.denseWithin) << row.name;
 }
 
-const TypeRow kTailRows[] = {
-    { "Hall2s6", ReverbType::kHall, 23 },
-    { "Hall3s3", ReverbType::kHall, 30 },
-    { "Hall4s9", ReverbType::kHall, 46 },
-    { "Hall10s", ReverbType::kHall, 57 },
-    { "Room3s3", ReverbType::kRoom, 30 },
-    { "Room4s9", ReverbType::kRoom, 46 },
-    { "Room10s", ReverbType::kRoom, 57 },
+const TailRow kTailRows[] = {
+    { "Hall2s6", ReverbType::kHall, 23, 0.15, 0.8 },
+    { "Hall3s3", ReverbType::kHall, 30, 0.15, 0.8 },
+    { "Hall4s9", ReverbType::kHall, 46, 0.15, 0.8 },
+    { "Hall10s", ReverbType::kHall, 57, 0.15, 0.8 },
+    { "Room3s3", ReverbType::kRoom, 30, 0.15, 0.7 },
+    { "Room4s9", ReverbType::kRoom, 46, 0.15, 0.7 },
+    { "Room10s", ReverbType::kRoom, 57, 0.15, 0.7 },
+    { "Plate3s3", ReverbType::kPlate, 30, 0.25, 0.15 },
+    { "Plate4s9", ReverbType::kPlate, 46, 0.25, 0.15 },
 };
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail, testing::ValuesIn(kTailRows),
     [](const auto& info) { return std::string(info.param.name); });

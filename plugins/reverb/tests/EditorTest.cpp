@@ -1,7 +1,8 @@
 // The reverb editor headless on its own art, on an injected clock: what each build shows for
 // every preset (pixels at the layers' origins), zoom buttons that repeat while held, the
-// zoom menu, the parameter box's slide, the about box, handles and value fields that write
-// parameters, and the view settings kept across closing and opening.
+// zoom menu, the step keys on the zoom controls, the parameter box's slide, the about box,
+// handles and value fields that write parameters, and the view settings kept across closing
+// and opening.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,6 +181,52 @@ TEST(EditorTest, ZoomMenuPicksSpans)
     s.harness.keyDown(kOKeyDown);
     EXPECT_EQ(graph.getZoomStep(), 8);
 }
+
+// The step keys on a zoom control that has the focus (it took the wheel last): down keys
+// zoom out towards 50 s, up keys in towards 500 ms, one span per key on either button and on
+// the menu; other keys are not taken.
+struct ZoomKeyRow {
+    const char* name;
+    OPoint control;
+    int32_t key;
+    int32_t from; // zoom step before the key
+    int32_t expected;
+    bool taken;
+};
+
+class ZoomKeyTest : public testing::TestWithParam<ZoomKeyRow> { };
+
+TEST_P(ZoomKeyTest, StepsOneSpan)
+{
+    const ZoomKeyRow& row = GetParam();
+    ReverbEditorSession s(ReverbType::kHall);
+    s.open();
+    s.harness.move(row.control);
+    s.harness.tick(); // the pointer's pane takes the wheel
+    ASSERT_TRUE(s.harness.wheel(1));
+    s.editor.setZoomStep(row.from);
+    ASSERT_EQ(s.editor.graph()->getZoomStep(), row.from);
+    EXPECT_EQ(s.harness.keyDown(row.key), row.taken);
+    s.harness.keyUp(row.key);
+    EXPECT_EQ(s.editor.graph()->getZoomStep(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorTest, ZoomKeyTest,
+    testing::Values(ZoomKeyRow { "OutButtonDown", kZoomOut, kOKeyDown, 4, 5, true },
+        ZoomKeyRow { "OutButtonPageDown", kZoomOut, kOKeyPageDown, 4, 5, true },
+        ZoomKeyRow { "OutButtonUp", kZoomOut, kOKeyUp, 4, 3, true },
+        ZoomKeyRow { "OutButtonPageUp", kZoomOut, kOKeyPageUp, 4, 3, true },
+        ZoomKeyRow { "InButtonDown", kZoomIn, kOKeyDown, 4, 5, true },
+        ZoomKeyRow { "InButtonUp", kZoomIn, kOKeyUp, 4, 3, true },
+        ZoomKeyRow { "OutButtonAt50s", kZoomOut, kOKeyDown, 8, 8, true },
+        ZoomKeyRow { "InButtonAt500ms", kZoomIn, kOKeyPageUp, 0, 0, true },
+        ZoomKeyRow { "ButtonLeftNotTaken", kZoomOut, kOKeyLeft, 4, 4, false },
+        ZoomKeyRow { "ButtonReturnNotTaken", kZoomIn, kOKeyReturn, 4, 4, false },
+        ZoomKeyRow { "MenuPageDown", kZoomMenu, kOKeyPageDown, 4, 5, true },
+        ZoomKeyRow { "MenuUp", kZoomMenu, kOKeyUp, 4, 3, true },
+        ZoomKeyRow { "MenuUpAt500ms", kZoomMenu, kOKeyUp, 0, 0, true },
+        ZoomKeyRow { "MenuRightNotTaken", kZoomMenu, kOKeyRight, 4, 4, false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A click on the title bar slides the box closed 2 pixels per 15 ms, hiding the value fields
 // at once; another click slides it open and the fields show when it is open.

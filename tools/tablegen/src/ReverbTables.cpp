@@ -27,14 +27,16 @@ constexpr const char* kArrayTypes[3] = { "Hall", "Room", "Plate" };
 constexpr double kHallToward = 0.85;
 constexpr double kRoomToward = 0.95;
 constexpr double kPlateToward = 1.03;
-constexpr double kLoopToward[3] = { 1.055, 1.017, 0.8 };
+constexpr double kLoopToward[3] = { 1.055, 1.017, 0.95 };
 // The loop's length a pass, reckoned this far from its mean towards its slowest tones'.
 constexpr double kSlow = 0.3;
-// The inner elements' own decay, as a share of the loop's time.
-constexpr double kInnerShare = 0.35;
+// The inner elements' own decay, as a share of the loop's time: the plate's single inner
+// element (with the one nested in it) holds less, so that its recursion, which the damping and
+// the low shelf never reach, does not hold up what they shorten.
+constexpr double kInnerShare[3] = { 0.35, 0.35, 0.15 };
 // The most loss a loop pass may have and still sound as one tail rather than as echoes (dB):
 // the hall's three inner elements spread a pass widest, the plate's one the least.
-constexpr double kMostLoss[3] = { 16.0, 12.0, 7.0 };
+constexpr double kMostLoss[3] = { 16.0, 12.0, 6.0 };
 // The tap line's feedback where the loop carries the time: small, so its period never shows.
 constexpr double kTapMost = 0.1;
 
@@ -120,10 +122,23 @@ Row largestRoom(const Row& row0)
     return out;
 }
 
+// How much the plate's loop lines (outer, inner, the element nested in it) grow from row 0 to
+// row 31. Its row-0 loop is under a third of the hall's: grown by the hall's ratios, a pass at
+// the neutral size is too short to lose the least it must (more than the low shelf's boost) at
+// times of a few seconds, and the tap line, fed back hard, carried those tails as a comb at
+// its period. Grown more, the loop carries them and the tap line stays quiet.
+constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
+
 Row delayRowOf(int type, int r)
 {
     const Row& first = type == 0 ? kHallDelay0 : type == 1 ? kRoomDelay0 : kPlateDelay0;
-    const Row last = type == 0 ? kHallDelay31 : largestRoom(first);
+    Row last = type == 0 ? kHallDelay31 : largestRoom(first);
+    if (type == 2) {
+        for (int k = 0; k < 3; ++k) {
+            for (const int line : { 5 + k, 14 + k })
+                last[size_t(line)] = std::min(first[size_t(line)] * kPlateLoopGrowth[k], lineLimit(line));
+        }
+    }
     return r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
 }
 
@@ -135,7 +150,8 @@ Table delayTable(int type)
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
-        "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
+        "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
+        "12, 6 and 2); rows between geometric per line.",
     };
     auto t = table(type, "delay", "Delay", ElementType::kUint16, 18, kDescription[type]);
     for (int r = 0; r < 32; ++r)
@@ -298,9 +314,10 @@ Table timeBTable(int type)
             };
             if (60.0 * (sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c)) / time <= kMostLoss[type]) {
                 // The loop carries the decay.
-                a = std::min(gainFor(sd.a, loopTime * kInnerShare), 0.5);
-                b = std::min(gainFor(sd.b + sd.a, loopTime * kInnerShare), 0.6);
-                c = plate ? 0.0 : std::min(gainFor(sd.c, loopTime * kInnerShare), 0.6);
+                const double inner = loopTime * kInnerShare[type];
+                a = std::min(gainFor(sd.a, inner), 0.5);
+                b = std::min(gainFor(sd.b + sd.a, inner), 0.6);
+                c = plate ? 0.0 : std::min(gainFor(sd.c, inner), 0.6);
                 const double loss = 60.0 * passOf(a, b, c) / loopTime;
                 const double least = std::max(loss, leastLoss);
                 outer = std::pow(10.0, -least / 20.0);

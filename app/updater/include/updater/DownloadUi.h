@@ -38,7 +38,7 @@ public:
     virtual ~DownloadUi() = default;
 
     // A new progress dialog, label "Downloading...", range 0..1, owned by the caller; parent is
-    // the widget it belongs to (may be null). [main-thread]
+    // the widget it belongs to (may be null). Null when no dialog is shown. [main-thread]
     virtual DownloadProgressView* createProgress(QObject* parent) = 0;
     // Message boxes titled "tarnQuil QB318" with one OK button; they may run a nested event loop.
     virtual void warning(QObject* parent, const QString& text) = 0;

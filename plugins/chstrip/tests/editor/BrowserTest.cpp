@@ -1,7 +1,8 @@
 // The morph-data browser over a tree of files the test writes: the thumb, the held scroll
-// buttons' timing, what OK shows, double clicks, keys, and what accepting a data set does:
-// its block goes to the device (through the fake memory server), the effect loads it and the
-// host hears of every changed value; a block the device refuses changes nothing.
+// buttons' timing, the wheel and the track, what OK shows, double clicks, keys, and what
+// accepting a data set does: its block goes to the device (through the fake memory server),
+// the effect loads it and the host hears of every changed value; a block the device refuses
+// changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,6 +151,94 @@ TEST_F(BrowserTest, AHeldRowButtonScrollsAtOnceThenAfter500MsThenEvery150Ms)
     EXPECT_EQ(when[0], 500);
     EXPECT_EQ(when[1], 650);
     EXPECT_EQ(when[2], 800);
+}
+
+// With Many open the list has 29 rows: the first shown row goes from 0 to 17, and the thumb
+// is 69 pixels of the track's 167 (y 75 to 242).
+class BrowserScrollTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        click({ 323, row(1).y }); // open Many
+        ASSERT_EQ(browser_->visibleCount(), 29);
+    }
+    void startAt(int32_t first)
+    {
+        browser_->scrollToTop();
+        browser_->scrollBy(first);
+        ASSERT_EQ(browser_->getFirstRow(), first);
+    }
+};
+
+struct WheelRow {
+    const char* name;
+    OPoint at;
+    int32_t first;
+    int32_t distance; // away from the user is positive
+    int32_t expected; // the first row after
+    bool taken;
+};
+
+TEST_F(BrowserScrollTest, TheWheelScrollsOverTheListAndTheTrackOnly)
+{
+    const WheelRow rows[] = {
+        { "TowardsTheUserInTheList", row(5), 0, -1, 1, true },
+        { "AwayInTheTrack", { 527, 150 }, 5, 2, 3, true },
+        { "ManyNotchesStopAtTheEnd", row(3), 10, -20, 17, true },
+        { "PastTheEndNotTaken", row(3), 17, -1, 17, false },
+        { "AboveTheTopNotTaken", { 527, 150 }, 0, 1, 0, false },
+        { "OverARowButtonNotTaken", kRowDown, 5, -1, 5, false },
+        { "OverOkNotTaken", kOk, 5, 1, 5, false },
+    };
+    for (const WheelRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        startAt(r.first);
+        h().input.setPointer(r.at);
+        h().tick();
+        EXPECT_EQ(h().wheel(r.distance), r.taken);
+        EXPECT_EQ(browser_->getFirstRow(), r.expected);
+    }
+}
+
+struct TrackRow {
+    const char* name;
+    int32_t first;
+    int32_t y; // of the click in the track
+    int32_t expected;
+};
+
+TEST_F(BrowserScrollTest, AClickInTheTrackPagesTowardsItAndStopsAtTheEnds)
+{
+    const TrackRow rows[] = {
+        { "BelowTheThumbDown", 0, 230, 12 },
+        { "AboveTheThumbUp", 17, 90, 5 },
+        { "PastTheTopToTheFirstRow", 5, 80, 0 },
+        { "PastTheEndToTheLastRow", 12, 240, 17 },
+    };
+    for (const TrackRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        startAt(r.first);
+        click({ 527, r.y });
+        EXPECT_EQ(browser_->getFirstRow(), r.expected);
+        EXPECT_EQ(browser_->getPressedPart(), -1);
+    }
+}
+
+TEST_F(BrowserScrollTest, AHeldTrackPagesAtOnceThenAfter500MsAndStopsAtTheEnd)
+{
+    h().input.advance(1000);
+    h().press({ 527, 230 });
+    EXPECT_EQ(browser_->getFirstRow(), 12);
+    EXPECT_EQ(browser_->getPressedPart(), OHXAQ_FileDialog::kTrack);
+    h().tick(49, 10);
+    EXPECT_EQ(browser_->getFirstRow(), 12);
+    h().tick(1, 10); // 500 ms
+    EXPECT_EQ(browser_->getFirstRow(), 17);
+    EXPECT_EQ(browser_->getPressedPart(), -1) << "the end ends the press";
+    h().tick(50, 10);
+    h().release({ 527, 230 });
+    EXPECT_EQ(browser_->getFirstRow(), 17);
 }
 
 TEST_F(BrowserTest, OkIsDisabledForACollectionOrTheLoadedSetAndDoesNothingThen)

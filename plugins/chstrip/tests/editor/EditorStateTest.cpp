@@ -2,7 +2,8 @@
 // that follow the bypass switches, the highlights of what the user works (the Morph knob's
 // whole set, an EQ band's controls, a guide handed over to the Morph knob), the window
 // disabled under the browser and the about box, the detached overlay, a key or a press that
-// keeps the other input out, and the device's morph name that selects and loads its set.
+// keeps the other input out, the focus lost in the middle of a gesture, and the device's
+// morph name that selects and loads its set.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -347,6 +348,73 @@ TEST_F(EditorStateTest, AHeldKeyKeepsTheMouseOutAndAPressKeepsTheKeysOut)
     EXPECT_FALSE(editor().isMouseBusy());
     EXPECT_EQ(rig_.plain(kDrive), drive);
 }
+
+// The window losing the focus in the middle of a gesture: whatever the focused control lit
+// goes out at once, no edit stays open and no key or press keeps the other input out.
+struct FocusLossRow {
+    const char* name;
+    OPoint at; // where the wheel turns, or the control clicked before a key is held there
+    int32_t band; // not 0: at the EQ graph's handle of this band instead
+    bool keyHeld; // a step key held down instead of a wheel turn
+    int32_t litTag; // a parameter whose value field the gesture lights
+};
+
+// Every parameter with a value field (the knee switch has none).
+const int32_t kFieldTags[] = { kDrive, kAttack, kRelease, kRatio, kSideChainF, kSideChainG, kSideChainQ,
+    kTotalGain, kHighF, kHighG, kMidF, kMidG, kMidQ, kLowF, kLowG };
+
+class FocusLossTest : public EditorStateTest, public testing::WithParamInterface<FocusLossRow> { };
+
+TEST_P(FocusLossTest, EndsWhatTheFocusedControlLit)
+{
+    const FocusLossRow& row = GetParam();
+    OPoint at = row.at;
+    if (row.band != 0) {
+        ORect r;
+        editor().getEqGraph()->getHandleRect(row.band, r);
+        at = centreOf(r);
+    }
+    h().input.setPointer(at);
+    h().tick();
+    if (row.keyHeld) {
+        h().click(at);
+        ASSERT_TRUE(h().keyDown(kOKeyUp));
+        ASSERT_TRUE(editor().isKeyBusy());
+    } else {
+        ASSERT_TRUE(h().wheel(1));
+    }
+    ASSERT_TRUE(highlighted(row.litTag));
+
+    editor().onFocusOut();
+    for (int32_t tag : kFieldTags)
+        EXPECT_FALSE(highlighted(tag)) << tag;
+    EXPECT_FALSE(ledOn(1) || ledOn(2) || ledOn(3));
+    EXPECT_FALSE(editor().getMorphOverlay()->isVisible());
+    EXPECT_FALSE(editor().getDriveDial()->isGuideShowing());
+    EXPECT_FALSE(editor().getMorphDial()->isGuideShowing());
+    EXPECT_EQ(editor().getEqGraph()->getSelectedBand(), -1);
+    EXPECT_FALSE(editor().getEqGraph()->isWheelEditing());
+    EXPECT_EQ(editor().getEqGraph()->getPointedBand(), -1) << "later keys edit no band";
+    for (int32_t tag : kFieldTags)
+        EXPECT_FALSE(editor().findValueField(tag, false)->isEditing()) << tag;
+    EXPECT_FALSE(editor().isKeyBusy());
+    EXPECT_FALSE(editor().isMouseBusy());
+    // The key's release went elsewhere: the mouse works again.
+    h().input.advance(1000);
+    h().click({ 30, 283 });
+    EXPECT_EQ(rig_.plain(kCompBypass), 1);
+}
+
+const FocusLossRow kFocusLossRows[] = {
+    { "DriveKnob", { 200, 190 }, 0, false, kDrive },
+    { "DriveKnobWithAKeyHeld", { 200, 190 }, 0, true, kDrive },
+    { "MorphKnob", { 280, 254 }, 0, false, kAttack },
+    { "SmallKnob", { 89, 71 }, 0, false, kAttack },
+    { "ValueField", { 121, 71 }, 0, false, kAttack },
+    { "EqGraphBand", {}, 2, false, kMidF },
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FocusLossTest, testing::ValuesIn(kFocusLossRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditorMorphNameTest, TheDevicesMorphNameSelectsAndLoadsItsDataSet)
 {
