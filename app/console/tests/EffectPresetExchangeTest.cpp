@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,7 @@ protected:
     // Settings of the case's effect, set on the device and held by the application's server.
     void setEffect(const std::vector<int>& values)
     {
+        ASSERT_NO_FATAL_FAILURE(drainServer());
         const ModuleCase& c = GetParam();
         const std::vector<int> addresses = effectAddresses(c);
         for (size_t i = 0; i < addresses.size(); ++i)
@@ -247,6 +249,20 @@ protected:
                 + std::to_string(values[i]));
         ASSERT_TRUE(waitHolds(api_, values))
             << "the application's server follows the device" << mismatch(api_, values);
+    }
+    // A window closed before may have left writes in the application's server that would reach
+    // the device after the settings set next: the server sends its writes in order, so once two
+    // of its own (the sentinel's value flipped and put back) are on the device, every earlier
+    // one is.
+    void drainServer()
+    {
+        const std::string sentinel = std::to_string(mem::ChPhaseOnf);
+        const std::optional<int> kept = deviceValue(sentinel, 3);
+        ASSERT_TRUE(kept);
+        for (const int value : { 1 - *kept, *kept }) {
+            api_->setValue(mem::ChPhaseOnf, 3, value, 0, 0, true);
+            ASSERT_TRUE(pumpUntil([&] { return deviceValue(sentinel, 3) == value; }, kSlowMs));
+        }
     }
     std::string mismatch(IQBMemAPI* server, const std::vector<int>& values)
     {
