@@ -18,6 +18,8 @@ extern char** environ;
 namespace qb::test {
 namespace {
 
+const char* const kSetpriv = "/usr/bin/setpriv";
+
 std::int64_t monotonicMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -55,7 +57,15 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     for (std::string& s : envStrings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
+    // A test that dies without its destructors (a sanitizer's report, a crash) must not leave
+    // its children behind holding the test runner's output open: they go with it. The kernel
+    // ties that to the starting thread, so only children of the main thread are tied.
+    std::string launcher = program;
     std::vector<std::string> argStrings { program };
+    if (::gettid() == ::getpid() && ::access(kSetpriv, X_OK) == 0 && ::access(program.c_str(), X_OK) == 0) {
+        launcher = kSetpriv;
+        argStrings = { kSetpriv, "--pdeathsig", "KILL", "--", program };
+    }
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argStrings)
@@ -75,7 +85,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         posix_spawnattr_setpgroup(&attributes, 0);
     }
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, launcher.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(inPipe[0]);

@@ -16,7 +16,6 @@ namespace qb::test {
 namespace {
 
 const char* const kCandidates[] = { "/usr/bin/Xvfb", "/usr/local/bin/Xvfb" };
-const char* const kSetpriv = "/usr/bin/setpriv";
 
 std::string findXvfb()
 {
@@ -55,14 +54,7 @@ XvfbServer::XvfbServer(int width, int height, int timeoutMs)
     // listens. No TCP, no reset when the last client goes.
     std::vector<std::string> args
         = { "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-ac" };
-    // A test that dies without its destructors (a sanitizer's report, a crash) must not leave
-    // the server behind holding the test runner's output open: it goes with its parent.
-    std::string launcher = program;
-    if (::access(kSetpriv, X_OK) == 0) {
-        args.insert(args.begin(), { "--pdeathsig", "KILL", "--", program });
-        launcher = kSetpriv;
-    }
-    if (!process_.start(launcher, args, {}, error_))
+    if (!process_.start(program, args, {}, error_))
         return;
     std::string number;
     if (!process_.readLine(number, timeoutMs) || number.empty()

@@ -534,7 +534,8 @@ void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
 
 // Also built for processors with AVX, whose three-operand forms of the same operations save
 // the register copies the two-operand ones need (the results are the same); the loader picks.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under the thread checker: its hooks in the picker run before the loader has bound them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx", "default"), flatten))
 #endif
 void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
