@@ -228,13 +228,7 @@ protected:
 
     std::optional<int32_t> deviceValue(const std::string& param, int channel, int index = 0)
     {
-        std::string error;
-        const auto reply = device->control(
-            "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""),
-            error);
-        if (!reply || reply->size() != 1)
-            return std::nullopt;
-        return std::stoi(reply->front());
+        return device->value(param, channel, index);
     }
 
     ImageBytes deviceMemory()

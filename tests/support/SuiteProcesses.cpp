@@ -2,15 +2,14 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 
 #include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
 namespace qb::test {
 
 namespace {
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 // A double click the editor missed is tried again after this long.
 constexpr int kFieldWaitMs = kSuiteSlowMs / 6;
 } // namespace
@@ -69,7 +68,7 @@ int LinePeer::stop()
 
 void SuiteTest::SetUp()
 {
-    ASSERT_TRUE(std::filesystem::exists(kXdotool)) << "install Debian's xdotool (scripts/setup-deps)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
     std::string error;
     const std::string socket = dir.file("dev.sock");
@@ -115,11 +114,7 @@ void SuiteTest::endDaw(LinePeer& daw)
 
 std::optional<int> SuiteTest::deviceValue(const std::string& parameter, int unit)
 {
-    std::string error;
-    const auto reply = device->control("get " + parameter + " " + std::to_string(unit), error);
-    if (!reply || reply->size() != 1)
-        return std::nullopt;
-    return std::atoi(reply->front().c_str());
+    return device->value(parameter, unit);
 }
 
 bool SuiteTest::control(const std::string& line)
@@ -154,23 +149,19 @@ std::string SuiteTest::dump()
     return all;
 }
 
-bool SuiteTest::xdotool(std::vector<std::string> script, std::string onTop)
+testing::AssertionResult SuiteTest::xdotool(std::vector<std::string> script, std::string onTop)
 {
-    for (std::string& arg : script)
-        if (arg == "HOST")
-            arg = editorWindow;
     if (onTop.empty())
         onTop = editorWindow;
     if (!onTop.empty())
         script.insert(script.begin(), { "windowraise", onTop });
-    ChildProcess run;
-    std::string error;
-    if (!run.start(kXdotool, script, { xvfb.displayVariable() }, error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    const int status = run.waitExit(kSuiteSlowMs);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Nothing of the test's own to keep going: the DAW and its editors run in processes of
+    // their own.
+    Xdotool run(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSuiteSlowMs);
+    run.setHostWindow(editorWindow);
+    return run.run(std::move(script));
 }
 
 std::vector<std::string> SuiteTest::windowsNamed(const std::string& pattern)
@@ -178,8 +169,8 @@ std::vector<std::string> SuiteTest::windowsNamed(const std::string& pattern)
     ChildProcess run;
     std::string error;
     std::vector<std::string> found;
-    if (!run.start(
-            kXdotool, { "search", "--onlyvisible", "--name", pattern }, { xvfb.displayVariable() }, error))
+    if (!run.start(Xdotool::kProgram, { "search", "--onlyvisible", "--name", pattern },
+            { xvfb.displayVariable() }, error))
         return found;
     // One window a line; nothing (and a failure) for none.
     for (std::string line; run.readLine(line, kSuiteSlowMs);)

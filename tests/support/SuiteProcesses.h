@@ -74,7 +74,7 @@ protected:
 
     // xdotool on the DAW's editor window (HOST in `script`), or on the window `onTop`, raised
     // first: another window may have come up over it meanwhile.
-    bool xdotool(std::vector<std::string> script, std::string onTop = {});
+    testing::AssertionResult xdotool(std::vector<std::string> script, std::string onTop = {});
     // The visible windows whose name matches now, as xdotool finds them.
     std::vector<std::string> windowsNamed(const std::string& pattern);
     // Opens the editor of the effect window whose title ends in `suffix` and keeps its X

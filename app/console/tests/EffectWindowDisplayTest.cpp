@@ -9,7 +9,7 @@
 #include "app/resources/AppResources.h"
 #include "app/testsupport/SimulatedDevice.h"
 #include "memapi/model/ParamAddress.h"
-#include "testsupport/ChildProcess.h"
+#include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +27,6 @@ namespace {
 using namespace qb::app;
 using namespace qb::test;
 namespace mem = qb::mem;
-
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 // The program's X server and the application on it, for all its tests.
 class DisplayApplication : public testing::Environment {
@@ -99,7 +96,7 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kXdotool)) << "install Debian's xdotool (scripts/setup-deps)";
+        ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
         ASSERT_NO_FATAL_FAILURE(SimulatedDeviceTest::SetUp());
         resources::initResources();
         MySettings().remove(QStringLiteral("FX"));
@@ -117,6 +114,7 @@ protected:
         window_ = openEffectWindow(setup_.get(), api_, c.window, c.type, c.strip, &channels_);
         ASSERT_TRUE(window_->currentEditor());
         window_->move(0, 0);
+        xdo_.setHostWindow(window_->winId());
         ASSERT_TRUE(pumpUntil([&] { return drawn(); }, kSlowMs)) << "the editor draws in the window";
     }
     void TearDown() override
@@ -162,25 +160,12 @@ protected:
                 out.push_back(shot.rect().contains(x, y) ? shot.pixel(x, y) : 0);
         return out;
     }
-    // Runs xdotool on the window, the application's events handled meanwhile.
-    bool xdotool(const std::vector<std::string>& script)
-    {
-        std::vector<std::string> args;
-        for (const std::string& word : script)
-            args.push_back(word == "WINDOW" ? std::to_string(window_->winId()) : word);
-        std::string error;
-        const PumpUntil pump
-            = [](const std::function<bool()>& until, int ms) { return pumpUntil(until, ms); };
-        const bool ran = runPumping(
-            kXdotool, args, { DisplayApplication::display().displayVariable() }, pump, kSlowMs, error);
-        EXPECT_TRUE(ran) << error;
-        return ran;
-    }
-
     IQBMemAPI* api_ = nullptr;
     std::unique_ptr<SetupData> setup_;
     std::unique_ptr<EffectEditorWindow> window_;
     UnitChannels channels_ { GetParam().unit };
+    Xdotool xdo_ { DisplayApplication::display().displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return pumpUntil(until, ms); }, kSlowMs };
 };
 
 TEST_P(EffectWindowOnDisplay, ADragReachesTheDeviceAndTheDevicesChangeShows)
@@ -188,23 +173,17 @@ TEST_P(EffectWindowOnDisplay, ADragReachesTheDeviceAndTheDevicesChangeShows)
     const DragCase& c = GetParam();
     // Pressed, moved along the path; released once the device has the value, as a person
     // would see the control follow while holding it.
-    std::vector<std::string> drag;
-    auto moveTo = [&](const QPoint& editorPoint) {
-        const QPoint p = inWindow(editorPoint);
-        drag.insert(drag.end(),
-            { "mousemove", "--sync", "--window", "WINDOW", std::to_string(p.x()), std::to_string(p.y()) });
-    };
-    moveTo(c.path.front());
-    drag.insert(drag.end(), { "mousedown", "1" });
+    std::vector<Xdotool::Point> through;
     for (size_t i = 1; i < c.path.size(); ++i)
-        moveTo(c.path[i]);
-    ASSERT_TRUE(xdotool(drag));
+        through.push_back({ inWindow(c.path[i]).x(), inWindow(c.path[i]).y() });
+    const QPoint pressed = inWindow(c.path.front());
+    ASSERT_TRUE(xdo_.run(Xdotool::pressThrough(pressed.x(), pressed.y(), through)));
     std::optional<int> onDevice;
     EXPECT_TRUE(pumpUntil(
         [&] { return (onDevice = deviceValue(std::to_string(c.address), c.unit)) && *onDevice != c.start; },
         kSlowMs))
         << "the device still holds " << (onDevice ? *onDevice : -1);
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(xdo_.run(Xdotool::release()));
 
     // The device changes the value: the control moves in the window.
     const std::vector<QRgb> before = controlPixels();

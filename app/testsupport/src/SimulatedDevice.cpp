@@ -30,14 +30,7 @@ void SimulatedDeviceTest::control(const std::string& line)
 
 std::optional<int> SimulatedDeviceTest::deviceValue(const std::string& parameter, int channel)
 {
-    std::string error;
-    const auto lines = device->control("get " + parameter + " " + std::to_string(channel), error);
-    if (!lines || lines->empty())
-        return std::nullopt;
-    // The value is the last word (the whole line when it has no space).
-    const std::string& last = lines->back();
-    const size_t space = last.find_last_of(' ');
-    return std::atoi(last.c_str() + (space == std::string::npos ? 0 : space + 1));
+    return device->value(parameter, channel);
 }
 
 } // namespace qb::test

@@ -145,13 +145,7 @@ bool ExtensionFixture::waitForDeviceOpen(int timeoutMs)
 
 std::optional<int> ExtensionFixture::deviceValue(int address, int unit)
 {
-    std::string error;
-    const auto reply = device_
-        ? device_->control("get " + std::to_string(address) + " " + std::to_string(unit), error)
-        : std::nullopt;
-    if (!reply || reply->size() != 1)
-        return std::nullopt;
-    return std::stoi(reply->front());
+    return device_ ? device_->value(address, unit) : std::nullopt;
 }
 
 bool ExtensionFixture::deviceHolds(int address, int unit, int value, int timeoutMs)

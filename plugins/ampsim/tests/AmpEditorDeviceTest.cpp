@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,10 +23,10 @@
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
-#include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
@@ -38,7 +37,6 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
 constexpr int kSlowMs = 20000; // several processes share a loaded machine
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 std::string fromEnv(const char* name)
 {
@@ -71,8 +69,7 @@ class AmpEditorOnDevice : public testing::TestWithParam<DeviceRow> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kXdotool))
-            << kXdotool << " is missing: install Debian's xdotool package (scripts/setup-deps)";
+        ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
         ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
         display_.set("DISPLAY", xvfb_.display());
         const std::string socket = dir_.file("dev.sock");
@@ -107,6 +104,7 @@ protected:
         ASSERT_TRUE(plug_->syncComponentState(error)) << error;
         session_ = qb::testhost::EditorSession::open(plug_->controller(), host_->runLoop(), error);
         ASSERT_TRUE(session_) << error;
+        xdo_.setHostWindow(session_->window().id());
         ASSERT_TRUE(session_->pumpUntil([&] { return drawn(); }, kSlowMs));
     }
 
@@ -133,14 +131,7 @@ protected:
         return !shot.isNull() && (shot.pixel(2, 2) & 0xFFFFFFu) != 0;
     }
 
-    std::optional<int> deviceValue(int address)
-    {
-        std::string error;
-        const auto reply = device_->control("get " + std::to_string(address) + " 0", error);
-        if (!reply || reply->size() != 1)
-            return std::nullopt;
-        return std::stoi(reply->front());
-    }
+    std::optional<int> deviceValue(int address) { return device_->value(address, 0); }
 
     // Pumps the editor's loop until the device holds value at address; says what it held.
     testing::AssertionResult deviceComesToHold(int address, int value)
@@ -151,30 +142,6 @@ protected:
         return testing::AssertionFailure()
             << "address " << address << " holds " << (last ? std::to_string(*last) : "nothing") << ", not "
             << value << "; the host heard " << host_->handler().describe();
-    }
-
-    // Runs xdotool with these arguments (HOST stands for the host window), pumping the loop
-    // while it runs.
-    bool xdotool(std::vector<std::string> args)
-    {
-        for (std::string& a : args)
-            if (a == "HOST")
-                a = std::to_string(session_->window().id());
-        ChildProcess child;
-        std::string error;
-        if (!child.start(kXdotool, args, { xvfb_.displayVariable() }, error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        int status = -1;
-        const bool ended = session_->pumpUntil(
-            [&] {
-                if (child.running())
-                    status = child.waitExit(0);
-                return !child.running();
-            },
-            kSlowMs);
-        return ended && status == 0;
     }
 
     // The pixels of the knob's frame around its centre.
@@ -213,6 +180,9 @@ protected:
     std::unique_ptr<qb::testhost::VstModule> module_;
     std::unique_ptr<qb::testhost::PlugInstance> plug_;
     std::unique_ptr<qb::testhost::EditorSession> session_;
+    Xdotool xdo_ { xvfb_.displayVariable(),
+        [this](const std::function<bool()>& until, int ms) { return session_->pumpUntil(until, ms); },
+        kSlowMs };
 };
 
 TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
@@ -240,13 +210,10 @@ TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
     // Dragged up by 60 pixels with the button held: three steps up from the device's value.
     // The release is a run of its own once the device has them: the steps are seen while the
     // knob is held.
-    const std::string x = std::to_string(row.dragged.x);
-    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y),
-        "mousedown", "1", "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 20),
-        "mousemove", "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 40), "mousemove",
-        "--sync", "--window", "HOST", x, std::to_string(row.dragged.y - 60) }));
+    const int x = row.dragged.x, y = row.dragged.y;
+    ASSERT_TRUE(xdo_.run(Xdotool::pressThrough(x, y, { { x, y - 20 }, { x, y - 40 }, { x, y - 60 } })));
     EXPECT_TRUE(deviceComesToHold(row.dragged.address, set + 3));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(xdo_.run(Xdotool::release()));
 
     // A double click on a value display opens its field (white, over the display); the typed
     // text and Return write it, and the field goes.
@@ -254,13 +221,13 @@ TEST_P(AmpEditorOnDevice, DeviceChangesShowAndEditsReachTheDevice)
     // xdotool as for a person): then it double-clicks again.
     bool opened = false;
     for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-        ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", std::to_string(row.typed.x),
+        ASSERT_TRUE(xdo_.run({ "mousemove", "--sync", "--window", "HOST", std::to_string(row.typed.x),
             std::to_string(row.typed.y), "click", "--repeat", "2", "--delay", "80", "1" }));
         opened = session_->pumpUntil([&] { return fieldShown(row.typed); }, kSlowMs / 4);
     }
     ASSERT_TRUE(opened) << "no field opened";
-    ASSERT_TRUE(xdotool({ "type", "--delay", "30", "--", row.text }));
-    ASSERT_TRUE(xdotool({ "key", "Return" }));
+    ASSERT_TRUE(xdo_.run({ "type", "--delay", "30", "--", row.text }));
+    ASSERT_TRUE(xdo_.run({ "key", "Return" }));
     EXPECT_TRUE(deviceComesToHold(row.typed.address, row.typedValue));
     EXPECT_TRUE(session_->pumpUntil([&] { return !fieldShown(row.typed); }, kSlowMs)) << "the field stayed";
     saveShot("-edited");

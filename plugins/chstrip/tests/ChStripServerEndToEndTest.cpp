@@ -72,23 +72,13 @@ protected:
         EXPECT_EQ(errno, ECHILD);
     }
 
-    std::optional<int32_t> deviceValue(const std::string& param, int channel, int index, std::string& error)
-    {
-        const auto reply = device->control(
-            "get " + param + " " + std::to_string(channel) + (index ? " " + std::to_string(index) : ""),
-            error);
-        if (!reply || reply->size() != 1) {
-            return std::nullopt;
-        }
-        return std::stoi(reply->front());
-    }
-
     // Says what the device last held when it never comes to hold the value.
     testing::AssertionResult deviceHolds(const std::string& param, int channel, int32_t value, int index = 0)
     {
         std::optional<int32_t> last;
         std::string error;
-        if (waitUntil([&] { return (last = deviceValue(param, channel, index, error)) == value; }, kSlowMs)) {
+        if (waitUntil(
+                [&] { return (last = device->value(param, channel, index, &error)) == value; }, kSlowMs)) {
             return testing::AssertionSuccess();
         }
         return testing::AssertionFailure()

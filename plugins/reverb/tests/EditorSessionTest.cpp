@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,11 +27,11 @@
 #include "testhost/EditorSession.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
-#include "testsupport/ChildProcess.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
@@ -44,7 +43,6 @@ using namespace Kolvarden::Vst;
 using namespace qb::reverb;
 
 constexpr int kSlowMs = 20000; // several processes share a loaded machine
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 struct Build {
     const char* module;
@@ -66,7 +64,7 @@ class ReverbDeviceSession : public testing::TestWithParam<Build> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kXdotool)) << "install Debian's xdotool (scripts/setup-deps)";
+        ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
         ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
         display_.set("DISPLAY", xvfb_.display());
         std::string error;
@@ -104,6 +102,7 @@ protected:
         plug_->setComponentHandler(&host_.handler());
         session_ = qb::testhost::EditorSession::open(plug_->controller(), host_.runLoop(), error);
         ASSERT_TRUE(session_) << error;
+        xdo_.setHostWindow(session_->window().id());
         ASSERT_TRUE(
             session_->pumpUntil([&] { return (session_->screenshot().pixel(5, 5) & 0xFFFFFFu) != 0; }));
     }
@@ -128,14 +127,7 @@ protected:
         }
     }
 
-    std::optional<int32_t> deviceValue(int32_t address)
-    {
-        std::string error;
-        const auto reply = device_->control("get " + number(address) + " 0", error);
-        if (!reply || reply->size() != 1)
-            return std::nullopt;
-        return std::stoi(reply->front());
-    }
+    std::optional<int32_t> deviceValue(int32_t address) { return device_->value(address, 0); }
     // Pumps the editor's loop until the device holds value at address.
     testing::AssertionResult deviceHolds(int32_t address, int32_t value)
     {
@@ -150,28 +142,6 @@ protected:
         const ParameterDescriptor& d = reverbParameterDescriptors()[size_t(parameter)];
         return int32_t(std::lround(
             plug_->controller()->getParamNormalized(ParamID(parameter)) * (d.max - d.min) + d.min));
-    }
-    // Runs xdotool once (HOST stands for the host window), pumping the editor meanwhile.
-    bool xdotool(std::vector<std::string> script)
-    {
-        for (std::string& arg : script)
-            if (arg == "HOST")
-                arg = number(int32_t(session_->window().id()));
-        ChildProcess run;
-        std::string error;
-        if (!run.start(kXdotool, script, { xvfb_.displayVariable() }, error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        int status = -1;
-        const bool ended = session_->pumpUntil(
-            [&] {
-                if (run.running())
-                    status = run.waitExit(0);
-                return !run.running();
-            },
-            kSlowMs);
-        return ended && status == 0;
     }
     void keep(const std::string& name)
     {
@@ -189,6 +159,9 @@ protected:
     std::unique_ptr<qb::testhost::VstModule> module_;
     std::unique_ptr<qb::testhost::PlugInstance> plug_;
     std::unique_ptr<qb::testhost::EditorSession> session_;
+    Xdotool xdo_ { xvfb_.displayVariable(),
+        [this](const std::function<bool()>& until, int ms) { return session_->pumpUntil(until, ms); },
+        kSlowMs };
 };
 
 // The graph as the editor has it for the controller's values, to find the handles.
@@ -256,11 +229,10 @@ TEST_P(ReverbDeviceSession, APersonWorksTheEditorAgainstTheDevice)
     const qb::draw::Image dragged = session_->screenshot();
     // The release is a run of its own once the device has the value: the turn is seen while
     // the handle is held.
-    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", number(grab.x), number(grab.y),
-        "mousedown", "1", "mousemove", "--sync", "--window", "HOST", number(grab.x + 14), number(grab.y),
-        "mousemove", "--sync", "--window", "HOST", number(grab.x + 28), number(grab.y) }));
+    ASSERT_TRUE(xdo_.run(
+        Xdotool::pressThrough(grab.x, grab.y, { { grab.x + 14, grab.y }, { grab.x + 28, grab.y } })));
     EXPECT_TRUE(deviceHolds(51, expected));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(xdo_.run(Xdotool::release()));
     // The label comes to rest where the new time lies, selected while the pointer is on it.
     shown.graph.parameterChanged(kParamReverbTime, float(expected) / 69.0f);
     const OPoint rest = shown.labelPoint(kParamReverbTime, { 1, 5 });
@@ -274,15 +246,15 @@ TEST_P(ReverbDeviceSession, APersonWorksTheEditorAgainstTheDevice)
     keep(name + "-dragged");
 
     // Type a Diffusion of 5 into its value field.
-    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "336", "96", "click", "--repeat", "2",
+    ASSERT_TRUE(xdo_.run({ "mousemove", "--sync", "--window", "HOST", "336", "96", "click", "--repeat", "2",
         "--delay", "0", "1", "search", "--sync", "--name", "^text field$" }));
-    ASSERT_TRUE(xdotool({ "type", "5" }));
-    ASSERT_TRUE(xdotool({ "key", "Return" }));
+    ASSERT_TRUE(xdo_.run({ "type", "5" }));
+    ASSERT_TRUE(xdo_.run({ "key", "Return" }));
     EXPECT_TRUE(deviceHolds(52, 5));
 
     // Zoom out to 5 s: the grid's time labels change.
     const qb::draw::Image zoomed = session_->screenshot();
-    ASSERT_TRUE(xdotool({ "mousemove", "--sync", "--window", "HOST", "492", "394", "click", "1" }));
+    ASSERT_TRUE(xdo_.run(Xdotool::clickAt(492, 394)));
     EXPECT_TRUE(session_->pumpUntil(
         [&] {
             const qb::draw::Image now = session_->screenshot();

@@ -24,9 +24,9 @@
 #include "testhost/EditorSession.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
-#include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 #include "usbdriver/testsupport/DriverModule.h"
 
@@ -38,40 +38,18 @@ using namespace qb::testhost;
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr const char* kHostWindow = "HOST";
+constexpr const char* kHostWindow = Xdotool::kHost;
 constexpr int kSlowMs = 30000; // several processes share a loaded machine
 
-using Script = std::vector<std::string>;
+using Script = Xdotool::Script;
 
-std::string n(int32_t v)
-{
-    return std::to_string(v);
-}
-
-// xdotool steps: move to (x, y) of the host window, press, move through the points. The
-// release is a run of its own once the window has followed: the turn is seen while the knob
-// is held.
-Script pressThrough(int32_t x, int32_t y, const std::vector<OPoint>& points)
-{
-    Script s { "mousemove", "--sync", "--window", kHostWindow, n(x), n(y), "mousedown", "1" };
-    for (const OPoint& p : points)
-        s.insert(s.end(), { "mousemove", "--sync", "--window", kHostWindow, n(p.x), n(p.y) });
-    return s;
-}
-
-const Script kRelease { "mouseup", "1" };
-
-Script clickAt(int32_t x, int32_t y)
-{
-    return { "mousemove", "--sync", "--window", kHostWindow, n(x), n(y), "click", "1" };
-}
+const Script kRelease = Xdotool::release();
 
 class EditorDeviceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kXdotool)) << "install Debian's xdotool (scripts/setup-deps)";
+        ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
         ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
         display_.emplace("DISPLAY", xvfb_.display());
         documents_.emplace("QB318_COMMON_DOCUMENTS", dir_.file("documents"));
@@ -98,6 +76,7 @@ protected:
         plug_->setComponentHandler(&host_->handler());
         session_ = EditorSession::open(plug_->controller(), host_->runLoop(), error);
         ASSERT_TRUE(session_) << error;
+        xdo_.setHostWindow(session_->window().id());
         ASSERT_TRUE(session_->pumpUntil([&] { return shows("01 Basic"); }, kSlowMs)) << "the window shows";
     }
     void TearDown() override
@@ -140,31 +119,16 @@ protected:
 
     std::optional<int32_t> deviceValue(const std::string& parameter, int32_t channel, int32_t index = 0)
     {
-        std::string error;
-        const auto reply = device_->control("get " + parameter + " " + n(channel) + " " + n(index), error);
-        if (!reply || reply->size() != 1)
-            return std::nullopt;
-        return std::stoi(reply->front());
+        return device_->value(parameter, channel, index);
     }
 
     // Runs each script in turn, pumping the editor's loop meanwhile.
-    bool drive(const std::vector<Script>& runs)
+    testing::AssertionResult drive(const std::vector<Script>& runs)
     {
-        for (Script script : runs) {
-            for (std::string& arg : script)
-                if (arg == kHostWindow)
-                    arg = std::to_string(session_->window().id());
-            std::string error;
-            if (!runPumping(kXdotool, script, { xvfb_.displayVariable() }, pump(), kSlowMs, error)) {
-                ADD_FAILURE() << error << " (" << script.front() << "...)";
-                return false;
-            }
-        }
-        return true;
-    }
-    PumpUntil pump()
-    {
-        return [this](const std::function<bool()>& until, int ms) { return session_->pumpUntil(until, ms); };
+        for (const Script& script : runs)
+            if (testing::AssertionResult ran = xdo_.run(script); !ran)
+                return ran;
+        return testing::AssertionSuccess();
     }
     // Pumps the loop until the device holds a value that passes `wanted`; the last one read.
     std::optional<int32_t> deviceUntil(const std::string& parameter, int32_t channel,
@@ -185,6 +149,9 @@ protected:
     std::unique_ptr<VstModule> module_;
     std::unique_ptr<PlugInstance> plug_;
     std::unique_ptr<EditorSession> session_;
+    Xdotool xdo_ { xvfb_.displayVariable(),
+        [this](const std::function<bool()>& until, int ms) { return session_->pumpUntil(until, ms); },
+        kSlowMs };
 };
 
 TEST_F(EditorDeviceTest, AKnobDraggedRoundEndsOnTheDevice)
@@ -195,7 +162,7 @@ TEST_F(EditorDeviceTest, AKnobDraggedRoundEndsOnTheDevice)
     // Round the Drive knob's top (centre 202, 191), from its left to its upper right: the knob
     // turns clockwise. The path spans less than half a turn: the editor also polls the pointer,
     // so it may see a late point before the queued ones, and a step is taken the shorter way.
-    ASSERT_TRUE(drive({ pressThrough(181, 188,
+    ASSERT_TRUE(drive({ Xdotool::pressThrough(181, 188,
         { { 183, 180 }, { 188, 174 }, { 196, 170 }, { 202, 169 }, { 209, 170 }, { 216, 175 },
             { 221, 181 } }) }));
     const auto after = deviceUntil("FxCompDrive", 0, [&](int32_t v) { return v > *before + 40; });
@@ -224,7 +191,7 @@ TEST_F(EditorDeviceTest, AnEqBandDraggedInTheGraphEndsOnTheDevice)
     OHXAQ_EqGraph geometry(nullptr, { 285, 57, 496, 132 }, 30010);
     geometry.setGraphRect({ 302, 62, 491, 119 });
     const int32_t x = geometry.freqToX(frequency(*f)), y = geometry.gainToY(gain(*g));
-    ASSERT_TRUE(drive({ pressThrough(x, y, { { x, y - 4 }, { x, y - 9 }, { x, y - 14 } }) }));
+    ASSERT_TRUE(drive({ Xdotool::pressThrough(x, y, { { x, y - 4 }, { x, y - 9 }, { x, y - 14 } }) }));
     const auto after = deviceUntil("FxEqHsvGain", 0, [&](int32_t v) { return v > *g + 50; });
     ASSERT_TRUE(drive({ kRelease }));
     ASSERT_TRUE(after);
@@ -233,7 +200,7 @@ TEST_F(EditorDeviceTest, AnEqBandDraggedInTheGraphEndsOnTheDevice)
 
 TEST_F(EditorDeviceTest, ADataSetPickedInTheBrowserEndsOnTheDevice)
 {
-    ASSERT_TRUE(drive({ clickAt(420, 16), clickAt(380, 54), clickAt(392, 288) }));
+    ASSERT_TRUE(drive({ Xdotool::clickAt(420, 16), Xdotool::clickAt(380, 54), Xdotool::clickAt(392, 288) }));
     const auto first = deviceUntil("MorphSystemName", 0, [](int32_t v) { return v == 'A'; });
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, 'A');

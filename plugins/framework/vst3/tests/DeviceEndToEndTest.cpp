@@ -66,15 +66,7 @@ protected:
         }
     }
 
-    std::optional<int32_t> deviceValue(int address, int unit)
-    {
-        std::string error;
-        const auto reply
-            = device->control("get " + std::to_string(address) + " " + std::to_string(unit), error);
-        if (!reply || reply->size() != 1)
-            return std::nullopt;
-        return std::stoi(reply->front());
-    }
+    std::optional<int32_t> deviceValue(int address, int unit) { return device->value(address, unit); }
 
     bool deviceHolds(int address, int32_t value)
     {

@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -53,6 +52,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 
 namespace qb::test {
@@ -885,16 +885,15 @@ INSTANTIATE_TEST_SUITE_P(Choices, PopupTest,
 // xdotool, another client of the server, drives the editor as a person would: it moves the
 // pointer, presses and types through the server and waits for the editor's windows by their
 // names, while the test pumps the editor's loop until the host has recorded the effect.
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 // In xdotool scripts: the host window's id.
-constexpr const char* kHostWindow = "HOST";
+constexpr const char* kHostWindow = Xdotool::kHost;
 
 std::string number(int32_t v)
 {
     return std::to_string(v);
 }
 
-using Script = std::vector<std::string>;
+using Script = Xdotool::Script;
 
 struct GestureCase {
     const char* name;
@@ -909,8 +908,7 @@ class XdotoolTest : public EditorViewTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kXdotool))
-            << kXdotool << " is missing: install Debian's xdotool package (scripts/setup-deps)";
+        ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
         open();
     }
     // Runs each script in turn, pumping the editor's loop until it has ended well, then
@@ -930,17 +928,14 @@ protected:
     {
         return run(script, [](const std::function<bool()>& test, int ms) { return waitUntil(test, ms); });
     }
-    bool run(Script script, const PumpUntil& pump)
+    bool run(const Script& script, const PumpUntil& pump)
     {
-        for (std::string& arg : script)
-            if (arg == kHostWindow)
-                arg = std::to_string(session_->window().id());
-        std::string error;
-        if (!runPumping(kXdotool, script, { xvfb_.displayVariable() }, pump, 30000, error)) {
-            ADD_FAILURE() << error << " (" << script.front() << "...)";
-            return false;
-        }
-        return true;
+        Xdotool xdo(xvfb_.displayVariable(), pump, 30000);
+        xdo.setHostWindow(session_->window().id());
+        const testing::AssertionResult ran = xdo.run(script);
+        if (!ran)
+            ADD_FAILURE() << ran.message();
+        return bool(ran);
     }
     // The value of the last perform on param (NaN: none).
     float lastPerform(ParamID param) const

@@ -3,6 +3,7 @@
 #include "usbdriver/WireSocket.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,26 @@ void DevsimProcess::kill()
 std::optional<std::vector<std::string>> DevsimProcess::control(const std::string& line, std::string& error)
 {
     return control_.command(line, error);
+}
+
+std::optional<int> DevsimProcess::value(const std::string& parameter, int unit, int index, std::string* error)
+{
+    std::string why;
+    const auto reply = control_.command(
+        "get " + parameter + " " + std::to_string(unit) + (index ? " " + std::to_string(index) : ""), why);
+    int held = 0;
+    if (reply && reply->size() == 1) {
+        const std::string& line = reply->front();
+        const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), held);
+        if (ec == std::errc() && end == line.data() + line.size())
+            return held;
+        why = "not a value: \"" + line + "\"";
+    } else if (reply) {
+        why = "not one value for \"get " + parameter + "\"";
+    }
+    if (error)
+        *error = why;
+    return std::nullopt;
 }
 
 } // namespace qb::test

@@ -51,6 +51,15 @@ public:
     bool running() const { return child_.running(); }
 
     std::optional<std::vector<std::string>> control(const std::string& line, std::string& error);
+    // What the device holds of a parameter (its name or address) at a unit (channel or DSP
+    // unit) and element index, as "get" answers it; nothing when the simulator refuses or does
+    // not answer, with `error` saying why when given.
+    std::optional<int> value(
+        const std::string& parameter, int unit, int index = 0, std::string* error = nullptr);
+    std::optional<int> value(int address, int unit, int index = 0)
+    {
+        return value(std::to_string(address), unit, index);
+    }
     const std::string& socketPath() const { return socketPath_; }
     std::string controlPath() const { return socketPath_ + ".ctl"; }
 
