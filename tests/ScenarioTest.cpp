@@ -8,6 +8,7 @@
 // With QB318_SCENARIO_PICTURES=DIR each step leaves a picture in DIR (scripts/scenario).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -77,21 +78,29 @@ protected:
             what.empty() ? "picture " + file : "picture " + what + " " + file, { "ok", "picture", "error" }));
     }
     void appPicture(const std::string& name) { picture(app, "", name); }
-    // The application's one box over its window, closed with Return.
-    void closeAppBox()
+    // The application's boxes over its window, closed with Return as a person closes them: the
+    // one about the lost device, and on a slow run also the one saying that another application
+    // has the port (due a few seconds after the DAW took it).
+    void closeAppBoxes()
     {
         ASSERT_TRUE(app.ask("window", { "window", "error" }));
         const std::string main = app.last().back().substr(7);
         std::vector<std::string> boxes;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                boxes = windowsNamed("^tarnQuil QB318$");
-                std::erase(boxes, main);
-                return boxes.size() == 1;
-            },
-            kSlowMs));
-        ASSERT_TRUE(xdotool({ "windowfocus", "--sync", boxes.front(), "key", "Return" }, boxes.front()));
-        EXPECT_TRUE(waitUntil([&] { return windowsNamed("^tarnQuil QB318$").size() == 1; }, kSlowMs));
+        const auto findBoxes = [&] {
+            boxes = windowsNamed("^tarnQuil QB318$");
+            std::erase(boxes, main);
+            return !boxes.empty();
+        };
+        ASSERT_TRUE(waitUntil(findBoxes, kSlowMs));
+        for (int closed = 0; findBoxes(); ++closed) {
+            ASSERT_LT(closed, 4) << "boxes keep coming";
+            // The last one shown takes the keys: the highest window id.
+            const std::string box = *std::ranges::max_element(boxes,
+                [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+            ASSERT_TRUE(xdotool({ "windowfocus", "--sync", box, "key", "Return" }, box));
+            EXPECT_TRUE(waitUntil(
+                [&] { return findBoxes(), std::ranges::find(boxes, box) == boxes.end(); }, kSlowMs));
+        }
     }
 
     LinePeer app;
@@ -124,7 +133,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     ASSERT_TRUE(control("replug"));
     ASSERT_TRUE(daw->ask("panes")) << "the DAW lived on and shows the device again";
     // The application's box about the lost device, closed as a person closes it.
-    closeAppBox();
+    closeAppBoxes();
 
     // A pane edit reaches the device, a change at the device reaches the pane.
     ASSERT_TRUE(daw->ask("set 2 reverbSend 77"));
