@@ -207,9 +207,8 @@ struct TailRow {
     // The most repetition at the loop's period: the plate's loop holds one inner element, which
     // spreads a pass less than the hall's and the room's two.
     double loopRepeatBelow;
-    // Seconds from the onset. The plate's is noise's 150 ms; the hall's and the room's what
-    // their tables reach (their loop's outer line alone is 200-250 ms at the neutral size, and
-    // the taps before it are sparse).
+    // Seconds from the onset: noise's 150 ms. The hall's and the room's loops return only
+    // after 200-250 ms at the neutral size, so their taps and short all-passes make it dense.
     double denseWithin;
 };
 
@@ -244,13 +243,13 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
 }
 
 const TailRow kTailRows[] = {
-    { "Hall2s6", ReverbType::kHall, 23, 0.15, 0.8 },
-    { "Hall3s3", ReverbType::kHall, 30, 0.15, 0.8 },
-    { "Hall4s9", ReverbType::kHall, 46, 0.15, 0.8 },
-    { "Hall10s", ReverbType::kHall, 57, 0.15, 0.8 },
-    { "Room3s3", ReverbType::kRoom, 30, 0.15, 0.7 },
-    { "Room4s9", ReverbType::kRoom, 46, 0.15, 0.7 },
-    { "Room10s", ReverbType::kRoom, 57, 0.15, 0.7 },
+    { "Hall2s6", ReverbType::kHall, 23, 0.15, 0.15 },
+    { "Hall3s3", ReverbType::kHall, 30, 0.15, 0.15 },
+    { "Hall4s9", ReverbType::kHall, 46, 0.15, 0.15 },
+    { "Hall10s", ReverbType::kHall, 57, 0.15, 0.15 },
+    { "Room3s3", ReverbType::kRoom, 30, 0.15, 0.15 },
+    { "Room4s9", ReverbType::kRoom, 46, 0.15, 0.15 },
+    { "Room10s", ReverbType::kRoom, 57, 0.15, 0.15 },
     { "Plate3s3", ReverbType::kPlate, 30, 0.25, 0.15 },
     { "Plate4s9", ReverbType::kPlate, 46, 0.25, 0.15 },
 };

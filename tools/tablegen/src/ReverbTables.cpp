@@ -99,12 +99,18 @@ Row geometric(const Row& first, const Row& last, int r, int lastRow)
     return out;
 }
 
-Row linear(const Row& first, const Row& last, int r, int lastRow)
+// A fraction of the way from one row to another, per entry.
+Row towards(const Row& first, const Row& last, double fraction)
 {
     Row out(first.size());
     for (size_t i = 0; i < first.size(); ++i)
-        out[i] = first[i] + (last[i] - first[i]) * double(r) / lastRow;
+        out[i] = first[i] + (last[i] - first[i]) * fraction;
     return out;
+}
+
+Row linear(const Row& first, const Row& last, int r, int lastRow)
+{
+    return towards(first, last, double(r) / lastRow);
 }
 
 // Row 31 of room and plate: row 0 grown by the hall's ratios, within each line's region;
@@ -129,6 +135,14 @@ Row largestRoom(const Row& row0)
 // its period. Grown more, the loop carries them and the tap line stays quiet.
 constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
 
+// The hall's short lines (input diffusers, early and loop-entry all-passes) reach row 31's
+// lengths only at the largest sizes: grown geometrically, at the neutral size they stood at
+// 9-46 ms, and their echoes came too far apart for the tail to turn dense before the loop's
+// first return. At row R they are a fraction (R / 31)^14 of the way (on a log scale), about
+// two thirds at the neutral size (5-24 ms).
+constexpr int kHallShortLines[8] = { 0, 1, 3, 4, 9, 10, 12, 13 };
+constexpr double kHallShortCurve = 14.0;
+
 Row delayRowOf(int type, int r)
 {
     const Row& first = type == 0 ? kHallDelay0 : type == 1 ? kRoomDelay0 : kPlateDelay0;
@@ -139,14 +153,22 @@ Row delayRowOf(int type, int r)
                 last[size_t(line)] = std::min(first[size_t(line)] * kPlateLoopGrowth[k], lineLimit(line));
         }
     }
-    return r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
+    Row row = r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
+    if (type == 0 && r > 0 && r < 31) {
+        for (const int line : kHallShortLines) {
+            const double f = std::pow(double(r) / 31.0, kHallShortCurve);
+            row[size_t(line)] = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
+        }
+    }
+    return row;
 }
 
 Table delayTable(int type)
 {
     static const char* kDescription[3] = {
         "Hall delay line lengths (10-us units) of Room Size 0..31, 18 lines per row. Known: rows 0 and 31;\n"
-        "rows between geometric per line.",
+        "rows between geometric per line (the short lines 0, 1, 3, 4, 9, 10, 12, 13: (R / 31)^14 of the\n"
+        "way).",
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
@@ -159,12 +181,18 @@ Table delayTable(int type)
     return t;
 }
 
-// Early taps: the hall's left row 0 is known; the other rows grow with the room: the tap
-// line's positions to three times row 0 at row 31 (so the line's feedback delay follows the
-// Room Size's factor on the shown time), the offset and early spacings to twice (so the early
-// reflections of the hall's shortest times stay inside them). The right side is the left one
+// Early taps: the hall's left row 0 is known; the other rows grow with the room by a factor
+// of their own per type: the offset and early spacings (the plate's and the room's to twice row
+// 0 at row 31; the hall's stay, so that its early reflections come close together) and the tap
+// line's positions (the plate's to three times, so its feedback delay follows the Room Size's
+// factor on the shown time; the hall's and the room's to 1.15 and 1.3 times, so that the taps
+// into the loop come early and close and the tail turns dense within 150 ms, while the hall's
+// feedback tap stays clear of twice its loop-entry line). The right side is the left one
 // lengthened by 8.3 % so the two sides do not coincide, and room and plate take the first 16
 // entries at 0.8 and 0.5 times (the plate's early region is the shortest).
+constexpr double kEarlyGrowth[3] = { 0.0, 1.0, 1.0 };
+constexpr double kTapGrowth[3] = { 0.15, 0.3, 2.0 };
+
 Row earlyRowOf(int type, bool right, int r)
 {
     const int columns = type == 0 ? 17 : 16;
@@ -173,7 +201,7 @@ Row earlyRowOf(int type, bool right, int r)
         const double typeScale = type == 0 ? 1.0 : type == 1 ? 0.8 : 0.5;
         const double side = right ? 1.083 : 1.0;
         for (size_t i = 0; i < row.size(); ++i)
-            row[i] *= typeScale * side * (i < 4 ? 1.0 + r / 31.0 : 1.0 + 2.0 * r / 31.0);
+            row[i] *= typeScale * side * (1.0 + (i < 4 ? kEarlyGrowth : kTapGrowth)[type] * r / 31.0);
     }
     return row;
 }
@@ -183,10 +211,9 @@ Table earlyTable(int type, bool right)
     const int columns = type == 0 ? 17 : 16;
     std::string description = std::string(kArrayTypes[type]) + (right ? " right" : " left")
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
-          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + R / 31 (the "
-          "first\n"
-          "four entries) or 1 + 2 * R / 31 (the others), by 1.083 for the right side and by 0.8 (room) or\n"
-          "0.5 (plate).";
+          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + j * R / 31 (the\n"
+          "first four entries; j = 0 hall, 1 room and plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
+          "0.3 room, 2 plate), by 1.083 for the right side and by 0.8 (room) or 0.5 (plate).";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
     for (int r = 0; r < 32; ++r)
@@ -194,19 +221,22 @@ Table earlyTable(int type, bool right)
     return t;
 }
 
-// Loop tap gains: hall rows 0 and 69 are known and the rows between are linear; room and
-// plate take the hall's first 26 entries.
+// Loop tap gains: hall rows 0 and 69 are known; room and plate take the hall's first 26
+// entries. The plate's rows between are linear; the hall's and the room's go by the square
+// root of the row, so that at a few seconds the taps that row 0 leaves silent already feed
+// the loop at half their gain or more, and the tail turns dense early.
 Table timeATable(int type)
 {
     const int columns = type == 0 ? 28 : 26;
     auto t = table(type, "time_a", "TimeA", ElementType::kInt16, columns,
         std::string(kArrayTypes[type])
-            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear;\n"
-              "room and plate take the hall's first 26 entries.");
+            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear\n"
+              "(plate) or sqrt(R / 69) of the way (hall, room); room and plate take the hall's first 26\n"
+              "entries.");
     const Row first(kHallTimeA0.begin(), kHallTimeA0.begin() + columns);
     const Row last(kHallTimeA69.begin(), kHallTimeA69.begin() + columns);
     for (int r = 0; r < 70; ++r)
-        addRow(t, linear(first, last, r, 69));
+        addRow(t, towards(first, last, type == 2 ? r / 69.0 : std::sqrt(r / 69.0)));
     return t;
 }
 
