@@ -1,6 +1,7 @@
 #include "reverb/CEmuSReverb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -14,7 +15,6 @@
 namespace qb::reverb {
 namespace {
 
-constexpr uint32_t kMask = CEmuSReverb::kMemoryCells - 1;
 using Cell = CEmuSReverb::Cell;
 
 // The program adds a tiny noise to both inputs so that its recursive sections never decay
@@ -204,6 +204,7 @@ template <bool Right> struct SideAccess {
     const uint32_t* a;
     double* s;
     Cell* mem;
+    uint32_t mask;
     uint32_t w;
 
     static constexpr size_t coefficientId(int id)
@@ -215,8 +216,8 @@ template <bool Right> struct SideAccess {
     double k(int id) const { return c[coefficientId(id)]; }
     double k2(int id) const { return 2.0 * c[coefficientId(id)]; }
     double k4(int id) const { return 4.0 * c[coefficientId(id)]; }
-    double m(int id) const { return mem[(w + a[cellId(id)]) & kMask]; }
-    void put(int id, double v) const { mem[(w + a[cellId(id)]) & kMask] = Cell(v); }
+    double m(int id) const { return mem[(w + a[cellId(id)]) & mask]; }
+    void put(int id, double v) const { mem[(w + a[cellId(id)]) & mask] = Cell(v); }
     double st(int id) const { return s[stateId(id)]; }
     void setSt(int id, double v) const { s[stateId(id)] = v; }
 };
@@ -358,20 +359,43 @@ template <class A, class T = typename A::T> T output(const A& f, T x, T o)
     return f.k4(2) * (f.k(181) * (f.k(176) * w + f.k(177) * z) + f.k(180) * x);
 }
 
+// The cells each block of the program writes and reads (left ids; the output stage reads
+// only cells the early part reads).
+constexpr std::initializer_list<int> kWrites[] = { { 0, 2, 4, 36 }, { 12 }, { 16, 46 }, { 24, 22, 26, 20 } };
+constexpr std::initializer_list<int> kReads[] = { { 1, 3, 5 }, { 37, 38, 39, 40, 13 },
+    { 49, 50, 51, 52, 59, 17 }, { 21, 23, 25, 27, 47, 48, 67, 68, 69, 70, 71, 72 } };
+
+constexpr size_t idCount()
+{
+    size_t n = 0;
+    for (const auto* lists : { kWrites, kReads })
+        for (size_t b = 0; b < std::size(kWrites); ++b)
+            n += lists[b].size();
+    return n;
+}
+
+// Every cell id the program touches, and how many frames ahead of its use the loop asks
+// for each one's cache line.
+constexpr auto kTouched = [] {
+    std::array<uint8_t, idCount()> ids {};
+    size_t n = 0;
+    for (const auto* lists : { kWrites, kReads })
+        for (size_t b = 0; b < std::size(kWrites); ++b)
+            for (const int id : lists[b])
+                ids[n++] = uint8_t(id);
+    return ids;
+}();
+constexpr uintptr_t kAhead = 32;
+
 // Whether a cell the left half of a block writes lies where the right half of the same block
 // reads: then the halves must run one after the other. Never for the layouts the calculator
 // makes (every line has a region of its own).
-bool sidesShareCells(const uint32_t* a)
+bool sidesShareCells(const uint32_t* a, uint32_t mask)
 {
-    // Per block: the left half's writes and the right half's reads (left ids).
-    static constexpr std::initializer_list<int> kWrites[]
-        = { { 0, 2, 4, 36 }, { 12 }, { 16, 46 }, { 24, 22, 26, 20 } };
-    static constexpr std::initializer_list<int> kReads[] = { { 1, 3, 5 }, { 37, 38, 39, 40, 13 },
-        { 49, 50, 51, 52, 59, 17 }, { 21, 23, 25, 27, 47, 48, 67, 68, 69, 70, 71, 72 } };
     for (size_t b = 0; b < std::size(kWrites); ++b)
         for (const int w : kWrites[b])
             for (const int r : kReads[b])
-                if (((a[w] - a[kRightCell[size_t(r)]]) & kMask) == 0)
+                if (((a[w] - a[kRightCell[size_t(r)]]) & mask) == 0)
                     return true;
     return false;
 }
@@ -387,30 +411,68 @@ bool prefaultWritable(void* pages, size_t bytes)
     return false;
 #endif
 }
+
+// Fresh anonymous pages read as zero and take memory only once written: an instance whose
+// program never runs (the device does the processing) costs nothing here. A memory of a large
+// page or more starts on a large-page boundary and asks for large pages: the program's
+// cells lie all over it, and many instances' worth of small pages overflow the address
+// translation caches. Null when the system has no memory to give.
+Cell* mapCells(uint32_t cells)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = sizeof(Cell) * cells;
+    const size_t slack = bytes >= kLargePage ? kLargePage : 0;
+    void* p = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<char*>(p);
+    if (slack != 0) {
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(start) + slack - 1) & ~uintptr_t(slack - 1);
+        char* aligned = start + (at - reinterpret_cast<uintptr_t>(start));
+        if (aligned != start)
+            ::munmap(start, size_t(aligned - start));
+        if (aligned + bytes != start + bytes + slack)
+            ::munmap(aligned + bytes, size_t(start + slack - aligned));
+        start = aligned;
+#if defined(MADV_HUGEPAGE)
+        ::madvise(start, bytes, MADV_HUGEPAGE); // a hint: small pages where it is refused
+#endif
+    }
+    return reinterpret_cast<Cell*>(start);
+}
 } // namespace
 
 CEmuSReverb::Memory::Memory()
+    : cells_(mapCells(uint32_t(kMemoryCells)))
+    , count_(uint32_t(kMemoryCells))
 {
-    // Fresh anonymous pages read as zero and take memory only once written: an instance whose
-    // program never runs (the device does the processing) costs nothing here.
-    void* p = ::mmap(
-        nullptr, sizeof(Cell) * kMemoryCells, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    if (cells_ == nullptr)
         throw std::bad_alloc();
-    cells_ = static_cast<Cell*>(p);
 }
 
 CEmuSReverb::Memory::~Memory()
 {
-    ::munmap(cells_, sizeof(Cell) * kMemoryCells);
+    ::munmap(cells_, sizeof(Cell) * count_);
+}
+
+bool CEmuSReverb::Memory::resize(uint32_t cells)
+{
+    Cell* fresh = mapCells(cells);
+    if (fresh == nullptr)
+        return false;
+    ::munmap(cells_, sizeof(Cell) * count_);
+    cells_ = fresh;
+    count_ = cells;
+    committed_ = false;
+    return true;
 }
 
 void CEmuSReverb::Memory::zero()
 {
     // Committed pages stay: written zeros keep them resident for the audio thread. Others are
     // dropped and read as zero again; where the system will not drop them, write zeros.
-    if (committed_ || ::madvise(cells_, sizeof(Cell) * kMemoryCells, MADV_DONTNEED) != 0)
-        std::fill_n(cells_, kMemoryCells, Cell(0));
+    if (committed_ || ::madvise(cells_, sizeof(Cell) * count_, MADV_DONTNEED) != 0)
+        std::fill_n(cells_, count_, Cell(0));
 }
 
 void CEmuSReverb::Memory::commit(bool written)
@@ -420,8 +482,8 @@ void CEmuSReverb::Memory::commit(bool written)
     // Every page resident now rather than at the program's first touch: fresh zero pages in
     // one call where the system offers it, else (or when the program wrote them) by writing
     // zeros, which the lines hold until the program writes them.
-    if (written || !prefaultWritable(cells_, sizeof(Cell) * kMemoryCells))
-        std::fill_n(cells_, kMemoryCells, Cell(0));
+    if (written || !prefaultWritable(cells_, sizeof(Cell) * count_))
+        std::fill_n(cells_, count_, Cell(0));
     committed_ = true;
 }
 
@@ -443,6 +505,24 @@ void CEmuSReverb::commitMemory()
     memoryWritten_ = false;
 }
 
+bool CEmuSReverb::sizeMemory(uint32_t largestAddress)
+{
+    const uint32_t cells = largestAddress < uint32_t(kMemoryCells) ? std::bit_ceil(largestAddress + 1)
+                                                                   : uint32_t(kMemoryCells);
+    if (cells == memory_.cells())
+        return true;
+    const bool committed = memory_.committed();
+    if (!memory_.resize(cells))
+        return false;
+    // Fresh zero pages: what the program wrote is gone, its states with it.
+    states_.fill(0.0);
+    memoryWritten_ = false;
+    writePosition_ = int32_t(uint32_t(writePosition_) & (cells - 1));
+    if (committed)
+        memory_.commit(false);
+    return true;
+}
+
 void CEmuSReverb::clearMemory()
 {
     states_.fill(0.0);
@@ -458,7 +538,7 @@ bool CEmuSReverb::isFloatRegister(uint16_t) const
 
 int32_t CEmuSReverb::getMemorySize() const
 {
-    return kMemoryCells;
+    return int32_t(memory_.cells());
 }
 
 double CEmuSReverb::getCoefficient(int32_t i) const
@@ -478,14 +558,14 @@ uint32_t CEmuSReverb::getAddress(int32_t i) const
 
 void CEmuSReverb::setWritePosition(int32_t position)
 {
-    writePosition_ = int32_t(uint32_t(position) & kMask);
+    writePosition_ = int32_t(uint32_t(position) & memory_.mask());
 }
 
 void CEmuSReverb::process(const double* in, double* out, int32_t frames)
 {
     if (in == nullptr || out == nullptr || frames <= 0)
         return;
-    if (sidesShareCells(addressRegs_.data()))
+    if (sidesShareCells(addressRegs_.data(), memory_.mask()))
         processSerial(in, out, frames);
     else
         processPaired(in, out, frames);
@@ -501,8 +581,9 @@ void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
     std::memcpy(a, addressRegs_.data(), sizeof a);
     double s[24];
     std::memcpy(s, states_.data(), sizeof s);
-    SideAccess<false> left { c, a, s, memory_.get(), uint32_t(writePosition_) };
-    SideAccess<true> right { c, a, s, memory_.get(), uint32_t(writePosition_) };
+    const uint32_t mask = memory_.mask();
+    SideAccess<false> left { c, a, s, memory_.get(), mask, uint32_t(writePosition_) };
+    SideAccess<true> right { c, a, s, memory_.get(), mask, uint32_t(writePosition_) };
     NoiseCursor noise { noiseStep_, noiseSequence_ };
 
     for (int32_t i = 0; i < frames; ++i) {
@@ -522,7 +603,7 @@ void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
         out[2 * i] = output(left, xL, oL);
         out[2 * i + 1] = output(right, xR, oR);
         // 11. The origin moves down one cell per frame.
-        left.w = right.w = (left.w - 1) & kMask;
+        left.w = right.w = (left.w - 1) & mask;
     }
 
     std::memcpy(states_.data(), s, sizeof s);
@@ -533,10 +614,12 @@ void CEmuSReverb::processSerial(const double* in, double* out, int32_t frames)
 }
 
 // Also built for processors with AVX, whose three-operand forms of the same operations save
-// the register copies the two-operand ones need (the results are the same); the loader picks.
+// the register copies the two-operand ones need, and with AVX-512, whose 32 vector registers
+// hold more of the block's coefficients and states (the results are the same: the build never
+// fuses a multiply and an add); the loader picks.
 // Not under the thread checker: its hooks in the picker run before the loader has bound them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx", "default"), flatten))
+__attribute__((target_clones("arch=x86-64-v4", "avx", "default"), flatten))
 #endif
 void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
 {
@@ -555,14 +638,15 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
     PairAccess both { c, s, cells };
     NoiseCursor noise { noiseStep_, noiseSequence_ };
     Cell* const mem = memory_.get();
+    const uint32_t mask = memory_.mask();
     uint32_t w = uint32_t(writePosition_);
 
     for (int32_t done = 0; done < frames;) {
         // The cells of the run's first frame, and how long the run lasts before one wraps.
         uint32_t run = uint32_t(frames - done);
         for (size_t id = 0; id < size_t(kAddressCount); ++id) {
-            const uint32_t l = (w + addressRegs_[id]) & kMask;
-            const uint32_t r = (w + addressRegs_[kRightCell[id]]) & kMask;
+            const uint32_t l = (w + addressRegs_[id]) & mask;
+            const uint32_t r = (w + addressRegs_[kRightCell[id]]) & mask;
             cells[id] = l | uint64_t(r) << 32;
             run = std::min({ run, l + 1, r + 1 });
         }
@@ -570,6 +654,16 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
         double* out2 = out + 2 * done;
         for (uint32_t i = 0; i < run; ++i) {
             both.base = reinterpret_cast<uintptr_t>(mem) - i * sizeof(Cell);
+            // Each cell the program touches moves into a new cache line every 16 frames, and
+            // with many instances the lines are long gone from the caches: ask for every
+            // touched line kAhead frames early, a sixteenth of the cells each frame.
+            const uintptr_t ahead = both.base - kAhead * sizeof(Cell);
+            for (size_t k = i & 15u; k < kTouched.size(); k += 16) {
+                const uint64_t cell = cells[kTouched[k]];
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + uint32_t(cell) * sizeof(Cell)), 1);
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(ahead + uint32_t(cell >> 32) * sizeof(Cell)), 1);
+            }
             const double nL = noise.next();
             const double nR = noise.next();
             const double pair[2] = { nL, nR };
@@ -582,7 +676,7 @@ void CEmuSReverb::processPaired(const double* in, double* out, int32_t frames)
             storeAdjacent(output(both, x, o), out2 + 2 * i);
         }
         // 11. The origin moves down one cell per frame.
-        w = (w - run) & kMask;
+        w = (w - run) & mask;
         done += int32_t(run);
     }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 
 #include "reverb/ReverbTables.h"
@@ -296,27 +298,34 @@ void CFxSReverb::calculateReverbTime()
     writeQ15(*this, 32, quads, quadIds);
 }
 
-void CFxSReverb::calculateLayout()
+namespace {
+
+// Every address of one delay layout, in the order the calculator writes them.
+struct Layout {
+    uint32_t lines[2 * kDelayLines];
+    uint32_t leftEarly[5];
+    uint32_t rightEarly[5];
+    uint32_t leftTaps[14] = {};
+    uint32_t rightTaps[14] = {};
+};
+
+// The layout of type at rate for a Room Size row, the Decay row's left and right tap offsets
+// and an initial delay in samples. Every address grows with the offsets and the initial
+// delay.
+Layout layoutOf(ReverbType type, int32_t rate, int32_t roomSize, int16_t leftOffset, int16_t rightOffset,
+    uint32_t initial)
 {
-    const int32_t rate = getSampleRate();
-    const int32_t roomSize = step(kStepRoomSize, kRoomSizeRows - 1);
-    const std::span<const int16_t, kDecayColumns> decay = decayRow(type_, step(kStepDecay, kDecayRows - 1));
-    const uint32_t initial
-        = initialDelaySamples(rate, uint32_t(initialDelayUnits(step(kStepInitialDelay, 127))));
     auto s = [rate](int64_t units) {
         return int64_t(delaySamples(rate, uint32_t(std::max<int64_t>(units, 0))));
     };
+    Layout l;
 
     // 1. The 18 delay lines: (write, read) pairs in regions of 9600 or 28800 cells.
-    const std::span<const uint16_t, kDelayLines> lengths = delayRow(type_, roomSize);
-    uint32_t lineValues[2 * kDelayLines];
-    uint16_t lineIds[2 * kDelayLines];
+    const std::span<const uint16_t, kDelayLines> lengths = delayRow(type, roomSize);
     uint32_t base = 0;
     for (int32_t j = 0; j < kDelayLines; ++j) {
-        lineValues[2 * j] = base;
-        lineValues[2 * j + 1] = base + uint32_t(s(lengths[size_t(j)]));
-        lineIds[2 * j] = kLineRegisters[j][0];
-        lineIds[2 * j + 1] = kLineRegisters[j][1];
+        l.lines[2 * j] = base;
+        l.lines[2 * j + 1] = base + uint32_t(s(lengths[size_t(j)]));
         if (j < kDelayLines - 1)
             base += kLineStep[j];
     }
@@ -327,7 +336,7 @@ void CFxSReverb::calculateLayout()
             = first + int64_t(initial) + s(std::max<int64_t>(int64_t(decayOffset) + row[0], 0));
         out[0] = uint32_t(first);
         out[1] = uint32_t(tap0);
-        switch (type_) {
+        switch (type) {
         case ReverbType::kHall: {
             out[2] = uint32_t(tap0 + s(row[1]));
             out[3] = uint32_t(tap0 + s(row[1]) + s(row[2]));
@@ -347,50 +356,90 @@ void CFxSReverb::calculateLayout()
             break;
         }
     };
-    const std::span<const uint16_t> left = earlyLeftRow(type_, roomSize);
-    const std::span<const uint16_t> right = earlyRightRow(type_, roomSize);
-    uint32_t leftEarly[5];
-    uint32_t rightEarly[5];
-    earlyTaps(left, decay[0], kLeftEarlyBase, leftEarly);
-    const int64_t rightBase = kLeftEarlyBase + (type_ == ReverbType::kPlate ? 28800 : 62400);
-    earlyTaps(right, decay[5], rightBase, rightEarly);
+    const std::span<const uint16_t> left = earlyLeftRow(type, roomSize);
+    const std::span<const uint16_t> right = earlyRightRow(type, roomSize);
+    earlyTaps(left, leftOffset, kLeftEarlyBase, l.leftEarly);
+    const int64_t rightBase = kLeftEarlyBase + (type == ReverbType::kPlate ? 28800 : 62400);
+    earlyTaps(right, rightOffset, rightBase, l.rightEarly);
 
     // 5. Tap lines: 13 taps each for hall, 12 for room and plate (their last tap register
     // is 0 and its gain is 0).
     const int64_t leftLine = rightBase
-        + (type_ == ReverbType::kHall        ? 67200
-                : type_ == ReverbType::kRoom ? 62400
-                                             : 33600);
+        + (type == ReverbType::kHall        ? 67200
+                : type == ReverbType::kRoom ? 62400
+                                            : 33600);
     const int64_t rightLine = leftLine + 48000;
-    const int32_t taps = type_ == ReverbType::kHall ? 13 : 12;
-    uint32_t leftTaps[14] = {};
-    uint32_t rightTaps[14] = {};
-    leftTaps[0] = uint32_t(leftLine);
-    rightTaps[0] = uint32_t(rightLine);
+    const int32_t taps = type == ReverbType::kHall ? 13 : 12;
+    l.leftTaps[0] = uint32_t(leftLine);
+    l.rightTaps[0] = uint32_t(rightLine);
     for (int32_t k = 0; k < taps; ++k) {
-        leftTaps[1 + k] = uint32_t(leftLine + s(left[size_t(4 + k)]));
-        rightTaps[1 + k] = uint32_t(rightLine + s(right[size_t(4 + k)]));
+        l.leftTaps[1 + k] = uint32_t(leftLine + s(left[size_t(4 + k)]));
+        l.rightTaps[1 + k] = uint32_t(rightLine + s(right[size_t(4 + k)]));
     }
+    return l;
+}
+
+} // namespace
+
+void CFxSReverb::calculateLayout()
+{
+    const int32_t rate = getSampleRate();
+    const std::span<const int16_t, kDecayColumns> decay = decayRow(type_, step(kStepDecay, kDecayRows - 1));
+    const uint32_t initial
+        = initialDelaySamples(rate, uint32_t(initialDelayUnits(step(kStepInitialDelay, 127))));
+    const Layout l
+        = layoutOf(type_, rate, step(kStepRoomSize, kRoomSizeRows - 1), decay[0], decay[5], initial);
 
     // 6. Writes: the line pairs, the early tap gains, then the tap groups.
+    uint16_t lineIds[2 * kDelayLines];
+    for (int32_t j = 0; j < kDelayLines; ++j) {
+        lineIds[2 * j] = kLineRegisters[j][0];
+        lineIds[2 * j + 1] = kLineRegisters[j][1];
+    }
     for (int32_t j = 0; j < kDelayLines; ++j)
-        writeAddressRegisters(2, lineValues + 2 * j, lineIds + 2 * j);
+        writeAddressRegisters(2, l.lines + 2 * j, lineIds + 2 * j);
     const int16_t gains[8]
         = { decay[1], decay[2], decay[3], decay[4], decay[6], decay[7], decay[8], decay[9] };
     static constexpr uint16_t kGainIds[8] = { 124, 125, 126, 127, 129, 130, 131, 132 };
     writeQ15(*this, 8, gains, kGainIds);
     static constexpr uint16_t kLeftEarlyIds[5] = { 36, 37, 38, 39, 40 };
     static constexpr uint16_t kRightEarlyIds[5] = { 41, 42, 43, 44, 45 };
-    writeAddressRegisters(5, leftEarly, kLeftEarlyIds);
-    writeAddressRegisters(5, rightEarly, kRightEarlyIds);
+    writeAddressRegisters(5, l.leftEarly, kLeftEarlyIds);
+    writeAddressRegisters(5, l.rightEarly, kRightEarlyIds);
     uint16_t leftIds[14];
     uint16_t rightIds[14];
     for (int32_t k = 0; k < 14; ++k) {
         leftIds[k] = uint16_t(46 + k);
         rightIds[k] = uint16_t(60 + k);
     }
-    writeAddressRegisters(14, leftTaps, leftIds);
-    writeAddressRegisters(14, rightTaps, rightIds);
+    writeAddressRegisters(14, l.leftTaps, leftIds);
+    writeAddressRegisters(14, l.rightTaps, rightIds);
+}
+
+uint32_t CFxSReverb::largestAddress() const
+{
+    const int32_t rate = getSampleRate();
+    // Every address grows with the initial delay and the Decay row's tap offsets: their
+    // largest values bound each Room Size row.
+    uint32_t initial = 0;
+    for (int32_t i = 0; i < kInitialDelaySteps; ++i)
+        initial = std::max(initial, initialDelaySamples(rate, uint32_t(initialDelayUnits(i))));
+    int16_t leftOffset = std::numeric_limits<int16_t>::min();
+    int16_t rightOffset = std::numeric_limits<int16_t>::min();
+    for (int32_t d = 0; d < kDecayRows; ++d) {
+        const std::span<const int16_t, kDecayColumns> decay = decayRow(type_, d);
+        leftOffset = std::max(leftOffset, decay[0]);
+        rightOffset = std::max(rightOffset, decay[5]);
+    }
+    uint32_t largest = 0;
+    for (int32_t roomSize = 0; roomSize < kRoomSizeRows; ++roomSize) {
+        const Layout l = layoutOf(type_, rate, roomSize, leftOffset, rightOffset, initial);
+        for (const std::span<const uint32_t> part : { std::span<const uint32_t>(l.lines),
+                 std::span<const uint32_t>(l.leftEarly), std::span<const uint32_t>(l.rightEarly),
+                 std::span<const uint32_t>(l.leftTaps), std::span<const uint32_t>(l.rightTaps) })
+            largest = std::max(largest, *std::max_element(part.begin(), part.end()));
+    }
+    return largest;
 }
 
 void CFxSReverb::calculateDiffusion()

@@ -200,6 +200,14 @@ void CSReverb::setSampleRate(double rate)
     const std::array<uint16_t, kCoreParameterCount> values = stored_;
     for (int32_t i = 0; i < kCoreParameterCount; ++i)
         setParameter(i, float(values[size_t(i)]));
+    // The delay memory shrinks to what the type's layouts reach at this rate (a smaller
+    // memory stays in the caches better): no later parameter change addresses beyond it,
+    // and the registers of a program the calculator leaves alone are counted too. Where
+    // the memory cannot be had, the one in place serves.
+    uint32_t largest = calculator_->largestAddress();
+    for (int32_t i = 0; i < CEmuSReverb::kAddressCount; ++i)
+        largest = std::max(largest, emulation_->getAddress(i));
+    emulation_->sizeMemory(largest);
 }
 
 void CSReverb::setBlockSize(int32_t frames)

@@ -384,18 +384,24 @@ TEST(CalculatorTest, LayoutSweepKeepsEveryRegionInsideTheMemory)
     for (const ReverbType type : kCalculatorTypes)
         for (const int32_t rate : kRates) {
             Calc c(type, rate);
+            // The bound the delay memory is sized by: no layout passes it, the largest meets it.
+            const uint32_t bound = c.calc.largestAddress();
+            uint32_t largest = 0;
             for (const int32_t initial : { 0, 127 }) {
                 c.set(kStepInitialDelay, initial);
                 for (int32_t roomSize = 0; roomSize < kRoomSizeRows; ++roomSize) {
                     c.set(kStepRoomSize, roomSize);
                     for (int32_t decay = 0; decay < kDecayRows; ++decay) {
                         c.set(kStepDecay, decay);
-                        const std::string fault = regionFault(c.registers(), type);
+                        const Registers r = c.registers();
+                        const std::string fault = regionFault(r, type);
                         ASSERT_TRUE(fault.empty()) << typeName(type) << " at " << rate << ": RS " << roomSize
                                                    << " D " << decay << " ID " << initial << ": " << fault;
+                        largest = std::max(largest, *std::max_element(r.a.begin(), r.a.end()));
                     }
                 }
             }
+            EXPECT_EQ(largest, bound) << typeName(type) << " at " << rate;
         }
 }
 

@@ -438,25 +438,30 @@ TEST(CoreTest, ActivatedCoreFaultsNoPageWhileProcessing)
     GTEST_SKIP() << "the sanitizer's shadow memory is itself faulted in lazily";
 #endif
 #endif
-    constexpr int32_t kRate = 96000;
     constexpr int32_t kFrames = 256;
     for (const ReverbType type : kTypes) {
         CSReverb core(nullptr, type);
-        core.setSampleRate(kRate);
         core.setBlockSize(kFrames);
         core.setParameter(kParamRoomSize, 31);
         core.setParameter(kParamReverbTime, 69);
         core.setParameter(kParamInitialDelay, 127);
-        core.setActive(true);
         StereoBlock block(kFrames);
         fillNoise(block.in[0], 7);
         fillNoise(block.in[1], 8);
-        touchStack();
-        const long before = threadMinorFaults();
-        for (int32_t n = 0; n < kRate / kFrames; ++n)
-            core.processBlock(block.inputs, block.outputs, kFrames, 1);
-        EXPECT_EQ(threadMinorFaults() - before, 0) << typeName(type);
-        EXPECT_TRUE(core.getEmulation().isMemoryCommitted());
+        // Then set up again at a rate whose layouts need a smaller delay memory: the new
+        // memory is the one made resident.
+        for (const int32_t rate : { 96000, 44100 }) {
+            core.setActive(false);
+            core.setSampleRate(rate);
+            core.setActive(true);
+            touchStack();
+            const long before = threadMinorFaults();
+            for (int32_t n = 0; n < rate / kFrames; ++n)
+                core.processBlock(block.inputs, block.outputs, kFrames, 1);
+            EXPECT_EQ(threadMinorFaults() - before, 0) << typeName(type) << " at " << rate;
+            EXPECT_TRUE(core.getEmulation().isMemoryCommitted());
+        }
+        EXPECT_LT(core.getEmulation().getMemorySize(), CEmuSReverb::kMemoryCells) << typeName(type);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "reverb/CEmuSReverb.h"
 #include "reverb/CFxSReverb.h"
+#include "reverb/ReverbTables.h"
 #include "support/ReverbFixtures.h"
 
 namespace qb::test {
@@ -296,6 +297,52 @@ TEST(EmulationTest, SilenceStaysAtTheNoiseFloorAndNeverDenormal)
         EXPECT_GT(peak, 0.0) << typeName(type);
         EXPECT_LT(peak, 1e-10) << typeName(type);
     }
+}
+
+// A memory sized to the type's largest layout at the rate plays exactly what the largest
+// memory plays, past the point where the smaller one has wrapped around: the largest
+// layout (every line and tap at its longest) and a layout change half-way through.
+TEST(EmulationTest, MemorySizedToTheLayoutsPlaysAsTheLargest)
+{
+    for (const ReverbType type : { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate })
+        for (const int32_t rate : { 44100, 96000 }) {
+            reverb::CEmuSReverb full, sized;
+            reverb::CFxSReverb fullCalc(&full, type), sizedCalc(&sized, type);
+            fullCalc.setSampleRate(rate);
+            sizedCalc.setSampleRate(rate);
+            ASSERT_TRUE(sized.sizeMemory(sizedCalc.largestAddress()));
+            if (rate == 44100) {
+                ASSERT_LT(sized.getMemorySize(), full.getMemorySize()) << typeName(type);
+            }
+            auto set = [&](int32_t index, int32_t step) {
+                fullCalc.setValue(index, step);
+                sizedCalc.setValue(index, step);
+            };
+            const Steps steps = presetSteps(type == ReverbType::kHall ? 0
+                    : type == ReverbType::kRoom                       ? 2
+                                                                      : 4);
+            for (size_t i = 0; i < steps.size(); ++i)
+                set(int32_t(i), steps[i]);
+            set(reverb::kStepRoomSize, reverb::kRoomSizeRows - 1);
+            set(reverb::kStepInitialDelay, 127);
+            set(reverb::kStepReverbTime, reverb::kReverbTimeRows - 1);
+
+            constexpr int32_t kBlock = 4096;
+            std::vector<double> in(2 * kBlock), a(in.size()), b(in.size());
+            uint32_t seed = 3;
+            const int32_t blocks = sized.getMemorySize() / kBlock * 5 / 4;
+            for (int32_t n = 0; n < blocks; ++n) {
+                for (double& v : in) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = double(int32_t(seed)) / 2147483648.0 * 0.5;
+                }
+                if (n == blocks / 2)
+                    set(reverb::kStepRoomSize, 7);
+                full.process(in.data(), a.data(), kBlock);
+                sized.process(in.data(), b.data(), kBlock);
+                ASSERT_EQ(a, b) << typeName(type) << " at " << rate << ", block " << n;
+            }
+        }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// Model of the device DSP's reverb program: the register file, a 2^20-cell
-// circular delay memory of single-precision cells and the per-frame program, computed in double
-// precision.
+// Model of the device DSP's reverb program: the register file, a circular delay memory of
+// single-precision cells (up to 2^20) and the per-frame program, computed in double precision.
 
 #include <array>
 #include <cstdint>
@@ -11,14 +10,15 @@
 
 namespace qb::reverb {
 
-// One instance per reverb core. Construction reserves the delay memory (4 MiB of zero pages
-// that take no memory until committed or written; std::bad_alloc passes on); nothing
-// allocates afterwards. Not thread-safe.
+// One instance per reverb core. Construction reserves the delay memory (2^20 cells, 4 MiB of
+// zero pages that take no memory until committed or written; std::bad_alloc passes on);
+// only sizeMemory maps memory afterwards. Not thread-safe.
 class CEmuSReverb : public CLogicalRegs {
 public:
     static constexpr int32_t kCoefficientCount = 184;
     static constexpr int32_t kAddressCount = 74;
     static constexpr int32_t kStateCount = 64;
+    // The largest delay memory, and the one an emulation starts with.
     static constexpr int32_t kMemoryCells = 1 << 20;
     // The delay lines hold single precision (rounded to nearest on every write): their
     // rounding noise lies far below audibility, and half the bytes per cell lighten the
@@ -33,9 +33,16 @@ public:
     // zeros once committed); the write position stays.
     void clearMemory() override;
     // [main-thread] Makes every page of the delay memory resident, so that the program never
-    // faults a page in on the audio thread (4 MiB from here on, until destruction). A memory
-    // the program wrote before is cleared with it. Call before processing starts.
+    // faults a page in on the audio thread (until destruction, or a new size). A memory the
+    // program wrote before is cleared with it. Call before processing starts.
     void commitMemory();
+    // [main-thread] Sizes the delay memory to the power of two above largestAddress (at most
+    // kMemoryCells): the program's output is the same as in the largest memory as long as no
+    // address register exceeds largestAddress. A new size takes fresh zero memory (the filter
+    // states are cleared with it, and it is committed at once if the old one was); the same
+    // size keeps the memory as it is. False, with the memory left as it was, when the system
+    // cannot map the new one.
+    bool sizeMemory(uint32_t largestAddress);
     // Whether commitMemory ran.
     bool isMemoryCommitted() const { return memory_.committed(); }
     // Every coefficient written through a mixed write lands in the real values, which are
@@ -54,7 +61,7 @@ public:
     int16_t getRawCoefficient(int32_t i) const;
     // a_i for i < 74, else a_0.
     uint32_t getAddress(int32_t i) const;
-    // The delay memory's moving origin, 0 .. 2^20 - 1.
+    // The delay memory's moving origin, 0 .. getMemorySize() - 1.
     int32_t getWritePosition() const { return writePosition_; }
     // For tests: moves the origin (masked into the memory).
     void setWritePosition(int32_t position);
@@ -70,12 +77,17 @@ private:
         Memory(const Memory&) = delete;
         Memory& operator=(const Memory&) = delete;
         Cell* get() const { return cells_; }
+        uint32_t cells() const { return count_; }
+        uint32_t mask() const { return count_ - 1; }
+        // Fresh, uncommitted zero pages of cells (a power of two); false keeps the old ones.
+        bool resize(uint32_t cells);
         void zero();
         void commit(bool written);
         bool committed() const { return committed_; }
 
     private:
         Cell* cells_;
+        uint32_t count_;
         bool committed_ = false;
     };
 

@@ -81,6 +81,9 @@ public:
     void loadInitialRegisters();
 
     ReverbType getType() const { return type_; }
+    // The largest address any delay layout of the type can hold at the current rate, over
+    // every Room Size, Decay and Initial Delay step.
+    uint32_t largestAddress() const;
 
 private:
     void calculateReverbTime();

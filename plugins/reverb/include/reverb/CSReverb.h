@@ -50,8 +50,9 @@ public:
     // The calculator recalculates Diffusion, HPF, LPF and Mix for a new program number.
     void changeProgram(int32_t index) override;
     // Rounds rate to whole Hz for the emulation (which clears its memory), redesigns the
-    // meters and the bypass smoothing, then re-sends every stored value. A rate that is not
-    // finite and positive is ignored.
+    // meters and the bypass smoothing, re-sends every stored value, then sizes the delay
+    // memory to the type's layouts at the rate. A rate that is not finite and positive is
+    // ignored.
     void setSampleRate(double rate) override;
     // Sizes the block buffers for frames (negative = 0).
     void setBlockSize(int32_t frames) override;
