@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reverb/CFxSReverb.h"
@@ -57,12 +59,13 @@ struct Setting {
 };
 
 // The left channel of the rendered impulse response, from the impulse on.
-std::vector<double> impulseResponse(const Setting& setting)
+std::vector<double> impulseResponse(const Setting& setting, int32_t rate = int32_t(kRate))
 {
     TempDir dir("reverb-shape");
     const std::string out = dir.file("ir.wav");
-    std::vector<std::string> args = { QB_REVERB_RENDER, optionOf(setting.type), "--generate", "impulse",
-        "--seconds", "0.2", "--rate", "44100", "--tail", std::to_string(1.6 * setting.shownSeconds() + 0.3) };
+    std::vector<std::string> args
+        = { QB_REVERB_RENDER, optionOf(setting.type), "--generate", "impulse", "--seconds", "0.2", "--rate",
+              std::to_string(rate), "--tail", std::to_string(1.6 * setting.shownSeconds() + 0.3) };
     const std::array<int32_t, 11> steps = setting.steps();
     for (size_t i = 0; i < steps.size(); ++i) {
         args.push_back("--step");
@@ -74,9 +77,9 @@ std::vector<double> impulseResponse(const Setting& setting)
     EXPECT_EQ(status, 0) << printed;
     std::vector<float> samples;
     const testhost::WavSummary wav = testhost::summarizeWav(out, &samples);
-    EXPECT_TRUE(wav.read && wav.channels == 2) << wav.error;
+    EXPECT_TRUE(wav.read && wav.channels == 2 && wav.sampleRate == rate) << wav.error;
     std::vector<double> left;
-    for (size_t i = size_t(0.1 * kRate) * 2; i < samples.size(); i += 2)
+    for (size_t i = size_t(0.1 * rate) * 2; i < samples.size(); i += 2)
         left.push_back(samples[i]);
     return left;
 }
@@ -198,8 +201,9 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCa
 // The tail where the loop carries the decay: it never repeats at the tap line's period (the
 // tap line is fed back only a little) and hardly at the loop's (a pass through the outer
 // element's line and each inner element's once), its envelope falls without pulsing, and it
-// turns as dense as noise within a bound of the row. (Beyond about 5 s the plate's loop may
-// not lose less a pass than the low shelf can add, and its tap line carries the rest.)
+// turns as dense as noise within a bound of the row, at 44.1, 48 and 96 kHz. (Beyond about
+// 5 s the plate's loop may not lose less a pass than the low shelf can add, and its tap line
+// carries the rest.)
 struct TailRow {
     const char* name;
     ReverbType type;
@@ -212,30 +216,37 @@ struct TailRow {
     double denseWithin;
 };
 
-class Tail : public testing::TestWithParam<TailRow> { };
+void PrintTo(const TailRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class Tail : public testing::TestWithParam<std::tuple<TailRow, int32_t>> { };
 
 TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
 {
-    const TailRow& row = GetParam();
+    const auto& [row, rate] = GetParam();
     const Setting setting { row.type, row.reverbTime };
-    const std::vector<double> response = impulseResponse(setting);
-    const int32_t rate = int32_t(kRate);
+    const std::vector<double> response = impulseResponse(setting, rate);
+    const double hz = double(rate);
     // The tap line's period: from the line's write point to its sixth tap, fed back from there.
-    const double period = delaySamples(rate, earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / kRate;
+    const double period = delaySamples(rate, earlyLeftRow(row.type, neutralRoomSize(row.type))[9]) / hz;
     // The loop's: its outer line and its inner elements' lines (5..8) once each.
     const std::span<const uint16_t, kDelayLines> lines = delayRow(row.type, neutralRoomSize(row.type));
     double loop = 0.0;
     for (size_t line = 5; line <= 8; ++line)
-        loop += delaySamples(rate, lines[line]) / kRate;
-    const double repeat = tailAutocorrelation(response, kRate, period - 0.001, period + 0.001);
-    const double loopRepeat = tailAutocorrelation(response, kRate, loop - 0.001, loop + 0.001);
-    const double flutter = envelopeFlutterDb(response, kRate);
-    const double dense = echoDensityOnsetSeconds(response, kRate);
+        loop += delaySamples(rate, lines[line]) / hz;
+    const double repeat = tailAutocorrelation(response, hz, period - 0.001, period + 0.001);
+    const double loopRepeat = tailAutocorrelation(response, hz, loop - 0.001, loop + 0.001);
+    const double flutter = envelopeFlutterDb(response, hz);
+    // Density as heard is echoes a second in the audible band, not a sample: above 48 kHz it is
+    // measured on the response taken to 48 kHz.
+    const double dense = rate > 48000 ? echoDensityOnsetSeconds(halfRate(response), hz / 2.0)
+                                      : echoDensityOnsetSeconds(response, hz);
     if (printing())
-        std::printf(
-            "%s: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, flutter %.2f dB, "
-            "dense after %.3f s\n",
-            row.name, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
+        std::printf("%s at %d Hz: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, "
+                    "flutter %.2f dB, dense after %.3f s\n",
+            row.name, rate, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
     EXPECT_LT(loopRepeat, row.loopRepeatBelow) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
@@ -253,8 +264,11 @@ const TailRow kTailRows[] = {
     { "Plate3s3", ReverbType::kPlate, 30, 0.25, 0.15 },
     { "Plate4s9", ReverbType::kPlate, 46, 0.25, 0.15 },
 };
-INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail, testing::ValuesIn(kTailRows),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail,
+    testing::Combine(testing::ValuesIn(kTailRows), testing::Values(44100, 48000, 96000)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param));
+    });
 
 } // namespace
 } // namespace qb::test

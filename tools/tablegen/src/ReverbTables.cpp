@@ -182,15 +182,15 @@ Table delayTable(int type)
 }
 
 // Early taps: the hall's left row 0 is known; the other rows grow with the room by a factor
-// of their own per type: the offset and early spacings (the plate's and the room's to twice row
-// 0 at row 31; the hall's stay, so that its early reflections come close together) and the tap
+// of their own per type: the offset and early spacings (the plate's to twice row 0 at row 31;
+// the hall's and the room's stay, so that their early reflections come close together) and the tap
 // line's positions (the plate's to three times, so its feedback delay follows the Room Size's
 // factor on the shown time; the hall's and the room's to 1.15 and 1.3 times, so that the taps
 // into the loop come early and close and the tail turns dense within 150 ms, while the hall's
 // feedback tap stays clear of twice its loop-entry line). The right side is the left one
 // lengthened by 8.3 % so the two sides do not coincide, and room and plate take the first 16
 // entries at 0.8 and 0.5 times (the plate's early region is the shortest).
-constexpr double kEarlyGrowth[3] = { 0.0, 1.0, 1.0 };
+constexpr double kEarlyGrowth[3] = { 0.0, 0.0, 1.0 };
 constexpr double kTapGrowth[3] = { 0.15, 0.3, 2.0 };
 
 Row earlyRowOf(int type, bool right, int r)
@@ -212,7 +212,7 @@ Table earlyTable(int type, bool right)
     std::string description = std::string(kArrayTypes[type]) + (right ? " right" : " left")
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
           "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + j * R / 31 (the\n"
-          "first four entries; j = 0 hall, 1 room and plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
+          "first four entries; j = 0 hall and room, 1 plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
           "0.3 room, 2 plate), by 1.083 for the right side and by 0.8 (room) or 0.5 (plate).";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);

@@ -213,6 +213,34 @@ double echoDensityOnsetSeconds(const std::vector<double>& response, double rate,
     return NAN;
 }
 
+std::vector<double> halfRate(const std::vector<double>& response)
+{
+    // A Blackman-windowed sinc with its cutoff at 0.227 of the rate: 21.8 kHz at 96 kHz.
+    constexpr int kHalf = 80;
+    constexpr double kCutoff = 0.227;
+    std::array<double, 2 * kHalf + 1> taps {};
+    double sum = 0.0;
+    for (int k = -kHalf; k <= kHalf; ++k) {
+        const double x = 2.0 * std::numbers::pi * double(k + kHalf) / double(2 * kHalf);
+        const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2.0 * x);
+        const double sinc = k == 0 ? 2.0 * kCutoff
+                                   : std::sin(2.0 * std::numbers::pi * kCutoff * k) / (std::numbers::pi * k);
+        taps[size_t(k + kHalf)] = sinc * window;
+        sum += sinc * window;
+    }
+    std::vector<double> out;
+    for (size_t i = 0; i < response.size(); i += 2) {
+        double y = 0.0;
+        for (int k = -kHalf; k <= kHalf; ++k) {
+            const ptrdiff_t j = ptrdiff_t(i) - k;
+            if (j >= 0 && size_t(j) < response.size())
+                y += taps[size_t(k + kHalf)] * response[size_t(j)];
+        }
+        out.push_back(y / sum);
+    }
+    return out;
+}
+
 double tailAutocorrelation(
     const std::vector<double>& response, double rate, double fromSeconds, double toSeconds)
 {

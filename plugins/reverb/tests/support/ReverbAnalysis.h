@@ -33,6 +33,10 @@ double octaveT30Seconds(const std::vector<double>& response, double rate, double
 // (20 ms windows) first reaches `level` (1 is Gaussian noise); NaN when it never does.
 double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level = 0.9);
 
+// The response at half its rate: low-passed below the new Nyquist frequency (a windowed-sinc
+// filter, flat to 0.21 and 70 dB down from 0.245 of the rate), then every second sample.
+std::vector<double> halfRate(const std::vector<double>& response);
+
 // Largest normalized autocorrelation of the tail at lags within [fromSeconds, toSeconds]
 // (a range of 1 ms and more):
 // the tail from 150 ms after the onset until 40 dB below its start, flattened by its own
