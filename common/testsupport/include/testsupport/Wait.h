@@ -8,7 +8,8 @@ namespace qb::test {
 // Polls `condition` on the calling thread until it holds (true) or timeoutMs passes (false).
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
-// Threads of this process now (those that have been told to end but are still ending count).
+// Threads of this process now: those told to end count until they leave their code; a joined
+// thread, still listed for a moment while the kernel finishes its exit, does not.
 int threadCount();
 
 } // namespace qb::test
