@@ -4,6 +4,7 @@
 // QB_PRINT_DECAY=1 prints what each row measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -200,8 +201,9 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCa
 
 // The tail where the loop carries the decay: it never repeats at the tap line's period (the
 // tap line is fed back only a little) and hardly at the loop's (a pass through the outer
-// element's line and each inner element's once), its envelope falls without pulsing, and it
-// turns as dense as noise within a bound of the row, at 44.1, 48 and 96 kHz. (Beyond about
+// element's line and each inner element's once), its envelope falls without pulsing or a gap,
+// and it turns as dense as noise within a bound of the row and stays dense, at 44.1, 48 and
+// 96 kHz. (Beyond about
 // 5 s the plate's loop may not lose less a pass than the low shelf can add, and its tap line
 // carries the rest.)
 struct TailRow {
@@ -211,8 +213,7 @@ struct TailRow {
     // The most repetition at the loop's period: the plate's loop holds one inner element, which
     // spreads a pass less than the hall's and the room's two.
     double loopRepeatBelow;
-    // Seconds from the onset: noise's 150 ms. The hall's and the room's loops return only
-    // after 200-250 ms at the neutral size, so their taps and short all-passes make it dense.
+    // Seconds from the onset: noise's 150 ms.
     double denseWithin;
 };
 
@@ -237,20 +238,36 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
     for (size_t line = 5; line <= 8; ++line)
         loop += delaySamples(rate, lines[line]) / hz;
     const double repeat = tailAutocorrelation(response, hz, period - 0.001, period + 0.001);
+    // Each inner element's own line (the outer line's with the one nested in it, and the last):
+    // printed only, the elements repeat what they hold by nature.
+    double inner = 0.0;
+    for (const size_t line : { size_t(6), size_t(8) }) {
+        const double d = (delaySamples(rate, lines[line]) + (line == 6 ? delaySamples(rate, lines[7]) : 0)) / hz;
+        if (d > 0.002)
+            inner = std::max(inner, tailAutocorrelation(response, hz, d - 0.001, d + 0.001));
+    }
     const double loopRepeat = tailAutocorrelation(response, hz, loop - 0.001, loop + 0.001);
     const double flutter = envelopeFlutterDb(response, hz);
     // Density as heard is echoes a second in the audible band, not a sample: above 48 kHz it is
     // measured on the response taken to 48 kHz.
-    const double dense = rate > 48000 ? echoDensityOnsetSeconds(halfRate(response), hz / 2.0)
-                                      : echoDensityOnsetSeconds(response, hz);
+    const std::vector<double> heard = rate > 48000 ? halfRate(response) : response;
+    const double heardRate = rate > 48000 ? hz / 2.0 : hz;
+    const double dense = echoDensityOnsetSeconds(heard, heardRate);
+    const auto [thinnest, least] = leastEchoDensityOnceDense(heard, heardRate);
+    const double dip = deepestDipDb(response, hz);
     if (printing())
         std::printf("%s at %d Hz: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, "
-                    "flutter %.2f dB, dense after %.3f s\n",
-            row.name, rate, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense);
+                    "flutter %.2f dB, dense after %.3f s, then at least %.2f (at %.3f s), dip %.1f dB, inner %.3f\n",
+            row.name, rate, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense, least, thinnest, dip, inner);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
     EXPECT_LT(loopRepeat, row.loopRepeatBelow) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
     EXPECT_LE(dense, row.denseWithin) << row.name;
+    // Once dense it stays so, and no gap opens between the early part and the loop's first
+    // return (before, the hall's early part died away 30 dB before the loop returned as a
+    // burst of a few echoes, density 0.04).
+    EXPECT_GE(least, 0.35) << row.name << " thins out at " << thinnest << " s";
+    EXPECT_LT(dip, 9.0) << row.name;
 }
 
 const TailRow kTailRows[] = {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,21 @@ constexpr const char* kArrayTypes[3] = { "Hall", "Room", "Plate" };
 // of the shown time for hall, room and plate), and where the loop carries the decay, its
 // elements' slowest tones lengthen it by a factor of its own per type.
 constexpr double kHallToward = 0.85;
+// Above 20 s (25 and 30 s) the hall's tap line alone carries the time, fed back close to one,
+// and the damping's small loss a pass shortens it more: those rows lean less.
+constexpr double kHallLongToward = 0.9;
 constexpr double kRoomToward = 0.95;
 constexpr double kPlateToward = 1.03;
-constexpr double kLoopToward[3] = { 1.055, 1.017, 0.95 };
+constexpr double kLoopToward[3] = { 0.95, 0.9, 0.95 };
 // The loop's length a pass, reckoned this far from its mean towards its slowest tones'.
 constexpr double kSlow = 0.3;
 // The inner elements' own decay, as a share of the loop's time: the plate's single inner
 // element (with the one nested in it) holds less, so that its recursion, which the damping and
-// the low shelf never reach, does not hold up what they shorten.
-constexpr double kInnerShare[3] = { 0.35, 0.35, 0.15 };
+// the low shelf never reach, does not hold up what they shorten. The hall's and the room's hold
+// half: weaker, a pass reached the output mostly one whole loop later, as a separate echo.
+constexpr double kInnerShare[3] = { 0.5, 0.5, 0.15 };
+// The most recursion gain of the inner elements (the nested one, the outer line's, the last).
+constexpr double kInnerMost[3][3] = { { 0.55, 0.65, 0.65 }, { 0.55, 0.65, 0.65 }, { 0.5, 0.6, 0.6 } };
 // The most loss a loop pass may have and still sound as one tail rather than as echoes (dB):
 // the hall's three inner elements spread a pass widest, the plate's one the least.
 constexpr double kMostLoss[3] = { 16.0, 12.0, 6.0 };
@@ -135,13 +142,25 @@ Row largestRoom(const Row& row0)
 // its period. Grown more, the loop carries them and the tap line stays quiet.
 constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
 
-// The hall's short lines (input diffusers, early and loop-entry all-passes) reach row 31's
-// lengths only at the largest sizes: grown geometrically, at the neutral size they stood at
-// 9-46 ms, and their echoes came too far apart for the tail to turn dense before the loop's
-// first return. At row R they are a fraction (R / 31)^14 of the way (on a log scale), about
-// two thirds at the neutral size (5-24 ms).
-constexpr int kHallShortLines[8] = { 0, 1, 3, 4, 9, 10, 12, 13 };
-constexpr double kHallShortCurve = 14.0;
+// Lines of the hall that reach row 31's lengths only at the largest sizes: at row R they are a
+// fraction (R / 31)^k of the way from row 0's (on a log scale). Grown geometrically, at the
+// neutral size the short lines (input diffusers, early and loop-entry all-passes) stood at
+// 9-46 ms, and their echoes came too far apart for the tail to turn dense early (k = 14: 5-24
+// ms); and the loop's outer line stood at 233 ms of a 497 ms loop, so the early part had died
+// away 30 dB before the loop first returned, as a separate burst. The outer line (k = 80, 60
+// ms) now returns while the early part still sounds, and the last element's short line (k =
+// 40, 10 ms) spreads each return.
+struct LineCurve {
+    int lines[8];
+    double k;
+};
+constexpr LineCurve kHallCurves[3]
+    = { { { 0, 1, 3, 4, 9, 10, 12, 13 }, 14.0 }, { { 5, 14, -1, -1, -1, -1, -1, -1 }, 80.0 },
+          { { 8, 17, -1, -1, -1, -1, -1, -1 }, 40.0 } };
+// The room's: its last element's line stays near row 0's but for the largest sizes (k = 10),
+// and its outer line is 0.6 of row 0's at every other size (64 ms), for the same reasons.
+constexpr LineCurve kRoomCurves[1] = { { { 8, 17, -1, -1, -1, -1, -1, -1 }, 10.0 } };
+constexpr double kRoomOuter = 0.6;
 
 Row delayRowOf(int type, int r)
 {
@@ -153,11 +172,24 @@ Row delayRowOf(int type, int r)
                 last[size_t(line)] = std::min(first[size_t(line)] * kPlateLoopGrowth[k], lineLimit(line));
         }
     }
+    if (type == 1) {
+        for (const int line : { 5, 14 })
+            last[size_t(line)] = first[size_t(line)] * kRoomOuter;
+    }
     Row row = r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
-    if (type == 0 && r > 0 && r < 31) {
-        for (const int line : kHallShortLines) {
-            const double f = std::pow(double(r) / 31.0, kHallShortCurve);
-            row[size_t(line)] = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
+    const std::span<const LineCurve> curves = type == 0 ? std::span<const LineCurve>(kHallCurves)
+        : type == 1                                     ? std::span<const LineCurve>(kRoomCurves)
+                                                        : std::span<const LineCurve>();
+    if (r > 0 && r < 31) {
+        for (const LineCurve& curve : curves) {
+            const double f = std::pow(double(r) / 31.0, curve.k);
+            for (const int line : curve.lines)
+                if (line >= 0)
+                    row[size_t(line)] = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
+        }
+        if (type == 1) {
+            for (const int line : { 5, 14 })
+                row[size_t(line)] = first[size_t(line)] * kRoomOuter;
         }
     }
     return row;
@@ -167,10 +199,12 @@ Table delayTable(int type)
 {
     static const char* kDescription[3] = {
         "Hall delay line lengths (10-us units) of Room Size 0..31, 18 lines per row. Known: rows 0 and 31;\n"
-        "rows between geometric per line (the short lines 0, 1, 3, 4, 9, 10, 12, 13: (R / 31)^14 of the\n"
-        "way).",
+        "rows between geometric per line (on a log scale (R / 31)^k of the way: the short lines 0, 1, 3, 4,\n"
+        "9, 10, 12, 13 k = 14, the loop's outer lines 5, 14 k = 80, its last lines 8, 17 k = 40).",
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
-        "hall's ratios within each line's region of the delay memory; rows between geometric per line.",
+        "hall's ratios within each line's region of the delay memory; rows between geometric per line (the\n"
+        "loop's last lines 8, 17: (R / 31)^10 of the way); the loop's outer lines 5, 14 are 0.6 of row 0's\n"
+        "above row 0.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
         "12, 6 and 2); rows between geometric per line.",
@@ -192,6 +226,9 @@ Table delayTable(int type)
 // entries at 0.8 and 0.5 times (the plate's early region is the shortest).
 constexpr double kEarlyGrowth[3] = { 0.0, 0.0, 1.0 };
 constexpr double kTapGrowth[3] = { 0.15, 0.3, 2.0 };
+// The hall's and the room's taps into the other side's loop and the hall's last tap (entries 10
+// and on) grow more, so the loop's input lasts until the loop first returns.
+constexpr double kLateTapGrowth[3] = { 0.6, 0.8, 2.0 };
 
 Row earlyRowOf(int type, bool right, int r)
 {
@@ -201,7 +238,8 @@ Row earlyRowOf(int type, bool right, int r)
         const double typeScale = type == 0 ? 1.0 : type == 1 ? 0.8 : 0.5;
         const double side = right ? 1.083 : 1.0;
         for (size_t i = 0; i < row.size(); ++i)
-            row[i] *= typeScale * side * (1.0 + (i < 4 ? kEarlyGrowth : kTapGrowth)[type] * r / 31.0);
+            row[i] *= typeScale * side
+                * (1.0 + (i < 4 ? kEarlyGrowth : i < 10 ? kTapGrowth : kLateTapGrowth)[type] * r / 31.0);
     }
     return row;
 }
@@ -213,7 +251,8 @@ Table earlyTable(int type, bool right)
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
           "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + j * R / 31 (the\n"
           "first four entries; j = 0 hall and room, 1 plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
-          "0.3 room, 2 plate), by 1.083 for the right side and by 0.8 (room) or 0.5 (plate).";
+          "0.3 room, 2 plate; from the eleventh entry on 0.6 hall, 0.8 room), by 1.083 for the right side\n"
+          "and by 0.8 (room) or 0.5 (plate).";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
     for (int r = 0; r < 32; ++r)
@@ -284,7 +323,7 @@ double allPassGain(double d, double nested, double time, double most)
 // sections act once a pass, so High Ratio and Low Ratio shape the tail the way the editor's
 // graph draws (as far as a pass of those filters goes). The outer element is then an exact
 // all-pass; its inner elements, pairs (a, -a) of recursion gain |a| / 0x4000, diffuse at most
-// as they do by nature (0.5, 0.6, 0.6) and die out in a share of the time, so that the
+// at most kInnerMost and die out in a share of the time, so that the
 // shelf's shortened lows are not held up by them. Low Ratio's shelf adds up to +2 dB (hall)
 // or +1 dB (room, plate) a pass, so the loop loses at least 3 or 2 dB: boosted lows still
 // fall. Where the time asks for less loss than that, the loop decays as slowly as it may and
@@ -327,7 +366,8 @@ Table timeBTable(int type)
     const double earlyMost = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
     const double toward = type == 0 ? kHallToward : type == 1 ? kRoomToward : kPlateToward;
     for (int r = 0; r < 70; ++r) {
-        const double time = reverbTimeSeconds(r) * toward;
+        const double time
+            = reverbTimeSeconds(r) * (type == 0 && reverbTimeSeconds(r) > 20.0 ? kHallLongToward : toward);
         const double loopTime = time * kLoopToward[type];
         int16_t cells[2][11] = {};
         for (int k = 0; k < 2; ++k) {
@@ -345,9 +385,9 @@ Table timeBTable(int type)
             if (60.0 * (sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c)) / time <= kMostLoss[type]) {
                 // The loop carries the decay.
                 const double inner = loopTime * kInnerShare[type];
-                a = std::min(gainFor(sd.a, inner), 0.5);
-                b = std::min(gainFor(sd.b + sd.a, inner), 0.6);
-                c = plate ? 0.0 : std::min(gainFor(sd.c, inner), 0.6);
+                a = std::min(gainFor(sd.a, inner), kInnerMost[type][0]);
+                b = std::min(gainFor(sd.b + sd.a, inner), kInnerMost[type][1]);
+                c = plate ? 0.0 : std::min(gainFor(sd.c, inner), kInnerMost[type][2]);
                 const double loss = 60.0 * passOf(a, b, c) / loopTime;
                 const double least = std::max(loss, leastLoss);
                 outer = std::pow(10.0, -least / 20.0);

@@ -191,12 +191,13 @@ double octaveT30Seconds(const std::vector<double>& response, double rate, double
     return t30Seconds(band, rate);
 }
 
-double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level)
+std::vector<std::pair<double, double>> echoDensityProfile(const std::vector<double>& response, double rate)
 {
     const size_t onset = onsetOf(response);
     const size_t n = size_t(0.02 * rate);
     const double gauss = std::erfc(1.0 / std::numbers::sqrt2);
     const size_t step = std::max<size_t>(1, n / 8);
+    std::vector<std::pair<double, double>> profile;
     for (size_t at = onset; at + n <= response.size(); at += step) {
         double energy = 0.0;
         for (size_t i = at; i < at + n; ++i)
@@ -207,10 +208,31 @@ double echoDensityOnsetSeconds(const std::vector<double>& response, double rate,
         size_t outside = 0;
         for (size_t i = at; i < at + n; ++i)
             outside += std::fabs(response[i]) > sigma ? 1 : 0;
-        if (double(outside) / double(n) / gauss >= level)
-            return double(at + n / 2 - onset) / rate;
+        profile.emplace_back(double(at + n / 2 - onset) / rate, double(outside) / double(n) / gauss);
     }
+    return profile;
+}
+
+double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level)
+{
+    for (const auto& [seconds, density] : echoDensityProfile(response, rate))
+        if (density >= level)
+            return seconds;
     return NAN;
+}
+
+std::pair<double, double> leastEchoDensityOnceDense(const std::vector<double>& response, double rate)
+{
+    const double from = echoDensityOnsetSeconds(response, rate);
+    const auto [first, last] = tailSpan(response, rate);
+    const double until = double(last - onsetOf(response)) / rate;
+    std::pair<double, double> least { NAN, NAN };
+    if (std::isnan(from))
+        return least;
+    for (const auto& [seconds, density] : echoDensityProfile(response, rate))
+        if (seconds >= from && seconds <= until && !(density >= least.second))
+            least = { seconds, density };
+    return least;
 }
 
 std::vector<double> halfRate(const std::vector<double>& response)
@@ -304,6 +326,29 @@ double envelopeFlutterDb(const std::vector<double>& response, double rate)
         ++count;
     }
     return std::sqrt(sum / double(count));
+}
+
+double deepestDipDb(const std::vector<double>& response, double rate)
+{
+    const size_t n = size_t(0.02 * rate);
+    std::vector<double> level;
+    for (const double e : windowEnergies(response, onsetOf(response), n))
+        level.push_back(10.0 * std::log10(std::max(e, 1e-300)));
+    if (level.empty())
+        return NAN;
+    const double loudest = *std::max_element(level.begin(), level.end());
+    size_t end = level.size();
+    while (end > 0 && level[end - 1] < loudest - 40.0)
+        --end;
+    std::vector<double> later(end + 1, -INFINITY);
+    for (size_t k = end; k-- > 0;)
+        later[k] = std::max(later[k + 1], level[k]);
+    double earlier = -INFINITY, deepest = 0.0;
+    for (size_t k = 0; k < end; ++k) {
+        deepest = std::max(deepest, std::min(earlier, later[k + 1]) - level[k]);
+        earlier = std::max(earlier, level[k]);
+    }
+    return deepest;
 }
 
 } // namespace qb::test

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "reverb/ReverbType.h"
@@ -32,6 +33,13 @@ double octaveT30Seconds(const std::vector<double>& response, double rate, double
 // Seconds from the first sample above 1/1000 of the peak until the normalized echo density
 // (20 ms windows) first reaches `level` (1 is Gaussian noise); NaN when it never does.
 double echoDensityOnsetSeconds(const std::vector<double>& response, double rate, double level = 0.9);
+// The normalized echo density of 20 ms windows, every 2.5 ms from that first sample: (seconds
+// from it, density).
+std::vector<std::pair<double, double>> echoDensityProfile(const std::vector<double>& response, double rate);
+// Where the density is least, and how much it is there, from where it first reaches 0.9 until the
+// tail is 40 dB below its level 150 ms after the onset: a tail that turned dense and then
+// thins out into separate echoes. NaNs when it never turns dense.
+std::pair<double, double> leastEchoDensityOnceDense(const std::vector<double>& response, double rate);
 
 // The response at half its rate: low-passed below the new Nyquist frequency (a windowed-sinc
 // filter, flat to 0.21 and 70 dB down from 0.245 of the rate), then every second sample.
@@ -48,5 +56,10 @@ double tailAutocorrelation(
 // (from 150 ms after the onset until 40 dB below its start) around a straight line fitted
 // to them over every 300 ms.
 double envelopeFlutterDb(const std::vector<double>& response, double rate);
+
+// How far the envelope (20 ms windows from the onset until 40 dB below its loudest) falls
+// below what it is both before and after, in dB: a gap between the early reflections and the
+// tail. A build-up and a steady decay give none.
+double deepestDipDb(const std::vector<double>& response, double rate);
 
 } // namespace qb::test
