@@ -242,7 +242,8 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
     // printed only, the elements repeat what they hold by nature.
     double inner = 0.0;
     for (const size_t line : { size_t(6), size_t(8) }) {
-        const double d = (delaySamples(rate, lines[line]) + (line == 6 ? delaySamples(rate, lines[7]) : 0)) / hz;
+        const double d
+            = (delaySamples(rate, lines[line]) + (line == 6 ? delaySamples(rate, lines[7]) : 0)) / hz;
         if (d > 0.002)
             inner = std::max(inner, tailAutocorrelation(response, hz, d - 0.001, d + 0.001));
     }
@@ -256,9 +257,11 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
     const auto [thinnest, least] = leastEchoDensityOnceDense(heard, heardRate);
     const double dip = deepestDipDb(response, hz);
     if (printing())
-        std::printf("%s at %d Hz: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, "
-                    "flutter %.2f dB, dense after %.3f s, then at least %.2f (at %.3f s), dip %.1f dB, inner %.3f\n",
-            row.name, rate, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense, least, thinnest, dip, inner);
+        std::printf(
+            "%s at %d Hz: tap line %.0f ms, autocorrelation there %.3f, loop %.0f ms, there %.3f, "
+            "flutter %.2f dB, dense after %.3f s, then at least %.2f (at %.3f s), dip %.1f dB, inner %.3f\n",
+            row.name, rate, period * 1000.0, repeat, loop * 1000.0, loopRepeat, flutter, dense, least,
+            thinnest, dip, inner);
     EXPECT_LT(repeat, 0.15) << row.name << " at the tap line's " << period * 1000.0 << " ms";
     EXPECT_LT(loopRepeat, row.loopRepeatBelow) << row.name << " at the loop's " << loop * 1000.0 << " ms";
     EXPECT_LT(flutter, 1.0) << row.name;
@@ -266,8 +269,8 @@ TEST_P(Tail, IsSmoothAndNeverRepeatsTheTapLineOrTheLoop)
     // Once dense it stays so, and no gap opens between the early part and the loop's first
     // return (before, the hall's early part died away 30 dB before the loop returned as a
     // burst of a few echoes, density 0.04).
-    EXPECT_GE(least, 0.35) << row.name << " thins out at " << thinnest << " s";
-    EXPECT_LT(dip, 9.0) << row.name;
+    EXPECT_GE(least, 0.5) << row.name << " thins out at " << thinnest << " s";
+    EXPECT_LT(dip, 8.0) << row.name;
 }
 
 const TailRow kTailRows[] = {

@@ -148,18 +148,21 @@ constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
 // 9-46 ms, and their echoes came too far apart for the tail to turn dense early (k = 14: 5-24
 // ms); and the loop's outer line stood at 233 ms of a 497 ms loop, so the early part had died
 // away 30 dB before the loop first returned, as a separate burst. The outer line (k = 80, 60
-// ms) now returns while the early part still sounds, and the last element's short line (k =
-// 40, 10 ms) spreads each return.
+// ms) now returns while the early part still sounds, the inner element on it (k = 30, 76 ms)
+// brings the bulk of each pass soon after, and the last element's short line (k = 40, 10 ms)
+// spreads each return.
 struct LineCurve {
     int lines[8];
     double k;
 };
-constexpr LineCurve kHallCurves[3]
+constexpr LineCurve kHallCurves[4]
     = { { { 0, 1, 3, 4, 9, 10, 12, 13 }, 14.0 }, { { 5, 14, -1, -1, -1, -1, -1, -1 }, 80.0 },
-          { { 8, 17, -1, -1, -1, -1, -1, -1 }, 40.0 } };
-// The room's: its last element's line stays near row 0's but for the largest sizes (k = 10),
-// and its outer line is 0.6 of row 0's at every other size (64 ms), for the same reasons.
-constexpr LineCurve kRoomCurves[1] = { { { 8, 17, -1, -1, -1, -1, -1, -1 }, 10.0 } };
+          { { 6, 15, -1, -1, -1, -1, -1, -1 }, 30.0 }, { { 8, 17, -1, -1, -1, -1, -1, -1 }, 40.0 } };
+// The room's: its inner element on the outer line (k = 30) and its last element's line (k =
+// 10) stay near row 0's but for the largest sizes, and its outer line is 0.6 of row 0's at
+// every other size (64 ms), for the same reasons.
+constexpr LineCurve kRoomCurves[2]
+    = { { { 6, 15, -1, -1, -1, -1, -1, -1 }, 30.0 }, { { 8, 17, -1, -1, -1, -1, -1, -1 }, 10.0 } };
 constexpr double kRoomOuter = 0.6;
 
 Row delayRowOf(int type, int r)
@@ -185,7 +188,8 @@ Row delayRowOf(int type, int r)
             const double f = std::pow(double(r) / 31.0, curve.k);
             for (const int line : curve.lines)
                 if (line >= 0)
-                    row[size_t(line)] = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
+                    row[size_t(line)]
+                        = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
         }
         if (type == 1) {
             for (const int line : { 5, 14 })
@@ -200,11 +204,11 @@ Table delayTable(int type)
     static const char* kDescription[3] = {
         "Hall delay line lengths (10-us units) of Room Size 0..31, 18 lines per row. Known: rows 0 and 31;\n"
         "rows between geometric per line (on a log scale (R / 31)^k of the way: the short lines 0, 1, 3, 4,\n"
-        "9, 10, 12, 13 k = 14, the loop's outer lines 5, 14 k = 80, its last lines 8, 17 k = 40).",
+        "9, 10, 12, 13 k = 14, the loop's lines 5, 14 k = 80, 6, 15 k = 30 and 8, 17 k = 40).",
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory; rows between geometric per line (the\n"
-        "loop's last lines 8, 17: (R / 31)^10 of the way); the loop's outer lines 5, 14 are 0.6 of row 0's\n"
-        "above row 0.",
+        "loop's lines 6, 15: (R / 31)^30 of the way, 8, 17: (R / 31)^10); the loop's outer lines 5, 14 are\n"
+        "0.6 of row 0's above row 0.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
         "12, 6 and 2); rows between geometric per line.",
@@ -228,7 +232,7 @@ constexpr double kEarlyGrowth[3] = { 0.0, 0.0, 1.0 };
 constexpr double kTapGrowth[3] = { 0.15, 0.3, 2.0 };
 // The hall's and the room's taps into the other side's loop and the hall's last tap (entries 10
 // and on) grow more, so the loop's input lasts until the loop first returns.
-constexpr double kLateTapGrowth[3] = { 0.6, 0.8, 2.0 };
+constexpr double kLateTapGrowth[3] = { 0.4, 0.8, 2.0 };
 
 Row earlyRowOf(int type, bool right, int r)
 {
@@ -239,7 +243,11 @@ Row earlyRowOf(int type, bool right, int r)
         const double side = right ? 1.083 : 1.0;
         for (size_t i = 0; i < row.size(); ++i)
             row[i] *= typeScale * side
-                * (1.0 + (i < 4 ? kEarlyGrowth : i < 10 ? kTapGrowth : kLateTapGrowth)[type] * r / 31.0);
+                * (1.0
+                    + (i < 4           ? kEarlyGrowth
+                              : i < 10 ? kTapGrowth
+                                       : kLateTapGrowth)[type]
+                        * r / 31.0);
     }
     return row;
 }
@@ -251,7 +259,7 @@ Table earlyTable(int type, bool right)
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
           "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + j * R / 31 (the\n"
           "first four entries; j = 0 hall and room, 1 plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
-          "0.3 room, 2 plate; from the eleventh entry on 0.6 hall, 0.8 room), by 1.083 for the right side\n"
+          "0.3 room, 2 plate; from the eleventh entry on 0.4 hall, 0.8 room), by 1.083 for the right side\n"
           "and by 0.8 (room) or 0.5 (plate).";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
