@@ -59,15 +59,14 @@ struct Setting {
     }
 };
 
-// The left channel of the rendered impulse response, from the impulse on.
-std::vector<double> impulseResponse(const Setting& setting, int32_t rate = int32_t(kRate))
+// The left channel of the rendered impulse response at the given steps, from the impulse on.
+std::vector<double> impulseResponse(
+    ReverbType type, const std::array<int32_t, 11>& steps, double tailSeconds, int32_t rate = int32_t(kRate))
 {
     TempDir dir("reverb-shape");
     const std::string out = dir.file("ir.wav");
-    std::vector<std::string> args
-        = { QB_REVERB_RENDER, optionOf(setting.type), "--generate", "impulse", "--seconds", "0.2", "--rate",
-              std::to_string(rate), "--tail", std::to_string(1.6 * setting.shownSeconds() + 0.3) };
-    const std::array<int32_t, 11> steps = setting.steps();
+    std::vector<std::string> args = { QB_REVERB_RENDER, optionOf(type), "--generate", "impulse", "--seconds",
+        "0.2", "--rate", std::to_string(rate), "--tail", std::to_string(tailSeconds) };
     for (size_t i = 0; i < steps.size(); ++i) {
         args.push_back("--step");
         args.push_back(std::to_string(i) + "=" + std::to_string(steps[i]));
@@ -83,6 +82,11 @@ std::vector<double> impulseResponse(const Setting& setting, int32_t rate = int32
     for (size_t i = size_t(0.1 * rate) * 2; i < samples.size(); i += 2)
         left.push_back(samples[i]);
     return left;
+}
+
+std::vector<double> impulseResponse(const Setting& setting, int32_t rate = int32_t(kRate))
+{
+    return impulseResponse(setting.type, setting.steps(), 1.6 * setting.shownSeconds() + 0.3, rate);
 }
 
 bool printing()
@@ -289,6 +293,51 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail,
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param));
     });
+
+// The presets as a person first hears them: no gap between the early part and the loop's
+// first return, and once dense the tail stays so.
+struct PresetRow {
+    const char* name;
+    int32_t program;
+    ReverbType type;
+};
+
+void PrintTo(const PresetRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class PresetTail : public testing::TestWithParam<PresetRow> { };
+
+TEST_P(PresetTail, HasNoGapAndStaysDense)
+{
+    const PresetRow& row = GetParam();
+    const ProgramDescriptor& program = reverbProgramDescriptors()[size_t(row.program)];
+    std::array<int32_t, 11> steps {};
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = int32_t(program.values[i]);
+    const double shown = reverbTimeSeconds(row.type, steps[kStepRoomSize], steps[kStepReverbTime]);
+    const std::vector<double> response = impulseResponse(row.type, steps, 1.6 * shown + 0.3);
+    const auto [thinnest, least] = leastEchoDensityOnceDense(response, kRate);
+    const double dip = deepestDipDb(response, kRate);
+    if (printing())
+        std::printf("%s: dense after %.3f s, then at least %.2f (at %.3f s), dip %.1f dB\n", row.name,
+            echoDensityOnsetSeconds(response, kRate), least, thinnest, dip);
+    EXPECT_GE(least, 0.5) << row.name << " thins out at " << thinnest << " s";
+    EXPECT_LT(dip, 8.0) << row.name;
+}
+
+const PresetRow kPresetRows[] = {
+    { "LargeHall", 0, ReverbType::kHall },
+    { "MediumHall", 1, ReverbType::kHall },
+    { "WarmRoom", 2, ReverbType::kRoom },
+    { "WoodyRoom", 3, ReverbType::kRoom },
+    { "Plate1", 4, ReverbType::kPlate },
+    { "Plate2", 5, ReverbType::kPlate },
+    { "Plate2OnTheHall", 5, ReverbType::kHall },
+};
+INSTANTIATE_TEST_SUITE_P(DecayShapeTest, PresetTail, testing::ValuesIn(kPresetRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::test

@@ -139,8 +139,10 @@ Row largestRoom(const Row& row0)
 // row 31. Its row-0 loop is under a third of the hall's: grown by the hall's ratios, a pass at
 // the neutral size is too short to lose the least it must (more than the low shelf's boost) at
 // times of a few seconds, and the tap line, fed back hard, carried those tails as a comb at
-// its period. Grown more, the loop carries them and the tap line stays quiet.
-constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 2.0 };
+// its period. Grown more, the loop carries them and the tap line stays quiet. The nested
+// element keeps its 34 ms: grown too, the bulk of a pass came after a lull of 10 ms or more,
+// 8 dB below the early part at the Plate1 preset.
+constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 1.0 };
 
 // Lines of the hall that reach row 31's lengths only at the largest sizes: at row R they are a
 // fraction (R / 31)^k of the way from row 0's (on a log scale). Grown geometrically, at the
@@ -211,7 +213,7 @@ Table delayTable(int type)
         "0.6 of row 0's above row 0.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
         "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
-        "12, 6 and 2); rows between geometric per line.",
+        "12, 6 and 1); rows between geometric per line.",
     };
     auto t = table(type, "delay", "Delay", ElementType::kUint16, 18, kDescription[type]);
     for (int r = 0; r < 32; ++r)
