@@ -166,9 +166,8 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandDecay, testing::ValuesIn(kBandRows)
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where a pass of the program's filters reaches what the graph draws, the band's decay is the
-// graph's time itself, within a quarter: the plate's loop, whose inner element holds little,
-// follows Low Ratio 14 and High Ratio 1; the hall's and the room's damping follows High Ratio 5
-// and (room) High Ratio 1 at 1 kHz.
+// graph's time itself, within a quarter: Low Ratio 14 at 125 Hz, High Ratio 5 and 1 at 8 kHz
+// and High Ratio 1 at 1 kHz, each where its loop's pass is short enough against the time.
 struct GraphCase {
     const char* name;
     ReverbType type;
@@ -199,6 +198,13 @@ const GraphCase kGraphCases[] = {
     { "Hall4s9HighRatio5At8k", ReverbType::kHall, 46, 5, 10, 8000 },
     { "Room3s3HighRatio5At8k", ReverbType::kRoom, 30, 5, 10, 8000 },
     { "Room4s9HighRatio1At1k", ReverbType::kRoom, 46, 1, 10, 1000 },
+    { "Hall4s9LowRatio14At125", ReverbType::kHall, 46, 10, 14, 125 },
+    { "Room4s9LowRatio14At125", ReverbType::kRoom, 46, 10, 14, 125 },
+    { "Hall4s9HighRatio1At8k", ReverbType::kHall, 46, 1, 10, 8000 },
+    { "Room3s3HighRatio1At8k", ReverbType::kRoom, 30, 1, 10, 8000 },
+    { "Room4s9HighRatio1At8k", ReverbType::kRoom, 46, 1, 10, 8000 },
+    { "Room3s3HighRatio1At1k", ReverbType::kRoom, 30, 1, 10, 1000 },
+    { "Room4s9HighRatio5At8k", ReverbType::kRoom, 46, 5, 10, 8000 },
 };
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCases),
     [](const auto& info) { return std::string(info.param.name); });
