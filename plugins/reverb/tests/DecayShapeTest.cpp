@@ -213,9 +213,8 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeTest, BandAtGraph, testing::ValuesIn(kGraphCa
 // tap line is fed back only a little) and hardly at the loop's (a pass through the outer
 // element's line and each inner element's once), its envelope falls without pulsing or a gap,
 // and it turns as dense as noise within a bound of the row and stays dense, at 44.1, 48 and
-// 96 kHz. (Beyond about
-// 5 s the plate's loop may not lose less a pass than the low shelf can add, and its tap line
-// carries the rest.)
+// 96 kHz. (Beyond about 5 s the plate's loop may not lose less a pass than the low shelf can
+// add, and its tap line carries the rest.)
 struct TailRow {
     const char* name;
     ReverbType type;

@@ -177,10 +177,6 @@ Row delayRowOf(int type, int r)
                 last[size_t(line)] = std::min(first[size_t(line)] * kPlateLoopGrowth[k], lineLimit(line));
         }
     }
-    if (type == 1) {
-        for (const int line : { 5, 14 })
-            last[size_t(line)] = first[size_t(line)] * kRoomOuter;
-    }
     Row row = r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
     const std::span<const LineCurve> curves = type == 0 ? std::span<const LineCurve>(kHallCurves)
         : type == 1                                     ? std::span<const LineCurve>(kRoomCurves)
@@ -193,10 +189,10 @@ Row delayRowOf(int type, int r)
                     row[size_t(line)]
                         = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
         }
-        if (type == 1) {
-            for (const int line : { 5, 14 })
-                row[size_t(line)] = first[size_t(line)] * kRoomOuter;
-        }
+    }
+    if (type == 1 && r > 0) {
+        for (const int line : { 5, 14 })
+            row[size_t(line)] = first[size_t(line)] * kRoomOuter;
     }
     return row;
 }

@@ -223,15 +223,15 @@ double echoDensityOnsetSeconds(const std::vector<double>& response, double rate,
 
 std::pair<double, double> leastEchoDensityOnceDense(const std::vector<double>& response, double rate)
 {
-    const double from = echoDensityOnsetSeconds(response, rate);
     const auto [first, last] = tailSpan(response, rate);
     const double until = double(last - onsetOf(response)) / rate;
     std::pair<double, double> least { NAN, NAN };
-    if (std::isnan(from))
-        return least;
-    for (const auto& [seconds, density] : echoDensityProfile(response, rate))
-        if (seconds >= from && seconds <= until && !(density >= least.second))
+    bool dense = false;
+    for (const auto& [seconds, density] : echoDensityProfile(response, rate)) {
+        dense = dense || density >= 0.9;
+        if (dense && seconds <= until && !(density >= least.second))
             least = { seconds, density };
+    }
     return least;
 }
 
