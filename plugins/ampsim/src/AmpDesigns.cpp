@@ -9,6 +9,15 @@ namespace {
 
 constexpr double kTwoPiF = 2.0 * kPiF;
 
+// The models' corners are set for 44.1 kHz and up; at a low rate some lie at or beyond
+// Nyquist, where the prewarp turns negative and the filter unstable. They are held below it.
+constexpr double kHighestCorner = 0.45; // of the rate
+
+double prewarp(double f, double fs)
+{
+    return std::tan(kPiF * std::min(f, kHighestCorner * fs) / fs);
+}
+
 // 10^(j/40), j = 0..39, single precision.
 constexpr float kHalfDbSteps[40] = {
     1.0f,
@@ -325,12 +334,12 @@ BiquadCoefficients designBiquad(double fs, const BiquadSpec& spec)
     const double fsInt = std::trunc(fs);
     BiquadCoefficients c;
     if (spec.kind == kPeaking) {
-        c = peaking(std::tan(kPiF * spec.frequency / fsInt), spec.q, spec.gainDb);
+        c = peaking(prewarp(spec.frequency, fsInt), spec.q, spec.gainDb);
     } else if (spec.secondOrder == 0) {
-        c = firstOrder(spec.kind, std::tan(kPiF * spec.frequency / fsInt), spec.gainDb);
+        c = firstOrder(spec.kind, prewarp(spec.frequency, fsInt), spec.gainDb);
     } else {
         const bool truncated = spec.kind == kLowPass || spec.kind == kHighPass;
-        const double t = std::tan(kPiF * spec.frequency / (truncated ? fsInt : fs));
+        const double t = prewarp(spec.frequency, truncated ? fsInt : fs);
         c = secondOrder(spec.kind, t, spec.q, spec.gainDb);
     }
     scaleNumerator(c, spec.factor);
@@ -417,7 +426,7 @@ double matchedOnePole(double fs, double f)
     const double r = 1.0 - std::exp(-kTwoPiF * f / 44100.0);
     if (std::round(fs) == 44100.0)
         return r;
-    const double fm = std::min(f, 11025.0);
+    const double fm = std::min({ f, 11025.0, kHighestCorner * fs });
     const double m2 = r * r / (2.0 * (1.0 - r) * (1.0 - std::cos(kTwoPiF * fm / 44100.0)) + r * r);
     const double c = std::cos(kTwoPiF * fm / fs);
     const double h = 2.0 * (c - 1.0);
@@ -427,13 +436,13 @@ double matchedOnePole(double fs, double f)
 
 double allpassCoefficient(double fs, double f)
 {
-    const double t = std::tan(kPiF * f / fs);
+    const double t = prewarp(f, fs);
     return (1.0 - t) / (1.0 + t);
 }
 
 double trapezoidOnePole(double fs, double f)
 {
-    const double t = std::tan(kPiF * f / fs);
+    const double t = prewarp(f, fs);
     return 2.0 * t / (1.0 + t);
 }
 
@@ -456,7 +465,7 @@ CorrectedLowPassCoefficients designCorrectedLowPass(double fs, double f)
 ShelfCoefficients designFirstOrderShelf(double fs, double f, double gainDb, int32_t variant)
 {
     const double a = std::pow(10.0, gainDb / 20.0);
-    double t = std::tan(kPiF * f / fs);
+    double t = prewarp(f, fs);
     if (gainDb >= 0.0)
         t /= a;
     ShelfCoefficients c;

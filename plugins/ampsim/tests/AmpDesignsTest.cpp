@@ -84,6 +84,31 @@ TEST_P(BiquadKindTest, GainsAtDcNyquistAndCorner)
     }
 }
 
+// Rates low enough that the models' corners (cabinet sections up to 8.5 kHz, the tone
+// stage's 26 kHz low-pass) lie at or beyond Nyquist.
+const double kLowRates[] = { 8000.0, 11025.0, 16000.0, 22050.0 };
+
+// Both poles inside the unit circle: 1 - a1 z^-1 - a2 z^-2 in the stability triangle.
+bool stable(const BiquadCoefficients& c)
+{
+    return std::fabs(c.a2) < 1.0 && std::fabs(c.a1) < 1.0 - c.a2;
+}
+
+TEST_P(BiquadKindTest, StaysStableWithItsCornerAtOrBeyondNyquist)
+{
+    const KindRow& row = GetParam();
+    for (const double fs : kLowRates) {
+        for (const double f : { 0.45 * fs, 0.5 * fs, 0.55 * fs, 0.99 * fs, fs, 1.3 * fs, 26061.099609375 }) {
+            const BiquadCoefficients c
+                = designBiquad(fs, { row.kind, row.secondOrder, f, row.gainDb, row.q, 1.0 });
+            EXPECT_TRUE(stable(c)) << f << " Hz at " << fs << ": a1 " << c.a1 << ", a2 " << c.a2;
+            // The corner is held below Nyquist: the gains at both ends stay the design's.
+            EXPECT_NEAR(gainAt(c, 0.0, fs), row.dc / row.factor, 1e-9) << f << " Hz at " << fs;
+            EXPECT_NEAR(gainAt(c, fs / 2, fs), row.nyquist / row.factor, 1e-9) << f << " Hz at " << fs;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BiquadKindTest, ::testing::ValuesIn(kKindRows),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,6 +217,26 @@ TEST(FirstOrderDesignTest, AllpassAndTrapezoidPlaceTheirCorner)
         const double k = trapezoidOnePole(fs, 4.524750232696533);
         const BiquadCoefficients lp { k / 2, k / 2, 0.0, 1.0 - k, 0.0 };
         EXPECT_NEAR(gainAt(lp, 4.524750232696533, fs), std::sqrt(0.5), 1e-6);
+    }
+}
+
+// The one-pole coefficients of the stages keep their filters stable whatever the corner: the
+// matched and trapezoidal one-poles within (0, 2), the all-pass and the shelf's integrator
+// too.
+TEST(FirstOrderDesignTest, OnePolesStayStableWithTheirCornerAtOrBeyondNyquist)
+{
+    for (const double fs : kLowRates) {
+        for (const double f : { 0.45 * fs, 0.5 * fs, 0.55 * fs, fs, 1.3 * fs, 26061.099609375 }) {
+            const double matched = matchedOnePole(fs, f);
+            EXPECT_TRUE(matched > 0.0 && matched <= 1.0) << matched << ": " << f << " Hz at " << fs;
+            const double k = trapezoidOnePole(fs, f);
+            EXPECT_TRUE(k > 0.0 && k < 2.0) << k << ": " << f << " Hz at " << fs;
+            EXPECT_LT(std::fabs(allpassCoefficient(fs, f)), 1.0) << f << " Hz at " << fs;
+            for (const double gainDb : { -6.0, 6.0 }) {
+                const double shelf = designFirstOrderShelf(fs, f, gainDb, 0).k;
+                EXPECT_TRUE(shelf > 0.0 && shelf < 2.0) << shelf << ": " << f << " Hz at " << fs;
+            }
+        }
     }
 }
 

@@ -283,6 +283,11 @@ void OEffect::setSampleRate(double rate)
     notify(5, &sampleRate_);
 }
 
+bool OEffect::supportsSampleRate(double rate) const
+{
+    return core_ == nullptr || core_->supportsSampleRate(rate);
+}
+
 void OEffect::setBlockSize(int32_t size)
 {
     if (core_ != nullptr)

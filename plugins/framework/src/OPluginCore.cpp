@@ -215,6 +215,11 @@ int32_t OPluginCore::updateSilenceFlags(OProcessRecord& record)
     return 0;
 }
 
+bool OPluginCore::supportsSampleRate(double) const
+{
+    return true;
+}
+
 void OPluginCore::processSilentInput(float** inputs, float** outputs, int32_t frames)
 {
     copyFirstChannel(inputs, outputs, frames);

@@ -4,9 +4,12 @@
 // leave the audio to the device; this is how a person listens to the emulation.
 
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <string>
 
 #include "framework/OParameterStorageBase.h"
+#include "reverb/CFxSReverb.h"
 #include "reverb/ReverbModule.h"
 #include "reverb/ReverbParameters.h"
 #include "reverb/ReverbTexts.h"
@@ -20,14 +23,21 @@ int main(int argc, char** argv)
     using qb::reverb::ReverbType;
     ReverbType type = ReverbType::kHall;
     qb::testhost::RenderProgram program;
+    const std::span<const int32_t> rates = qb::reverb::exactDelayRates();
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        program.rates += (i == 0 ? "" : i + 1 < rates.size() ? ", " : " or ") + std::to_string(rates[i]);
+    program.rates += " Hz";
     program.name = "qb318-reverb-render";
     program.effect = "the reverb";
     program.stateKind = "reverb";
     program.about = "Plays INPUT through the reverb's core and writes OUTPUT (32-bit float WAV at the\n"
                     "input's rate), stereo, with the reverb's tail after the sound; a mono input feeds\n"
                     "both sides. The build starts on its own preset (Large Hall, Warm Room, Plate1).\n"
-                    "Settings, for example:\n"
-                    "  --set Mix=50 --step \"Reverb Time\"=40\n";
+                    "It runs at these sample rates only:\n  "
+        + program.rates
+        + "\n"
+          "Settings, for example:\n"
+          "  --set Mix=50 --step \"Reverb Time\"=40\n";
     program.ownOptions = "  --hall | --room | --plate   the build (default: hall)\n";
     program.option = [&](const std::string& option) {
         if (option == "--hall")

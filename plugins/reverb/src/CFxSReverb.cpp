@@ -1,6 +1,7 @@
 #include "reverb/CFxSReverb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -14,7 +15,8 @@ namespace {
 constexpr double kQ15 = 32768.0;
 
 // Rate bins of the delay conversions: upper bound (Hz), multiplier of s(x) (0 = exact
-// shift), multiplier of S(y).
+// shift), multiplier of S(y). Each bin's multipliers are exact at its upper bound; the last
+// bin takes every higher rate too.
 struct RateBin {
     int32_t upTo;
     uint32_t delayFactor;
@@ -24,7 +26,7 @@ struct RateBin {
 constexpr RateBin kRateBins[] = { { 11025, 7225, 0, 4515 }, { 22050, 14450, 0, 9031 }, { 25000, 0, 2, 10240 },
     { 32000, 20971, 0, 13107 }, { 44100, 28901, 0, 18063 }, { 48000, 31457, 0, 19660 },
     { 50000, 0, 1, 20480 }, { 64000, 41943, 0, 26214 }, { 88200, 57802, 0, 36126 },
-    { INT32_MAX, 62914, 0, 39321 } };
+    { 96000, 62914, 0, 39321 } };
 
 const RateBin& binOf(int32_t rate)
 {
@@ -94,6 +96,17 @@ uint32_t delaySamples(int32_t rate, uint32_t units10us)
 uint32_t initialDelaySamples(int32_t rate, uint32_t units100us)
 {
     return uint32_t((uint64_t(units100us) * binOf(rate).initialFactor) >> 12);
+}
+
+std::span<const int32_t> exactDelayRates()
+{
+    static constexpr auto kRates = [] {
+        std::array<int32_t, std::size(kRateBins)> rates {};
+        for (size_t i = 0; i < rates.size(); ++i)
+            rates[i] = kRateBins[i].upTo;
+        return rates;
+    }();
+    return kRates;
 }
 
 FirstOrderDesign designFirstOrder(int32_t kind, int32_t frequencyIndex, int32_t gainIndex, int32_t rate)

@@ -210,6 +210,14 @@ void CSReverb::setSampleRate(double rate)
     emulation_->sizeMemory(largest);
 }
 
+bool CSReverb::supportsSampleRate(double rate) const
+{
+    if (!(rate > 0.0 && rate < double(std::numeric_limits<int32_t>::max())))
+        return false;
+    const std::span<const int32_t> rates = exactDelayRates();
+    return std::find(rates.begin(), rates.end(), int32_t(std::lround(rate))) != rates.end();
+}
+
 void CSReverb::setBlockSize(int32_t frames)
 {
     const size_t n = frames > 0 ? 2 * size_t(frames) : 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST(CalculatorTest, HallLayoutReproducesTheWorkedLists)
             47, 80, 0, 141, 248, 2618, 3490, 2472, 435, 43, 68, 0, 128, 248, 3055, 3490, 2617, 871 }));
     EXPECT_EQ(c48.emu.getAddress(36), 326400u);
     EXPECT_EQ(c48.emu.getAddress(60), 504000u);
+}
+
+// The rates the reverb runs at are those whose conversions give a second of delay (100000
+// units of 10 us, 10000 of 100 us) as the rate's own samples; any other rate, the host rates
+// between and beyond them included, would ring longer or shorter than shown.
+TEST(CalculatorTest, ExactDelayRatesAreTheRatesTheConversionsHold)
+{
+    // Within 0.1 %: the multipliers are floored to whole numbers.
+    const auto holds = [](int32_t rate) {
+        return std::abs(double(delaySamples(rate, 100000)) - rate) <= rate * 1e-3
+            && std::abs(double(initialDelaySamples(rate, 10000)) - rate) <= rate * 1e-3;
+    };
+    const std::span<const int32_t> rates = exactDelayRates();
+    EXPECT_EQ(std::vector<int32_t>(rates.begin(), rates.end()),
+        (std::vector<int32_t> { 11025, 22050, 25000, 32000, 44100, 48000, 50000, 64000, 88200, 96000 }));
+    for (const int32_t rate : rates)
+        EXPECT_TRUE(holds(rate)) << rate;
+    for (const int32_t rate : { 8000, 16000, 24000, 40000, 90000, 176400, 192000, 384000 })
+        EXPECT_FALSE(holds(rate)) << rate;
 }
 
 // Room Size 0 and 31 give each row's lengths times m / 65536, floored. The shortcut x 0.441

@@ -254,6 +254,9 @@ int run(int argc, char** argv, const RenderProgram& p)
     job.tailSeconds = o.tail.value_or(p.tailSeconds ? std::clamp(p.tailSeconds(effect), 0.0, 600.0) : 0.0);
 
     const RenderResult result = renderWav(effect.component(), job);
+    if (result.rateRefused)
+        refuse(p.effect + " does not run at " + std::to_string(result.sampleRate) + " Hz"
+            + (p.rates.empty() ? std::string() : "; it runs at " + p.rates));
     if (!result.ok)
         refuse(result.error);
     if (!o.stateOut.empty()) {
@@ -266,9 +269,9 @@ int run(int argc, char** argv, const RenderProgram& p)
         (long long)result.frames, int(job.outputChannels), job.outputChannels == 1 ? "" : "s",
         int(result.sampleRate), double(result.peak));
     // A float file keeps what lies beyond full scale, but a player or a fixed-point copy
-    // clips it.
+    // clips it; a model that clips inside holds its peak at full scale itself.
     if (result.clipped > 0)
-        std::fprintf(stderr, "%s: warning: %s clips: peak %+.1f dBFS, %lld samples above 0 dBFS\n",
+        std::fprintf(stderr, "%s: warning: %s clips: peak %+.1f dBFS, %lld samples at or above 0 dBFS\n",
             p.name.c_str(), o.output.c_str(), 20.0 * std::log10(double(result.peak)),
             (long long)result.clipped);
     return 0;

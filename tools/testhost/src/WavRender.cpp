@@ -155,6 +155,14 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     SpeakerArrangement inArrangement = arrangementOf(inChannels);
     SpeakerArrangement outArrangement = arrangementOf(outChannels);
     processor->setBusArrangements(&inArrangement, 1, &outArrangement, 1);
+    const int32 block = job.blockSize;
+    ProcessSetup setup { kOffline, kSample32, block, double(in.rate()) };
+    if (processor->setupProcessing(setup) != kResultOk) {
+        RenderResult r = failed("the effect does not run at " + std::to_string(in.rate()) + " Hz");
+        r.sampleRate = in.rate();
+        r.rateRefused = true;
+        return r;
+    }
 
     SF_INFO outInfo {};
     outInfo.samplerate = in.rate();
@@ -167,7 +175,6 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
 
     const sf_count_t sound = in.frames();
     const sf_count_t total = sound + sf_count_t(std::llround(job.tailSeconds * in.rate()));
-    const int32 block = job.blockSize;
     const bool progress = job.progress && isatty(STDERR_FILENO) != 0;
     std::vector<float> frames(std::size_t(block) * std::size_t(in.channels()));
     std::vector<float> written(std::size_t(block) * std::size_t(outChannels));
@@ -179,7 +186,7 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     int lastPercent = -1;
 
     ProcessPlan plan;
-    plan.setup = { kOffline, kSample32, block, double(in.rate()) };
+    plan.setup = setup;
     plan.inputChannels = { inChannels };
     plan.outputChannels = { outChannels };
     plan.blockSize = block;
@@ -219,7 +226,7 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
             for (int32 c = 0; c < outChannels; ++c) {
                 const float v = buffers.channel(0, c)[i];
                 written[std::size_t(i * outChannels + c)] = v;
-                clipped += std::fabs(v) > 1.0f ? 1 : 0;
+                clipped += std::fabs(v) >= 1.0f ? 1 : 0;
             }
         }
         if (sf_writef_float(out.get(), written.data(), samples) != samples)
@@ -232,8 +239,6 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
         }
     };
 
-    ProcessSetup setup = plan.setup;
-    processor->setupProcessing(setup);
     component->setActive(true);
     processor->setProcessing(true);
     const ProcessReport report = runOnAudioThread(processor.get(), plan);

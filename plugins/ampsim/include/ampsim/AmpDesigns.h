@@ -5,7 +5,9 @@
 // parts and pot positions, pot tapers and decibel tables.
 //
 // Everything is double precision and pure: [any-thread], no allocation. Component records
-// are static model tables of 32-bit floats, widened when a design reads them.
+// are static model tables of 32-bit floats, widened when a design reads them. The bilinear
+// designs (and the one-pole's matching point) hold a corner at 0.45 x fs at most, so that a
+// model stays stable at a rate whose Nyquist frequency lies below its corners.
 
 #include <cstdint>
 

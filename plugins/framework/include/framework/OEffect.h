@@ -68,6 +68,8 @@ public:
     // Core program first, then the program's values under the restoring flag.
     virtual void selectProgram(int32_t index);
     virtual void setSampleRate(double rate);
+    // The core's answer (OPluginCore::supportsSampleRate); true without a core.
+    bool supportsSampleRate(double rate) const;
     virtual void setBlockSize(int32_t size);
     virtual void setBypass(bool state);
     virtual void setMeterOffset(int32_t offset);

@@ -67,6 +67,9 @@ public:
     virtual int32_t updateSilenceFlags(OProcessRecord& record);
     // The same copy as processBypassReplacing.
     virtual void processSilentInput(float** inputs, float** outputs, int32_t frames);
+    // Whether the model holds at rate (Hz); the component refuses a processing setup at any
+    // other rate, so that the rate never reaches onSampleRate. true here.
+    virtual bool supportsSampleRate(double rate) const;
 
     OEffect* getOwner() const { return owner_; }
     OVuBuffer* getVuBuffer() const { return vuBuffer_; }

@@ -256,6 +256,11 @@ void ToyCore::setSampleRate(double rate)
     log("core.setSampleRate %g", rate);
 }
 
+bool ToyCore::supportsSampleRate(double rate) const
+{
+    return toyConfig().highestRate <= 0.0 || rate <= toyConfig().highestRate;
+}
+
 void ToyCore::setBlockSize(int32_t size)
 {
     log("core.setBlockSize %d", size);

@@ -259,6 +259,10 @@ tresult OVst3EffectWrapper::setActive(TBool state)
 
 tresult OVst3EffectWrapper::setupProcessing(ProcessSetup& setup)
 {
+    // A rate the model does not hold is refused before anything changes: the effect goes on
+    // at the rate it has.
+    if (effect_ != nullptr && !effect_->supportsSampleRate(setup.sampleRate))
+        return kResultFalse;
     if (effect_ != nullptr) {
         effect_->setSampleRate(setup.sampleRate);
         effect_->setBlockSize(setup.maxSamplesPerBlock);

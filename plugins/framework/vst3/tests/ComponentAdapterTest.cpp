@@ -557,6 +557,32 @@ TEST(ComponentAdapterTest, SetupTellsTheEffectBeforeTheSampleSizeIsChecked)
     EXPECT_EQ(toyLogOf("core.setBlockSize"), std::vector<std::string> { "core.setBlockSize 256" });
 }
 
+// A rate the core does not hold is refused before anything is told: the effect and the
+// component go on at the rate and block size they have; a rate it holds is taken after.
+TEST(ComponentAdapterTest, ARateTheCoreDoesNotHoldIsRefusedChangingNothing)
+{
+    ComponentFixture f;
+    ProcessSetup first { kRealtime, kSample32, 256, 48000.0 };
+    ASSERT_EQ(f.component->setupProcessing(first), kResultOk);
+    toyConfig().highestRate = 96000.0;
+    toyLog().clear();
+    ProcessSetup high { kOffline, kSample32, 1024, 192000.0 };
+    EXPECT_EQ(f.component->setupProcessing(high), kResultFalse);
+    EXPECT_EQ(toyLogOf("core.setSampleRate"), std::vector<std::string> {});
+    EXPECT_EQ(toyLogOf("core.setBlockSize"), std::vector<std::string> {});
+    double rate = 0.0;
+    ASSERT_TRUE(f.effect()->getProperty(5, &rate));
+    EXPECT_EQ(rate, 48000.0);
+    EXPECT_EQ(f.component->getProcessSetup().sampleRate, 48000.0);
+    EXPECT_EQ(f.component->getProcessSetup().maxSamplesPerBlock, 256);
+
+    ProcessSetup held { kOffline, kSample32, 1024, 96000.0 };
+    EXPECT_EQ(f.component->setupProcessing(held), kResultOk);
+    EXPECT_EQ(toyLogOf("core.setSampleRate"), std::vector<std::string> { "core.setSampleRate 96000" });
+    EXPECT_EQ(f.component->getProcessSetup().sampleRate, 96000.0);
+    toyConfig() = ToyConfig {};
+}
+
 TEST(ComponentAdapterTest, HostNameFillsTheWholeBuffer)
 {
     ComponentFixture f;

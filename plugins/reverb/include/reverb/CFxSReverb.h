@@ -3,6 +3,7 @@
 // the parameter steps, the sample rate and the type's constant tables.
 
 #include <cstdint>
+#include <span>
 
 #include "reverb/CUpCalc.h"
 #include "reverb/ReverbType.h"
@@ -50,6 +51,10 @@ FirstOrderDesign designFirstOrder(int32_t kind, int32_t frequencyIndex, int32_t 
 uint32_t delaySamples(int32_t rate, uint32_t units10us);
 // Initial delay of y 100-us units in samples at rate: floor(y * n / 4096).
 uint32_t initialDelaySamples(int32_t rate, uint32_t units100us);
+// The rates (Hz) whose delays the two conversions above give exactly, ascending, 11025 to
+// 96000. A rate between two of them takes the delays of the next one up, a rate above 96000
+// those of 96000: the reverb would ring longer or shorter than it shows.
+std::span<const int32_t> exactDelayRates();
 
 // The type is fixed at construction, which loads the type's initial register set and
 // calculates Reverb Time, the delay layout, High Ratio and Low Ratio for steps 0. Steps

@@ -54,6 +54,9 @@ public:
     // memory to the type's layouts at the rate. A rate that is not finite and positive is
     // ignored.
     void setSampleRate(double rate) override;
+    // Only the rates whose delays the calculator converts exactly (exactDelayRates), to the
+    // whole Hz: at any other the reverb rings longer or shorter than it shows.
+    bool supportsSampleRate(double rate) const override;
     // Sizes the block buffers for frames (negative = 0).
     void setBlockSize(int32_t frames) override;
     // Activation: the emulation's delay memory becomes resident here, so that no block

@@ -34,6 +34,9 @@ struct RenderProgram {
     // How long the effect still sounds after its input ends, in seconds, at the settings the
     // effect holds once they are applied: the default of --tail. Null: no tail.
     std::function<double(const HostedEffect& effect)> tailSeconds;
+    // In the refusal of a rate the effect does not run at: the rates it does run at
+    // ("44100 or 48000 Hz"); empty where it runs at every rate the program takes.
+    std::string rates;
 };
 
 // The whole program: returns the exit status (0, or 1 after a message on standard error).

@@ -51,11 +51,12 @@ struct RenderResult {
     Kolvarden::int64 frames = 0;
     Kolvarden::int32 sampleRate = 0;
     float peak = 0.0f; // largest absolute output sample
-    Kolvarden::int64 clipped = 0; // output samples beyond full scale (above 0 dBFS)
+    Kolvarden::int64 clipped = 0; // output samples at or beyond full scale (0 dBFS and above)
+    bool rateRefused = false; // the component refused the input's rate (sampleRate holds it)
 };
 
 // The component must be initialized; it is set up for the job's buses, rate and block size,
-// processes, and is left inactive.
+// processes, and is left inactive. A component that refuses the setup leaves nothing written.
 RenderResult renderWav(Kolvarden::Vst::IComponent* component, const RenderJob& job);
 
 } // namespace qb::testhost

@@ -23,6 +23,7 @@ struct ToyConfig {
     bool linked = false; // the device-linked storage (ToyLinkedStorage) in place of the plain one
     bool dependents = false; // setting parameter 0 also sets parameters 1 and 2 (see ToyEffect)
     bool xml = false; // the effect has an XML representation
+    double highestRate = 0.0; // the core holds no rate above it (0: every rate)
     OGuiEditor* editor = nullptr; // what the factory's createEditor answers (not owned)
     // When set, createEditor answers a new editor of it for the view's link (the view owns it).
     OGuiEditor* (*makeEditor)(OEditorWrapper* link) = nullptr;
@@ -84,6 +85,7 @@ public:
     void resume() override;
     void suspend() override;
     int32_t getSideChainChannels(int32_t mainChannels, int32_t* count) override;
+    bool supportsSampleRate(double rate) const override;
 
     float gain() const { return gain_.load(); }
     // The mode of the last block that reached the core (-1: none yet).

@@ -59,6 +59,9 @@ public:
     tresult setBusArrangements(
         SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs, int32 numOuts) override;
     uint32 getLatencySamples() override;
+    // kResultFalse, changing nothing, for a rate the effect's core does not hold; otherwise
+    // tells the effect the rate and block size, then the base's answer (kResultFalse for
+    // 64-bit samples).
     tresult setupProcessing(ProcessSetup& setup) override;
     // [audio-thread, no-alloc] Always 0.
     tresult process(ProcessData& data) override;
