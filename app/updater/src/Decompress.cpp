@@ -215,6 +215,28 @@ int clampCount(ZPOS64_T count)
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
+constexpr qint64 kEndRecordSize = 22;
+
+// An archive without entries is its end record alone, at the file's first byte, where the zip
+// library never looks for one: it refuses to open the archive before any count is read. Such a
+// record (counts 0, its comment running to the end of the file) is read here.
+bool isEmptyArchive(const QString& archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndRecordSize
+        || file.size() > kEndRecordSize + 0xFFFF)
+        return false;
+    const QByteArray record = file.read(kEndRecordSize);
+    if (record.size() != kEndRecordSize || !record.startsWith(QByteArray("PK\x05\x06", 4)))
+        return false;
+    const auto field = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(record[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(record[at + 1])) << 8;
+    };
+    // Entries on this disk (8) and in all (10); the comment's length (20).
+    return field(8) == 0 && field(10) == 0 && kEndRecordSize + field(20) == file.size();
+}
+
 // What the look over the archive found.
 struct Survey {
     ZPOS64_T entries = 0;
@@ -546,13 +568,16 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
     unzFile zip = ::stat(nativeArchive.constData(), &archiveStat) == 0 ? unzOpen64(nativeArchive.constData())
                                                                        : nullptr;
     if (!zip) {
+        // A count of 0 is still a count: it is said before the archive fails.
+        if (S_ISREG(archiveStat.st_mode) && isEmptyArchive(archivePath))
+            Q_EMIT progress(0, 0);
         failure = Failure::Corrupted;
     } else {
         unz_global_info64 global {};
         if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
             failure = Failure::Corrupted;
         } else {
-            // Said before anything is looked at: an archive without entries reports 0 of 0, then fails.
+            // Said before anything is looked at: an archive whose count is 0 reports 0 of 0, then fails.
             int total = clampCount(global.number_entry);
             Q_EMIT progress(0, total);
             Fd root(::open(QFile::encodeName(targetFolder).constData(),
