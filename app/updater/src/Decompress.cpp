@@ -403,6 +403,7 @@ public:
         const QString path = targetFolder_ + name.relativePath();
         files.append(path);
         QCryptographicHash digest(QCryptographicHash::Sha256);
+        written_ = 0;
         Failure f = isLink(info) ? writeLink(info, parent.get(), name, digest)
                                  : writeFile(parent.get(), name.leaf, digest);
         const int closed = unzCloseCurrentFile(zip_);
@@ -415,7 +416,7 @@ public:
             const QByteArray made = digest.result();
             if (listed != manifest_->digests.end() && listed->second == made) {
                 package_.entries.append({ name.relativePath(),
-                    isLink(info) ? PackageEntry::Kind::Link : PackageEntry::Kind::File, made });
+                    isLink(info) ? PackageEntry::Kind::Link : PackageEntry::Kind::File, made, written_ });
             } else {
                 altered_ = raw;
                 result = Failure::Altered;
@@ -464,6 +465,7 @@ private:
                 error_ = systemErrorText(errno);
                 return Failure::File;
             }
+            written_ += n;
         }
         struct stat st { };
         if (::fstat(out, &st) == 0)
@@ -488,6 +490,7 @@ private:
                 return Failure::Corrupted;
         }
         digest.addData(QByteArrayView(target.data(), static_cast<qsizetype>(target.size())));
+        written_ = static_cast<qint64>(target.size());
         if (!linkTargetStaysInside(target, name.folders.size()))
             return Failure::Corrupted;
         if (::symlinkat(target.c_str(), parent, name.leaf.c_str()) != 0) {
@@ -507,6 +510,7 @@ private:
     VerifiedPackage& package_;
     std::string& altered_;
     QString& error_;
+    qint64 written_ = 0; // bytes of the entry in hand: the file's, or its link's target text
     char buffer_[kBufferSize];
 };
 
