@@ -280,12 +280,13 @@ void MainWindow::closeAfterUpdates()
     if (closePending_)
         return;
     closePending_ = true;
-    connect(&updater::RunningUpdaters::instance(), &updater::RunningUpdaters::allFinished, this, [this] {
-        closePending_ = false;
-        disconnect(
-            &updater::RunningUpdaters::instance(), &updater::RunningUpdaters::allFinished, this, nullptr);
-        close();
-    });
+    connect(
+        &updater::RunningUpdaters::instance(), &updater::RunningUpdaters::allFinished, this,
+        [this] {
+            closePending_ = false;
+            close();
+        },
+        Qt::SingleShotConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
