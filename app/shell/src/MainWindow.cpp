@@ -13,6 +13,7 @@
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
 #include "osal/ObjectFolder.h"
+#include "updater/UpdaterProcess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -264,8 +265,39 @@ void MainWindow::slotScenesStored()
         qWarning().noquote() << "settings not saved to" << settingsFilePath() << ":" << error;
 }
 
+QString MainWindow::updateRunningText()
+{
+    return tr("An update is running and will finish on its own.\nClose the application once it has "
+              "finished.");
+}
+
+void MainWindow::closeAfterUpdates()
+{
+    if (updater::RunningUpdaters::instance().count() == 0) {
+        close();
+        return;
+    }
+    if (closePending_)
+        return;
+    closePending_ = true;
+    connect(
+        &updater::RunningUpdaters::instance(), &updater::RunningUpdaters::allFinished, this,
+        [this] {
+            closePending_ = false;
+            close();
+        },
+        Qt::SingleShotConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing ends the application, which must not end a firmware write half-way.
+    if (updater::RunningUpdaters::instance().count() > 0) {
+        event->ignore();
+        if (!closePending_)
+            MyMessageBox::warning(this, updateRunningText());
+        return;
+    }
     if (saveOnClose_ && settingsWritable_) {
         QString error;
         if (!saveSettingsFile(&error)) {

@@ -9,6 +9,7 @@
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/StopSignals.h"
 #include "updater/WidgetUpdatePrompts.h"
 #include "version/Version.h"
 
@@ -37,7 +38,8 @@ int usage()
                 "The QB318 mixer application. Opens the scene file, when given and present, once the\n"
                 "device is ready. The device is reached through the registered memory server; set\n"
                 "the user setting \"useDriver\" to 0 to run without a device.\n"
-                "SIGINT and SIGTERM close the window as its close button does.\n"
+                "SIGINT, SIGTERM and SIGHUP close the window as its close button does; while an\n"
+                "update program it started runs, the window closes once that has finished.\n"
                 "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
                 "up (the device is ours and nothing covers the console) and then prints\n"
                 "\"window picture: FILE\".\n"
@@ -45,34 +47,6 @@ int usage()
                 "change and answers lines on stdin: \"picture FILE\" saves the window, \"value ADDRESS\n"
                 "UNIT\" prints the console's value of that parameter, \"window\" the window's X id.\n");
     return 0;
-}
-
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes a byte.
-int signalPipe[2] = { -1, -1 };
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
-}
-
-// Closes the window (which saves the settings file) when the process is asked to stop.
-void closeOnStopSignals(QWidget* window)
-{
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte;
-        while (read(signalPipe[0], &byte, 1) > 0) { }
-        window->close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 // With QB318_WINDOW_PNG set: once the device is ours and no cover lies over the console, the
@@ -233,7 +207,7 @@ int main(int argc, char** argv)
     if (!window->initialize(scenePath))
         return 0;
     window->show();
-    closeOnStopSignals(window.get());
+    const qb::app::StopSignals stopSignals(window.get());
     saveWindowWhenUp(window.get());
     reportWhenAsked(window.get());
     const int result = QApplication::exec();

@@ -17,6 +17,7 @@
 #include "app/mixer/MixerArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
+#include "app/shell/StopSignals.h"
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
@@ -44,7 +45,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -618,5 +622,44 @@ TEST_F(MainWindowTest, AHandOverFolderRefusedForItsModeIsNamedInTheCannotUseBox)
         << text.toStdString();
     EXPECT_NE(told.find(folder + " is open to other users (mode 0755)"), std::string::npos) << told;
 }
+
+// A stop request by any of its signals closes the window as its close button does (the settings
+// are saved); once the requester is gone, the signal's earlier handling is back.
+struct StopSignalRow {
+    const char* name;
+    int signal;
+};
+
+class MainWindowStopSignalTest : public MainWindowTest,
+                                 public ::testing::WithParamInterface<StopSignalRow> { };
+
+TEST_P(MainWindowStopSignalTest, ClosesTheWindowWithItsSettings)
+{
+    build();
+    window->initialize(QString());
+    QSignalSpy saved(window.get(), &MainWindow::settingsFileSaved);
+    struct sigaction earlier = {};
+    earlier.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(GetParam().signal, &earlier, &before), 0);
+    {
+        const StopSignals stopSignals(window.get());
+        ASSERT_TRUE(stopSignals.isInstalled());
+        ASSERT_EQ(::kill(::getpid(), GetParam().signal), 0);
+        ASSERT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
+        ASSERT_EQ(saved.count(), 1);
+        EXPECT_TRUE(saved.at(0).at(0).toBool());
+    }
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(GetParam().signal, &before, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+const StopSignalRow kStopSignalRows[]
+    = { { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "HangUp", SIGHUP } };
+
+INSTANTIATE_TEST_SUITE_P(Signals, MainWindowStopSignalTest, ::testing::ValuesIn(kStopSignalRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // qb318-app-shot DIR: the main window in its states (mixer page with a device, setup page,
-// about page, its credits mid-fade, the scene dialogs, the no-device cover, dimmed while another application
-// has the device, and the cannot-use box over it), each saved as a PNG for a person to look at. The memory
+// about page, its credits mid-fade, the scene dialogs, the no-device cover, the box that refuses a close
+// while the firmware is flashed, dimmed while another application has the device, and the cannot-use box
+// over it), each saved as a PNG for a person to look at. The memory
 // server runs in process over a device side that takes every write; the user's own settings are not touched.
 // Runs on the offscreen platform when no display is set.
 #include "app/areas/ImportSceneDlg.h"
@@ -9,6 +10,7 @@
 #include "app/console/ListBox.h"
 #include "app/console/PictureTool.h"
 #include "app/core/AppEvents.h"
+#include "app/core/MyMessageBox.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "app/core/StatusObserverEvent.h"
@@ -18,10 +20,12 @@
 #include "testsupport/IsolatedEnvironment.h"
 #include "updater/AboutView.h"
 #include "updater/EasterEgg.h"
+#include "updater/UpdaterProcess.h"
 #include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -41,7 +45,8 @@ constexpr char kUsage[]
     = "usage: qb318-app-shot DIR\n"
       "Saves the main window of the mixer application in its states as PNGs in DIR: app-mixer,\n"
       "app-setup, app-about, app-credits (mid-fade), app-store, app-import (the scene dialogs),\n"
-      "app-no-device, app-dimmed and app-cannot-use.\n";
+      "app-no-device, app-update-running (a close refused while the firmware is flashed),\n"
+      "app-dimmed and app-cannot-use.\n";
 
 void settle()
 {
@@ -149,7 +154,37 @@ int main(int argc, char** argv)
     delete import;
 
     post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 0));
-    ok = save(shot(window), dir, "app-no-device") && ok;
+    QImage noDevice = shot(window);
+    ok = save(noDevice, dir, "app-no-device") && ok;
+    // A close while the firmware is flashed (the device off the bus) is refused. A program of
+    // ours stands in for the updater; it goes when the picture is taken.
+    const QString flashing = files.filePath(QStringLiteral("flashing"));
+    QFile(flashing).open(QIODevice::WriteOnly);
+    qb::updater::UpdaterProcess* updater
+        = qb::updater::RunningUpdaters::instance().start(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("while [ -e \"$0\" ]; do sleep 0.1; done"), flashing },
+            files.path());
+    QImage refusal;
+    MyMessageBox::setRunner([&](MyMessageBox& box) {
+        box.QWidget::show();
+        settle();
+        refusal = box.grab().toImage();
+        return int(QMessageBox::Ok);
+    });
+    window.close();
+    MyMessageBox::setRunner({});
+    QFile::remove(flashing);
+    if (!updater || refusal.isNull()) {
+        std::fprintf(stderr, "qb318-app-shot: no refusal while an update runs\n");
+        return 1;
+    }
+    while (qb::updater::RunningUpdaters::instance().count() > 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QPainter over(&noDevice);
+    over.drawImage(
+        (noDevice.width() - refusal.width()) / 2, (noDevice.height() - refusal.height()) / 2, refusal);
+    over.end();
+    ok = save(noDevice, dir, "app-update-running") && ok;
     post(&areas, new StatusObserverEvent(eventType(kConnectionStatusEvent), 1));
 
     post(&window, new QEvent(eventType(kDeviceRequestedEvent)));

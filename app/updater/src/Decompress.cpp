@@ -215,6 +215,28 @@ int clampCount(ZPOS64_T count)
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
+constexpr qint64 kEndRecordSize = 22;
+
+// An archive without entries is its end record alone, at the file's first byte, where the zip
+// library never looks for one: it refuses to open the archive before any count is read. Such a
+// record (counts 0, its comment running to the end of the file) is read here.
+bool isEmptyArchive(const QString& archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndRecordSize
+        || file.size() > kEndRecordSize + 0xFFFF)
+        return false;
+    const QByteArray record = file.read(kEndRecordSize);
+    if (record.size() != kEndRecordSize || !record.startsWith(QByteArray("PK\x05\x06", 4)))
+        return false;
+    const auto field = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(record[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(record[at + 1])) << 8;
+    };
+    // Entries on this disk (8) and in all (10); the comment's length (20).
+    return field(8) == 0 && field(10) == 0 && kEndRecordSize + field(20) == file.size();
+}
+
 // What the look over the archive found.
 struct Survey {
     ZPOS64_T entries = 0;
@@ -381,6 +403,7 @@ public:
         const QString path = targetFolder_ + name.relativePath();
         files.append(path);
         QCryptographicHash digest(QCryptographicHash::Sha256);
+        written_ = 0;
         Failure f = isLink(info) ? writeLink(info, parent.get(), name, digest)
                                  : writeFile(parent.get(), name.leaf, digest);
         const int closed = unzCloseCurrentFile(zip_);
@@ -393,7 +416,7 @@ public:
             const QByteArray made = digest.result();
             if (listed != manifest_->digests.end() && listed->second == made) {
                 package_.entries.append({ name.relativePath(),
-                    isLink(info) ? PackageEntry::Kind::Link : PackageEntry::Kind::File, made });
+                    isLink(info) ? PackageEntry::Kind::Link : PackageEntry::Kind::File, made, written_ });
             } else {
                 altered_ = raw;
                 result = Failure::Altered;
@@ -442,6 +465,7 @@ private:
                 error_ = systemErrorText(errno);
                 return Failure::File;
             }
+            written_ += n;
         }
         struct stat st { };
         if (::fstat(out, &st) == 0)
@@ -466,6 +490,7 @@ private:
                 return Failure::Corrupted;
         }
         digest.addData(QByteArrayView(target.data(), static_cast<qsizetype>(target.size())));
+        written_ = static_cast<qint64>(target.size());
         if (!linkTargetStaysInside(target, name.folders.size()))
             return Failure::Corrupted;
         if (::symlinkat(target.c_str(), parent, name.leaf.c_str()) != 0) {
@@ -485,6 +510,7 @@ private:
     VerifiedPackage& package_;
     std::string& altered_;
     QString& error_;
+    qint64 written_ = 0; // bytes of the entry in hand: the file's, or its link's target text
     char buffer_[kBufferSize];
 };
 
@@ -546,13 +572,16 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
     unzFile zip = ::stat(nativeArchive.constData(), &archiveStat) == 0 ? unzOpen64(nativeArchive.constData())
                                                                        : nullptr;
     if (!zip) {
+        // A count of 0 is still a count: it is said before the archive fails.
+        if (S_ISREG(archiveStat.st_mode) && isEmptyArchive(archivePath))
+            Q_EMIT progress(0, 0);
         failure = Failure::Corrupted;
     } else {
         unz_global_info64 global {};
         if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
             failure = Failure::Corrupted;
         } else {
-            // Said before anything is looked at: an archive without entries reports 0 of 0, then fails.
+            // Said before anything is looked at: an archive whose count is 0 reports 0 of 0, then fails.
             int total = clampCount(global.number_entry);
             Q_EMIT progress(0, total);
             Fd root(::open(QFile::encodeName(targetFolder).constData(),

@@ -40,22 +40,15 @@ LaunchContext applicationLaunchContext()
 {
     LaunchContext context;
     context.prompts = gPrompts;
-    context.stage = [](QObject* parent, const VerifiedPackage& package, const QString& program) {
-        QString why;
-        QString staged;
+    context.stage = [](const VerifiedPackage& package, const QString& program, const StageMonitor& monitor,
+                        QString* why) {
         const PackageEntry* entry = package.entryAt(program);
-        if (!entry || entry->kind != PackageEntry::Kind::File)
-            why = QCoreApplication::translate("Launcher", "it is no file that the maker signed");
-        else
-            staged = stagePackage(package, &why);
-        // Stands in for the system's own notice of an untrusted program.
-        if (staged.isEmpty()) {
-            if (UpdatePrompts* prompts = updatePrompts())
-                prompts->warn(parent,
-                    QCoreApplication::translate("Launcher", "The signature of %1 could not be verified: %2.")
-                        .arg(QDir::toNativeSeparators(program), why));
+        if (!entry || entry->kind != PackageEntry::Kind::File) {
+            if (why)
+                *why = QCoreApplication::translate("Launcher", "it is no file that the maker signed");
+            return QString();
         }
-        return staged;
+        return stagePackage(package, why, monitor);
     };
     // An elevated token on the original platform; here the effective user being root.
     context.isAdministrator = [] { return ::geteuid() == 0; };

@@ -1,7 +1,11 @@
 #include "updater/Launcher.h"
 
+#include "updater/UpdaterProcess.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace qb::updater {
 
@@ -15,10 +19,28 @@ Launcher::Launcher(QObject* parent, const QString& programPath, const VerifiedPa
 {
 }
 
+Launcher::~Launcher()
+{
+    cancelStaging_.store(true);
+    if (stager_.joinable())
+        stager_.join();
+    removeStagedPackage(staged_);
+}
+
 QByteArray Launcher::digest() const
 {
     const PackageEntry* entry = package_.entryAt(programPath_);
     return entry && entry->kind == PackageEntry::Kind::File ? entry->digest : QByteArray();
+}
+
+QString Launcher::stagingText()
+{
+    return tr("Checking the package...");
+}
+
+QString Launcher::notVerifiedText(const QString& program, const QString& why)
+{
+    return tr("The signature of %1 could not be verified: %2.").arg(QDir::toNativeSeparators(program), why);
 }
 
 bool Launcher::confirm(const QString& text, Qt::TextFormat format)
@@ -29,15 +51,58 @@ bool Launcher::confirm(const QString& text, Qt::TextFormat format)
     return false;
 }
 
-QString Launcher::stage()
+void Launcher::stage(std::function<void(const QString& program)> staged)
 {
-    if (QDir::isAbsolutePath(programPath_) && programPath_.startsWith(package_.folder) && context_.stage)
-        staged_ = context_.stage(parent(), package_, programPath_);
-    if (staged_.isEmpty()) {
+    if (!QDir::isAbsolutePath(programPath_) || !programPath_.startsWith(package_.folder) || !context_.stage
+        || stager_.joinable()) {
         report(false);
-        return {};
+        return;
     }
-    return staged_ + programPath_.mid(package_.folder.size());
+    whenStaged_ = std::move(staged);
+    if (context_.prompts)
+        progress_ = context_.prompts->showProgress(parent(), stagingText());
+    if (progress_)
+        connect(progress_.get(), &LaunchProgress::canceled, this, [this] { cancelStaging_.store(true); });
+    // Large packages take seconds to copy and check: the event loop goes on meanwhile. The
+    // thread reads only its own copies and the atomics; its results are read after the join.
+    stager_ = std::thread([this, stage = context_.stage, package = package_, program = programPath_] {
+        StageMonitor monitor;
+        monitor.cancel = &cancelStaging_;
+        monitor.progress = [this](qint64 done, qint64 total) {
+            copied_.store(done);
+            toCopy_.store(total);
+            if (progressPosted_.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    progressPosted_.store(false);
+                    if (progress_)
+                        progress_->setProgress(copied_.load(), toCopy_.load());
+                },
+                Qt::QueuedConnection);
+        };
+        staged_ = stage(package, program, monitor, &stagingWhy_);
+        QMetaObject::invokeMethod(this, &Launcher::stagingEnded, Qt::QueuedConnection);
+    });
+}
+
+void Launcher::stagingEnded()
+{
+    stager_.join();
+    progress_.reset();
+    if (staged_.isEmpty()) {
+        if (!cancelStaging_.load() && !stagingWhy_.isEmpty() && context_.prompts)
+            context_.prompts->warn(parent(), notVerifiedText(programPath_, stagingWhy_));
+        report(false);
+        return;
+    }
+    std::exchange(whenStaged_, {})(staged_ + programPath_.mid(package_.folder.size()));
+}
+
+QString Launcher::takeStagedFolder()
+{
+    return std::exchange(staged_, {});
 }
 
 void Launcher::report(bool ok)
@@ -60,27 +125,30 @@ QString FirmUpdater::confirmText()
 
 FirmUpdater::~FirmUpdater()
 {
-    if (process_) {
+    // A firmware write cut short may leave the device unusable: the updater is left to finish.
+    if (process_)
         process_->disconnect(this);
-        process_->kill();
-        process_->waitForFinished(30000);
-    }
-    removeStagedPackage(stagedFolder());
 }
 
 void FirmUpdater::execute()
 {
     if (!confirm(confirmText(), Qt::RichText))
         return;
-    const QString program = stage();
-    if (program.isEmpty())
+    stage([this](const QString& program) { start(program); });
+}
+
+void FirmUpdater::start(const QString& program)
+{
+    // Its data files are read from where it runs: the checked copy, which goes when it ends.
+    process_ = RunningUpdaters::instance().start(
+        program, { QStringLiteral("-r") }, QFileInfo(program).absolutePath(), stagedFolder());
+    if (!process_) {
+        removeStagedPackage(takeStagedFolder());
+        process_err(QProcess::FailedToStart);
         return;
-    process_ = new QProcess(this);
-    // Its data files are read from where it runs: the checked copy.
-    process_->setWorkingDirectory(QFileInfo(program).absolutePath());
-    connect(process_, &QProcess::finished, this, &FirmUpdater::process_finished);
-    connect(process_, &QProcess::errorOccurred, this, &FirmUpdater::process_err);
-    process_->start(program, { QStringLiteral("-r") });
+    }
+    takeStagedFolder();
+    connect(process_, &UpdaterProcess::finished, this, &FirmUpdater::process_finished);
 }
 
 void FirmUpdater::process_finished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -148,21 +216,24 @@ void ToolsUpdater::execute()
 {
     if (!confirm(confirmText(), Qt::PlainText))
         return;
-    // The installer replaces this application: its copy stays for it to run from.
-    const QString program = stage();
-    if (program.isEmpty())
-        return;
+    stage([this](const QString& program) { start(program); });
+}
+
+void ToolsUpdater::start(const QString& program)
+{
     const bool administrator = context_.isAdministrator && context_.isAdministrator();
     const InstallerCommand command = elevatedCommand(installerCommand(program), administrator);
     if (!context_.startDetached
         || !context_.startDetached(command.program, command.arguments, QFileInfo(program).absolutePath())) {
-        removeStagedPackage(stagedFolder());
+        removeStagedPackage(takeStagedFolder());
         // The application stays open: nothing replaces it.
         if (context_.prompts)
             context_.prompts->warn(parent(), startFailedText(programPath()));
         report(false);
         return;
     }
+    // The installer replaces this application: its copy stays for it to run from.
+    takeStagedFolder();
     if (context_.closeApplication)
         context_.closeApplication();
     report(true);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -19,24 +20,58 @@ namespace {
 using detail::FolderResult;
 using Fd = detail::UniqueFd;
 
-// Copies in to out while hashing; the digest, empty on any failure.
-QByteArray copyHashing(int in, int out)
+enum class Copied { Same, Differs, Failed, Cancelled };
+
+// The copy's running count, reported after each piece.
+class Counter {
+public:
+    Counter(const StageMonitor& monitor, qint64 total)
+        : monitor_(monitor)
+        , total_(total)
+    {
+    }
+    bool cancelled() const { return monitor_.cancel && monitor_.cancel->load(); }
+    void add(qint64 bytes)
+    {
+        done_ += bytes;
+        if (monitor_.progress)
+            monitor_.progress(done_, total_);
+    }
+
+private:
+    const StageMonitor& monitor_;
+    qint64 total_;
+    qint64 done_ = 0;
+};
+
+// Copies size bytes of in to out while hashing and compares the digest. A file with more bytes
+// differs as soon as one byte past size is read: it is never read further.
+Copied copyHashing(int in, int out, qint64 size, const QByteArray& digest, Counter& counter)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     char buffer[64 * 1024];
+    qint64 left = size;
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (counter.cancelled())
+            return Copied::Cancelled;
+        // One byte more than is left: an end of file must come there.
+        const std::size_t want = static_cast<std::size_t>(std::min<qint64>(sizeof buffer, left + 1));
+        const ssize_t n = ::read(in, buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {};
+            return Copied::Failed;
         if (n == 0)
             break;
+        if (n > left)
+            return Copied::Differs;
+        left -= n;
         hash.addData(QByteArrayView(buffer, n));
         if (!detail::writeAll(out, buffer, static_cast<std::size_t>(n)))
-            return {};
+            return Copied::Failed;
+        counter.add(n);
     }
-    return hash.result();
+    return left == 0 && hash.result() == digest ? Copied::Same : Copied::Differs;
 }
 
 std::vector<std::string> components(const QString& path)
@@ -47,39 +82,39 @@ std::vector<std::string> components(const QString& path)
     return parts;
 }
 
-enum class Copied { Same, Differs, Failed };
-
-Copied copyFile(int from, int to, const std::string& leaf, const QByteArray& digest)
+Copied copyFile(int from, int to, const std::string& leaf, const PackageEntry& entry, Counter& counter)
 {
     // Not blocking: a pipe put in the file's place must not hold the launch up.
     Fd in(::openat(from, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st { };
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    // A file of another size is not the one that was unpacked: refused before it is read.
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != entry.size)
         return Copied::Differs;
     Fd out(::openat(to, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (out.get() < 0)
         return Copied::Failed;
-    const QByteArray copied = copyHashing(in.get(), out.get());
-    if (copied.isEmpty() || ::close(out.release()) != 0)
+    const Copied copied = copyHashing(in.get(), out.get(), entry.size, entry.digest, counter);
+    if (copied == Copied::Same && ::close(out.release()) != 0)
         return Copied::Failed;
-    return copied == digest ? Copied::Same : Copied::Differs;
+    return copied;
 }
 
-Copied copyLink(int from, int to, const std::string& leaf, const QByteArray& digest)
+Copied copyLink(int from, int to, const std::string& leaf, const PackageEntry& entry, Counter& counter)
 {
     char target[PATH_MAX];
     const ssize_t n = ::readlinkat(from, leaf.c_str(), target, sizeof target);
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target) || n != entry.size)
         return Copied::Differs;
     // The same text as the signed one: the unpacking found it to stay inside the package.
-    if (QCryptographicHash::hash(QByteArrayView(target, n), QCryptographicHash::Sha256) != digest)
+    if (QCryptographicHash::hash(QByteArrayView(target, n), QCryptographicHash::Sha256) != entry.digest)
         return Copied::Differs;
-    return ::symlinkat(std::string(target, static_cast<std::size_t>(n)).c_str(), to, leaf.c_str()) == 0
-        ? Copied::Same
-        : Copied::Failed;
+    if (::symlinkat(std::string(target, static_cast<std::size_t>(n)).c_str(), to, leaf.c_str()) != 0)
+        return Copied::Failed;
+    counter.add(n);
+    return Copied::Same;
 }
 
-Copied copyEntry(int fromRoot, int toRoot, const PackageEntry& entry)
+Copied copyEntry(int fromRoot, int toRoot, const PackageEntry& entry, Counter& counter)
 {
     std::vector<std::string> parts = components(entry.path);
     if (parts.empty())
@@ -97,8 +132,8 @@ Copied copyEntry(int fromRoot, int toRoot, const PackageEntry& entry)
         return Copied::Failed;
     if (folder)
         return Copied::Same;
-    return entry.kind == PackageEntry::Kind::Link ? copyLink(from.get(), to.get(), leaf, entry.digest)
-                                                  : copyFile(from.get(), to.get(), leaf, entry.digest);
+    return entry.kind == PackageEntry::Kind::Link ? copyLink(from.get(), to.get(), leaf, entry, counter)
+                                                  : copyFile(from.get(), to.get(), leaf, entry, counter);
 }
 
 QString refuse(QString* why, const QString& text, const QString& staged = {})
@@ -123,7 +158,7 @@ const PackageEntry* VerifiedPackage::entryAt(const QString& path) const
     return nullptr;
 }
 
-QString stagePackage(const VerifiedPackage& package, QString* why)
+QString stagePackage(const VerifiedPackage& package, QString* why, const StageMonitor& monitor)
 {
     if (package.isEmpty())
         return refuse(why, QCoreApplication::translate("Launcher", "nothing of it was checked"));
@@ -143,10 +178,16 @@ QString stagePackage(const VerifiedPackage& package, QString* why)
     if (toRoot.get() < 0)
         return refuse(
             why, QCoreApplication::translate("Launcher", "no private folder to start it from"), staged);
+    qint64 total = 0;
+    for (const PackageEntry& entry : package.entries)
+        total += entry.size;
+    Counter counter(monitor, total);
     for (const PackageEntry& entry : package.entries) {
-        switch (copyEntry(fromRoot.get(), toRoot.get(), entry)) {
+        switch (copyEntry(fromRoot.get(), toRoot.get(), entry, counter)) {
         case Copied::Same:
             continue;
+        case Copied::Cancelled:
+            return refuse(why, {}, staged);
         case Copied::Differs:
             return refuse(why,
                 QCoreApplication::translate("Launcher", "%1 differs from what the maker signed")

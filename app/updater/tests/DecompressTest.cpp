@@ -465,8 +465,7 @@ TEST(DecompressTest, ConcurrentArchivesOfOneBaseNameGetFoldersOfTheirOwn)
 }
 
 // Archives whose first entry cannot be read: the count is reported once it is read, then the
-// extraction fails. The zip library refuses an archive without entries already when opening it,
-// before any count: nothing is reported for it.
+// extraction fails. An archive without entries counts 0.
 struct UnreadableCase {
     const char* name;
     QByteArray (*archive)();
@@ -474,7 +473,11 @@ struct UnreadableCase {
 };
 
 const UnreadableCase kUnreadableCases[] = {
-    { "NoEntries", [] { return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); }, {} },
+    { "NoEntries", [] { return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); }, { { 0, 0 } } },
+    { "NoEntriesWithComment",
+        [] { return QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') + QByteArray("\x03\0abc", 5); },
+        { { 0, 0 } } },
+    { "NotAnArchive", [] { return QByteArray(64, 'x'); }, {} },
     { "FirstEntryDamaged",
         [] {
             TempFolder temp;

@@ -1,19 +1,27 @@
 #include "updater/Launcher.h"
 #include "updater/PrivateFolder.h"
+#include "updater/UpdaterProcess.h"
 
 #include "support/TestFiles.h"
+#include "testsupport/Wait.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qb::test {
 namespace {
@@ -23,14 +31,31 @@ using updater::InstallerCommand;
 using updater::LaunchContext;
 using updater::ToolsUpdater;
 using updater::UpdateAction;
+using Groups = QMap<std::int32_t, std::int32_t>;
 
-// Records every message box and answers the questions.
+// A progress dialog that tells its prompts what it was shown.
+class RecordingProgress : public updater::LaunchProgress {
+public:
+    explicit RecordingProgress(QList<std::pair<qint64, qint64>>& shown)
+        : shown_(shown)
+    {
+    }
+    void setProgress(qint64 done, qint64 total) override { shown_.append({ done, total }); }
+
+private:
+    QList<std::pair<qint64, qint64>>& shown_;
+};
+
+// Records every message box and the progress dialogs, and answers the questions.
 class RecordingPrompts : public updater::UpdatePrompts {
 public:
     bool answer = true;
     QStringList questions;
     QList<Qt::TextFormat> formats;
     QStringList warnings;
+    QStringList progressLabels;
+    QList<std::pair<qint64, qint64>> progressShown;
+    QPointer<updater::LaunchProgress> progress; // the one shown now
 
     bool askContinue(QObject*, const QString& text, Qt::TextFormat format) override
     {
@@ -39,6 +64,13 @@ public:
         return answer;
     }
     void warn(QObject*, const QString& text) override { warnings << text; }
+    std::unique_ptr<updater::LaunchProgress> showProgress(QObject*, const QString& text) override
+    {
+        progressLabels << text;
+        auto shown = std::make_unique<RecordingProgress>(progressShown);
+        progress = shown.get();
+        return shown;
+    }
 };
 
 struct Start {
@@ -54,6 +86,26 @@ struct Ran {
 };
 
 const QByteArray kData = "main V1.03";
+
+// A script body that flashes slowly: it holds until the file release exists (for a minute at
+// most), then writes "done" into the file done and reports an update.
+QByteArray holdUntil(const QString& release, const QString& done)
+{
+    return "n=0\nwhile [ ! -e '" + QFile::encodeName(release) + "' ] && [ $n -lt 1200 ]; do sleep 0.05; "
+        + "n=$((n+1)); done\necho done > '" + QFile::encodeName(done) + "'\nexit 1\n";
+}
+
+// The bytes this process has read through read() and its kin, all threads together.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 class LauncherTest : public ::testing::Test {
 protected:
@@ -99,8 +151,8 @@ protected:
         EXPECT_TRUE(writeFile(path, text, true));
         EXPECT_TRUE(writeFile(packageFolder() + QStringLiteral("data.txt"), kData));
         package_.folder = packageFolder();
-        package_.entries = { { name, updater::PackageEntry::Kind::File, sha(text) },
-            { QStringLiteral("data.txt"), updater::PackageEntry::Kind::File, sha(kData) } };
+        package_.entries = { { name, updater::PackageEntry::Kind::File, sha(text), text.size() },
+            { QStringLiteral("data.txt"), updater::PackageEntry::Kind::File, sha(kData), kData.size() } };
         return path;
     }
     static QByteArray sha(const QByteArray& data)
@@ -138,10 +190,7 @@ protected:
         QSignalSpy finished(&action, &UpdateAction::finished);
         action.execute();
         EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }));
-        EXPECT_TRUE(pumpUntil([&] {
-            const auto* process = action.findChild<QProcess*>();
-            return !process || process->state() == QProcess::NotRunning;
-        }));
+        EXPECT_TRUE(pumpUntil([&] { return updater::RunningUpdaters::instance().count() == 0; }));
         QCoreApplication::processEvents();
         QList<bool> reports;
         for (const QList<QVariant>& r : finished)
@@ -219,12 +268,186 @@ TEST_F(LauncherTest, FirmwareUpdaterThatCannotStartStops)
     const QString program = packageFolder() + QStringLiteral("fw.exe");
     const QByteArray text = "#!/nonexistent/sh\nexit 1\n";
     ASSERT_TRUE(writeFile(program, text, true));
-    package_
-        = { packageFolder(), { { QStringLiteral("fw.exe"), updater::PackageEntry::Kind::File, sha(text) } } };
+    package_ = { packageFolder(),
+        { { QStringLiteral("fw.exe"), updater::PackageEntry::Kind::File, sha(text), text.size() } } };
     FirmUpdater launcher(nullptr, program, package_, {}, context());
     EXPECT_EQ(run(launcher), QList<bool> { false });
     EXPECT_FALSE(QFileInfo::exists(marker()));
 }
+
+// A firmware write cut short can leave the device unusable: whatever ends the launcher, the
+// updater it started runs to its end, untouched by signals to this process's group or
+// terminal, and its private copy goes only then.
+TEST_F(LauncherTest, FirmwareUpdaterOutlivesItsLauncher)
+{
+    const QString release = temp_.file(QStringLiteral("release"));
+    const QString done = temp_.file(QStringLiteral("done"));
+    const QString program = script(QStringLiteral("fw.exe"), holdUntil(release, done));
+    auto launcher = std::make_unique<FirmUpdater>(nullptr, program, package_, Groups {}, context());
+    QSignalSpy finished(launcher.get(), &UpdateAction::finished);
+    launcher->execute();
+    ASSERT_TRUE(pumpUntil([&] { return ran().has_value(); }));
+    const QList<updater::UpdaterProcess*> processes
+        = updater::RunningUpdaters::instance().findChildren<updater::UpdaterProcess*>();
+    ASSERT_EQ(processes.size(), 1);
+    const pid_t pid = processes[0]->processId();
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(
+        QFileInfo(QStringLiteral("/proc/%1/fd/0").arg(pid)).symLinkTarget(), QStringLiteral("/dev/null"));
+
+    launcher.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 1);
+    EXPECT_TRUE(QFileInfo::exists(ran()->folder + QStringLiteral("/data.txt")));
+    ASSERT_TRUE(writeFile(release, {}));
+    ASSERT_TRUE(pumpUntil([&] { return updater::RunningUpdaters::instance().count() == 0; }, 60000));
+    EXPECT_EQ(readFile(done), "done\n");
+    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
+    EXPECT_TRUE(finished.isEmpty());
+}
+
+// The application's end: its updaters run on, and end as they would have.
+TEST_F(LauncherTest, UpdatersOutliveTheirRegistry)
+{
+    const QString release = temp_.file(QStringLiteral("release"));
+    const QString done = temp_.file(QStringLiteral("done"));
+    const QString program = script(QStringLiteral("fw.exe"), holdUntil(release, done));
+    auto updaters = std::make_unique<updater::RunningUpdaters>();
+    QString why;
+    const updater::UpdaterProcess* process
+        = updaters->start(program, { QStringLiteral("-r") }, packageFolder(), {}, &why);
+    ASSERT_NE(process, nullptr) << why.toStdString();
+    const pid_t pid = process->processId();
+    ASSERT_TRUE(pumpUntil([&] { return ran().has_value(); }));
+    updaters.reset();
+    ASSERT_TRUE(writeFile(release, {}));
+    // Still this process's child: its end is collected here, as the system would otherwise.
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(done), "done\n");
+
+    // A program that cannot be executed is said so, and nothing runs.
+    updater::RunningUpdaters other;
+    EXPECT_EQ(
+        other.start(packageFolder() + QStringLiteral("missing.exe"), {}, packageFolder(), {}, &why), nullptr);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(other.count(), 0);
+}
+
+// A file of the package grown after the check (here to a quarter of a gigabyte, sparse) is
+// refused by its size before it is read, on the copying thread, while the event loop runs.
+TEST_F(LauncherTest, GrownFileIsRefusedUnreadWhileTheEventLoopRuns)
+{
+    const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
+    constexpr qint64 kGrown = qint64(256) << 20;
+    {
+        QFile data(packageFolder() + QStringLiteral("data.txt"));
+        ASSERT_TRUE(data.resize(kGrown));
+    }
+    LaunchContext c = context(true);
+    const auto stage = c.stage;
+    std::atomic<bool> loopTurned { false };
+    bool sawLoopTurn = false;
+    std::thread::id copyingThread;
+    qint64 readWhileCopying = -1;
+    c.stage = [&, stage](const updater::VerifiedPackage& package, const QString& path,
+                  const updater::StageMonitor& monitor, QString* why) {
+        copyingThread = std::this_thread::get_id();
+        sawLoopTurn = waitUntil([&] { return loopTurned.load(); }, 60000);
+        const qint64 before = bytesRead();
+        const QString staged = stage(package, path, monitor, why);
+        readWhileCopying = bytesRead() - before;
+        return staged;
+    };
+    FirmUpdater launcher(nullptr, program, package_, {}, c);
+    QSignalSpy finished(&launcher, &UpdateAction::finished);
+    launcher.execute();
+    QTimer::singleShot(0, [&] { loopTurned.store(true); });
+    ASSERT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }, 120000));
+    EXPECT_TRUE(sawLoopTurn);
+    EXPECT_NE(copyingThread, std::this_thread::get_id());
+    EXPECT_EQ(finished[0][0].toBool(), false);
+    EXPECT_GE(readWhileCopying, 0);
+    EXPECT_LT(readWhileCopying, kGrown / 16);
+    ASSERT_EQ(prompts_.warnings.size(), 1);
+    EXPECT_TRUE(prompts_.warnings[0].contains(QStringLiteral("data.txt differs")))
+        << prompts_.warnings[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+    EXPECT_TRUE(privateEntries().isEmpty());
+}
+
+TEST_F(LauncherTest, CopyProgressReachesTheDialog)
+{
+    const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
+    const QByteArray big = randomBytes(1 << 20, 7);
+    ASSERT_TRUE(writeFile(packageFolder() + QStringLiteral("big.bin"), big));
+    package_.entries.append(
+        { QStringLiteral("big.bin"), updater::PackageEntry::Kind::File, sha(big), big.size() });
+    qint64 total = 0;
+    for (const updater::PackageEntry& entry : package_.entries)
+        total += entry.size;
+    FirmUpdater launcher(nullptr, program, package_, {}, context());
+    EXPECT_EQ(run(launcher), QList<bool> { true });
+    EXPECT_EQ(prompts_.progressLabels, QStringList { updater::Launcher::stagingText() });
+    const QList<std::pair<qint64, qint64>>& shown = prompts_.progressShown;
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), std::make_pair(total, total));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].second, total);
+        if (i > 0) {
+            EXPECT_LE(shown[i - 1].first, shown[i].first);
+        }
+    }
+    EXPECT_FALSE(prompts_.progress);
+}
+
+// A copy stopped by Cancel or by the launcher's end: nothing starts, nothing stays, no warning.
+struct StopCase {
+    const char* name;
+    bool launcherGoes;
+};
+
+class StagingStopTest : public LauncherTest, public ::testing::WithParamInterface<StopCase> { };
+
+TEST_P(StagingStopTest, StartsNothingAndLeavesNothing)
+{
+    const QString program = script(QStringLiteral("fw.exe"), "exit 1\n");
+    LaunchContext c = context(true);
+    const auto stage = c.stage;
+    std::atomic<bool> copying { false };
+    c.stage = [&, stage](const updater::VerifiedPackage& package, const QString& path,
+                  const updater::StageMonitor& monitor, QString* why) {
+        copying.store(true);
+        // Held until the stop comes.
+        EXPECT_TRUE(waitUntil([&] { return monitor.cancel && monitor.cancel->load(); }, 60000));
+        return stage(package, path, monitor, why);
+    };
+    auto launcher = std::make_unique<FirmUpdater>(nullptr, program, package_, Groups {}, c);
+    QSignalSpy finished(launcher.get(), &UpdateAction::finished);
+    launcher->execute();
+    ASSERT_TRUE(pumpUntil([&] { return copying.load(); }));
+    if (GetParam().launcherGoes) {
+        launcher.reset();
+    } else {
+        ASSERT_TRUE(prompts_.progress);
+        Q_EMIT prompts_.progress->canceled();
+        ASSERT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_FALSE(finished[0][0].toBool());
+    }
+    EXPECT_FALSE(prompts_.progress);
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
+}
+
+const StopCase kStopCases[] = { { "Cancel", false }, { "LauncherGoes", true } };
+
+INSTANTIATE_TEST_SUITE_P(Stops, StagingStopTest, ::testing::ValuesIn(kStopCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file of the package changed once the launcher has made its private copy, as another process
 // could: what runs, and what it reads, is the copy.
@@ -243,9 +466,9 @@ TEST_P(SwapAfterCopyTest, ChangesNothingThatRunsOrIsRead)
     LaunchContext c = context(true);
     const auto stage = c.stage;
     const QString swapped = packageFolder() + QLatin1String(row.file);
-    c.stage = [stage, swapped, this](
-                  QObject* parent, const updater::VerifiedPackage& package, const QString& path) {
-        const QString staged = stage(parent, package, path);
+    c.stage = [stage, swapped, this](const updater::VerifiedPackage& package, const QString& path,
+                  const updater::StageMonitor& monitor, QString* why) {
+        const QString staged = stage(package, path, monitor, why);
         EXPECT_TRUE(writeFile(swapped,
             "#!/bin/sh\ntouch '" + QFile::encodeName(temp_.file(QStringLiteral("swapped")))
                 + "'\nexit 1\nmain V6.66\n",
@@ -341,7 +564,7 @@ TEST_P(LauncherRefusalTest, NeverStarts)
     std::unique_ptr<UpdateAction> action = launcher(c.firmware, program, context(true));
     EXPECT_EQ(run(*action), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
-    EXPECT_EQ(action->findChild<QProcess*>(), nullptr);
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
     EXPECT_FALSE(QFileInfo::exists(marker()));
     EXPECT_EQ(closes_, 0);
     // One notice of the failed check, standing in for the system's own, naming what differed.
@@ -485,7 +708,7 @@ TEST_F(LauncherTest, CancelLeavesTheApplicationOpen)
     FirmUpdater firmware(nullptr, program, package_, {}, context(true));
     EXPECT_EQ(run(firmware), QList<bool> { false });
     EXPECT_TRUE(starts_.empty());
-    EXPECT_EQ(firmware.findChild<QProcess*>(), nullptr);
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
     EXPECT_EQ(closes_, 0);
     EXPECT_TRUE(prompts_.warnings.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(marker()));

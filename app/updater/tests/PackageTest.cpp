@@ -171,10 +171,10 @@ TEST_P(PackageTest, UnpacksOnlyWhatTheMakerSigned)
         EXPECT_EQ(thread.package().folder, target);
         EXPECT_EQ(thread.package().entries,
             (QList<updater::PackageEntry> {
-                { QStringLiteral("fwupdate.exe"), Kind::File, sha("#!/bin/sh\nexit 1\n") },
-                { QStringLiteral("docs"), Kind::Folder, {} },
-                { QStringLiteral("docs/readme.txt"), Kind::File, sha("read me") },
-                { QStringLiteral("current"), Kind::Link, sha("docs") } }));
+                { QStringLiteral("fwupdate.exe"), Kind::File, sha("#!/bin/sh\nexit 1\n"), 17 },
+                { QStringLiteral("docs"), Kind::Folder, {}, 0 },
+                { QStringLiteral("docs/readme.txt"), Kind::File, sha("read me"), 7 },
+                { QStringLiteral("current"), Kind::Link, sha("docs"), 4 } }));
         return;
     }
     EXPECT_FALSE(thread.succeeded());

@@ -13,6 +13,7 @@
 #include "updater/MyTableWidget.h"
 #include "updater/PrivateFolder.h"
 #include "updater/SignatureCheck.h"
+#include "updater/UpdaterProcess.h"
 #include "updater/WidgetUpdatePrompts.h"
 
 #include "updater/testsupport/TestServers.h"
@@ -24,6 +25,7 @@
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/StopSignals.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
 #include "com/testsupport/StubUnknown.h"
@@ -32,6 +34,7 @@
 #include "support/RecordingDownloadUi.h"
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,13 +45,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace qb::test {
 namespace {
@@ -402,6 +409,8 @@ TEST_F(UpdaterDeviceTest, AnInstallerEndsTheUpdateAndTheApplication)
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(6 * kSlowMs);
     EXPECT_EQ(QApplication::exec(), 0);
+    // A quit that came after the loop had ended would close the next test's dialogs.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(finishes_, 1);
     // The firmware first, then one installer; the other installer never asked.
@@ -412,6 +421,50 @@ TEST_F(UpdaterDeviceTest, AnInstallerEndsTheUpdateAndTheApplication)
     EXPECT_TRUE(pumpUntil([&] { return readFile(installLog_).startsWith("installed "); }));
     EXPECT_EQ(readFile(installLog_).count('\n'), 1) << readFile(installLog_).toStdString();
     EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+}
+
+// A firmware write cut short can leave the device unusable. While the (slow) flash runs, the
+// close button and a logout's SIGTERM leave the window and the updater alone; the device comes
+// back with its new firmware, and only then does the window close, as the signal asked.
+TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
+{
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    // Whatever fails below, the flash does not hold on after the test.
+    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    const StopSignals stopSignals(window_.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    const auto answerer = startUpdate(page, false);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return QFileInfo::exists(hold + QStringLiteral(".flashing")) || finishes_ > 0; }, 6 * kSlowMs));
+    ASSERT_EQ(finishes_, 0)
+        << (prompts_.warnings + downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
+    const pid_t flasher = readFile(hold + QStringLiteral(".flashing")).trimmed().toInt();
+    ASSERT_GT(flasher, 0);
+
+    window_->areaManager()->toolArea()->slotCloseButtonClicked();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, MainWindow::updateRunningText());
+    EXPECT_TRUE(window_->isVisible());
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window_->isClosePending(); }));
+    EXPECT_TRUE(window_->isVisible());
+    // Not ended, and not collected: it still runs.
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 1);
+    EXPECT_EQ(::kill(flasher, 0), 0);
+    EXPECT_EQ(finishes_, 0);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+
+    ASSERT_TRUE(writeFile(hold, {}));
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return !window_->isVisible(); }));
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
 // Counts the device's version answers. [receive-thread]

@@ -1,17 +1,22 @@
 // qb318-update-shot DIR: the updater's windows as a person sees them, saved as PNGs in DIR:
 // about.png, the about page with the device's firmware versions; about-credits.png, the page with
 // its credits scrolling; confirm-dialog.png, the confirmation dialog with three offered packages
-// and the Release Notes button of the first row held down. Runs on the offscreen platform when no
+// and the Release Notes button of the first row held down; staging.png, the progress of the copy
+// a launcher checks before it starts the package's program. Runs on the offscreen platform when no
 // display is set.
 #include "updater/AboutView.h"
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/EasterEgg.h"
+#include "updater/Launcher.h"
 #include "updater/MyTableWidget.h"
+#include "updater/WidgetUpdatePrompts.h"
 
 #include "app/console/PictureTool.h"
 #include "version/Version.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -30,7 +35,8 @@ using qb::updater::UpdateItemInfo;
 constexpr char kUsage[]
     = "usage: qb318-update-shot DIR\n"
       "Saves the update confirmation dialog (confirm-dialog.png), with the Release Notes\n"
-      "button of its first row held down, as a PNG in DIR.\n";
+      "button of its first row held down, and the progress of a package's checked copy\n"
+      "(staging.png), as PNGs in DIR.\n";
 
 UpdateItem offer(const char* name, const char* file, const char* version, bool firmware, std::uint32_t flags,
     QList<std::int32_t> packs = {}, QMap<std::int32_t, std::int32_t> groups = {},
@@ -92,6 +98,20 @@ int main(int argc, char** argv)
         table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 4)).center());
     saved = saveWindowPicture(&dialog, dir, "confirm-dialog.png") && saved;
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    dialog.hide();
+
+    // The copy of a large package, two fifths done (the dialog shows once the copy takes long).
+    qb::updater::WidgetUpdatePrompts prompts;
+    {
+        const auto progress = prompts.showProgress(nullptr, qb::updater::Launcher::stagingText());
+        progress->setProgress(2, 5);
+        QProgressDialog* shown = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QProgressDialog*>(window);
+                candidate && candidate->labelText() == qb::updater::Launcher::stagingText())
+                shown = candidate;
+        saved = shown && saveWindowPicture(shown, dir, "staging.png") && saved;
+    }
     if (!saved)
         return 1;
     std::printf("%s\n", qPrintable(dir.path()));

@@ -56,8 +56,8 @@ public:
     // appending the full path of every unpacked file and link to files. On failure files is
     // emptied and errorText() says why; what was unpacked before the failure stays on disk,
     // except the entry a cancel interrupted. Emits progress(0, total) once the archive's entry
-    // count is read (an archive without entries too, before it fails), then progress(done,
-    // total) after each entry. [any-thread]
+    // count is read (an archive without entries: progress(0, 0), then it fails), then
+    // progress(done, total) after each entry. [any-thread]
     bool extract(const QString& archivePath, const QString& targetFolder, QStringList& files);
 
     // After a successful extraction with a package check: every unpacked entry with the digest

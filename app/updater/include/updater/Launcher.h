@@ -1,21 +1,29 @@
 // The last steps of an update: start the firmware updater or the installer found in an unpacked
 // package. Both ask the user first, then copy the whole package into the private folder, every
-// entry checked against the digest its signed manifest lists (VerifiedPackage.h), and start the
-// program there, in its folder of the copy: a file changed after the check neither runs nor is
-// read by the program.
+// entry checked against the digest and size its signed manifest and unpacking recorded
+// (VerifiedPackage.h), on a thread of their own behind a progress dialog, and start the program
+// there, in its folder of the copy: a file changed after the check neither runs nor is read by
+// the program.
 #pragma once
 
 #include "updater/LaunchContext.h"
 #include "updater/UpdateAction.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace qb::updater {
+
+class UpdaterProcess;
 
 class Launcher : public UpdateAction {
     Q_OBJECT
@@ -24,6 +32,8 @@ public:
     // nothing starts). groups: the package's group map, which orders the launchers of one update.
     Launcher(QObject* parent, const QString& programPath, const VerifiedPackage& package,
         const QMap<std::int32_t, std::int32_t>& groups, LaunchContext context = applicationLaunchContext());
+    // Stops a running copy and waits for it; a private copy not handed on goes.
+    ~Launcher() override;
 
     QString programPath() const { return programPath_; }
     const VerifiedPackage& package() const { return package_; }
@@ -31,34 +41,56 @@ public:
     QByteArray digest() const;
     QMap<std::int32_t, std::int32_t> groups() const { return groups_; }
 
+    static QString stagingText();
+    // The warning for a package that failed its copy: the program and why.
+    static QString notVerifiedText(const QString& program, const QString& why);
+
 protected:
     // Asks Continue/Cancel; on Cancel reports finished(false) and returns false.
     bool confirm(const QString& text, Qt::TextFormat format);
-    // Copies the package into the private folder (stagedFolder()) and returns the program's copy
-    // in it; on failure reports finished(false) and returns empty.
-    QString stage();
-    // The private copy of the package, ending in "/"; empty before stage().
+    // Copies the package into the private folder (stagedFolder()) on a thread of its own, behind
+    // the progress dialog, while the main thread goes on; then calls staged with the program's
+    // copy in it, from the event loop. A failed copy warns with the reason; a failed or
+    // cancelled one reports finished(false) and calls nothing. [main-thread]
+    void stage(std::function<void(const QString& program)> staged);
+    // The private copy of the package, ending in "/"; empty before the copy has ended.
     QString stagedFolder() const { return staged_; }
+    // Hands the private copy on: it no longer goes with the launcher.
+    QString takeStagedFolder();
     // Reports once; later calls do nothing.
     void report(bool ok);
 
     LaunchContext context_;
 
 private:
+    void stagingEnded();
+
     QString programPath_;
     VerifiedPackage package_;
     QMap<std::int32_t, std::int32_t> groups_;
-    QString staged_;
     bool reported_ = false;
+    // The copy: the thread, its request to stop, its result (read after the join), and the
+    // latest progress for the dialog, posted at most once at a time.
+    std::thread stager_;
+    std::atomic<bool> cancelStaging_ { false };
+    QString staged_;
+    QString stagingWhy_;
+    std::function<void(const QString& program)> whenStaged_;
+    std::unique_ptr<LaunchProgress> progress_;
+    std::atomic<qint64> copied_ { 0 };
+    std::atomic<qint64> toCopy_ { 0 };
+    std::atomic<bool> progressPosted_ { false };
 };
 
 // Starts the firmware updater with "-r" and waits for it: a normal exit with a code other than
-// 0 lets the update go on; exit code 0, a crash or a start failure stops it.
+// 0 lets the update go on; exit code 0, a crash or a start failure stops it. The updater runs on
+// by itself once started (UpdaterProcess.h): nothing of the application ends it, and its private
+// copy goes when it has ended.
 class FirmUpdater : public Launcher {
     Q_OBJECT
 public:
     using Launcher::Launcher;
-    // Waits for a running updater; the private copy of its package goes.
+    // A running updater runs on; its end is no longer reported.
     ~FirmUpdater() override;
 
     void execute() override;
@@ -70,7 +102,9 @@ private Q_SLOTS:
     void process_err(QProcess::ProcessError error);
 
 private:
-    QProcess* process_ = nullptr;
+    void start(const QString& program);
+
+    QPointer<UpdaterProcess> process_;
 };
 
 // The program and arguments that start an installer, chosen by the installer's suffix.
@@ -106,6 +140,8 @@ public:
     static QString startFailedText(const QString& program);
 
 private:
+    void start(const QString& program);
+
     QString displayName_;
 };
 

@@ -2,13 +2,17 @@
 // copy of it that a launcher starts. The unpacked folder lies where the person downloads to, open
 // to other programs: what runs, and every file it reads from its package, is a copy made in the
 // user's private folder (PrivateFolder.h), each file read once through one descriptor and hashed
-// as it is copied. A file changed after the check is then either refused while it is copied or
-// changes nothing that runs.
+// as it is copied, never beyond the size it was unpacked with. A file changed after the check is
+// then either refused while it is copied (one that grew at once, before it is read) or changes
+// nothing that runs.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <atomic>
+#include <functional>
 
 namespace qb::updater {
 
@@ -17,6 +21,7 @@ struct PackageEntry {
     QString path; // below the package's folder, "/"-separated, no "/" at either end
     Kind kind = Kind::File;
     QByteArray digest; // SHA-256 of a file's bytes or of a link's target text; empty for a folder
+    qint64 size = 0; // bytes of a file or of a link's target text as unpacked; 0 for a folder
 
     bool operator==(const PackageEntry&) const = default;
 };
@@ -30,11 +35,22 @@ struct VerifiedPackage {
     const PackageEntry* entryAt(const QString& path) const;
 };
 
+// What a running copy of a package reports, and whether it is to stop.
+struct StageMonitor {
+    // The bytes of the package's files copied so far and those of all its files (the sizes it
+    // was unpacked with), after each piece. Called on the copying thread; may be empty.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // Set: the copy stops within the piece it copies. Null: it never stops.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 // Copies every entry of package into a new folder of the private folder: folders made, links
-// made with their target text, files copied from one descriptor each while hashed. Returns the
-// new folder, ending in "/", when every entry has its digest; else empty, nothing stays, and why
-// (optional) names the entry that differed or what failed. [any-thread]
-QString stagePackage(const VerifiedPackage& package, QString* why = nullptr);
+// made with their target text, files copied from one descriptor each while hashed, each read
+// only when it still has its unpacked size and never beyond it. Returns the new folder, ending
+// in "/", when every entry has its digest; else empty, nothing stays, and why (optional) names
+// the entry that differed or what failed (empty after a cancel). [any-thread]
+QString stagePackage(
+    const VerifiedPackage& package, QString* why = nullptr, const StageMonitor& monitor = {});
 
 // Removes a folder made by stagePackage with everything in it, never following a link. [any-thread]
 void removeStagedPackage(const QString& folder);

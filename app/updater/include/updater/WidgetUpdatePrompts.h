@@ -1,4 +1,5 @@
-// The launchers' questions and warnings as message boxes, titled "tarnQuil QB318".
+// The launchers' questions and warnings as message boxes, and their progress dialog, titled
+// "tarnQuil QB318".
 #pragma once
 
 #include "updater/LaunchContext.h"
@@ -9,6 +10,9 @@ class WidgetUpdatePrompts : public UpdatePrompts {
 public:
     bool askContinue(QObject* parent, const QString& text, Qt::TextFormat format) override;
     void warn(QObject* parent, const QString& text) override;
+    // An application-modal QProgressDialog with "Cancel", shown once the work has taken a few
+    // seconds.
+    std::unique_ptr<LaunchProgress> showProgress(QObject* parent, const QString& text) override;
 };
 
 // Installs the widget forms of the updater's dialogs (downloads and launchers) for the life of

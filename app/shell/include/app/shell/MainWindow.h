@@ -3,7 +3,9 @@
 // owns the switcher, turns its reports into the events 1003 and 1004, keeps the console
 // disabled while the application does not own the device and tells the user, 4000 ms later,
 // when another application keeps it. It restores and stores its position and loads and saves
-// the settings file (at close, and whenever scenes were stored). GUI thread only, except
+// the settings file (at close, and whenever scenes were stored). It does not close while an
+// update program the application started runs (a firmware write must never be cut short): a
+// person is told so, a stop request waits for the program's end. GUI thread only, except
 // onSwitcherNotify.
 #pragma once
 
@@ -69,6 +71,13 @@ public:
     virtual void moveBy(const QPoint& offset);
     // Closes the window without writing the settings file; the close's result.
     virtual bool closeWithoutSaving();
+    // Closes the window as its close button does, but without a box: while an update program
+    // the application started runs, the close waits for it to end (a process asked to stop).
+    void closeAfterUpdates();
+    // A close waits for the update programs to end.
+    bool isClosePending() const { return closePending_; }
+
+    static QString updateRunningText();
 
     // How long the device may stay away before the user is told.
     static constexpr int kCannotUseDelayMs = 4000;
@@ -101,6 +110,7 @@ private:
     mutable QMutex deviceStateLock_; // busy_ and cannotUseBox_
     QPointer<QMessageBox> cannotUseBox_;
     bool saveOnClose_ = true;
+    bool closePending_ = false;
     bool settingsLoaded_ = false;
     bool settingsWritable_ = true; // false while a refused settings file stays at its place
     std::array<QFont, 5> fonts_;
