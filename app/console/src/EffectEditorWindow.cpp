@@ -53,6 +53,8 @@ constexpr int kStripCount = 4;
 const char* const kReverbFolders[] = { "LUM-Q Hall", "LUM-Q Room", "LUM-Q Plate" };
 const QString kPresetFilter = QStringLiteral("Preset File (*.vstpreset)");
 const QString kPresetSuffix = QStringLiteral(".vstpreset");
+// The name of the objects by which the windows' records mark a plug-in's root as in use.
+const QString kRecordMarker = QStringLiteral("qb318-effect-window-record");
 
 // The parameters a channel window follows: pairing, and the insert slots of its effect kind.
 std::vector<int> channelAddresses(int kind)
@@ -152,11 +154,18 @@ EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect
     , lumQ(static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid)))
     , earlier(static_cast<IQBEffectEarlierPresets*>(root->qt_metacast(IQBEffectEarlierPresets_iid)))
 {
+    marker->setObjectName(kRecordMarker);
 }
 
 EffectPluginRecord::~EffectPluginRecord()
 {
+    QObject* root = marker->parent();
     delete marker;
+    // The root outlives every window (the library stays loaded) and keeps the server it was
+    // given for its next editor: the last record on it takes the server back, or the server
+    // would live on until the process unloads its plug-ins, after the server's own module.
+    if (effect && root->findChildren<QObject*>(kRecordMarker, Qt::FindDirectChildrenOnly).isEmpty())
+        effect->setMemoryApi(nullptr);
 }
 
 EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind,

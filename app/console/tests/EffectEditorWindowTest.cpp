@@ -108,8 +108,9 @@ void writePreset(const char* plugin, IQBMemAPI* mem, const QString& path)
     QBClassId id = fx->classId();
     Kolvarden::FUID fuid(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(fx->component(), controllerOf(fx->component()).get())
+    EXPECT_TRUE(Kolvarden::Vst::PresetSaver(fx->component(), controllerOf(fx->component()).get())
                     .save(QFile::encodeName(path).constData(), fuid));
+    fx->setMemoryApi(nullptr);
 }
 
 // A preset file of the earlier editors: the class id and a component chunk only.
@@ -180,9 +181,10 @@ protected:
         for (auto& w : windows_)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qb::test::forgetServerInPlugIns();
         setup_.reset();
         mem_->Release();
+        // The windows gave the plug-ins' roots back their server when they went.
+        EXPECT_EQ(qb::mem::memapiObjectCount(), 0u);
     }
     SetupDataParts parts() { return qb::test::serverParts(mem_); }
     EffectEditorWindow* channelWindow(int kind, int ch, QRect main = QRect(QPoint(10, 10), QPoint(300, 100)))

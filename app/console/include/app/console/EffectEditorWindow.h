@@ -31,7 +31,8 @@ class PushButtonController;
 class SetupData;
 
 // One loaded editor. The editor is a child of the window; the marker object, a child of the
-// plug-in's root, lives as long as the record.
+// plug-in's root, lives as long as the record. The last record on a root detaches the plug-in
+// from the memory server when it goes (the window deletes its editors first).
 struct EffectPluginRecord {
     EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect);
     ~EffectPluginRecord();
