@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -110,19 +111,28 @@ constexpr Kolvarden::int64 kMaxEarlierChunk = 1 << 16;
 
 } // namespace
 
-QStringList EffectEditorWindow::pluginFiles(const QString& folder)
+QStringList EffectEditorWindow::pluginFiles(const QString& folder, QStringList* refusals)
 {
+    auto refuse = [&](const QString& text) {
+        if (refusals)
+            refusals->append(text);
+    };
     const QByteArray native = QFile::encodeName(folder);
     const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    if (dir < 0) {
+        refuse(tr("The folder %1 cannot be opened: %2.").arg(folder, cLibraryText(errno, "")));
         return {};
+    }
     const std::string where = "the effect-editor folder " + folder.toStdString();
     struct stat st { };
     QStringList files;
     if (::fstat(dir, &st) != 0) {
-        qb::osal::reportRefusal(where + " cannot be inspected: " + std::strerror(errno));
+        const int error = errno;
+        qb::osal::reportRefusal(where + " cannot be inspected: " + std::strerror(error));
+        refuse(tr("The folder %1 is not used: %2.").arg(folder, cLibraryText(error, "")));
     } else if (const char* why = qb::osal::untrustedBecause(st)) {
         qb::osal::reportRefusal(where + " is not used: " + why);
+        refuse(tr("The folder %1 is not used: %2.").arg(folder, untrustedText(why)));
     } else {
         // Only shared libraries, each a regular file of a trusted owner (no link).
         const QStringList names
@@ -130,20 +140,46 @@ QStringList EffectEditorWindow::pluginFiles(const QString& folder)
         for (const QString& name : names) {
             const QByteArray entry = QFile::encodeName(name);
             const char* bad = nullptr;
-            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            QString said;
+            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                said = cLibraryText(errno, "");
                 bad = "cannot be inspected";
-            else if (!S_ISREG(st.st_mode))
+            } else if (S_ISLNK(st.st_mode)) {
+                said = tr("it is a link to another file");
+                bad = "is a link";
+            } else if (!S_ISREG(st.st_mode)) {
+                said = tr("it is not a plain file");
                 bad = "is not a regular file";
-            else
-                bad = qb::osal::untrustedBecause(st);
-            if (bad)
+            } else if ((bad = qb::osal::untrustedBecause(st))) {
+                said = untrustedText(bad);
+            }
+            if (bad) {
                 qb::osal::reportRefusal(where + ": " + name.toStdString() + " is not loaded: " + bad);
-            else
+                refuse(tr("%1 is not used: %2.").arg(name, said));
+            } else {
                 files.append(QDir(folder).absoluteFilePath(name));
+            }
         }
     }
     ::close(dir);
     return files;
+}
+
+QString EffectEditorWindow::untrustedText(const char* why)
+{
+    // The owner check's reasons, as a user reads them.
+    static const struct {
+        const char* why;
+        const char* text;
+    } kTexts[] = {
+        { "owned by another user", QT_TR_NOOP("another user owns it") },
+        { "writable by every user", QT_TR_NOOP("every user may change it") },
+        { "writable by another group", QT_TR_NOOP("another group may change it") },
+    };
+    for (const auto& entry : kTexts)
+        if (std::strcmp(why, entry.why) == 0)
+            return tr(entry.text);
+    return QString::fromUtf8(why);
 }
 
 EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect)
@@ -326,15 +362,22 @@ QWidget* EffectEditorWindow::currentEditor() const
 bool EffectEditorWindow::loadEditorPlugin(bool reverb)
 {
     // Only the plug-in folder, and only what no other user can have changed.
-    const QStringList files = pluginFiles(QCoreApplication::applicationDirPath() + QStringLiteral("/fx"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/fx");
+    QStringList problems;
+    const QStringList files = pluginFiles(folder, &problems);
     for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
         QPluginLoader loader(file);
         QObject* root = loader.instance();
-        if (!root)
+        if (!root) {
+            problems.append(tr("%1 cannot be loaded: %2").arg(name, loader.errorString()));
             continue;
+        }
         auto* effect = static_cast<IQBEffect*>(root->qt_metacast(IQBEffect_iid));
-        if (!effect)
+        if (!effect) {
+            problems.append(tr("%1 is not an effect editor.").arg(name));
             continue;
+        }
         auto* chFx = static_cast<IQBEffectChFx*>(root->qt_metacast(IQBEffectChFx_iid));
         auto* lumQ = static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid));
         if (!reverb) {
@@ -352,8 +395,11 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         QWidget* editor = effect->createEditor(this, device::kUsbProductId);
         if (!editor)
             editor = effect->createEditor(this, device::kUsbProductId);
-        if (!editor)
+        if (!editor) {
+            problems.append(tr("%1 did not open its editor.").arg(name));
             continue;
+        }
+        showNotice({});
         sizeToEditor(effect, editor);
         // The editor may change its size later (a zoom, another build of its effect).
         editor->installEventFilter(this);
@@ -364,7 +410,53 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         editor->show();
         return true;
     }
+    QStringList lines { tr("No editor for %1 can be shown.").arg(effectName()) };
+    if (!files.isEmpty() || problems.isEmpty())
+        lines.append(tr("None of the files in %1 is a usable editor for this effect.").arg(folder));
+    for (const QString& problem : problems)
+        lines.append(QStringLiteral("- ") + problem);
+    showNotice(lines);
     return false;
+}
+
+QString EffectEditorWindow::effectName() const
+{
+    static const char* const kModels[] = { "Clean", "Crunch", "Lead", "Drive" };
+    if (reverb_)
+        return QLatin1String(kReverbFolders[std::clamp(reverbType_, 0, 2)]);
+    if (kind_ != 1)
+        return windowTitle();
+    return windowTitle() + QLatin1Char(' ')
+        + QLatin1String(kModels[std::clamp(setup_ ? setup_->chFxTypeIndex(channel_) : 0, 0, 3)]);
+}
+
+void EffectEditorWindow::showNotice(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        if (notice_)
+            notice_->hide();
+        return;
+    }
+    if (!notice_) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("notice"));
+        notice_->setWordWrap(true);
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        notice_->setContentsMargins(8, 6, 8, 8);
+        QPalette pal = notice_->palette();
+        pal.setColor(QPalette::WindowText, QColor(204, 204, 204));
+        notice_->setPalette(pal);
+    }
+    notice_->setText(lines.join(QLatin1Char('\n')));
+    // As wide as its longest line allows on a screen, wrapped beyond that.
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, notice_->fontMetrics().horizontalAdvance(line));
+    const int width = std::clamp(widest + 16 + 2, kMinEditorWidth, kMaxNoticeWidth);
+    notice_->resize(width, notice_->heightForWidth(width));
+    fitEditor(notice_->size(), notice_);
+    notice_->show();
 }
 
 void EffectEditorWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
@@ -465,6 +557,7 @@ void EffectEditorWindow::setReverbType(int type)
     for (auto& record : records_) {
         if (record->lumQ && record->lumQ->effectType() == type) {
             current_ = record.get();
+            showNotice({});
             if (record->editor)
                 record->editor->show();
             sizeToEditor(record->effect, record->editor);

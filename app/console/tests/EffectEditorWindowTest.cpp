@@ -269,10 +269,18 @@ TEST_P(EditorRefusalTest, AsksTwiceThenGoesWithout)
     qputenv("QB_FX_REFUSE_EDITORS", QByteArray::number(GetParam().refusals));
     EffectEditorWindow* w = channelWindow(0, 0);
     EXPECT_EQ(w->currentEditor() != nullptr, GetParam().editor);
-    if (!GetParam().editor) {
-        EXPECT_EQ(w->size(), QSize(421, 30)) << "the title bar only";
-        EXPECT_EQ(w->presetList()->count(), 0);
+    if (GetParam().editor) {
+        EXPECT_TRUE(!w->notice() || w->notice()->isHidden());
+        return;
     }
+    ASSERT_TRUE(w->notice() && w->notice()->isVisible()) << "the window says why it is empty";
+    EXPECT_TRUE(w->notice()->text().startsWith(
+        QStringLiteral("No editor for Prime Zone Blending Ch.Strip can be shown.\n")));
+    EXPECT_TRUE(
+        w->notice()->text().contains(QStringLiteral("\n- QB318FxChStrip.so did not open its editor.")))
+        << w->notice()->text().toStdString();
+    EXPECT_TRUE(w->rect().contains(w->notice()->geometry()));
+    EXPECT_EQ(w->presetList()->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EditorRefusalTest,

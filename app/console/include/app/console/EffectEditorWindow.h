@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QMimeData;
 
 namespace qb::app {
@@ -52,6 +53,8 @@ class EffectEditorWindow : public EffectWindow {
 public:
     static constexpr int kMinEditorWidth = 417;
     static constexpr int kMinEditorHeight = 30;
+    // The notice in place of a missing editor wraps its lines beyond this width.
+    static constexpr int kMaxNoticeWidth = 720;
 
     // Builds and shows the window. kind: 0 channel strip, 1 amp (channel windows); reverbType:
     // 0 hall, 1 room, 2 plate (reverb window). mainRect: left, top, right, bottom of the main
@@ -82,8 +85,14 @@ public:
     static QString droppedPresetPath(const QMimeData* data);
     // The plug-in libraries ("*.so") of folder that may be loaded: none when the folder may be
     // changed by another user, and only regular files that no other user may change (each
-    // refusal is reported, see qb::osal::reportRefusal). Absolute paths, in folder order.
-    static QStringList pluginFiles(const QString& folder);
+    // refusal is reported, see qb::osal::reportRefusal, and with refusals set appended to it
+    // as a sentence for the user naming the file or folder and why). Absolute paths, in
+    // folder order.
+    static QStringList pluginFiles(const QString& folder, QStringList* refusals = nullptr);
+    // Why the window shows no editor, as the window shows it below its title bar (which file
+    // of the plug-in folder was refused or failed, and why); null or hidden while an editor
+    // is shown.
+    QLabel* notice() const { return notice_; }
     // Where a window of size opens when it has no stored position: below the main window
     // (mainRect: left, top, right, bottom), then clear of the other effect windows shown, on
     // one of the screens' available areas; when no such place exists, the first one pulled
@@ -127,7 +136,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Loads the first plug-in of the folder that edits this window's effect; without one the
+    // window's notice says why.
     bool loadEditorPlugin(bool reverb);
+    // The effect as the user knows it: the window's title, with the amp model or reverb type.
+    QString effectName() const;
+    // Shows lines in place of the editor, the window sized to them; no lines hide it.
+    void showNotice(const QStringList& lines);
+    static QString untrustedText(const char* why);
     void sizeToEditor(IQBEffect* effect, QWidget* editor);
     void fitEditor(const QSize& wanted, QWidget* editor);
     void setReverbType(int type);
@@ -156,6 +172,7 @@ private:
     ComboBoxController* chCombo_ = nullptr;
     CustomComboBoxController* presetCombo_ = nullptr;
     PushButtonController* closeButton_ = nullptr;
+    QLabel* notice_ = nullptr;
     std::unique_ptr<MySettings> settings_;
     QMap<int, QString> presetOfChannel_;
     QPixmap toolbarLeft_;
