@@ -2,6 +2,7 @@
 
 #include "app/console/CMenuStyle.h"
 #include "app/console/CustomComboBoxController.h"
+#include "app/console/PresetScanner.h"
 #include "app/console/PushButtonController.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/FxEvent.h"
@@ -68,15 +69,14 @@ Kolvarden::FUID toFuid(const QBClassId& id)
     return Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
 }
 
-// Two paths name the same file. Compared case-sensitively: on this system two presets may
-// differ only by case.
-bool sameFile(const QString& a, const QString& b)
+// What names one file under any of its paths: its canonical path, the absolute one for a file
+// that is not there. Compared case-sensitively: on this system two presets may differ only by
+// case.
+QString fileIdentity(const QString& path)
 {
-    QString ca = QFileInfo(a).canonicalFilePath();
-    QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 // The machine-wide application-data folder; the home folder when none is known.
@@ -216,6 +216,7 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
     , channel_(ch)
     , observer_(std::make_unique<FxMemObserver>(this))
     , settings_(std::make_unique<MySettings>())
+    , presetScanner_(std::make_unique<PresetScanner>())
 {
     if (api_)
         api_->AddRef();
@@ -321,6 +322,7 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
 
 EffectEditorWindow::~EffectEditorWindow()
 {
+    presetScanner_.reset();
     if (api_) {
         if (reverb_) {
             api_->removeObserver(kReverbTypeAddress, 0, observer_.get());
@@ -627,34 +629,39 @@ void EffectEditorWindow::rememberWorkingFolder(const QString& file)
 
 int EffectEditorWindow::presetIndexOf(const QString& path) const
 {
-    for (int i = 0; presetCombo_ && i < presetCombo_->count(); ++i)
-        if (sameFile(presetCombo_->itemData(i).toString(), path))
-            return i;
-    return -1;
+    return presetIndex_.value(fileIdentity(path), -1);
+}
+
+void EffectEditorWindow::appendPreset(const QString& path, const QString& identity)
+{
+    presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
+    presetIndex_.insert(identity, presetCombo_->count() - 1);
 }
 
 void EffectEditorWindow::addPresets(const QString& folder, bool clear)
 {
     if (!presetCombo_ || !current_ || !current_->effect)
         return;
-    QSignalBlocker block(presetCombo_);
-    if (clear)
+    if (clear) {
+        QSignalBlocker block(presetCombo_);
+        presetScanner_->cancel();
         presetCombo_->clear();
+        presetIndex_.clear();
+    }
     QList<QBClassId> ids;
     current_->effect->presetClassIds(ids);
-    const QStringList files
-        = QDir(folder).entryList({ QStringLiteral("*.vstpreset") }, QDir::Files, QDir::Unsorted);
-    for (const QString& name : files) {
-        QString path = folder + QLatin1Char('/') + name;
-        for (const QBClassId& id : ids) {
-            if (presetIndexOf(path) >= 0)
-                break;
-            if (Kolvarden::Vst::checkPresetClassId(QFile::encodeName(path).constData(), toFuid(id)) == 1) {
-                presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
-                break;
-            }
-        }
-    }
+    // A file is listed once, whichever folder or path it was met under.
+    presetScanner_->scan(folder, ids, [this](const PresetScanner::Batch& batch) {
+        QSignalBlocker block(presetCombo_);
+        for (const ScannedPreset& preset : batch)
+            if (!presetIndex_.contains(preset.identity))
+                appendPreset(preset.path, preset.identity);
+    });
+}
+
+bool EffectEditorWindow::presetsListed() const
+{
+    return presetScanner_->idle();
 }
 
 void EffectEditorWindow::selectOrAddPreset(const QString& path)
@@ -662,7 +669,7 @@ void EffectEditorWindow::selectOrAddPreset(const QString& path)
     QSignalBlocker block(presetCombo_);
     int index = presetIndexOf(path);
     if (index < 0) {
-        presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
+        appendPreset(path, fileIdentity(path));
         index = presetCombo_->count() - 1;
     }
     presetCombo_->setCurrentIndex(index, false);

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -305,6 +306,7 @@ TEST_F(EffectEditorWindowTest, ReverbEditorsFollowTheDevicesReverbType)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentEffect() == standIn("QB318FxPlate"); }, kWait));
     EXPECT_TRUE(hall->isHidden());
     EXPECT_EQ(w->reverbType(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->presetsListed(); }, kWait));
     ASSERT_EQ(w->presetList()->count(), 1) << "only the plate's presets of its folder";
     EXPECT_EQ(w->presetList()->itemText(0), QStringLiteral("Bright"));
 
@@ -423,6 +425,7 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EffectEditorWindow* second = channelWindow(0, 1);
     ASSERT_TRUE(second->currentEditor());
     EXPECT_NE(second->currentEditor(), w->currentEditor()) << "one editor per window from the shared root";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->presetsListed(); }, kWait));
     QStringList names;
     for (int i = 0; i < second->presetList()->count(); ++i)
         names << second->presetList()->itemText(i);
@@ -441,6 +444,58 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Missing.vstpreset")));
     EXPECT_TRUE(boxes.shown().back().text.endsWith(
         QStringLiteral(" : ") + folder + QStringLiteral("/Missing.vstpreset")));
+}
+
+TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrLeftoverFiles)
+{
+    constexpr int kPresets = 20000;
+    const QString folder = QDir::homePath() + QStringLiteral("/many presets");
+    QDir().mkpath(folder);
+    writePreset("QB318FxChStrip", mem_, folder + QStringLiteral("/Preset 00000.vstpreset"));
+    writePreset("QB318FxHall", mem_, folder + QStringLiteral("/Reverb.vstpreset"));
+    QFile first(folder + QStringLiteral("/Preset 00000.vstpreset"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    auto write = [&](const QString& name) {
+        QFile out(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    };
+    QSet<QString> expected { QStringLiteral("Preset 00000") };
+    for (int i = 1; i < kPresets; ++i) {
+        const QString name = QStringLiteral("Preset %1").arg(i, 5, 10, QLatin1Char('0'));
+        write(name + QStringLiteral(".vstpreset"));
+        expected.insert(name);
+    }
+    // What a save killed mid-write leaves, a hidden file, and a second name of a listed file.
+    write(QStringLiteral("Interrupted.vstpreset.4242-0.tmp"));
+    write(QStringLiteral(".Hidden.vstpreset"));
+    ASSERT_EQ(::symlink("Preset 00007.vstpreset",
+                  QFile::encodeName(folder + QStringLiteral("/Alias.vstpreset")).constData()),
+        0);
+    MySettings().setValue(QStringLiteral("FX/FX0/WorkingFolder0"), folder);
+
+    // A window closed while it reads the folder stops reading it.
+    delete channelWindow(0, 1);
+
+    EffectEditorWindow* w = channelWindow(0, 0);
+    ASSERT_TRUE(w->currentEditor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->presetsListed(); }, 20 * kWait));
+
+    QSet<QString> listed;
+    for (int i = 0; i < w->presetList()->count(); ++i)
+        listed.insert(w->presetList()->itemText(i));
+    EXPECT_EQ(w->presetList()->count(), kPresets) << "each file once";
+    EXPECT_EQ(listed, expected);
+
+    // A file saved under a name of the folder is the entry already listed.
+    qb::test::ScriptedFileDialogs dialogs;
+    qb::test::ScriptedMessageBoxes boxes;
+    dialogs.answer(folder + QStringLiteral("/Preset 12345"));
+    boxes.answer(QMessageBox::Yes);
+    w->fileSave();
+    EXPECT_EQ(w->presetList()->count(), kPresets);
+    EXPECT_EQ(w->presetList()->currentText(), QStringLiteral("Preset 12345"));
 }
 
 TEST_F(EffectEditorWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)

@@ -11,6 +11,7 @@
 #include "fxeditors/IQBEffect.h"
 #include "memapi/IQBMemAPI.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPixmap>
 #include <QPointer>
@@ -28,6 +29,7 @@ class ComboBoxController;
 class CustomComboBoxController;
 class FxMemObserver;
 class MySettings;
+class PresetScanner;
 class PushButtonController;
 class SetupData;
 
@@ -76,6 +78,9 @@ public:
     int loadedEditorCount() const { return int(records_.size()); }
     ComboBoxController* channelList() const { return chCombo_; }
     CustomComboBoxController* presetList() const { return presetCombo_; }
+    // Every folder the preset list was asked to show has been read into it (the folders are
+    // read on a thread of their own, so that a large one never holds up the window).
+    bool presetsListed() const;
     QSize editorSize() const { return editorSize_; }
 
     // Loads a preset file into the current editor; false (with the warning shown, where there
@@ -154,7 +159,9 @@ private:
     void listPresetFolder();
     void addPresets(const QString& folder, bool clear);
     void selectOrAddPreset(const QString& path);
+    // The entry of the file path names, or -1.
     int presetIndexOf(const QString& path) const;
+    void appendPreset(const QString& path, const QString& identity);
     void placeWindow(const QRect& mainRect);
     void emitClosedAndStorePosition();
     static void emitBoth(EffectEditorWindow* w, int ch, int fxType);
@@ -175,6 +182,8 @@ private:
     QLabel* notice_ = nullptr;
     std::unique_ptr<MySettings> settings_;
     QMap<int, QString> presetOfChannel_;
+    std::unique_ptr<PresetScanner> presetScanner_;
+    QHash<QString, int> presetIndex_; // the preset list's entries by the identity of their file
     QPixmap toolbarLeft_;
     QPixmap toolbarRight_;
     QPixmap toolbarCentre_;

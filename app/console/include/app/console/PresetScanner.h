@@ -1,0 +1,75 @@
+// Lists the preset files of folders on a thread of its own, so that a folder of any size never
+// holds up the window that shows them. The folders are read one after the other in the order
+// asked for: every regular file of the folder named "*.vstpreset" (in any case; hidden files
+// and the temporary files of a save under way or interrupted, "*.vstpreset.PID-N.tmp", are not
+// presets) whose class id is one of the ids given, in the folder's order. Each file is read at
+// most once per id: the time grows with the folder's size alone. Results reach the caller in
+// batches on the thread that made the scanner. [main-thread] unless marked.
+#pragma once
+
+#include "fxeditors/IQBEffect.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace qb::app {
+
+struct ScannedPreset {
+    QString path; // folder + "/" + the file's name
+    QString identity; // the canonical path: one file under any of its names
+};
+
+class PresetScanner {
+public:
+    using Batch = std::vector<ScannedPreset>;
+    using Deliver = std::function<void(const Batch&)>;
+
+    PresetScanner();
+    // Stops the folder being read and joins the thread; nothing is delivered after.
+    ~PresetScanner();
+    PresetScanner(const PresetScanner&) = delete;
+    PresetScanner& operator=(const PresetScanner&) = delete;
+
+    // Reads folder after the folders asked for before; deliver gets its presets in batches,
+    // on this thread from its event loop. A folder that cannot be read delivers nothing.
+    void scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver);
+    // Forgets every folder asked for: nothing more of them is delivered.
+    void cancel();
+    // Every folder asked for since the last cancel has been read and delivered.
+    bool idle() const { return outstanding_ == 0; }
+
+private:
+    struct Job {
+        QString folder;
+        QList<QBClassId> ids;
+        Deliver deliver;
+        unsigned generation;
+    };
+
+    // On the scanner's own thread.
+    void run();
+    void read(const Job& job);
+    void post(const Job& job, Batch batch, bool last);
+
+    std::unique_ptr<QObject> context_; // receives the batches; gone with the scanner
+    int outstanding_ = 0;
+    std::atomic<unsigned> generation_ { 0 };
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_; // lock held
+    bool stop_ = false; // lock held
+    std::thread thread_;
+};
+
+} // namespace qb::app

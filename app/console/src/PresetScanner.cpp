@@ -1,0 +1,142 @@
+#include "app/console/PresetScanner.h"
+
+#include "sdk/vst/PresetLoader.h"
+
+#include <QFile>
+#include <QObject>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <pthread.h>
+#include <strings.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace qb::app {
+
+namespace {
+
+// Presets found are handed over this many at a time: few enough events for a large folder,
+// soon enough for the first entries to show.
+constexpr std::size_t kBatchSize = 256;
+
+bool isPresetName(const char* name)
+{
+    static constexpr char kSuffix[] = ".vstpreset";
+    const std::size_t length = std::strlen(name);
+    const std::size_t suffix = sizeof kSuffix - 1;
+    return name[0] != '.' && length > suffix && ::strcasecmp(name + length - suffix, kSuffix) == 0;
+}
+
+} // namespace
+
+PresetScanner::PresetScanner()
+    : context_(std::make_unique<QObject>())
+    , thread_([this] { run(); })
+{
+}
+
+PresetScanner::~PresetScanner()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+    thread_.join();
+    // Batches posted and not yet delivered go with their receiver.
+    context_.reset();
+}
+
+void PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver)
+{
+    ++outstanding_;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job { folder, ids, std::move(deliver), generation_.load() });
+    }
+    wake_.notify_all();
+}
+
+void PresetScanner::cancel()
+{
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    jobs_.clear();
+    outstanding_ = 0;
+}
+
+void PresetScanner::run()
+{
+    pthread_setname_np(pthread_self(), "qb318-presets");
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (stop_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        read(job);
+    }
+}
+
+void PresetScanner::read(const Job& job)
+{
+    Batch batch;
+    const QByteArray folder = QFile::encodeName(job.folder);
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (generation_ != job.generation)
+                break;
+            if (!isPresetName(entry->d_name))
+                continue;
+            const std::string path = folder.toStdString() + '/' + entry->d_name;
+            // Regular files only (a link to one counts): opening a pipe or a device would hang.
+            struct stat st { };
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            for (const QBClassId& id : job.ids) {
+                const int answer = Kolvarden::Vst::checkPresetClassId(
+                    path.c_str(), Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes)));
+                if (answer == 1) {
+                    char resolved[PATH_MAX];
+                    const char* canonical = ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
+                    batch.push_back({ QFile::decodeName(path.c_str()), QFile::decodeName(canonical) });
+                    break;
+                }
+                if (answer < 0)
+                    break; // unreadable: no other id will read it either
+            }
+            if (batch.size() >= kBatchSize)
+                post(job, std::exchange(batch, {}), false);
+        }
+        ::closedir(dir);
+    }
+    post(job, std::move(batch), true);
+}
+
+void PresetScanner::post(const Job& job, Batch batch, bool last)
+{
+    const unsigned generation = job.generation;
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, generation, last, deliver = job.deliver, batch = std::move(batch)] {
+            if (generation != generation_)
+                return;
+            if (!batch.empty())
+                deliver(batch);
+            if (last && outstanding_ > 0)
+                --outstanding_;
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace qb::app
