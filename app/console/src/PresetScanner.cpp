@@ -1,20 +1,25 @@
 #include "app/console/PresetScanner.h"
 
-#include "sdk/vst/PresetLoader.h"
+#include "sdk/vst/FileStream.h"
+#include "sdk/vst/PresetFile.h"
 
 #include <QFile>
 #include <QObject>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <pthread.h>
 #include <strings.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::app {
 
@@ -30,6 +35,31 @@ bool isPresetName(const char* name)
     const std::size_t length = std::strlen(name);
     const std::size_t suffix = sizeof kSuffix - 1;
     return name[0] != '.' && length > suffix && ::strcasecmp(name + length - suffix, kSuffix) == 0;
+}
+
+// The class id of the preset file at path; nothing when it is no regular file (a link to one
+// counts) or its chunk list cannot be read. Opened without waiting, so that a pipe or a device
+// put there never holds up the scan.
+std::optional<Kolvarden::FUID> presetClassId(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st { };
+    std::FILE* file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Kolvarden::Vst::FileStream* stream = Kolvarden::Vst::FileStream::adopt(file);
+    std::optional<Kolvarden::FUID> id;
+    {
+        Kolvarden::Vst::PresetFile preset(stream);
+        if (preset.readChunkList())
+            id = preset.classId();
+    }
+    stream->release();
+    return id;
 }
 
 } // namespace
@@ -99,21 +129,16 @@ void PresetScanner::read(const Job& job)
             if (!isPresetName(entry->d_name))
                 continue;
             const std::string path = folder.toStdString() + '/' + entry->d_name;
-            // Regular files only (a link to one counts): opening a pipe or a device would hang.
-            struct stat st { };
-            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            const std::optional<Kolvarden::FUID> classId = presetClassId(path.c_str());
+            if (!classId)
                 continue;
             for (const QBClassId& id : job.ids) {
-                const int answer = Kolvarden::Vst::checkPresetClassId(
-                    path.c_str(), Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes)));
-                if (answer == 1) {
+                if (*classId == Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes))) {
                     char resolved[PATH_MAX];
                     const char* canonical = ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
                     batch.push_back({ QFile::decodeName(path.c_str()), QFile::decodeName(canonical) });
                     break;
                 }
-                if (answer < 0)
-                    break; // unreadable: no other id will read it either
             }
             if (batch.size() >= kBatchSize)
                 post(job, std::exchange(batch, {}), false);

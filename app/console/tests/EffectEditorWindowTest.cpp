@@ -467,9 +467,11 @@ TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrL
         write(name + QStringLiteral(".vstpreset"));
         expected.insert(name);
     }
-    // What a save killed mid-write leaves, a hidden file, and a second name of a listed file.
+    // What a save killed mid-write leaves, a hidden file, a pipe, and a second name of a listed
+    // file.
     write(QStringLiteral("Interrupted.vstpreset.4242-0.tmp"));
     write(QStringLiteral(".Hidden.vstpreset"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Pipe.vstpreset")).constData(), 0644), 0);
     ASSERT_EQ(::symlink("Preset 00007.vstpreset",
                   QFile::encodeName(folder + QStringLiteral("/Alias.vstpreset")).constData()),
         0);

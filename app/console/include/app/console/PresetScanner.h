@@ -1,10 +1,10 @@
 // Lists the preset files of folders on a thread of its own, so that a folder of any size never
 // holds up the window that shows them. The folders are read one after the other in the order
-// asked for: every regular file of the folder named "*.vstpreset" (in any case; hidden files
-// and the temporary files of a save under way or interrupted, "*.vstpreset.PID-N.tmp", are not
-// presets) whose class id is one of the ids given, in the folder's order. Each file is read at
-// most once per id: the time grows with the folder's size alone. Results reach the caller in
-// batches on the thread that made the scanner. [main-thread] unless marked.
+// asked for: every regular file of the folder named "*.vstpreset" (in any case) whose class id
+// is one of the ids given, in the folder's order. Hidden files, pipes and devices (never waited
+// on) and the temporary files of a save under way or interrupted ("*.vstpreset.PID-N.tmp") are
+// not presets. Each file is read once: the time grows with the folder's size alone. Results
+// reach the caller in batches on the thread that made the scanner. [main-thread]
 #pragma once
 
 #include "fxeditors/IQBEffect.h"
