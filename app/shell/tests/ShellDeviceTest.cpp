@@ -410,7 +410,10 @@ TEST_P(QuitWithEffectWindow, NothingOfTheServerOutlivesTheWindow)
 {
     const QuitCase& c = GetParam();
     const int threadsBefore = unnamedThreads();
+    control("set ChSendMixBus1Level 3 77");
     startUsable();
+    // The device's memory has come: it would switch an effect switched on before it off again.
+    ASSERT_TRUE(pumpUntil([&] { return serverValue(mem::ChSendMixBus1Level, 3) == 77; }));
     SetupData* setup = areas().setupData();
     if (c.strip < 0) {
         control("set FxRevType 0 " + std::to_string(c.type));
