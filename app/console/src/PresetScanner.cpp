@@ -77,20 +77,26 @@ PresetScanner::~PresetScanner()
         stop_ = true;
         ++generation_;
     }
-    wake_.notify_all();
+    workToDo_.notify_all();
     thread_.join();
-    // Batches posted and not yet delivered go with their receiver.
+    // A wake-up posted and not yet delivered goes with its receiver.
     context_.reset();
 }
 
 void PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver)
 {
-    ++outstanding_;
+    Job job { ++lastNumber_, generation_.load(), QFile::encodeName(folder).toStdString(), {} };
+    for (const QBClassId& id : ids) {
+        ClassId bytes;
+        std::memcpy(bytes.data(), id.bytes, bytes.size());
+        job.ids.push_back(bytes);
+    }
+    pending_.push_back({ job.number, std::move(deliver) });
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job { folder, ids, std::move(deliver), generation_.load() });
+        jobs_.push_back(std::move(job));
     }
-    wake_.notify_all();
+    workToDo_.notify_all();
 }
 
 void PresetScanner::cancel()
@@ -98,7 +104,8 @@ void PresetScanner::cancel()
     std::lock_guard lock(mutex_);
     ++generation_;
     jobs_.clear();
-    outstanding_ = 0;
+    found_.clear();
+    pending_.clear();
 }
 
 void PresetScanner::run()
@@ -108,7 +115,7 @@ void PresetScanner::run()
         Job job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            workToDo_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
             if (stop_)
                 return;
             job = std::move(jobs_.front());
@@ -120,48 +127,73 @@ void PresetScanner::run()
 
 void PresetScanner::read(const Job& job)
 {
-    Batch batch;
-    const QByteArray folder = QFile::encodeName(job.folder);
-    if (DIR* dir = ::opendir(folder.constData())) {
+    std::vector<std::pair<std::string, std::string>> presets;
+    if (DIR* dir = ::opendir(job.folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             if (generation_ != job.generation)
                 break;
             if (!isPresetName(entry->d_name))
                 continue;
-            const std::string path = folder.toStdString() + '/' + entry->d_name;
+            const std::string path = job.folder + '/' + entry->d_name;
             const std::optional<Kolvarden::FUID> classId = presetClassId(path.c_str());
             if (!classId)
                 continue;
-            for (const QBClassId& id : job.ids) {
-                if (*classId == Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes))) {
+            for (const ClassId& id : job.ids) {
+                if (*classId == Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.data()))) {
                     char resolved[PATH_MAX];
-                    const char* canonical = ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
-                    batch.push_back({ QFile::decodeName(path.c_str()), QFile::decodeName(canonical) });
+                    presets.emplace_back(path, ::realpath(path.c_str(), resolved) ? resolved : path);
                     break;
                 }
             }
-            if (batch.size() >= kBatchSize)
-                post(job, std::exchange(batch, {}), false);
+            if (presets.size() >= kBatchSize)
+                hand(job, std::exchange(presets, {}), false);
         }
         ::closedir(dir);
     }
-    post(job, std::move(batch), true);
+    hand(job, std::move(presets), true);
 }
 
-void PresetScanner::post(const Job& job, Batch batch, bool last)
+// Does nothing but hand over under the lock and post the wake-up (through a call of its own),
+// so that the thread sanitizer's suppressions can name it: the wake-up reaches the receiver's
+// thread through Qt's event queue, whose lock the sanitizer cannot see.
+void PresetScanner::hand(const Job& job, std::vector<std::pair<std::string, std::string>> presets, bool last)
 {
-    const unsigned generation = job.generation;
+    std::lock_guard lock(mutex_);
+    found_.push_back({ job.number, job.generation, std::move(presets), last });
+    if (!std::exchange(wakePending_, true))
+        wake();
+}
+
+// Out of line: the sanitizer names a function by the calls it makes.
+__attribute__((noinline)) void PresetScanner::wake()
+{
     QMetaObject::invokeMethod(
-        context_.get(),
-        [this, generation, last, deliver = job.deliver, batch = std::move(batch)] {
-            if (generation != generation_)
-                return;
-            if (!batch.empty())
-                deliver(batch);
-            if (last && outstanding_ > 0)
-                --outstanding_;
-        },
-        Qt::QueuedConnection);
+        context_.get(), [this] { deliverFound(); }, Qt::QueuedConnection);
+}
+
+void PresetScanner::deliverFound()
+{
+    std::vector<Found> found;
+    {
+        std::lock_guard lock(mutex_);
+        found.swap(found_);
+        wakePending_ = false;
+    }
+    for (Found& part : found) {
+        // Found before a cancel, or for a folder no longer asked for.
+        if (part.generation != generation_ || pending_.empty() || pending_.front().number != part.number)
+            continue;
+        Batch batch;
+        batch.reserve(part.presets.size());
+        for (const auto& [path, identity] : part.presets)
+            batch.push_back({ QFile::decodeName(path.c_str()), QFile::decodeName(identity.c_str()) });
+        // The callback may cancel, which empties the list of folders asked for.
+        const Deliver deliver = pending_.front().deliver;
+        if (part.last)
+            pending_.pop_front();
+        if (!batch.empty())
+            deliver(batch);
+    }
 }
 
 } // namespace qb::app

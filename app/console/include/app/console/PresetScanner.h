@@ -12,13 +12,17 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -47,27 +51,46 @@ public:
     // Forgets every folder asked for: nothing more of them is delivered.
     void cancel();
     // Every folder asked for since the last cancel has been read and delivered.
-    bool idle() const { return outstanding_ == 0; }
+    bool idle() const { return pending_.empty(); }
 
 private:
+    // What crosses between the threads holds no Qt type: Qt's shared data and event queue
+    // synchronise in ways the thread sanitizer cannot follow.
+    using ClassId = std::array<std::uint8_t, 16>;
     struct Job {
-        QString folder;
-        QList<QBClassId> ids;
-        Deliver deliver;
+        unsigned number;
         unsigned generation;
+        std::string folder;
+        std::vector<ClassId> ids;
+    };
+    struct Found {
+        unsigned number;
+        unsigned generation;
+        std::vector<std::pair<std::string, std::string>> presets; // path, identity
+        bool last;
+    };
+    struct Pending {
+        unsigned number;
+        Deliver deliver;
     };
 
     // On the scanner's own thread.
     void run();
     void read(const Job& job);
-    void post(const Job& job, Batch batch, bool last);
+    void hand(const Job& job, std::vector<std::pair<std::string, std::string>> presets, bool last);
+    void wake(); // lock held
+    // On the thread that made the scanner: hands what was found to the callers.
+    void deliverFound();
 
-    std::unique_ptr<QObject> context_; // receives the batches; gone with the scanner
-    int outstanding_ = 0;
+    std::unique_ptr<QObject> context_; // receives the wake-ups; gone with the scanner
+    std::deque<Pending> pending_; // the folders asked for and not yet delivered whole
+    unsigned lastNumber_ = 0;
     std::atomic<unsigned> generation_ { 0 };
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable workToDo_;
     std::deque<Job> jobs_; // lock held
+    std::vector<Found> found_; // lock held
+    bool wakePending_ = false; // lock held
     bool stop_ = false; // lock held
     std::thread thread_;
 };
