@@ -21,3 +21,16 @@ if(TARGET qb::app_shell)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app_startup.cpp
     LIBS qb::app_shell qb::app_mixer_testsupport qb::app_resources qb::testsupport qb::app_qt)
 endif()
+
+# Application: an effect window's preset list over a folder of 1,000 to 20,000 presets (the
+# window opens at once; the list in time linear in the folder's size). The editor plug-ins
+# are found in <bin>/fx beside the program.
+if(TARGET qb::app_console AND TARGET qb_fx_plugins)
+  qb_add_bench(NAME bench_preset_list
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_preset_list.cpp
+    LIBS qb::app_console qb::app_resources qb::memserver_testsupport qb::testsupport qb::app_qt
+    DEPENDS qb_fx_plugins)
+  if(TARGET bench_preset_list)
+    set_target_properties(bench_preset_list PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  endif()
+endif()

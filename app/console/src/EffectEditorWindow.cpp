@@ -2,6 +2,7 @@
 
 #include "app/console/CMenuStyle.h"
 #include "app/console/CustomComboBoxController.h"
+#include "app/console/PresetScanner.h"
 #include "app/console/PushButtonController.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/FxEvent.h"
@@ -25,6 +26,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -53,6 +55,8 @@ constexpr int kStripCount = 4;
 const char* const kReverbFolders[] = { "LUM-Q Hall", "LUM-Q Room", "LUM-Q Plate" };
 const QString kPresetFilter = QStringLiteral("Preset File (*.vstpreset)");
 const QString kPresetSuffix = QStringLiteral(".vstpreset");
+// The name of the objects by which the windows' records mark a plug-in's root as in use.
+const QString kRecordMarker = QStringLiteral("qb318-effect-window-record");
 
 // The parameters a channel window follows: pairing, and the insert slots of its effect kind.
 std::vector<int> channelAddresses(int kind)
@@ -65,15 +69,14 @@ Kolvarden::FUID toFuid(const QBClassId& id)
     return Kolvarden::FUID(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
 }
 
-// Two paths name the same file. Compared case-sensitively: on this system two presets may
-// differ only by case.
-bool sameFile(const QString& a, const QString& b)
+// What names one file under any of its paths: its canonical path, the absolute one for a file
+// that is not there. Compared case-sensitively: on this system two presets may differ only by
+// case.
+QString fileIdentity(const QString& path)
 {
-    QString ca = QFileInfo(a).canonicalFilePath();
-    QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 // The machine-wide application-data folder; the home folder when none is known.
@@ -108,19 +111,28 @@ constexpr Kolvarden::int64 kMaxEarlierChunk = 1 << 16;
 
 } // namespace
 
-QStringList EffectEditorWindow::pluginFiles(const QString& folder)
+QStringList EffectEditorWindow::pluginFiles(const QString& folder, QStringList* refusals)
 {
+    auto refuse = [&](const QString& text) {
+        if (refusals)
+            refusals->append(text);
+    };
     const QByteArray native = QFile::encodeName(folder);
     const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    if (dir < 0) {
+        refuse(tr("The folder %1 cannot be opened: %2.").arg(folder, cLibraryText(errno, "")));
         return {};
+    }
     const std::string where = "the effect-editor folder " + folder.toStdString();
     struct stat st { };
     QStringList files;
     if (::fstat(dir, &st) != 0) {
-        qb::osal::reportRefusal(where + " cannot be inspected: " + std::strerror(errno));
+        const int error = errno;
+        qb::osal::reportRefusal(where + " cannot be inspected: " + std::strerror(error));
+        refuse(tr("The folder %1 is not used: %2.").arg(folder, cLibraryText(error, "")));
     } else if (const char* why = qb::osal::untrustedBecause(st)) {
         qb::osal::reportRefusal(where + " is not used: " + why);
+        refuse(tr("The folder %1 is not used: %2.").arg(folder, untrustedText(why)));
     } else {
         // Only shared libraries, each a regular file of a trusted owner (no link).
         const QStringList names
@@ -128,20 +140,46 @@ QStringList EffectEditorWindow::pluginFiles(const QString& folder)
         for (const QString& name : names) {
             const QByteArray entry = QFile::encodeName(name);
             const char* bad = nullptr;
-            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            QString said;
+            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                said = cLibraryText(errno, "");
                 bad = "cannot be inspected";
-            else if (!S_ISREG(st.st_mode))
+            } else if (S_ISLNK(st.st_mode)) {
+                said = tr("it is a link to another file");
+                bad = "is a link";
+            } else if (!S_ISREG(st.st_mode)) {
+                said = tr("it is not a plain file");
                 bad = "is not a regular file";
-            else
-                bad = qb::osal::untrustedBecause(st);
-            if (bad)
+            } else if ((bad = qb::osal::untrustedBecause(st))) {
+                said = untrustedText(bad);
+            }
+            if (bad) {
                 qb::osal::reportRefusal(where + ": " + name.toStdString() + " is not loaded: " + bad);
-            else
+                refuse(tr("%1 is not used: %2.").arg(name, said));
+            } else {
                 files.append(QDir(folder).absoluteFilePath(name));
+            }
         }
     }
     ::close(dir);
     return files;
+}
+
+QString EffectEditorWindow::untrustedText(const char* why)
+{
+    // The owner check's reasons, as a user reads them.
+    static const struct {
+        const char* why;
+        const char* text;
+    } kTexts[] = {
+        { "owned by another user", QT_TR_NOOP("another user owns it") },
+        { "writable by every user", QT_TR_NOOP("every user may change it") },
+        { "writable by another group", QT_TR_NOOP("another group may change it") },
+    };
+    for (const auto& entry : kTexts)
+        if (std::strcmp(why, entry.why) == 0)
+            return tr(entry.text);
+    return QString::fromUtf8(why);
 }
 
 EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect)
@@ -152,11 +190,18 @@ EffectPluginRecord::EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect
     , lumQ(static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid)))
     , earlier(static_cast<IQBEffectEarlierPresets*>(root->qt_metacast(IQBEffectEarlierPresets_iid)))
 {
+    marker->setObjectName(kRecordMarker);
 }
 
 EffectPluginRecord::~EffectPluginRecord()
 {
+    QObject* root = marker->parent();
     delete marker;
+    // The root outlives every window (the library stays loaded) and keeps the server it was
+    // given for its next editor: the last record on it takes the server back, or the server
+    // would live on until the process unloads its plug-ins, after the server's own module.
+    if (effect && root->findChildren<QObject*>(kRecordMarker, Qt::FindDirectChildrenOnly).isEmpty())
+        effect->setMemoryApi(nullptr);
 }
 
 EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool reverb, int kind,
@@ -171,6 +216,7 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
     , channel_(ch)
     , observer_(std::make_unique<FxMemObserver>(this))
     , settings_(std::make_unique<MySettings>())
+    , presetScanner_(std::make_unique<PresetScanner>())
 {
     if (api_)
         api_->AddRef();
@@ -276,6 +322,7 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
 
 EffectEditorWindow::~EffectEditorWindow()
 {
+    presetScanner_.reset();
     if (api_) {
         if (reverb_) {
             api_->removeObserver(kReverbTypeAddress, 0, observer_.get());
@@ -317,15 +364,22 @@ QWidget* EffectEditorWindow::currentEditor() const
 bool EffectEditorWindow::loadEditorPlugin(bool reverb)
 {
     // Only the plug-in folder, and only what no other user can have changed.
-    const QStringList files = pluginFiles(QCoreApplication::applicationDirPath() + QStringLiteral("/fx"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/fx");
+    QStringList problems;
+    const QStringList files = pluginFiles(folder, &problems);
     for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
         QPluginLoader loader(file);
         QObject* root = loader.instance();
-        if (!root)
+        if (!root) {
+            problems.append(tr("%1 cannot be loaded: %2").arg(name, loader.errorString()));
             continue;
+        }
         auto* effect = static_cast<IQBEffect*>(root->qt_metacast(IQBEffect_iid));
-        if (!effect)
+        if (!effect) {
+            problems.append(tr("%1 is not an effect editor.").arg(name));
             continue;
+        }
         auto* chFx = static_cast<IQBEffectChFx*>(root->qt_metacast(IQBEffectChFx_iid));
         auto* lumQ = static_cast<IQBEffectLumQ*>(root->qt_metacast(IQBEffectLumQ_iid));
         if (!reverb) {
@@ -343,8 +397,11 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         QWidget* editor = effect->createEditor(this, device::kUsbProductId);
         if (!editor)
             editor = effect->createEditor(this, device::kUsbProductId);
-        if (!editor)
+        if (!editor) {
+            problems.append(tr("%1 did not open its editor.").arg(name));
             continue;
+        }
+        showNotice({});
         sizeToEditor(effect, editor);
         // The editor may change its size later (a zoom, another build of its effect).
         editor->installEventFilter(this);
@@ -355,7 +412,53 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         editor->show();
         return true;
     }
+    QStringList lines { tr("No editor for %1 can be shown.").arg(effectName()) };
+    if (!files.isEmpty() || problems.isEmpty())
+        lines.append(tr("None of the files in %1 is a usable editor for this effect.").arg(folder));
+    for (const QString& problem : problems)
+        lines.append(QStringLiteral("- ") + problem);
+    showNotice(lines);
     return false;
+}
+
+QString EffectEditorWindow::effectName() const
+{
+    static const char* const kModels[] = { "Clean", "Crunch", "Lead", "Drive" };
+    if (reverb_)
+        return QLatin1String(kReverbFolders[std::clamp(reverbType_, 0, 2)]);
+    if (kind_ != 1)
+        return windowTitle();
+    return windowTitle() + QLatin1Char(' ')
+        + QLatin1String(kModels[std::clamp(setup_ ? setup_->chFxTypeIndex(channel_) : 0, 0, 3)]);
+}
+
+void EffectEditorWindow::showNotice(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        if (notice_)
+            notice_->hide();
+        return;
+    }
+    if (!notice_) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("notice"));
+        notice_->setWordWrap(true);
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        notice_->setContentsMargins(8, 6, 8, 8);
+        QPalette pal = notice_->palette();
+        pal.setColor(QPalette::WindowText, QColor(204, 204, 204));
+        notice_->setPalette(pal);
+    }
+    notice_->setText(lines.join(QLatin1Char('\n')));
+    // As wide as its longest line allows on a screen, wrapped beyond that.
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, notice_->fontMetrics().horizontalAdvance(line));
+    const int width = std::clamp(widest + 16 + 2, kMinEditorWidth, kMaxNoticeWidth);
+    notice_->resize(width, notice_->heightForWidth(width));
+    fitEditor(notice_->size(), notice_);
+    notice_->show();
 }
 
 void EffectEditorWindow::sizeToEditor(IQBEffect* effect, QWidget* editor)
@@ -456,6 +559,7 @@ void EffectEditorWindow::setReverbType(int type)
     for (auto& record : records_) {
         if (record->lumQ && record->lumQ->effectType() == type) {
             current_ = record.get();
+            showNotice({});
             if (record->editor)
                 record->editor->show();
             sizeToEditor(record->effect, record->editor);
@@ -525,34 +629,39 @@ void EffectEditorWindow::rememberWorkingFolder(const QString& file)
 
 int EffectEditorWindow::presetIndexOf(const QString& path) const
 {
-    for (int i = 0; presetCombo_ && i < presetCombo_->count(); ++i)
-        if (sameFile(presetCombo_->itemData(i).toString(), path))
-            return i;
-    return -1;
+    return presetIndex_.value(fileIdentity(path), -1);
+}
+
+void EffectEditorWindow::appendPreset(const QString& path, const QString& identity)
+{
+    presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
+    presetIndex_.insert(identity, presetCombo_->count() - 1);
 }
 
 void EffectEditorWindow::addPresets(const QString& folder, bool clear)
 {
     if (!presetCombo_ || !current_ || !current_->effect)
         return;
-    QSignalBlocker block(presetCombo_);
-    if (clear)
+    if (clear) {
+        QSignalBlocker block(presetCombo_);
+        presetScanner_->cancel();
         presetCombo_->clear();
+        presetIndex_.clear();
+    }
     QList<QBClassId> ids;
     current_->effect->presetClassIds(ids);
-    const QStringList files
-        = QDir(folder).entryList({ QStringLiteral("*.vstpreset") }, QDir::Files, QDir::Unsorted);
-    for (const QString& name : files) {
-        QString path = folder + QLatin1Char('/') + name;
-        for (const QBClassId& id : ids) {
-            if (presetIndexOf(path) >= 0)
-                break;
-            if (Kolvarden::Vst::checkPresetClassId(QFile::encodeName(path).constData(), toFuid(id)) == 1) {
-                presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
-                break;
-            }
-        }
-    }
+    // A file is listed once, whichever folder or path it was met under.
+    presetScanner_->scan(folder, ids, [this](const PresetScanner::Batch& batch) {
+        QSignalBlocker block(presetCombo_);
+        for (const ScannedPreset& preset : batch)
+            if (!presetIndex_.contains(preset.identity))
+                appendPreset(preset.path, preset.identity);
+    });
+}
+
+bool EffectEditorWindow::presetsListed() const
+{
+    return presetScanner_->idle();
 }
 
 void EffectEditorWindow::selectOrAddPreset(const QString& path)
@@ -560,7 +669,7 @@ void EffectEditorWindow::selectOrAddPreset(const QString& path)
     QSignalBlocker block(presetCombo_);
     int index = presetIndexOf(path);
     if (index < 0) {
-        presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
+        appendPreset(path, fileIdentity(path));
         index = presetCombo_->count() - 1;
     }
     presetCombo_->setCurrentIndex(index, false);

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -108,8 +109,9 @@ void writePreset(const char* plugin, IQBMemAPI* mem, const QString& path)
     QBClassId id = fx->classId();
     Kolvarden::FUID fuid(reinterpret_cast<const Kolvarden::int8*>(id.bytes));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(Kolvarden::Vst::PresetSaver(fx->component(), controllerOf(fx->component()).get())
+    EXPECT_TRUE(Kolvarden::Vst::PresetSaver(fx->component(), controllerOf(fx->component()).get())
                     .save(QFile::encodeName(path).constData(), fuid));
+    fx->setMemoryApi(nullptr);
 }
 
 // A preset file of the earlier editors: the class id and a component chunk only.
@@ -180,9 +182,10 @@ protected:
         for (auto& w : windows_)
             delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qb::test::forgetServerInPlugIns();
         setup_.reset();
         mem_->Release();
+        // The windows gave the plug-ins' roots back their server when they went.
+        EXPECT_EQ(qb::mem::memapiObjectCount(), 0u);
     }
     SetupDataParts parts() { return qb::test::serverParts(mem_); }
     EffectEditorWindow* channelWindow(int kind, int ch, QRect main = QRect(QPoint(10, 10), QPoint(300, 100)))
@@ -267,10 +270,18 @@ TEST_P(EditorRefusalTest, AsksTwiceThenGoesWithout)
     qputenv("QB_FX_REFUSE_EDITORS", QByteArray::number(GetParam().refusals));
     EffectEditorWindow* w = channelWindow(0, 0);
     EXPECT_EQ(w->currentEditor() != nullptr, GetParam().editor);
-    if (!GetParam().editor) {
-        EXPECT_EQ(w->size(), QSize(421, 30)) << "the title bar only";
-        EXPECT_EQ(w->presetList()->count(), 0);
+    if (GetParam().editor) {
+        EXPECT_TRUE(!w->notice() || w->notice()->isHidden());
+        return;
     }
+    ASSERT_TRUE(w->notice() && w->notice()->isVisible()) << "the window says why it is empty";
+    EXPECT_TRUE(w->notice()->text().startsWith(
+        QStringLiteral("No editor for Prime Zone Blending Ch.Strip can be shown.\n")));
+    EXPECT_TRUE(
+        w->notice()->text().contains(QStringLiteral("\n- QB318FxChStrip.so did not open its editor.")))
+        << w->notice()->text().toStdString();
+    EXPECT_TRUE(w->rect().contains(w->notice()->geometry()));
+    EXPECT_EQ(w->presetList()->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EditorRefusalTest,
@@ -295,6 +306,7 @@ TEST_F(EffectEditorWindowTest, ReverbEditorsFollowTheDevicesReverbType)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentEffect() == standIn("QB318FxPlate"); }, kWait));
     EXPECT_TRUE(hall->isHidden());
     EXPECT_EQ(w->reverbType(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->presetsListed(); }, kWait));
     ASSERT_EQ(w->presetList()->count(), 1) << "only the plate's presets of its folder";
     EXPECT_EQ(w->presetList()->itemText(0), QStringLiteral("Bright"));
 
@@ -413,6 +425,7 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EffectEditorWindow* second = channelWindow(0, 1);
     ASSERT_TRUE(second->currentEditor());
     EXPECT_NE(second->currentEditor(), w->currentEditor()) << "one editor per window from the shared root";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->presetsListed(); }, kWait));
     QStringList names;
     for (int i = 0; i < second->presetList()->count(); ++i)
         names << second->presetList()->itemText(i);
@@ -431,6 +444,60 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Missing.vstpreset")));
     EXPECT_TRUE(boxes.shown().back().text.endsWith(
         QStringLiteral(" : ") + folder + QStringLiteral("/Missing.vstpreset")));
+}
+
+TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrLeftoverFiles)
+{
+    constexpr int kPresets = 20000;
+    const QString folder = QDir::homePath() + QStringLiteral("/many presets");
+    QDir().mkpath(folder);
+    writePreset("QB318FxChStrip", mem_, folder + QStringLiteral("/Preset 00000.vstpreset"));
+    writePreset("QB318FxHall", mem_, folder + QStringLiteral("/Reverb.vstpreset"));
+    QFile first(folder + QStringLiteral("/Preset 00000.vstpreset"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    auto write = [&](const QString& name) {
+        QFile out(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    };
+    QSet<QString> expected { QStringLiteral("Preset 00000") };
+    for (int i = 1; i < kPresets; ++i) {
+        const QString name = QStringLiteral("Preset %1").arg(i, 5, 10, QLatin1Char('0'));
+        write(name + QStringLiteral(".vstpreset"));
+        expected.insert(name);
+    }
+    // What a save killed mid-write leaves, a hidden file, a pipe, and a second name of a listed
+    // file.
+    write(QStringLiteral("Interrupted.vstpreset.4242-0.tmp"));
+    write(QStringLiteral(".Hidden.vstpreset"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Pipe.vstpreset")).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("Preset 00007.vstpreset",
+                  QFile::encodeName(folder + QStringLiteral("/Alias.vstpreset")).constData()),
+        0);
+    MySettings().setValue(QStringLiteral("FX/FX0/WorkingFolder0"), folder);
+
+    // A window closed while it reads the folder stops reading it.
+    delete channelWindow(0, 1);
+
+    EffectEditorWindow* w = channelWindow(0, 0);
+    ASSERT_TRUE(w->currentEditor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->presetsListed(); }, 20 * kWait));
+
+    QSet<QString> listed;
+    for (int i = 0; i < w->presetList()->count(); ++i)
+        listed.insert(w->presetList()->itemText(i));
+    EXPECT_EQ(w->presetList()->count(), kPresets) << "each file once";
+    EXPECT_EQ(listed, expected);
+
+    // A file saved under a name of the folder is the entry already listed.
+    qb::test::ScriptedFileDialogs dialogs;
+    qb::test::ScriptedMessageBoxes boxes;
+    dialogs.answer(folder + QStringLiteral("/Preset 12345"));
+    boxes.answer(QMessageBox::Yes);
+    w->fileSave();
+    EXPECT_EQ(w->presetList()->count(), kPresets);
+    EXPECT_EQ(w->presetList()->currentText(), QStringLiteral("Preset 12345"));
 }
 
 TEST_F(EffectEditorWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)

@@ -217,7 +217,6 @@ protected:
     }
     void TearDown() override
     {
-        forgetServerInPlugIns();
         setup_.reset();
         if (api_)
             api_->Release();

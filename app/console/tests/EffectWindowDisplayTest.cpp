@@ -121,7 +121,6 @@ protected:
     {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        forgetServerInPlugIns();
         setup_.reset();
         if (api_)
             api_->Release();

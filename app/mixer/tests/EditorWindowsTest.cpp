@@ -66,11 +66,6 @@ protected:
                 reverb->deleteWindow();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The plug-ins' roots live on in the process; the server they were given does not.
-        for (const char* name : { "QB318FxChStrip", "QB318FxClean", "QB318FxCrunch", "QB318FxLead",
-                 "QB318FxDrive", "QB318FxHall", "QB318FxRoom", "QB318FxPlate" })
-            if (IQBEffect* fx = plugin(name))
-                fx->setMemoryApi(nullptr);
         mixer.reset();
         dawMaster.reset();
         ConsoleDeviceTest::TearDown();

@@ -38,6 +38,58 @@
         <source>This preset file was saved in an earlier format that this effect cannot read.</source>
         <translation>このプリセットファイルは、このエフェクトが読み込めない以前の形式で保存されています。</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be opened: %2.</source>
+        <translation>フォルダー %1 を開けません: %2。</translation>
+    </message>
+    <message>
+        <source>The folder %1 is not used: %2.</source>
+        <translation>フォルダー %1 は使用されません: %2。</translation>
+    </message>
+    <message>
+        <source>it is a link to another file</source>
+        <translation>別のファイルへのリンクです</translation>
+    </message>
+    <message>
+        <source>it is not a plain file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is not used: %2.</source>
+        <translation>%1 は使用されません: %2。</translation>
+    </message>
+    <message>
+        <source>another user owns it</source>
+        <translation>別のユーザーが所有しています</translation>
+    </message>
+    <message>
+        <source>every user may change it</source>
+        <translation>すべてのユーザーが変更できます</translation>
+    </message>
+    <message>
+        <source>another group may change it</source>
+        <translation>別のグループが変更できます</translation>
+    </message>
+    <message>
+        <source>%1 cannot be loaded: %2</source>
+        <translation>%1 を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not an effect editor.</source>
+        <translation>%1 はエフェクトエディターではありません。</translation>
+    </message>
+    <message>
+        <source>%1 did not open its editor.</source>
+        <translation>%1 はエディターを開きませんでした。</translation>
+    </message>
+    <message>
+        <source>No editor for %1 can be shown.</source>
+        <translation>%1 のエディターを表示できません。</translation>
+    </message>
+    <message>
+        <source>None of the files in %1 is a usable editor for this effect.</source>
+        <translation>%1 のファイルには、このエフェクトで使えるエディターがありません。</translation>
+    </message>
 </context>
 <context>
     <name>Launcher</name>

@@ -8,11 +8,22 @@
 #include "app/areas/SetupView.h"
 #include "app/areas/ToolArea.h"
 #include "app/console/ComboBoxController.h"
+#include "app/console/EffectEditorWindow.h"
 #include "app/console/LabelController.h"
 #include "app/console/ListBox.h"
+#include "app/console/MasterEffectManager.h"
+#include "app/console/ToggleButtonController.h"
+#include "app/console/testsupport/WidgetKit.h"
 #include "app/core/AppEvents.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SingleInstance.h"
+#include "app/mixer/ChStrip.h"
+#include "app/mixer/ChUnit.h"
+#include "app/mixer/DawMasterArea.h"
+#include "app/mixer/EffectManager.h"
+#include "app/mixer/EffectModule.h"
+#include "app/mixer/MasterUnit.h"
+#include "app/mixer/MixerArea.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
@@ -21,8 +32,10 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
 #include "memapi/model/ParamAddress.h"
+#include "memapi/server/testsupport/ServerModule.h"
 #include "switchpeer/testsupport/SwitchPeer.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/Wait.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +87,27 @@ int boxesSaying(const QString& text)
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
             ++count;
     return count;
+}
+
+// Threads of this process that never named themselves, the main thread aside: the memory
+// server's among them (Qt and the USB stand-in name theirs).
+int unnamedThreads()
+{
+    auto nameOf = [](const std::string& task) {
+        std::ifstream file("/proc/self/task/" + task + "/comm");
+        std::string name;
+        std::getline(file, name);
+        return name;
+    };
+    const std::string self = std::to_string(::getpid());
+    const std::string own = nameOf(self);
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.' && e->d_name != self && nameOf(e->d_name) == own;
+        ::closedir(d);
+    }
+    return n;
 }
 
 // Records the types of the events a widget receives, and the enabled states a widget goes through.
@@ -357,5 +393,61 @@ TEST_F(ShellDeviceTest, SecondStartHandsItsSceneToTheRunningWindowAndEnds)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(boxesSaying(QStringLiteral("Invalid file.")), 0);
 }
+
+// Quitting with an effect window open: the program deletes its window (which deletes the
+// effect windows) and then leaves main; nothing of the memory server may outlive that, since
+// the plug-ins' roots would release it only while the process unloads them, after the
+// server's own module is gone.
+struct QuitCase {
+    const char* name;
+    int strip; // -1: the master's reverb window
+    int type; // the strip's effect type, or the reverb type
+};
+
+class QuitWithEffectWindow : public ShellDeviceTest, public testing::WithParamInterface<QuitCase> { };
+
+TEST_P(QuitWithEffectWindow, NothingOfTheServerOutlivesTheWindow)
+{
+    const QuitCase& c = GetParam();
+    const int threadsBefore = unnamedThreads();
+    control("set ChSendMixBus1Level 3 77");
+    startUsable();
+    // The device's memory has come: it would switch an effect switched on before it off again.
+    ASSERT_TRUE(pumpUntil([&] { return serverValue(mem::ChSendMixBus1Level, 3) == 77; }));
+    SetupData* setup = areas().setupData();
+    if (c.strip < 0) {
+        control("set FxRevType 0 " + std::to_string(c.type));
+        ASSERT_TRUE(pumpUntil([&] { return serverValue(mem::FxRevType, 0) == c.type; }));
+        clickMiddle(areas().dawMasterArea()->masterUnit()->editorButton());
+        auto* reverb = dynamic_cast<MasterEffectManager*>(setup->masterEffectManager());
+        ASSERT_TRUE(pumpUntil([&] { return reverb->window() && reverb->window()->currentEditor(); }));
+    } else {
+        setup->setChFxType(c.strip, c.type);
+        ChUnit* unit = areas().mixerArea()->unit(c.strip / 2);
+        EffectModule* module = (c.strip % 2 == 0 ? unit->firstStrip() : unit->secondStrip())->effectModule();
+        clickMiddle(module->onOffButton());
+        ASSERT_TRUE(pumpUntil([&] { return module->editButton()->isEnabled(); }));
+        clickMiddle(module->editButton());
+        auto* effects = dynamic_cast<EffectManager*>(setup->effectManager());
+        ASSERT_TRUE(pumpUntil([&] {
+            auto* w = qobject_cast<EffectEditorWindow*>(effects->effectWindow(c.strip));
+            return w && w->currentEditor();
+        }));
+    }
+
+    window.reset();
+
+    ServerModule server;
+    ASSERT_TRUE(server.loaded());
+    EXPECT_EQ(server.canUnloadNow(), S_OK) << "a server object outlives the application's release of it";
+    EXPECT_TRUE(waitUntil([&] { return unnamedThreads() <= threadsBefore; }, kSlowMs))
+        << unnamedThreads() << " threads of the server, " << threadsBefore << " before";
+    EXPECT_TRUE(waitUntil([&] { return deviceInfoHas(" ports 0 "); }, kSlowMs)) << "the device connection";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitWithEffectWindow,
+    testing::Values(
+        QuitCase { "ChannelStrip", 0, 0 }, QuitCase { "CrunchAmp", 1, 2 }, QuitCase { "PlateReverb", -1, 2 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,14 +16,6 @@ IQBEffect* editorPlugIn(const char* name)
     return qobject_cast<IQBEffect*>(loader.instance());
 }
 
-void forgetServerInPlugIns()
-{
-    for (const char* name : { "QB318FxChStrip", "QB318FxClean", "QB318FxCrunch", "QB318FxLead",
-             "QB318FxDrive", "QB318FxHall", "QB318FxRoom", "QB318FxPlate" })
-        if (IQBEffect* fx = editorPlugIn(name))
-            fx->setMemoryApi(nullptr);
-}
-
 SetupDataParts serverParts(IQBMemAPI* api)
 {
     SetupDataParts parts;

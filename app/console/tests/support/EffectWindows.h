@@ -29,8 +29,6 @@ private:
 
 // The root object of the editor plug-in of that name; null when it cannot be loaded.
 IQBEffect* editorPlugIn(const char* name);
-// The plug-ins' roots live on in the process; the server a test gave them does not.
-void forgetServerInPlugIns();
 // The setup data's server parts: api's two interfaces.
 qb::app::SetupDataParts serverParts(IQBMemAPI* api);
 // The simulator's control line that makes the device run the effect (its amp model or

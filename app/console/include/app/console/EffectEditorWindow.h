@@ -11,6 +11,7 @@
 #include "fxeditors/IQBEffect.h"
 #include "memapi/IQBMemAPI.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QMimeData;
 
 namespace qb::app {
@@ -27,11 +29,13 @@ class ComboBoxController;
 class CustomComboBoxController;
 class FxMemObserver;
 class MySettings;
+class PresetScanner;
 class PushButtonController;
 class SetupData;
 
 // One loaded editor. The editor is a child of the window; the marker object, a child of the
-// plug-in's root, lives as long as the record.
+// plug-in's root, lives as long as the record. The last record on a root detaches the plug-in
+// from the memory server when it goes (the window deletes its editors first).
 struct EffectPluginRecord {
     EffectPluginRecord(QObject* root, QWidget* editor, IQBEffect* effect);
     ~EffectPluginRecord();
@@ -51,6 +55,8 @@ class EffectEditorWindow : public EffectWindow {
 public:
     static constexpr int kMinEditorWidth = 417;
     static constexpr int kMinEditorHeight = 30;
+    // The notice in place of a missing editor wraps its lines beyond this width.
+    static constexpr int kMaxNoticeWidth = 720;
 
     // Builds and shows the window. kind: 0 channel strip, 1 amp (channel windows); reverbType:
     // 0 hall, 1 room, 2 plate (reverb window). mainRect: left, top, right, bottom of the main
@@ -72,6 +78,9 @@ public:
     int loadedEditorCount() const { return int(records_.size()); }
     ComboBoxController* channelList() const { return chCombo_; }
     CustomComboBoxController* presetList() const { return presetCombo_; }
+    // Every folder the preset list was asked to show has been read into it (the folders are
+    // read on a thread of their own, so that a large one never holds up the window).
+    bool presetsListed() const;
     QSize editorSize() const { return editorSize_; }
 
     // Loads a preset file into the current editor; false (with the warning shown, where there
@@ -81,8 +90,14 @@ public:
     static QString droppedPresetPath(const QMimeData* data);
     // The plug-in libraries ("*.so") of folder that may be loaded: none when the folder may be
     // changed by another user, and only regular files that no other user may change (each
-    // refusal is reported, see qb::osal::reportRefusal). Absolute paths, in folder order.
-    static QStringList pluginFiles(const QString& folder);
+    // refusal is reported, see qb::osal::reportRefusal, and with refusals set appended to it
+    // as a sentence for the user naming the file or folder and why). Absolute paths, in
+    // folder order.
+    static QStringList pluginFiles(const QString& folder, QStringList* refusals = nullptr);
+    // Why the window shows no editor, as the window shows it below its title bar (which file
+    // of the plug-in folder was refused or failed, and why); null or hidden while an editor
+    // is shown.
+    QLabel* notice() const { return notice_; }
     // Where a window of size opens when it has no stored position: below the main window
     // (mainRect: left, top, right, bottom), then clear of the other effect windows shown, on
     // one of the screens' available areas; when no such place exists, the first one pulled
@@ -126,7 +141,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Loads the first plug-in of the folder that edits this window's effect; without one the
+    // window's notice says why.
     bool loadEditorPlugin(bool reverb);
+    // The effect as the user knows it: the window's title, with the amp model or reverb type.
+    QString effectName() const;
+    // Shows lines in place of the editor, the window sized to them; no lines hide it.
+    void showNotice(const QStringList& lines);
+    static QString untrustedText(const char* why);
     void sizeToEditor(IQBEffect* effect, QWidget* editor);
     void fitEditor(const QSize& wanted, QWidget* editor);
     void setReverbType(int type);
@@ -137,7 +159,9 @@ private:
     void listPresetFolder();
     void addPresets(const QString& folder, bool clear);
     void selectOrAddPreset(const QString& path);
+    // The entry of the file path names, or -1.
     int presetIndexOf(const QString& path) const;
+    void appendPreset(const QString& path, const QString& identity);
     void placeWindow(const QRect& mainRect);
     void emitClosedAndStorePosition();
     static void emitBoth(EffectEditorWindow* w, int ch, int fxType);
@@ -155,8 +179,11 @@ private:
     ComboBoxController* chCombo_ = nullptr;
     CustomComboBoxController* presetCombo_ = nullptr;
     PushButtonController* closeButton_ = nullptr;
+    QLabel* notice_ = nullptr;
     std::unique_ptr<MySettings> settings_;
     QMap<int, QString> presetOfChannel_;
+    std::unique_ptr<PresetScanner> presetScanner_;
+    QHash<QString, int> presetIndex_; // the preset list's entries by the identity of their file
     QPixmap toolbarLeft_;
     QPixmap toolbarRight_;
     QPixmap toolbarCentre_;
