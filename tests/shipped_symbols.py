@@ -14,6 +14,8 @@ TEST_CODE = re.compile(
     r"(^|[^\w:])(qb::test::|testing::)"
     r"|\b(Fake[A-Z]\w*|Stub[A-Z]\w*|CountedUnknown|NotImplementedMemApi|\w+Recorder)\b"
 )
+# The sanitizer runtimes that sanitizer builds link in have fakes of their own (FakeStack).
+RUNTIME = re.compile(r"\b__(asan|lsan|ubsan|tsan|msan|sanitizer|interception)::")
 
 
 def symbols(path):
@@ -34,7 +36,7 @@ def main(paths):
             print(f"{path}: no symbols to look at")
             failed = 1
             continue
-        found = sorted({n for n in names if TEST_CODE.search(n)})
+        found = sorted({n for n in names if TEST_CODE.search(n) and not RUNTIME.search(n)})
         if found:
             failed = 1
             print(f"{path}: {len(found)} symbols of test code, such as")
