@@ -15,8 +15,8 @@
 #include "framework/vst3/ODQVst3EffectWrapper.h"
 #include "framework/vst3/OVst3ControllerWrapper.h"
 #include "framework/vst3/testsupport/PluginPair.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/ProcessData.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct LinkedHost {
         toyConfig().linked = true;
         toyConfig().meterCount = 3;
     }
-    qb::testhost::DeviceLinkHost host;
+    qb::test::DeviceLinkHost host;
 };
 
 // The hardware-linked pair on it, connected.

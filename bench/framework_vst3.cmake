@@ -10,5 +10,5 @@ endif()
 if(TARGET qb::framework_vst3_testsupport AND TARGET qb::testhost)
   qb_add_bench(NAME bench_framework_hwlink
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_framework_hwlink.cpp
-    LIBS qb::framework_vst3_testsupport qb::testhost)
+    LIBS qb::framework_vst3_testsupport qb::testhost_testsupport)
 endif()

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "sdk/vst/IEditController.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/XvfbServer.h"
 
@@ -22,6 +22,8 @@ namespace {
 
 using namespace Kolvarden;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
+using qb::test::DeviceLinkHostOptions;
 
 constexpr int kSlowMs = 30000;
 

@@ -14,16 +14,17 @@
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
 #include "testhost/ComponentFacts.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/ProcessData.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 namespace {
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
 
 const char* const kModules[] = {
     "QB318-ChStrip_s",

@@ -18,9 +18,9 @@
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,9 +116,9 @@ public:
     using OpenServer = std::function<IQBMemAPI*()>;
     HostedPlugIn(qb::testhost::VstModule& module, const OpenServer& openServer)
     {
-        qb::testhost::DeviceLinkHostOptions options;
+        qb::test::DeviceLinkHostOptions options;
         options.manualClock = false;
-        host_ = std::make_unique<qb::testhost::DeviceLinkHost>(options);
+        host_ = std::make_unique<qb::test::DeviceLinkHost>(options);
         host_->service().setServerFactory(openServer);
         std::string error;
         EXPECT_TRUE(qb::testhost::findComponentClass(module.factory(), cid_));
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    std::unique_ptr<qb::testhost::DeviceLinkHost> host_;
+    std::unique_ptr<qb::test::DeviceLinkHost> host_;
     TUID cid_ {};
     std::unique_ptr<qb::testhost::PlugInstance> plug_;
     IQBMemAPI* server_ = nullptr;

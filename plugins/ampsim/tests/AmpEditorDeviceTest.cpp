@@ -18,11 +18,11 @@
 #include "devsim/testsupport/DevsimProcess.h"
 #include "sdk/draw/Image.h"
 #include "testhost/ComponentFacts.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
@@ -79,8 +79,8 @@ protected:
         device_ = std::make_unique<DevsimProcess>(socket);
         ASSERT_TRUE(device_->start(error)) << error;
 
-        host_ = std::make_unique<qb::testhost::DeviceLinkHost>(
-            qb::testhost::DeviceLinkHostOptions { .manualClock = false });
+        host_ = std::make_unique<qb::test::DeviceLinkHost>(
+            qb::test::DeviceLinkHostOptions { .manualClock = false });
         host_->service().setServerFactory([] { return openDeviceServer(kSlowMs); });
         const std::string bundle = std::string(QB_AMP_VST3_DIR) + "/" + GetParam().module + ".vst3";
         module_ = qb::testhost::VstModule::load(bundle, error);
@@ -176,7 +176,7 @@ protected:
     ScopedEnv display_;
     TempDir dir_ { "amp-editor-e2e" };
     std::unique_ptr<DevsimProcess> device_;
-    std::unique_ptr<qb::testhost::DeviceLinkHost> host_;
+    std::unique_ptr<qb::test::DeviceLinkHost> host_;
     std::unique_ptr<qb::testhost::VstModule> module_;
     std::unique_ptr<qb::testhost::PlugInstance> plug_;
     std::unique_ptr<qb::testhost::EditorSession> session_;

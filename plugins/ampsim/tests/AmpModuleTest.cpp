@@ -23,11 +23,11 @@
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/PluginModule.h"
 #include "testhost/ComponentFacts.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/GeneralHostScan.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
@@ -38,6 +38,7 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
 
 struct AmpModuleRow {
     const char* module;

@@ -19,11 +19,11 @@
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
 #include "testhost/ComponentFacts.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/GeneralHostScan.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
@@ -36,6 +36,8 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
+using qb::test::DeviceLinkHostOptions;
 
 constexpr ParamID kMeterIds = 0x10000000;
 constexpr int32 kParameters = 22;

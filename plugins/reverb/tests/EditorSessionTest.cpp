@@ -23,10 +23,10 @@
 #include "reverb/editor/OSReverbGraph.h"
 #include "reverb/editor/OSReverbKnob.h"
 #include "sdk/draw/Image.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -155,7 +155,7 @@ protected:
     ScopedEnv display_;
     std::unique_ptr<DevsimProcess> device_;
     IQBMemAPI* server_ = nullptr;
-    qb::testhost::DeviceLinkHost host_ { { true, false, 0 } };
+    qb::test::DeviceLinkHost host_ { { true, false, 0 } };
     std::unique_ptr<qb::testhost::VstModule> module_;
     std::unique_ptr<qb::testhost::PlugInstance> plug_;
     std::unique_ptr<qb::testhost::EditorSession> session_;

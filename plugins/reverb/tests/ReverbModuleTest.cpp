@@ -16,10 +16,10 @@
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
 #include "sdk/vst/PluginModule.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/FactoryListing.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/GeneralHostScan.h"
 #include "testsupport/TempDir.h"
 
@@ -28,6 +28,7 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
 using qb::test::FakeMemApi;
 
 struct ReverbModuleRow {

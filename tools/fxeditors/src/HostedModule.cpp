@@ -7,11 +7,11 @@
 #include "extension/IOrvanePlugin.h"
 #include "extension/IOrvaneService.h"
 #include "sdk/vst/PluginModule.h"
-#include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
 #include "testhost/ObjectManager.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/ProcessData.h"
+#include "testhost/ServiceGetter.h"
 
 namespace qb::fxeditors {
 

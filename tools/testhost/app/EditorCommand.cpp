@@ -11,17 +11,19 @@
 #include "memapi/IQBMemAPI.h"
 #include "sdk/base/IPtr.h"
 #include "testhost/ComponentHandler.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/EditorSession.h"
 #include "testhost/HostApplication.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/RunLoop.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 namespace qb::testhost {
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
+using qb::test::DeviceLinkHost;
+using qb::test::DeviceLinkHostOptions;
 
 const char* const kEditorUsage
     = "usage: qb318-testhost editor BUNDLE.vst3 --png FILE [--click X,Y]... [--memory-server]\n"

@@ -4,18 +4,6 @@ namespace qb::testhost {
 
 using namespace Kolvarden;
 
-FUnknown* DependencyService::identity(FUnknown* object)
-{
-    if (!object)
-        return nullptr;
-    void* self = nullptr;
-    if (object->queryInterface(FUnknown::iid, &self) != kResultOk || !self)
-        return object;
-    auto* unknown = static_cast<FUnknown*>(self);
-    unknown->release();
-    return unknown;
-}
-
 tresult DependencyService::addDependent(FUnknown* object, IDependent* dependent)
 {
     tresult r = !object || !dependent                 ? kInvalidArgument

@@ -16,7 +16,7 @@ FUnknown* DeviceRegistry::findDevice(const char8* name)
     FUnknown* found = name ? device(name) : nullptr;
     if (found)
         found->addRef();
-    log_->add("devices.findDevice -> " + log_->label(DependencyService::identity(found)));
+    log_->add("devices.findDevice -> " + log_->label(identity(found)));
     return found;
 }
 
@@ -41,17 +41,17 @@ tresult DeviceRegistry::addDevice(const TUID classId, const char8* name)
         objects_->releaseObject(made);
         return kResultFalse;
     }
-    log_->add("devices.addDevice -> " + log_->label(DependencyService::identity(made)));
+    log_->add("devices.addDevice -> " + log_->label(identity(made)));
     devices_.push_back({ name, made, true });
     return kResultOk;
 }
 
 tresult DeviceRegistry::removeDevice(FUnknown* device)
 {
-    FUnknown* self = DependencyService::identity(device);
+    FUnknown* self = identity(device);
     log_->add("devices.removeDevice " + log_->label(self));
-    auto it = std::find_if(devices_.begin(), devices_.end(),
-        [&](const Device& d) { return DependencyService::identity(d.object) == self; });
+    auto it = std::find_if(
+        devices_.begin(), devices_.end(), [&](const Device& d) { return identity(d.object) == self; });
     if (!self || it == devices_.end())
         return kResultFalse;
     Device gone = *it;

@@ -264,7 +264,7 @@ bool ExtensionHost::startServices(std::string& error)
         }
         auto plugin = IPtr<IPluginBase>::adopt(static_cast<IPluginBase*>(base));
         services_.push_back(made);
-        log_->add("start " + log_->label(DependencyService::identity(made)) + " \"" + c.name + "\"");
+        log_->add("start " + log_->label(identity(made)) + " \"" + c.name + "\"");
         if (tresult r = plugin->initialize(asUnknown<IZRPXHostAccess>(context_.get())); r != kResultOk) {
             error = "the service \"" + c.name + "\" refused to initialise (" + std::to_string(r) + ")";
             return false;
@@ -282,10 +282,10 @@ bool ExtensionHost::stopServices()
         void* base = nullptr;
         if (service->queryInterface(IPluginBase::iid, &base) == kResultOk && base) {
             auto plugin = IPtr<IPluginBase>::adopt(static_cast<IPluginBase*>(base));
-            log_->add("stop " + log_->label(DependencyService::identity(service)));
+            log_->add("stop " + log_->label(identity(service)));
             if (plugin->terminate() != kResultOk) {
                 termination_->setAnswer(true);
-                log_->add("stop again " + log_->label(DependencyService::identity(service)));
+                log_->add("stop again " + log_->label(identity(service)));
                 ok = plugin->terminate() == kResultOk && ok;
             }
         }

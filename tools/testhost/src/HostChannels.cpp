@@ -44,10 +44,8 @@ void HostDeviceNode::addChild(const std::string& name, FUnknown* child)
 
 bool HostDeviceNode::removeChild(FUnknown* child)
 {
-    FUnknown* self = DependencyService::identity(child);
-    return std::erase_if(children_, [&](const Child& c) {
-        return DependencyService::identity(c.object) == self;
-    }) > 0;
+    FUnknown* self = identity(child);
+    return std::erase_if(children_, [&](const Child& c) { return identity(c.object) == self; }) > 0;
 }
 
 std::vector<HostChannel*> HostDeviceNode::channels() const

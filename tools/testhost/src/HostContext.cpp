@@ -110,8 +110,7 @@ tresult HostContext::getInterface(const TUID id, void** obj)
     if (r != kResultOk)
         log_->add(line + " -> none");
     else
-        log_->add(line + (fresh ? " -> new " : " -> shared ")
-            + log_->label(DependencyService::identity(object.get())));
+        log_->add(line + (fresh ? " -> new " : " -> shared ") + log_->label(identity(object.get())));
     return r == kResultOk ? kResultOk : kNoInterface;
 }
 

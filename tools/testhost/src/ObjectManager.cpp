@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "testhost/DependencyService.h"
-
 namespace qb::testhost {
 
 using namespace Kolvarden;
@@ -49,7 +47,7 @@ FUnknown* ObjectManager::createObject(const char8* key, const char8* value)
                     create = e.create;
     }
     FUnknown* made = create ? create() : nullptr;
-    FUnknown* self = DependencyService::identity(made);
+    FUnknown* self = identity(made);
     std::lock_guard guard(mutex_);
     if (made == nullptr) {
         line += " -> null";
@@ -65,7 +63,7 @@ tresult ObjectManager::releaseObject(FUnknown* object)
 {
     if (object == nullptr)
         return kInvalidArgument;
-    FUnknown* self = DependencyService::identity(object);
+    FUnknown* self = identity(object);
     {
         std::lock_guard guard(mutex_);
         calls_.push_back("release");

@@ -194,8 +194,8 @@ TEST_P(LocatorTest, KindsAreNewAndServicesShared)
     ASSERT_EQ(host.context().getInterface(row.id, &b), kResultOk);
     auto* ua = static_cast<FUnknown*>(a);
     auto* ub = static_cast<FUnknown*>(b);
-    FUnknown* ia = DependencyService::identity(ua);
-    FUnknown* ib = DependencyService::identity(ub);
+    FUnknown* ia = identity(ua);
+    FUnknown* ib = identity(ub);
     EXPECT_EQ(ia != ib, row.fresh);
     // The pointer handed out is the interface asked for (a memory stream comes as FUnknown,
     // to be asked for IBStream): asking it again gives itself.
@@ -447,7 +447,7 @@ TEST(AttributeStoreTest, ValuesAndBlocksRoundTrip)
     EXPECT_EQ(std::u16string(out.string16), u"Mix 1");
     EXPECT_EQ(store->getVariant("QB318", &out), kResultOk);
     EXPECT_EQ(out.type, HostVariant::kObject | HostVariant::kOwned) << "the caller owns one reference";
-    EXPECT_EQ(DependencyService::identity(out.object), DependencyService::identity(inner));
+    EXPECT_EQ(identity(out.object), identity(inner));
     out.object->release();
     EXPECT_EQ(store->getVariant("MemAPI", &out), kResultFalse) << "a block is no variant";
     EXPECT_EQ(store->getVariant("missing", &out), kResultFalse);

@@ -9,13 +9,14 @@
 #include "extension/IZRPXObjectManager.h"
 #include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/IPluginBase.h"
-#include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
+#include "testhost/testsupport/FakeOrvaneService.h"
 
 namespace {
 
 using namespace Kolvarden;
 using namespace qb::testhost;
+using qb::test::FakeOrvaneService;
 
 template <class I> I* query(FUnknown* object)
 {

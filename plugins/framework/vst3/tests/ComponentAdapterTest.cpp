@@ -209,7 +209,7 @@ TEST(ComponentAdapterTest, TerminateTellsTheControllerWhileTheEffectStillLives)
     ComponentFixture f;
     OEffect* effect = f.effect();
     bool liveWhenTold = false;
-    f.recorder->onMessage = [&](const qb::testhost::RecordedMessage& m) {
+    f.recorder->onMessage = [&](const qb::test::RecordedMessage& m) {
         if (m.id == "DisconnectEffectPointer")
             liveWhenTold = m.pointer() == effect && fv::isLive(fv::LiveKind::Effect, effect);
     };

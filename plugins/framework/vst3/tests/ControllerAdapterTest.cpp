@@ -48,10 +48,10 @@ struct GenericHost {
         toyConfig().xml = setup.xml;
         toyLog().clear();
         qb::framework::vst3::setTickSource(
-            [](void* h) { return static_cast<qb::testhost::DeviceLinkHost*>(h)->ticks(); }, &host);
+            [](void* h) { return static_cast<qb::test::DeviceLinkHost*>(h)->ticks(); }, &host);
     }
     ~GenericHost() { qb::framework::vst3::setTickSource(nullptr, nullptr); }
-    qb::testhost::DeviceLinkHost host { { false, true, 1000 } };
+    qb::test::DeviceLinkHost host { { false, true, 1000 } };
 };
 
 // The generic component and controller over the toy, connected directly.

@@ -49,7 +49,7 @@ protected:
 
         LinkedOptions options;
         options.host.manualClock = false;
-        options.prepare = [](qb::testhost::DeviceLinkHost& host) {
+        options.prepare = [](qb::test::DeviceLinkHost& host) {
             host.service().setServerFactory([] { return openDeviceServer(kSlowMs); });
         };
         plug = std::make_unique<LinkedFixture>(options);
@@ -117,7 +117,7 @@ TEST_F(LinkEndToEnd, TheEditorStartsTheMetersAndTheyReachTheController)
         [&] {
             out->clear();
             plug->component->process(data);
-            qb::testhost::forwardOutputChanges(*out, plug->controller);
+            qb::test::forwardOutputChanges(*out, plug->controller);
             if (out->getParameterCount() < 2)
                 return false;
             ParamValue value = 0;

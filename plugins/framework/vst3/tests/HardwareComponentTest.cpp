@@ -21,6 +21,7 @@ namespace {
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
+using qb::test::DeviceLinkHost;
 using qb::test::EditorNotes;
 using qb::test::FakeEditorScope;
 using qb::test::FakeMemApi;
@@ -28,7 +29,6 @@ using qb::test::handlerLines;
 using qb::test::LinkedFixture;
 using qb::test::LinkedOptions;
 using qb::test::pointerMessage;
-using qb::testhost::DeviceLinkHost;
 using qb::testhost::make;
 
 std::vector<std::string> deviceWrites(FakeMemApi* device)
@@ -39,9 +39,9 @@ std::vector<std::string> deviceWrites(FakeMemApi* device)
 // ---- without the host extension -------------------------------------------------------
 
 // A getter whose initialize refuses the host.
-class RefusingGetter : public qb::testhost::FakeServiceGetter {
+class RefusingGetter : public qb::testhost::ServiceGetter {
 public:
-    using FakeServiceGetter::FakeServiceGetter;
+    using ServiceGetter::ServiceGetter;
     tresult initialize(FUnknown*) override { return kResultFalse; }
 };
 
@@ -87,7 +87,7 @@ const NoServiceRow kNoServiceRows[] = {
     { "NotAGetter", true,
         [](DeviceLinkHost& h) {
             h.objects().registerClass(kOrvaneServiceGetterKey, kOrvaneServiceGetterClassText,
-                []() -> FUnknown* { return new qb::testhost::FakeOrvaneService; });
+                []() -> FUnknown* { return new qb::test::FakeOrvaneService; });
         } },
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NoService, testing::ValuesIn(kNoServiceRows),
@@ -159,7 +159,7 @@ TEST_P(MeterPoints, CarryTheDevicesValuesToTheControllersMeterBuffer)
     auto block = [&] {
         out->clear();
         EXPECT_EQ(f.component->process(data), kResultOk);
-        return qb::testhost::forwardOutputChanges(*out, f.controller);
+        return qb::test::forwardOutputChanges(*out, f.controller);
     };
     EXPECT_EQ(block(), 0) << "nothing before the device reports";
 

@@ -11,15 +11,16 @@
 #include "extension/IOrvanePlugin.h"
 #include "memapi/testsupport/FakeMemApi.h"
 #include "sdk/vst/IAudioProcessor.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 namespace {
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
 using qb::test::FakeMemApi;
 
 // The toy's parameter indices and device addresses that these tests touch.

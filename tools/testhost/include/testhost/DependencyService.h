@@ -34,9 +34,6 @@ public:
     int notify(Kolvarden::FUnknown* object, Kolvarden::int32 message);
     size_t dependentCount(Kolvarden::FUnknown* object) const;
 
-    // The FUnknown identity of an object (no reference kept); null for null.
-    static Kolvarden::FUnknown* identity(Kolvarden::FUnknown* object);
-
 private:
     using Link = std::pair<Kolvarden::FUnknown*, Kolvarden::IDependent*>;
     std::shared_ptr<CallLog> log_;

@@ -62,6 +62,20 @@ private:
     std::atomic<Kolvarden::uint32> count_ { 1 };
 };
 
+// The FUnknown identity of an object (no reference kept); null for null. An object that
+// refuses FUnknown is its own identity.
+inline Kolvarden::FUnknown* identity(Kolvarden::FUnknown* object)
+{
+    if (!object)
+        return nullptr;
+    void* self = nullptr;
+    if (object->queryInterface(Kolvarden::FUnknown::iid, &self) != Kolvarden::kResultOk || !self)
+        return object;
+    auto* unknown = static_cast<Kolvarden::FUnknown*>(self);
+    unknown->release();
+    return unknown;
+}
+
 // A new host object held by the returned pointer alone.
 template <class T, class... Args> Kolvarden::IPtr<T> make(Args&&... args)
 {

@@ -9,7 +9,7 @@
 #include "framework/testsupport/ToyEffect.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "testhost/HostApplication.h"
-#include "testhost/MessageRecorder.h"
+#include "testhost/testsupport/MessageRecorder.h"
 
 namespace qb::test {
 
@@ -32,7 +32,7 @@ public:
         toyConfig().sideChainChannels = variant.sideChain;
         toyLog().clear();
         host = qb::testhost::make<qb::testhost::HostApplication>();
-        recorder = qb::testhost::make<qb::testhost::MessageRecorder>();
+        recorder = qb::testhost::make<qb::test::MessageRecorder>();
         component = new Kolvarden::Vst::OVst3EffectWrapper;
         initResult = component->initialize(host.get());
         if (connect && initResult == Kolvarden::kResultOk) {
@@ -57,7 +57,7 @@ public:
     ToyCore* core() const { return static_cast<ToyCore*>(effect()->getCore()); }
 
     Kolvarden::IPtr<qb::testhost::HostApplication> host;
-    Kolvarden::IPtr<qb::testhost::MessageRecorder> recorder;
+    Kolvarden::IPtr<qb::test::MessageRecorder> recorder;
     Kolvarden::Vst::OVst3EffectWrapper* component = nullptr;
     Kolvarden::tresult initResult = Kolvarden::kResultFalse;
 };

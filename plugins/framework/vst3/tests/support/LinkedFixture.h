@@ -24,8 +24,8 @@
 #include "framework/vst3/testsupport/EditorStandIn.h"
 #include "framework/vst3/testsupport/PluginPair.h"
 #include "memapi/testsupport/FakeMemApi.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/HostMessage.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 namespace qb::test {
 
@@ -100,9 +100,9 @@ struct LinkedOptions {
     int32_t layout = 1;
     int32_t meters = 3;
     bool connect = true;
-    testhost::DeviceLinkHostOptions host {};
+    DeviceLinkHostOptions host {};
     // Runs on the host before the plug-in is made.
-    std::function<void(testhost::DeviceLinkHost&)> prepare;
+    std::function<void(DeviceLinkHost&)> prepare;
 };
 
 // The host and the toy's configuration, ready before the plug-in is made.
@@ -121,13 +121,13 @@ public:
         if (options.prepare)
             options.prepare(host);
         qb::framework::vst3::setTickSource(
-            [](void* h) { return static_cast<testhost::DeviceLinkHost*>(h)->ticks(); }, &host);
+            [](void* h) { return static_cast<DeviceLinkHost*>(h)->ticks(); }, &host);
     }
     ~LinkedHost() { qb::framework::vst3::setTickSource(nullptr, nullptr); }
     LinkedHost(const LinkedHost&) = delete;
     LinkedHost& operator=(const LinkedHost&) = delete;
 
-    testhost::DeviceLinkHost host;
+    DeviceLinkHost host;
 };
 
 class LinkedFixture

@@ -1,10 +1,11 @@
-#include "testhost/DeviceLinkHost.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 
 #include "memapi/testsupport/FakeMemApi.h"
 
-namespace qb::testhost {
+namespace qb::test {
 
 using namespace Kolvarden;
+using namespace qb::testhost;
 using namespace Kolvarden::Vst;
 
 DeviceLinkHost::DeviceLinkHost(DeviceLinkHostOptions options)
@@ -46,13 +47,13 @@ int DeviceLinkHost::pump(std::uint64_t ms, const std::function<bool()>& until)
     return runLoop_->pumpFor(ms, until);
 }
 
-qb::test::FakeMemApi* DeviceLinkHost::server(int index) const
+FakeMemApi* DeviceLinkHost::server(int index) const
 {
     const std::vector<IQBMemAPI*> made = service_->created();
     if (index < 0 || size_t(index) >= made.size())
         return nullptr;
     // The service's default maker hands out fakes; a test with its own maker knows better.
-    return static_cast<qb::test::FakeMemApi*>(made[size_t(index)]);
+    return static_cast<FakeMemApi*>(made[size_t(index)]);
 }
 
 int forwardOutputChanges(ParameterChanges& changes, IEditController* controller)
@@ -71,4 +72,4 @@ int forwardOutputChanges(ParameterChanges& changes, IEditController* controller)
     return forwarded;
 }
 
-} // namespace qb::testhost
+} // namespace qb::test

@@ -1,7 +1,7 @@
 #pragma once
 // The host extension's service to the plug-ins, as a plug-in sees it, for tests without the
-// extension: a service getter that the object manager creates and a service whose
-// createMemAPI hands out fake memory servers (or whatever the test supplies). [main-thread]
+// extension: a service whose createMemAPI hands out fake memory servers (or whatever the test
+// supplies); registerServiceGetter makes it reachable through an object manager. [main-thread]
 
 #include <functional>
 #include <mutex>
@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "extension/IOrvaneService.h"
-#include "extension/IOrvaneServiceGetter.h"
-#include "sdk/vst/IPluginBase.h"
 #include "testhost/HostObject.h"
-#include "testhost/ObjectManager.h"
+#include "testhost/ServiceGetter.h"
 
-namespace qb::testhost {
+namespace qb::test {
 
-class FakeOrvaneService : public HostObject<Kolvarden::IOrvaneService> {
+class FakeOrvaneService : public qb::testhost::HostObject<Kolvarden::IOrvaneService> {
 public:
     // Makes a new device-memory object with one reference for the caller, or null.
     using ServerFactory = std::function<IQBMemAPI*()>;
@@ -47,24 +45,4 @@ private:
     int outstanding_ = 0;
 };
 
-// The extension's service-getter class: IPluginBase first, then IOrvaneServiceGetter.
-class FakeServiceGetter : public HostObject<Kolvarden::IPluginBase, Kolvarden::IOrvaneServiceGetter> {
-public:
-    // service: what getService answers (no reference held; null: no service).
-    explicit FakeServiceGetter(Kolvarden::IOrvaneService* service)
-        : service_(service)
-    {
-    }
-    Kolvarden::tresult initialize(Kolvarden::FUnknown*) override { return Kolvarden::kResultOk; }
-    Kolvarden::tresult terminate() override { return Kolvarden::kResultOk; }
-    Kolvarden::IOrvaneService* getService() override { return service_; }
-
-private:
-    Kolvarden::IOrvaneService* service_;
-};
-
-// Registers the getter class with manager under "UID" and the getter's class id text; each
-// creation makes a getter that answers service (which must outlive the registration).
-void registerServiceGetter(ObjectManager& manager, Kolvarden::IOrvaneService* service);
-
-} // namespace qb::testhost
+} // namespace qb::test

@@ -13,7 +13,7 @@
 #include "sdk/vst/IConnectionPoint.h"
 #include "testhost/HostApplication.h"
 
-namespace qb::testhost {
+namespace qb::test {
 
 struct RecordedMessage {
     std::string id;
@@ -23,7 +23,7 @@ struct RecordedMessage {
     void* pointer() const;
 };
 
-class MessageRecorder : public HostObject<Kolvarden::Vst::IConnectionPoint> {
+class MessageRecorder : public testhost::HostObject<Kolvarden::Vst::IConnectionPoint> {
 public:
     Kolvarden::tresult connect(Kolvarden::Vst::IConnectionPoint* other) override;
     Kolvarden::tresult disconnect(Kolvarden::Vst::IConnectionPoint* other) override;
@@ -36,9 +36,10 @@ public:
 
     // Sends a message made by host to the connected half: id with a binary "Ptr4" of the
     // given bytes (none when empty). Answers the half's notify result.
-    Kolvarden::tresult send(HostApplication& host, const char* id, const std::vector<std::uint8_t>& ptr);
+    Kolvarden::tresult send(
+        testhost::HostApplication& host, const char* id, const std::vector<std::uint8_t>& ptr);
     // The same with the 8 bytes of a pointer.
-    Kolvarden::tresult sendPointer(HostApplication& host, const char* id, const void* pointer);
+    Kolvarden::tresult sendPointer(testhost::HostApplication& host, const char* id, const void* pointer);
 
     // Called for each message as it arrives (before it is recorded).
     std::function<void(const RecordedMessage&)> onMessage;
@@ -49,4 +50,4 @@ private:
     Kolvarden::IPtr<Kolvarden::Vst::IConnectionPoint> peer_;
 };
 
-} // namespace qb::testhost
+} // namespace qb::test

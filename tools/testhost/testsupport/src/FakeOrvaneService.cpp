@@ -1,14 +1,14 @@
-#include "testhost/FakeOrvaneService.h"
+#include "testhost/testsupport/FakeOrvaneService.h"
 
 #include "memapi/testsupport/FakeMemApi.h"
 
-namespace qb::testhost {
+namespace qb::test {
 
 using namespace Kolvarden;
 
 FakeOrvaneService::FakeOrvaneService()
     : factory_([] {
-        auto* server = qb::test::FakeMemApi::create();
+        auto* server = FakeMemApi::create();
         server->openDevice();
         server->takeJournal();
         return static_cast<IQBMemAPI*>(server);
@@ -97,10 +97,4 @@ std::vector<IQBMemAPI*> FakeOrvaneService::created() const
     return created_;
 }
 
-void registerServiceGetter(ObjectManager& manager, IOrvaneService* service)
-{
-    manager.registerClass(kOrvaneServiceGetterKey, kOrvaneServiceGetterClassText,
-        [service]() -> FUnknown* { return static_cast<IPluginBase*>(new FakeServiceGetter(service)); });
-}
-
-} // namespace qb::testhost
+} // namespace qb::test

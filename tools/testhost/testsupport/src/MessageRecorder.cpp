@@ -1,10 +1,11 @@
-#include "testhost/MessageRecorder.h"
+#include "testhost/testsupport/MessageRecorder.h"
 
 #include <cstring>
 
-namespace qb::testhost {
+namespace qb::test {
 
 using namespace Kolvarden;
+using namespace qb::testhost;
 using namespace Kolvarden::Vst;
 
 void* RecordedMessage::pointer() const
@@ -98,4 +99,4 @@ tresult MessageRecorder::sendPointer(HostApplication& host, const char* id, cons
     return send(host, id, bytes);
 }
 
-} // namespace qb::testhost
+} // namespace qb::test

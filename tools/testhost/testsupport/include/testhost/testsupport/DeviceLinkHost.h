@@ -10,17 +10,15 @@
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/IEditController.h"
 #include "testhost/ComponentHandler.h"
-#include "testhost/FakeOrvaneService.h"
 #include "testhost/HostApplication.h"
 #include "testhost/ObjectManager.h"
 #include "testhost/ProcessData.h"
 #include "testhost/RunLoop.h"
+#include "testhost/testsupport/FakeOrvaneService.h"
 
 namespace qb::test {
-class FakeMemApi;
-}
 
-namespace qb::testhost {
+class FakeMemApi;
 
 struct DeviceLinkHostOptions {
     // False: a host without the extension (no object manager on the context).
@@ -39,13 +37,13 @@ public:
     DeviceLinkHost& operator=(const DeviceLinkHost&) = delete;
 
     // What initialize is given.
-    HostApplication* context() const { return application_.get(); }
-    RunLoop& runLoop() const { return *runLoop_; }
-    ObjectManager& objects() const { return *objects_; }
+    testhost::HostApplication* context() const { return application_.get(); }
+    testhost::RunLoop& runLoop() const { return *runLoop_; }
+    testhost::ObjectManager& objects() const { return *objects_; }
     FakeOrvaneService& service() const { return *service_; }
-    ComponentHandler& handler() const { return *handler_; }
+    testhost::ComponentHandler& handler() const { return *handler_; }
     // The manual clock (also present, unused, with the steady one).
-    ManualClock& clock() { return manual_; }
+    testhost::ManualClock& clock() { return manual_; }
     // The clock's time truncated to 32 bits, as a plug-in's tick count.
     std::uint32_t ticks() const;
 
@@ -55,21 +53,21 @@ public:
     int pump(std::uint64_t ms, const std::function<bool()>& until = {});
 
     // The index-th memory server the service made, when it is a fake (no reference added).
-    qb::test::FakeMemApi* server(int index = 0) const;
+    FakeMemApi* server(int index = 0) const;
 
 private:
     DeviceLinkHostOptions options_;
-    ManualClock manual_;
-    SteadyClock steady_;
-    Kolvarden::IPtr<RunLoop> runLoop_;
-    Kolvarden::IPtr<HostApplication> application_;
-    Kolvarden::IPtr<ObjectManager> objects_;
+    testhost::ManualClock manual_;
+    testhost::SteadyClock steady_;
+    Kolvarden::IPtr<testhost::RunLoop> runLoop_;
+    Kolvarden::IPtr<testhost::HostApplication> application_;
+    Kolvarden::IPtr<testhost::ObjectManager> objects_;
     Kolvarden::IPtr<FakeOrvaneService> service_;
-    Kolvarden::IPtr<ComponentHandler> handler_;
+    Kolvarden::IPtr<testhost::ComponentHandler> handler_;
 };
 
 // What a host does with the output parameter changes of one process call: the last point of
 // each queue goes to the controller's setParamNormalized. Answers the points forwarded.
-int forwardOutputChanges(ParameterChanges& changes, Kolvarden::Vst::IEditController* controller);
+int forwardOutputChanges(testhost::ParameterChanges& changes, Kolvarden::Vst::IEditController* controller);
 
-} // namespace qb::testhost
+} // namespace qb::test
