@@ -15,10 +15,10 @@
 
 #include "sdk/vst/IAudioProcessor.h"
 #include "testhost/ComponentFacts.h"
-#include "testhost/DeviceLinkHost.h"
 #include "testhost/PlugInstance.h"
 #include "testhost/VstModule.h"
 #include "testhost/WavSummary.h"
+#include "testhost/testsupport/DeviceLinkHost.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
 
@@ -27,6 +27,7 @@ namespace {
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
+using qb::test::DeviceLinkHost;
 
 const int32 kRates[] = { 8000, 11025, 22050, 48000, 96000, 192000 };
 
