@@ -207,12 +207,17 @@ TEST_F(SceneDeviceEndToEnd, ASceneFileWithItsCurrentStateCutLeavesTheMasterAsItW
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         bytes = file.readAll();
     }
-    // The current state's Base64 text cut to its first part.
+    // The current state's Base64 text cut just after the header of its data chunk: every value
+    // after it is missing, and the chunks' own sizes still say they are there.
     const qsizetype start = bytes.indexOf('>', bytes.indexOf("<CurrentData")) + 1;
     const qsizetype end = bytes.indexOf('<', start);
     ASSERT_GT(start, 0);
-    ASSERT_GT(end - start, 1000);
-    bytes.remove(start + 400, end - start - 400);
+    const QByteArray blob = QByteArray::fromBase64(bytes.mid(start, end - start));
+    const qsizetype data = blob.indexOf("D_CurrentScene");
+    ASSERT_GT(data, 0);
+    const qsizetype keep = (data + 32 + 2) / 3 * 4;
+    ASSERT_LT(keep, end - start);
+    bytes.remove(start + keep, end - start - keep);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
