@@ -489,7 +489,8 @@ class SceneFileDamagedSceneTest : public testing::TestWithParam<std::tuple<Recor
 
 TEST_P(SceneFileDamagedSceneTest, CostsThatRecordOnlyWithAWarningNamingIt)
 {
-    const auto& [row, forImport] = GetParam();
+    const RecordCase& row = std::get<0>(GetParam());
+    const bool forImport = std::get<1>(GetParam());
     TempDir dir("scenes-damaged");
     const QString path = tempPath(dir, "damaged.QB318");
     const QByteArray current = bytesOf(sceneBlob(7, 96));
