@@ -385,6 +385,8 @@ INSTANTIATE_TEST_SUITE_P(Args, SecondStartTest,
 // current mix reaches the device.
 TEST_F(ShellDeviceTest, AFirstStartWithTwoScenesOpensTheFirst)
 {
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
     const auto sceneWithMaster = [&](const char* name, int level) {
         control("set MasterMixBus1Level 0 " + std::to_string(level));
         const std::vector<std::uint8_t> blob = deviceScene();
