@@ -3,9 +3,12 @@
 # output with status 0, --version prints "NAME VERSION" with status 0, and an option it does
 # not know is refused (status not 0, a message on standard error) instead of being taken for a
 # file name or ignored.
-#   program_args_test.sh PROGRAM VERSION
+#   program_args_test.sh PROGRAM VERSION [--qt-options]
+# With --qt-options the program hands the options it does not know to Qt, whose own options
+# (-platform NAME, -style NAME, ...) it must take: --help is answered also after one of them,
+# and an unknown option is left to Qt instead of being refused.
 set -u
-program=$1 version=$2
+program=$1 version=$2 qtOptions=${3:-}
 name=$(basename "$program")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -21,6 +24,13 @@ printf '%s\n' "$out" | grep -qi '^usage: ' || fail "--help printed no usage: $ou
 
 out=$("$program" --version 2>/dev/null) || fail "--version ended with status $?"
 [ "$out" = "$name $version" ] || fail "--version printed \"$out\", not \"$name $version\""
+
+if [ "$qtOptions" = --qt-options ]; then
+  out=$("$program" -platform offscreen --help 2>/dev/null) || fail "-platform offscreen --help ended with status $?"
+  printf '%s\n' "$out" | grep -qi '^usage: ' || fail "--help after a Qt option printed no usage: $out"
+  [ "$failed" = 0 ] && echo "$name: --help, also after a Qt option, and --version answered"
+  exit "$failed"
+fi
 
 # Without a display or a device: a program that took the option for something else fails or
 # ends soon, and leaves what it wrote in this folder.

@@ -9,6 +9,7 @@
 #include "app/core/FxMemObserver.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/MySettings.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -679,9 +681,10 @@ bool EffectEditorWindow::loadPreset(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QFile test(path);
-    if (!test.open(QIODevice::ReadOnly)) {
-        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(test.errorString(), path));
+    // Only a regular file: a FIFO or a device chosen or dropped would hold the window.
+    QFile test;
+    if (QString why; !openRegularFile(test, path, &why)) {
+        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(why, path));
         return false;
     }
     test.close();

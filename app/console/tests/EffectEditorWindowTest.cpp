@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include "osal/ObjectFolder.h"
+#include "testsupport/FifoWatch.h"
 #include "testsupport/TempDir.h"
 
 using namespace qb::app;
@@ -499,6 +500,56 @@ TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrL
     EXPECT_EQ(w->presetList()->count(), kPresets);
     EXPECT_EQ(w->presetList()->currentText(), QStringLiteral("Preset 12345"));
 }
+
+// A FIFO named like a preset, chosen in the open dialog, dropped, or behind a link: the window
+// refuses it at once, saying why, and the effect keeps its values.
+enum class FifoPresetWay { kChosen, kDropped, kLinkChosen };
+
+struct FifoPresetRow {
+    const char* name;
+    FifoPresetWay way;
+};
+
+class FifoPresetTest : public EffectEditorWindowTest, public ::testing::WithParamInterface<FifoPresetRow> { };
+
+TEST_P(FifoPresetTest, IsRefusedWithoutWaitingOnIt)
+{
+    qb::test::ScriptedFileDialogs dialogs;
+    qb::test::ScriptedMessageBoxes boxes;
+    qb::test::TempDir dir("fifo-preset");
+    const QString folder = QString::fromStdString(dir.path());
+    const QString fifo = folder + QStringLiteral("/Pipe.vstpreset");
+    const QString link = folder + QStringLiteral("/Link.vstpreset");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("Pipe.vstpreset", QFile::encodeName(link).constData()), 0);
+    const QString path = GetParam().way == FifoPresetWay::kLinkChosen ? link : fifo;
+    setDevice(29, 2, 11);
+    EffectEditorWindow* w = channelWindow(0, 2);
+
+    qb::test::FifoWatch watch(fifo.toStdString());
+    if (GetParam().way == FifoPresetWay::kDropped) {
+        QMimeData dropped;
+        dropped.setUrls({ QUrl::fromLocalFile(path) });
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(w)->event(&drop);
+    } else {
+        dialogs.answer(path);
+        w->fileOpen();
+    }
+    EXPECT_FALSE(watch.finish()) << "the window waited on the FIFO";
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("it is not a regular file : ") + path);
+    EXPECT_EQ(deviceValue(29, 2), 11);
+    for (int i = 0; i < w->presetList()->count(); ++i)
+        EXPECT_NE(w->presetList()->itemText(i), QStringLiteral("Pipe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FifoPresetTest,
+    ::testing::Values(FifoPresetRow { "ChosenInTheOpenDialog", FifoPresetWay::kChosen },
+        FifoPresetRow { "Dropped", FifoPresetWay::kDropped },
+        FifoPresetRow { "LinkChosenInTheOpenDialog", FifoPresetWay::kLinkChosen }),
+    [](const ::testing::TestParamInfo<FifoPresetRow>& info) { return std::string(info.param.name); });
 
 TEST_F(EffectEditorWindowTest, CloseDuringTheSaveDialogClosesAfterItWithoutSaving)
 {

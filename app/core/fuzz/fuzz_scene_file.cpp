@@ -34,9 +34,15 @@ void checkContent(const SceneFileContent& content)
 {
     for (int slot = 0; slot < kSceneSlotCount; ++slot)
         if (content.scenes[slot]) {
+            check(slot >= kFirstUserSlot && slot <= kLastUserSlot);
             check(content.scenes[slot]->number == slot);
+            check(content.scenes[slot]->name.size() <= kMaxSceneNameLength);
             checkRecord(*content.scenes[slot]);
         }
+    // A slot left empty is noted; a slot noted as emptied holds no data.
+    for (const SceneFileNote& note : content.notes)
+        if (note.kind == SceneFileNote::Kind::kEmptied)
+            check(content.scenes[note.slot] && !content.scenes[note.slot]->hasData());
     if (content.currentScene)
         check(*content.currentScene >= 0 && *content.currentScene <= kLastUserSlot);
     if (content.currentData) {
@@ -60,7 +66,7 @@ void checkRewrite(const SceneFileContent& content)
         writer, records, content.currentScene.value_or(0), withCurrent ? &*content.currentData : nullptr);
     check(!writer.hasError());
     const std::optional<SceneFileContent> again = parseSceneFile(written, false);
-    check(again.has_value());
+    check(again.has_value() && again->notes.empty());
     for (int slot = kFirstUserSlot; slot <= kLastUserSlot; ++slot) {
         if (records[slot].hasData())
             check(again->scenes[slot] == records[slot]);

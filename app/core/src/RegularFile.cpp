@@ -1,12 +1,13 @@
 #include "app/core/RegularFile.h"
 
+#include "osal/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ namespace qb::app {
 
 namespace {
 
-QString notRegular()
+QString notRegularText()
 {
     return QCoreApplication::translate("RegularFile", "it is not a regular file");
 }
@@ -28,24 +29,13 @@ QString systemError(int error)
 
 bool openRegularFile(QFile& file, const QString& path, QString* why)
 {
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking, so that a FIFO cannot hold the open; a regular file reads the same.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool notRegular = false;
+    const int fd = qb::osal::openRegularFile(QFile::encodeName(path).constData(), &notRegular);
     if (fd < 0) {
         if (why)
-            *why = systemError(errno);
+            *why = notRegular ? notRegularText() : systemError(errno);
         return false;
     }
-    struct stat st { };
-    const bool inspected = ::fstat(fd, &st) == 0;
-    if (!inspected || !S_ISREG(st.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        if (why)
-            *why = inspected ? notRegular() : systemError(error);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (why)
@@ -60,7 +50,7 @@ QString replaceRefusal(const QString& path)
     struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT ? QString() : systemError(errno);
-    return S_ISREG(st.st_mode) ? QString() : notRegular();
+    return S_ISREG(st.st_mode) ? QString() : notRegularText();
 }
 
 } // namespace qb::app

@@ -1,5 +1,6 @@
 #include "app/core/SceneFileFormat.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -22,6 +23,22 @@ struct FormatError {
     throw FormatError { why };
 }
 
+QString text(const char* source)
+{
+    return QCoreApplication::translate("SceneFile", source);
+}
+
+// A damaged document, in words for the user.
+QString damagedText(const QXmlStreamReader& reader)
+{
+    return text("it is damaged at line %1 (%2)").arg(reader.lineNumber()).arg(reader.errorString());
+}
+
+[[noreturn]] void refuseDamaged(const QXmlStreamReader& reader)
+{
+    refuse(damagedText(reader));
+}
+
 // Runs a reader; a refusal gives nothing, with its reason in *why.
 template <typename Read> auto guarded(QString* why, Read read) -> decltype(std::optional(read()))
 {
@@ -42,20 +59,20 @@ bool looksNumeric(QStringView text)
 }
 
 // A number of the file: missing or not a number reads as fallback (as the format always did);
-// a number outside [min, max] refuses the file.
-qint64 number(QStringView text, qint64 min, qint64 max, qint64 fallback, const char* what)
+// a number outside [min, max] is damage, "what" saying which for the user.
+qint64 number(QStringView value, qint64 min, qint64 max, qint64 fallback, const char* what)
 {
-    const QStringView trimmed = text.trimmed();
+    const QStringView trimmed = value.trimmed();
     bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
+    const qlonglong read = trimmed.toLongLong(&ok);
     if (!ok) {
         if (looksNumeric(trimmed))
-            refuse(QStringLiteral("%1 out of range").arg(QLatin1StringView(what)));
+            refuse(text(what));
         return fallback;
     }
-    if (value < min || value > max)
-        refuse(QStringLiteral("%1 out of range").arg(QLatin1StringView(what)));
-    return value;
+    if (read < min || read > max)
+        refuse(text(what));
+    return read;
 }
 
 int intAttribute(const QXmlStreamAttributes& attributes, const QString& name, int fallback = 0)
@@ -63,7 +80,7 @@ int intAttribute(const QXmlStreamAttributes& attributes, const QString& name, in
     if (!attributes.hasAttribute(name))
         return fallback;
     return int(number(attributes.value(name), std::numeric_limits<int>::min(),
-        std::numeric_limits<int>::max(), 0, "a number"));
+        std::numeric_limits<int>::max(), 0, "it holds a number too large to be read"));
 }
 
 qint64 sizeAttribute(
@@ -78,26 +95,26 @@ QByteArray decodeBase64(QStringView text)
     return QByteArray::fromBase64(text.toLatin1());
 }
 
-// Mute status of R channels per output and C outputs, made to fit the application's 6 x 1.
+// Mute status of R channels per output and C outputs, made to fit the application's 6 x 1. The
+// element is read to its end before anything is checked, so damage costs its record only.
 void readMuteStatus(QXmlStreamReader& reader, SceneRecord& record)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
-    const qint64 rows
-        = sizeAttribute(attributes, QStringLiteral("ChSz"), kMaxStatusBytes, "mute channel count");
-    const qint64 columns
-        = sizeAttribute(attributes, QStringLiteral("OutChSz"), kMaxStatusBytes, "mute output count");
-    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    const QString bytes = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    const char* impossible = "its mute settings have an impossible size";
+    const qint64 rows = sizeAttribute(attributes, QStringLiteral("ChSz"), kMaxStatusBytes, impossible);
+    const qint64 columns = sizeAttribute(attributes, QStringLiteral("OutChSz"), kMaxStatusBytes, impossible);
     record.muteRows = int(rows);
     record.muteColumns = int(columns);
     record.muteStatus.clear();
-    if (text.trimmed().isEmpty() || rows == 0 || columns == 0)
+    if (bytes.trimmed().isEmpty() || rows == 0 || columns == 0)
         return;
     const qint64 count = rows * columns;
     if (count > kMaxStatusBytes)
-        refuse(QStringLiteral("mute status too large"));
-    const QByteArray decoded = decodeBase64(text);
+        refuse(text(impossible));
+    const QByteArray decoded = decodeBase64(bytes);
     if (decoded.size() < count)
-        refuse(QStringLiteral("mute status shorter than its sizes"));
+        refuse(text("its mute settings are cut short"));
     constexpr int kChannels = 6;
     if (count == kChannels) {
         record.muteStatus = decoded.left(count);
@@ -112,19 +129,21 @@ void readMuteStatus(QXmlStreamReader& reader, SceneRecord& record)
     record.muteColumns = 1;
 }
 
-// One byte per input channel, made to fit the application's 4 channels.
+// One byte per input channel, made to fit the application's 4 channels; read to the element's
+// end before anything is checked.
 void readChannelArray(QXmlStreamReader& reader, QByteArray& bytes, int& count)
 {
-    const qint64 declared
-        = sizeAttribute(reader.attributes(), QStringLiteral("ChSz"), kMaxStatusBytes, "channel count");
-    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const QString encoded = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    const qint64 declared = sizeAttribute(
+        attributes, QStringLiteral("ChSz"), kMaxStatusBytes, "its effect settings have an impossible size");
     count = int(declared);
     bytes.clear();
-    if (text.trimmed().isEmpty() || declared == 0)
+    if (encoded.trimmed().isEmpty() || declared == 0)
         return;
-    const QByteArray decoded = decodeBase64(text);
+    const QByteArray decoded = decodeBase64(encoded);
     if (decoded.size() < declared)
-        refuse(QStringLiteral("channel array shorter than its size"));
+        refuse(text("its effect settings are cut short"));
     constexpr int kChannels = 4;
     if (declared == kChannels) {
         bytes = decoded.left(kChannels);
@@ -137,82 +156,143 @@ void readChannelArray(QXmlStreamReader& reader, QByteArray& bytes, int& count)
 
 enum class RecordKind { Scene, CurrentData };
 
+// Runs one part of a record's reading; damage there is noted in *damage (the first one kept)
+// instead of refusing the file.
+template <typename Read> void noting(QString& damage, Read read)
+{
+    try {
+        read();
+    } catch (const FormatError& error) {
+        if (damage.isEmpty())
+            damage = error.why;
+    }
+}
+
 // A "Scene" or "CurrentData" element, the reader on its start element; returns after its end.
-SceneRecord readRecord(QXmlStreamReader& reader, RecordKind kind)
+// Damage inside the record (a size beyond its limit, bytes fewer than declared, a number too
+// large) is put in damage, for the user, and costs the record only; a damaged document refuses
+// the file. "No" and "name" are left to the caller.
+SceneRecord readRecord(QXmlStreamReader& reader, RecordKind kind, QString& damage)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
     SceneRecord record;
-    if (kind == RecordKind::Scene) {
-        // Files hold the user's slots only: another number would replace the server's image
-        // or the current state, and be dropped at the next save.
-        const qint64 slot = attributes.hasAttribute(QStringLiteral("No"))
-            ? number(attributes.value(QStringLiteral("No")), kFirstUserSlot, kLastUserSlot, -1, "slot number")
-            : -1;
-        if (slot < 0)
-            refuse(QStringLiteral("a scene without a slot number"));
-        record.number = int(slot);
-        const QStringView name = attributes.value(QStringLiteral("name"));
-        if (name.size() > kMaxSceneNameLength)
-            refuse(QStringLiteral("the name of scene %1 is longer than %2 characters")
-                       .arg(slot)
-                       .arg(kMaxSceneNameLength));
-        record.name = name.toString();
-    } else {
+    if (kind == RecordKind::CurrentData) {
         record.number = kCurrentSceneSlot;
         record.name = QStringLiteral("Current Scene");
     }
-    const qint64 size = sizeAttribute(attributes, QStringLiteral("sz"), kMaxSceneBlobBytes, "scene size");
-    record.io = intAttribute(attributes, QStringLiteral("IO"), -1);
-    record.chStripPatch = intAttribute(attributes, QStringLiteral("ChStripPatch"), -1);
-    record.extFx = intAttribute(attributes, QStringLiteral("ExtFX"), -1);
+    qint64 size = 0;
+    noting(damage, [&] {
+        size = sizeAttribute(attributes, QStringLiteral("sz"), kMaxSceneBlobBytes, "its size is impossible");
+        record.io = intAttribute(attributes, QStringLiteral("IO"), -1);
+        record.chStripPatch = intAttribute(attributes, QStringLiteral("ChStripPatch"), -1);
+        record.extFx = intAttribute(attributes, QStringLiteral("ExtFX"), -1);
+    });
 
     // The blob is the text before the first child; the children are found by name.
-    QString text;
+    QString encoded;
     bool childSeen = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement)
             break;
         if (token == QXmlStreamReader::Characters && !childSeen) {
-            text += reader.text();
+            encoded += reader.text();
         } else if (token == QXmlStreamReader::StartElement) {
             childSeen = true;
             const QStringView name = reader.name();
             if (name == u"MuteStatus")
-                readMuteStatus(reader, record);
+                noting(damage, [&] { readMuteStatus(reader, record); });
             else if (name == u"FxInsPosStatus")
-                readChannelArray(reader, record.insertPoints, record.insertPointCount);
+                noting(
+                    damage, [&] { readChannelArray(reader, record.insertPoints, record.insertPointCount); });
             else if (name == u"ChFxTypeStatus")
-                readChannelArray(reader, record.chFxTypes, record.chFxTypeCount);
+                noting(damage, [&] { readChannelArray(reader, record.chFxTypes, record.chFxTypeCount); });
             else
                 reader.skipCurrentElement();
         }
     }
     if (reader.hasError())
-        refuse(reader.errorString());
-    // Exactly "sz" bytes: what the text holds beyond is dropped, what it lacks is zero.
-    record.blob = decodeBase64(text);
-    record.blob.resize(size, '\0');
+        refuseDamaged(reader);
+    // Exactly "sz" bytes: what the text holds beyond is dropped. Fewer is a file cut short:
+    // zeros in their place would be recalled as a silent mix.
+    record.blob = decodeBase64(encoded);
+    if (record.blob.size() < size && damage.isEmpty())
+        damage = text("its data is cut short");
+    record.blob.truncate(size);
     return record;
+}
+
+// "No" of a "Scene": the slot 1 to 20, or nothing for a record that names no slot of a file.
+std::optional<int> slotNumber(const QXmlStreamAttributes& attributes)
+{
+    bool ok = false;
+    const qlonglong slot = attributes.value(QStringLiteral("No")).trimmed().toLongLong(&ok);
+    if (!ok || slot < kFirstUserSlot || slot > kLastUserSlot)
+        return std::nullopt;
+    return int(slot);
+}
+
+// The name as long as the store dialog lets a user type it, a character never split.
+QString cutName(QStringView name)
+{
+    qsizetype length = kMaxSceneNameLength;
+    if (name.at(length - 1).isHighSurrogate())
+        --length;
+    return name.left(length).toString();
 }
 
 void readSceneData(QXmlStreamReader& reader, SceneFileContent& content)
 {
     while (reader.readNextStartElement()) {
-        if (reader.name() == u"Scene") {
-            SceneRecord record = readRecord(reader, RecordKind::Scene);
-            const int slot = record.number;
-            content.scenes[slot] = std::move(record);
-        } else {
+        if (reader.name() != u"Scene") {
             reader.skipCurrentElement();
+            continue;
         }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QString name = attributes.value(QStringLiteral("name")).toString();
+        QString damage;
+        SceneRecord record = readRecord(reader, RecordKind::Scene, damage);
+        // Files hold the user's slots only: another number would replace the server's image
+        // or the current state, and be dropped at the next save.
+        const std::optional<int> slot = slotNumber(attributes);
+        if (!slot) {
+            const QString number = attributes.hasAttribute(QStringLiteral("No"))
+                ? attributes.value(QStringLiteral("No")).toString()
+                : QString();
+            content.notes.push_back({ SceneFileNote::Kind::kSkipped, -1, number, name, {} });
+            continue;
+        }
+        // A later record of the slot replaces the one before, and what was noted of it.
+        std::erase_if(content.notes, [&](const SceneFileNote& note) { return note.slot == *slot; });
+        if (!damage.isEmpty()) {
+            content.notes.push_back({ SceneFileNote::Kind::kEmptied, *slot, {}, name, damage });
+            content.scenes[*slot] = SceneRecord::empty(*slot);
+            continue;
+        }
+        record.number = *slot;
+        record.name = name;
+        if (name.size() > kMaxSceneNameLength) {
+            record.name = cutName(name);
+            content.notes.push_back({ SceneFileNote::Kind::kNameCut, *slot, {}, record.name, {} });
+        }
+        content.scenes[*slot] = std::move(record);
     }
+}
+
+// "CurrentData": the current mix recalled at once, so damage there refuses the file.
+SceneRecord readCurrentData(QXmlStreamReader& reader)
+{
+    QString damage;
+    SceneRecord record = readRecord(reader, RecordKind::CurrentData, damage);
+    if (!damage.isEmpty())
+        refuse(text("the current mix it holds is damaged: %1").arg(damage));
+    return record;
 }
 
 int readCurrentScene(QXmlStreamReader& reader)
 {
-    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
-    return int(number(text, 0, kLastUserSlot, 0, "current scene"));
+    const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    return int(number(value, 0, kLastUserSlot, 0, "the number of its current scene is outside 0 to 20"));
 }
 
 // Reads the rest of the document so that damage after the part read is found too.
@@ -267,8 +347,11 @@ std::optional<SceneFileContent> parseSceneFile(const QByteArray& data, bool forI
 {
     QXmlStreamReader reader(data);
     return guarded(why, [&] {
-        if (!reader.readNextStartElement() || reader.name() != u"QB318File")
-            refuse(reader.hasError() ? reader.errorString() : QStringLiteral("not a scene file"));
+        if (!reader.readNextStartElement() || reader.name() != u"QB318File") {
+            if (reader.hasError())
+                refuseDamaged(reader);
+            refuse(text("it is not a scene file"));
+        }
         SceneFileContent content;
         while (reader.readNextStartElement()) {
             const QStringView name = reader.name();
@@ -277,14 +360,14 @@ std::optional<SceneFileContent> parseSceneFile(const QByteArray& data, bool forI
             } else if (name == u"CurrentScene" && !forImport) {
                 content.currentScene = readCurrentScene(reader);
             } else if (name == u"CurrentData" && !forImport) {
-                content.currentData = readRecord(reader, RecordKind::CurrentData);
+                content.currentData = readCurrentData(reader);
             } else {
                 reader.skipCurrentElement();
             }
         }
         finishDocument(reader);
         if (reader.hasError())
-            refuse(reader.errorString());
+            refuseDamaged(reader);
         return content;
     });
 }
@@ -308,7 +391,7 @@ std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QSt
                 continue;
             }
             if (name == u"CurrentData") {
-                content.scenes.currentData = readRecord(reader, RecordKind::CurrentData);
+                content.scenes.currentData = readCurrentData(reader);
                 continue;
             }
             if (name == u"View") {
@@ -328,7 +411,7 @@ std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QSt
             reader.skipCurrentElement();
         }
         if (reader.hasError())
-            refuse(reader.errorString());
+            refuseDamaged(reader);
         return content;
     });
 }
@@ -350,7 +433,7 @@ std::optional<DevSettingsContent> parseSettingsFile(const QByteArray& data, QStr
     QXmlStreamReader reader(data);
     if (!findSettingsDev(reader)) {
         if (why)
-            *why = reader.hasError() ? reader.errorString() : QStringLiteral("not a settings file");
+            *why = reader.hasError() ? damagedText(reader) : text("it is not a settings file");
         return std::nullopt;
     }
     return parseDevSettings(reader, why);

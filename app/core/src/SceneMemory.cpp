@@ -34,9 +34,21 @@ QString workingFolderKey()
     return QStringLiteral("WorkingFolder");
 }
 
-void invalidFile(QWidget* parent)
+// A refused file changes nothing; the box says which file and why.
+void refuseFile(QWidget* parent, const QString& path, const QString& why, bool forImport)
 {
-    MyMessageBox::warning(parent, QObject::tr("Invalid file."), QMessageBox::Ok);
+    qWarning().noquote() << "scene file" << path << "refused:" << why;
+    const QString text = QObject::tr("Invalid file.") + QLatin1Char('\n')
+        + QObject::tr("%1 could not be read: %2.").arg(QDir::toNativeSeparators(path), why)
+        + QLatin1Char('\n')
+        + (forImport ? QObject::tr("Nothing was imported.")
+                     : QObject::tr("Nothing was loaded, and the device keeps its mix."));
+    MyMessageBox::warning(parent, text, QMessageBox::Ok);
+}
+
+QString unloadableText()
+{
+    return QObject::tr("its data is not a scene the device can take");
 }
 
 // What the memory server takes as a scene and can send in one dump. A recall takes the
@@ -51,23 +63,44 @@ bool isLoadableScene(const QByteArray& blob)
 }
 
 // Empties the scenes the memory server would refuse, so that no recall fails on them later and
-// no later save carries them on; answers them as "number \"name\"" for the user.
-QStringList emptyDamagedScenes(SceneFileContent& content)
+// no later save carries them on; each is noted for the user.
+void emptyDamagedScenes(SceneFileContent& content)
 {
-    QStringList damaged;
     for (std::optional<SceneRecord>& record : content.scenes) {
         if (!record || !record->hasData() || isLoadableScene(record->blob))
             continue;
-        damaged << QStringLiteral("%1 \"%2\"").arg(record->number).arg(record->name);
+        content.notes.push_back(
+            { SceneFileNote::Kind::kEmptied, record->number, {}, record->name, unloadableText() });
         *record = SceneRecord::empty(record->number);
     }
-    return damaged;
 }
 
-QString damagedScenesText(const QString& file, const QStringList& damaged)
+// What a file's notes say, one line each under a heading naming the file; empty without notes.
+QString notesText(const QString& file, const std::vector<SceneFileNote>& notes)
 {
-    return QObject::tr("These scenes of %1 are damaged and were left empty:\n%2")
-        .arg(file, damaged.join(QLatin1Char('\n')));
+    if (notes.empty())
+        return {};
+    QStringList lines { QObject::tr("Some scenes of %1 could not be read as they were:").arg(file) };
+    for (const SceneFileNote& note : notes) {
+        const QString slot = QString::number(note.slot);
+        switch (note.kind) {
+        case SceneFileNote::Kind::kEmptied:
+            lines << QObject::tr("Scene %1 \"%2\" is damaged and was left empty: %3.")
+                         .arg(slot, note.name, note.why);
+            break;
+        case SceneFileNote::Kind::kNameCut:
+            lines << QObject::tr("The name of scene %1 was longer than %2 characters and was cut to \"%3\".")
+                         .arg(slot, QString::number(kMaxSceneNameLength), note.name);
+            break;
+        case SceneFileNote::Kind::kSkipped:
+            lines << (note.number.isEmpty()
+                    ? QObject::tr("A scene without a number (\"%1\") was skipped.").arg(note.name)
+                    : QObject::tr("A scene numbered %1 (\"%2\") was skipped: scenes are numbered 1 to 20.")
+                          .arg(note.number, note.name));
+            break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -379,33 +412,31 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
     // Only a regular file: a device or a pipe could block or never end.
     QFile file;
     if (QString why; !openRegularFile(file, path, &why)) {
-        qWarning().noquote() << "scene file" << path << "refused:" << why;
-        invalidFile(parent);
+        refuseFile(parent, path, why, forImport);
         return false;
     }
     const std::optional<QByteArray> data = readBounded(file);
     file.close();
     if (!data) {
-        invalidFile(parent);
+        refuseFile(
+            parent, path, tr("it cannot be read whole, or it is larger than a scene file can be"), forImport);
         return false;
     }
     QString why;
     std::optional<SceneFileContent> content = parseSceneFile(*data, forImport, &why);
     if (!content) {
-        qWarning().noquote() << "scene file" << path << "refused:" << why;
-        invalidFile(parent);
+        refuseFile(parent, path, why, forImport);
         return false;
     }
     // Its current state is recalled at once: a file whose state the server would refuse
     // is refused whole.
     if (!forImport && content->currentData && !isLoadableScene(content->currentData->blob)) {
-        qWarning().noquote() << "scene file" << path
-                             << "refused: its current data is not a scene the memory server takes";
-        invalidFile(parent);
+        refuseFile(
+            parent, path, tr("the current mix it holds is damaged: %1").arg(unloadableText()), forImport);
         return false;
     }
 
-    const QStringList damaged = emptyDamagedScenes(*content);
+    emptyDamagedScenes(*content);
 
     // Only a file read whole replaces anything.
     importMode_ = forImport;
@@ -424,8 +455,7 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
         lastFileName_ = QFileInfo(path).fileName();
     }
     importMode_ = false;
-    if (!damaged.isEmpty()) {
-        const QString text = damagedScenesText(QDir::toNativeSeparators(path), damaged);
+    if (const QString text = notesText(QDir::toNativeSeparators(path), content->notes); !text.isEmpty()) {
         qWarning().noquote() << text;
         MyMessageBox::warning(parent, text, QMessageBox::Ok);
     }
@@ -506,7 +536,7 @@ bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
     std::optional<DevSettingsContent> content = parseDevSettings(reader, &reason);
     if (content && content->scenes.currentData && !isLoadableScene(content->scenes.currentData->blob)) {
         content.reset();
-        reason = tr("its current data is not a scene the memory server takes");
+        reason = tr("the current mix it holds is damaged: %1").arg(unloadableText());
     }
     if (!content) {
         qWarning().noquote() << "settings refused:" << reason;
@@ -514,8 +544,9 @@ bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
             *why = reason;
         return false;
     }
-    if (const QStringList damaged = emptyDamagedScenes(content->scenes); !damaged.isEmpty() && why)
-        *why = damagedScenesText(tr("the settings file"), damaged);
+    emptyDamagedScenes(content->scenes);
+    if (why)
+        *why = notesText(tr("the settings file"), content->scenes.notes);
     if (!slots_.empty()) {
         for (auto& record : content->scenes.scenes)
             if (record)

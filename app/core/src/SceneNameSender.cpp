@@ -31,8 +31,8 @@ SceneNameSender::~SceneNameSender()
 
 void SceneNameSender::slotConnectionServer()
 {
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString path = arguments.size() > 1 ? arguments.last() : QString();
+    const QStringList paths = commandLinePaths(QCoreApplication::arguments());
+    const QString path = paths.isEmpty() ? QString() : paths.last();
     const QString server = sceneServerName();
     if (server.isEmpty()) {
         finish();

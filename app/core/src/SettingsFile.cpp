@@ -61,6 +61,23 @@ QString freeNameAside(const QString& path)
     return {};
 }
 
+// Writes the bytes read from path to a new file beside it; its name, or empty when none could
+// be written.
+QString keepCopyAside(const QString& path, const QByteArray& bytes)
+{
+    const QString aside = freeNameAside(path);
+    if (aside.isEmpty())
+        return {};
+    QFile copy(aside);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        copy.remove();
+        return {};
+    }
+    return aside;
+}
+
 } // namespace
 
 SettingsFileLoad loadSettingsFile(
@@ -87,6 +104,9 @@ SettingsFileLoad loadSettingsFile(
         else if (readDev(reader, result.reason)) {
             result.outcome = SettingsFileLoad::Outcome::kRead;
             result.notice = std::exchange(result.reason, QString());
+            // Something was left out or cut: the file as it was stays beside the next save.
+            if (!result.notice.isEmpty())
+                result.keptAs = keepCopyAside(path, *data);
             return result;
         }
     }

@@ -93,6 +93,30 @@ QString sceneServerName()
         + detail::kSceneServerFile;
 }
 
+QStringList commandLinePaths(const QStringList& arguments)
+{
+    // Qt's options that take the next argument as their value (the GUI's, the widgets' and
+    // the X11 platform's).
+    static const QStringList withValue { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("geometry"), QStringLiteral("qwindowtitle"), QStringLiteral("title"),
+        QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("session"),
+        QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("visual"), QStringLiteral("style"),
+        QStringLiteral("stylesheet") };
+    QStringList paths;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QStringView argument = arguments[i];
+        if (!argument.startsWith(u'-')) {
+            paths << arguments[i];
+            continue;
+        }
+        argument = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+        if (!argument.contains(u'=') && withValue.contains(argument))
+            ++i;
+    }
+    return paths;
+}
+
 int runSecondInstance(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);

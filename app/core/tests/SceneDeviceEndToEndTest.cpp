@@ -1,7 +1,8 @@
 // Scenes against the real memory server module over the USB driver stand-in and the device
 // simulator in its own process: a stored scene recalled after changes gives the server the
 // stored blob back byte for byte, and the device's memory follows; a scene file's current
-// state read back reaches the device too, and one the server would refuse changes nothing.
+// state read back reaches the device too, and one the server would refuse or that was cut short
+// changes nothing.
 #include "app/testsupport/SimulatedDevice.h"
 
 #include "app/core/SceneMemory.h"
@@ -9,7 +10,6 @@
 #include "app/testsupport/FakeManagers.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 
-#include "devsim/DeviceMemory.h"
 #include "memapi/model/ParamAddress.h"
 #include "testsupport/Wait.h"
 
@@ -28,6 +28,8 @@ using namespace qb::test;
 using qb::mem::ChSendMixBus1Level;
 using qb::mem::ChSendMixBus1Pan;
 using qb::mem::FxCompDrive;
+using qb::mem::MasterMixBus1Level;
+using qb::mem::MasterMixBus1Onf;
 
 std::vector<std::uint8_t> currentScene(IQBMemAPI* api)
 {
@@ -53,24 +55,6 @@ protected:
             setup->memApi()->closeDevice();
         setup.reset();
         stopDevice();
-    }
-
-    // The simulator's whole memory as a scene blob, as it would send it; empty when it cannot
-    // be had.
-    std::vector<std::uint8_t> deviceScene()
-    {
-        std::string error;
-        const auto lines = device->control("dump hex", error);
-        if (!lines)
-            return {};
-        std::string text;
-        for (const std::string& line : *lines)
-            text += line + "\n";
-        const auto image = qb::devsim::parseHexImage(text, error);
-        qb::devsim::DeviceMemory memory;
-        if (!image || !memory.load(*image))
-            return {};
-        return memory.dump(1);
     }
 
     int32_t serverValue(uint16_t address, uint16_t channel)
@@ -202,7 +186,65 @@ TEST_F(SceneDeviceEndToEnd, ASceneFileTheServerWouldRefuseChangesNothingOnTheDev
     EXPECT_NE(deviceValue("ChFxInsPrePatch", 0), 0);
     EXPECT_EQ(deviceValue("FxCompDrive", 2), 9);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("Invalid file.\n")))
+        << boxes.shown()[0].text.toStdString();
+}
+
+// A scene file whose current state was cut short (the end of the file missing, the rest
+// decoding cleanly) is refused: zeros in place of the missing bytes would set the master to
+// minus infinity and off.
+TEST_F(SceneDeviceEndToEnd, ASceneFileWithItsCurrentStateCutLeavesTheMasterAsItWas)
+{
+    connect();
+    SceneMemory& scenes = *setup->sceneMemory();
+    IQBMemAPI* api = setup->memApi();
+    ScriptedMessageBoxes boxes;
+    const QString path = QString::fromStdString(dir.file("cut.QB318"));
+    ASSERT_TRUE(scenes.saveSceneFile(nullptr, path));
+    QByteArray bytes;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    // The current state's Base64 text cut just after the header of its data chunk: every value
+    // after it is missing, and the chunks' own sizes still say they are there.
+    const qsizetype start = bytes.indexOf('>', bytes.indexOf("<CurrentData")) + 1;
+    const qsizetype end = bytes.indexOf('<', start);
+    ASSERT_GT(start, 0);
+    const QByteArray blob = QByteArray::fromBase64(bytes.mid(start, end - start));
+    const qsizetype data = blob.indexOf("D_CurrentScene");
+    ASSERT_GT(data, 0);
+    const qsizetype keep = (data + 32 + 2) / 3 * 4;
+    ASSERT_LT(keep, end - start);
+    bytes.remove(start + keep, end - start - keep);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    ASSERT_EQ(api->setValue(MasterMixBus1Level, 0, 100, 0, 0, true), S_OK);
+    ASSERT_EQ(api->setValue(MasterMixBus1Onf, 0, 1, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 100; }, kSlowMs));
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Onf", 0) == 1; }, kSlowMs));
+    const std::vector<std::uint8_t> device = deviceScene();
+    ASSERT_FALSE(device.empty());
+
+    EXPECT_FALSE(scenes.readSceneFile(nullptr, path, false));
+
+    // Whatever was sent before this change has reached the device when the change has.
+    ASSERT_EQ(api->setValue(ChSendMixBus1Level, 3, 41, 0, 0, true), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return deviceValue("ChSendMixBus1Level", 3) == 41; }, kSlowMs));
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 100);
+    EXPECT_EQ(deviceValue("MasterMixBus1Onf", 0), 1);
+    EXPECT_EQ(serverValue(MasterMixBus1Level, 0), 100);
+    EXPECT_EQ(serverValue(MasterMixBus1Onf, 0), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral(
+            "Invalid file.\n%1 could not be read: the current mix it holds is damaged: its data is "
+            "cut short.\nNothing was loaded, and the device keeps its mix.")
+            .arg(path));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Scene files: the format against a checked-in golden file, the conversions of older or foreign
-// records, malformed files refused with nothing changed, the save dialog's name rule and
-// overwrite question, and saves that fail without losing the old file.
+// records, malformed files refused with nothing changed and the reason given, damaged records
+// that cost themselves only, the save dialog's name rule and overwrite question, and saves that
+// fail without losing the old file.
 //
 // The golden file app/core/testdata/twenty-scenes.QB318 is regenerated only by the command in
 // app/core/testdata/README.md (then review the diff).
@@ -22,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,8 +238,6 @@ INSTANTIATE_TEST_SUITE_P(Records, SceneFileConversionTest,
                 EXPECT_TRUE(r.chFxTypes.isEmpty());
                 EXPECT_TRUE(r.muteStatus.isEmpty());
             } },
-        ConversionCase { "ShortBlobPaddedWithZeros", R"(<Scene No="1" name="n" sz="5">AQID</Scene>)",
-            [](const SceneRecord& r) { EXPECT_EQ(r.blob, QByteArray::fromHex("0102030000")); } },
         ConversionCase { "LongBlobCut", R"(<Scene No="1" sz="2">AQIDBA==</Scene>)",
             [](const SceneRecord& r) { EXPECT_EQ(r.blob, QByteArray::fromHex("0102")); } },
         ConversionCase { "Base64ReadLeniently", "<Scene No=\"1\" sz=\"4\">AQ ID\n!!BA==</Scene>",
@@ -293,11 +294,12 @@ TEST(SceneFileTest, ReadingForImportLeavesTheSlotsCurrentSceneAndModifiedFlag)
     EXPECT_FALSE(scenes.importScene(21)->hasData()) << "the file's current data is not imported";
 }
 
-// Malformed files: each is refused whole with "Invalid file.", and nothing changes. An import
-// skips the current state, so damage there refuses only a full read.
+// Malformed files: each is refused whole with "Invalid file." and the reason, and nothing
+// changes. An import skips the current state, so damage there refuses only a full read.
 struct MalformedCase {
     const char* name;
     std::function<QByteArray(const QByteArray& golden)> make;
+    const char* why; // the reason the box gives
     bool inScenes = true;
 };
 
@@ -307,6 +309,14 @@ QByteArray sceneFile(const QByteArray& scenes, const QByteArray& after = {})
 {
     return "<?xml version=\"1.0\"?><!DOCTYPE QB318><QB318File><Header>QB318 File</Header><SceneData>" + scenes
         + "</SceneData>" + after + "</QB318File>";
+}
+
+// A current state as the writers put it, its Base64 text cut to `keep` characters.
+QByteArray cutCurrentData(int keep)
+{
+    const QByteArray blob = bytesOf(sceneBlob(5, 2888));
+    return "<CurrentScene>1</CurrentScene><CurrentData sz=\"2888\" IO=\"0\">" + blob.toBase64().left(keep)
+        + "</CurrentData>";
 }
 
 TEST_P(SceneFileMalformedTest, IsRefusedWithEverySlotUnchanged)
@@ -329,7 +339,14 @@ TEST_P(SceneFileMalformedTest, IsRefusedWithEverySlotUnchanged)
         EXPECT_FALSE(scenes.readSceneFile(nullptr, path, forImport)) << forImport;
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("tarnQuil QB318"));
-        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Invalid file.\n%1 could not be read: ").arg(path)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().why))) << text.toStdString();
+        EXPECT_TRUE(
+            text.endsWith(forImport ? QStringLiteral(".\nNothing was imported.")
+                                    : QStringLiteral(".\nNothing was loaded, and the device keeps its mix.")))
+            << text.toStdString();
         EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Ok);
     }
     EXPECT_EQ(slotsOf(scenes), before);
@@ -341,117 +358,146 @@ TEST_P(SceneFileMalformedTest, IsRefusedWithEverySlotUnchanged)
     EXPECT_TRUE(fixture.journal().empty()) << "nothing reached the device";
 }
 
+const char* const kDamagedAt = "it is damaged at line ";
+
 INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
-    testing::Values(
-        MalformedCase { "TruncatedXml", [](const QByteArray& g) { return g.left(g.size() / 2); } },
-        MalformedCase {
-            "TruncatedBeforeTheRootEnds", [](const QByteArray& g) { return g.left(g.size() - 14); } },
-        MalformedCase { "Empty", [](const QByteArray&) { return QByteArray(); } },
-        MalformedCase {
-            "Garbage", [](const QByteArray&) { return QByteArray::fromHex("00ff13e2c0de7f0a3c3e26"); } },
+    testing::Values(MalformedCase { "TruncatedXml", [](const QByteArray& g) { return g.left(g.size() / 2); },
+                        kDamagedAt },
+        MalformedCase { "TruncatedBeforeTheRootEnds",
+            [](const QByteArray& g) { return g.left(g.size() - 14); }, kDamagedAt },
+        MalformedCase { "Empty", [](const QByteArray&) { return QByteArray(); }, kDamagedAt },
+        MalformedCase { "Garbage",
+            [](const QByteArray&) { return QByteArray::fromHex("00ff13e2c0de7f0a3c3e26"); }, kDamagedAt },
         MalformedCase { "SettingsFileRoot",
-            [](const QByteArray&) { return QByteArray("<QB318SettingFile><Dev/></QB318SettingFile>"); } },
+            [](const QByteArray&) { return QByteArray("<QB318SettingFile><Dev/></QB318SettingFile>"); },
+            "it is not a scene file" },
         MalformedCase { "MismatchedTags",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1">AA==</SceneData>)"); } },
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1">AA==</SceneData>)"); },
+            kDamagedAt },
         MalformedCase { "UnknownEntity",
-            [](const QByteArray&) {
-                return sceneFile(R"(<Scene No="1" name="&nope;" sz="1">AA==</Scene>)");
-            } },
-        MalformedCase { "TrailingContent", [](const QByteArray& g) { return g + "<QB318File/>"; } },
-        // A file holds the user's slots only; another number would replace the server's image
-        // or the current state and vanish at the next save.
+            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" name="&nope;" sz="1">AA==</Scene>)"); },
+            kDamagedAt },
         MalformedCase {
-            "SlotNumberZero", [](const QByteArray&) { return sceneFile(sceneElement(0, "zero")); } },
-        MalformedCase {
-            "SlotNumberTwentyOne", [](const QByteArray&) { return sceneFile(sceneElement(21, "last")); } },
-        MalformedCase { "NoSlotNumber",
-            [](const QByteArray&) { return sceneFile(R"(<Scene name="unnumbered" sz="1">AA==</Scene>)"); } },
-        MalformedCase { "SlotNumberNotANumber",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="first" sz="1">AA==</Scene>)"); } },
-        MalformedCase { "NameLongerThanTheStoreDialogAllows",
-            [](const QByteArray&) { return sceneFile(sceneElement(1, "Seventeen chars!!")); } },
+            "TrailingContent", [](const QByteArray& g) { return g + "<QB318File/>"; }, kDamagedAt },
         MalformedCase { "LargerThanAFileMayBe",
             [](const QByteArray& g) {
                 return g.left(g.indexOf("<QB318File>")) + "<!--" + QByteArray(kMaxSceneFileBytes, 'x') + "-->"
                     + g.mid(g.indexOf("<QB318File>"));
-            } },
-        MalformedCase { "SlotNumberTwentyTwo",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="22" sz="1">AA==</Scene>)"); } },
-        MalformedCase { "SlotNumberNegative",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="-1" sz="1">AA==</Scene>)"); } },
-        MalformedCase { "SlotNumberBeyondAnyInteger",
-            [](const QByteArray&) {
-                return sceneFile(R"(<Scene No="99999999999999999999999" sz="1">AA==</Scene>)");
-            } },
-        MalformedCase { "NegativeSize",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="-1">AA==</Scene>)"); } },
-        MalformedCase { "HugeSize",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1073741824">AA==</Scene>)"); } },
-        MalformedCase { "SizeJustOverTheLimit",
-            [](const QByteArray&) { return sceneFile(R"(<Scene No="1" sz="1048577">AA==</Scene>)"); } },
-        MalformedCase { "NegativeMuteSize",
-            [](const QByteArray&) {
-                return sceneFile(
-                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="-6" OutChSz="-1">AAAAAAAA</MuteStatus></Scene>)");
-            } },
-        MalformedCase { "HugeMuteSizes",
-            [](const QByteArray&) {
-                return sceneFile(
-                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="4000" OutChSz="4000">AAAAAAAA</MuteStatus></Scene>)");
-            } },
-        MalformedCase { "ShortMuteStatus",
-            [](const QByteArray&) {
-                return sceneFile(
-                    R"(<Scene No="1" sz="1">AA==<MuteStatus ChSz="6" OutChSz="1">AAA=</MuteStatus></Scene>)");
-            } },
-        MalformedCase { "ShortInsertPoints",
-            [](const QByteArray&) {
-                return sceneFile(
-                    R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="4">AA==</FxInsPosStatus></Scene>)");
-            } },
+            },
+            "it is larger than a scene file can be" },
+        // The current state is recalled at once: zeros in place of what is missing would set
+        // the master to minus infinity and off.
+        MalformedCase { "CutCurrentData",
+            [](const QByteArray&) { return sceneFile({}, cutCurrentData(1000)); },
+            "the current mix it holds is damaged: its data is cut short", false },
+        MalformedCase { "CurrentDataWithoutItsText",
+            [](const QByteArray&) { return sceneFile({}, cutCurrentData(0)); },
+            "the current mix it holds is damaged: its data is cut short", false },
         MalformedCase { "ShortEffectTypesOfTheCurrentData",
             [](const QByteArray&) {
                 return sceneFile({},
                     R"(<CurrentData sz="1">AA==<ChFxTypeStatus ChSz="3">AA==</ChFxTypeStatus></CurrentData>)");
             },
-            false },
-        MalformedCase { "NegativeArraySize",
-            [](const QByteArray&) {
-                return sceneFile(
-                    R"(<Scene No="1" sz="1">AA==<FxInsPosStatus ChSz="-4">AAAAAA==</FxInsPosStatus></Scene>)");
-            } },
+            "the current mix it holds is damaged: its effect settings are cut short", false },
         // Read whole, but the server would not take it: the recall would take the channel
         // effects out of the device before finding that out.
         MalformedCase { "CurrentDataTheServerRefuses",
             [](const QByteArray&) { return sceneFile({}, R"(<CurrentData sz="4">AQIDBA==</CurrentData>)"); },
-            false },
+            "the current mix it holds is damaged: its data is not a scene the device can take", false },
         MalformedCase { "CurrentSceneTwentyOne",
-            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>21</CurrentScene>"); }, false },
+            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>21</CurrentScene>"); },
+            "the number of its current scene is outside 0 to 20", false },
         MalformedCase { "CurrentSceneNegative",
-            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>-3</CurrentScene>"); }, false },
-        MalformedCase { "CarriedValueBeyond32Bits",
-            [](const QByteArray&) {
-                return sceneFile(R"(<Scene No="1" sz="1" IO="4294967296">AA==</Scene>)");
-            } }),
+            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>-3</CurrentScene>"); },
+            "the number of its current scene is outside 0 to 20", false }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
-// A file whose scene 2 was cut short (its size 2888 cut to 2000): every scene is checked as the
-// memory server would take it when the file is read, not when the scene is recalled.
-QByteArray fileWithADamagedScene()
+// A "Scene" that is damaged, named too long or numbered outside 1 to 20 costs that record only:
+// the record between "Verse" (1) and "Bridge" (3) is left empty, cut or skipped, the rest and
+// the current state are read, and one box names it with the reason. What is left empty is never
+// recalled nor saved again.
+struct RecordCase {
+    const char* name;
+    QByteArray record;
+    const char* line; // the box's line about it
+    const char* keptName = nullptr; // slot 2 holds the record under this name; else it is empty
+};
+
+// Scene 2 of 2888 bytes with its Base64 text cut to `keep` characters, "sz" as written.
+QByteArray cutScene(int keep)
 {
-    const QByteArray cut = bytesOf(sceneBlob(2, 2888)).left(2000);
-    return sceneFileOf(sceneElement(1, "Verse", 1) + "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">"
-        + cut.toBase64() + "</Scene>" + sceneElement(3, "Bridge", 3));
+    return "<Scene No=\"2\" name=\"Chorus\" sz=\"2888\">" + bytesOf(sceneBlob(2, 2888)).toBase64().left(keep)
+        + "</Scene>";
 }
 
-class SceneFileDamagedSceneTest : public testing::TestWithParam<bool> { };
+const char* const kCutLine = "Scene 2 \"Chorus\" is damaged and was left empty: its data is cut short.";
+const char* const kImpossibleSize
+    = "Scene 2 \"Chorus\" is damaged and was left empty: its size is impossible.";
 
-TEST_P(SceneFileDamagedSceneTest, IsLeftEmptyWithAWarningNamingItAndNeverSavedAgain)
+const RecordCase kRecordCases[] = {
+    { "CutSlot", cutScene(1000), kCutLine },
+    { "CutInsideAGroupOfFour", cutScene(1003), kCutLine },
+    { "CutToNothing", cutScene(0), kCutLine },
+    // Its size 2888 cut to 2000 (sz too): the memory server would refuse it.
+    { "SlotTheServerRefuses",
+        "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">" + bytesOf(sceneBlob(2, 2888)).left(2000).toBase64()
+            + "</Scene>",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its data is not a scene the device can take." },
+    { "NameLongerThanTheStoreDialogAllows", sceneElement(2, "Seventeen chars!!", 2),
+        "The name of scene 2 was longer than 16 characters and was cut to \"Seventeen chars!\".",
+        "Seventeen chars!" },
+    { "LongNameNotCutInsideACharacter", sceneElement(2, "Fifteen chars!!\xF0\x9F\x8E\xB5x", 2),
+        "The name of scene 2 was longer than 16 characters and was cut to \"Fifteen chars!!\".",
+        "Fifteen chars!!" },
+    { "SlotNumberZero", sceneElement(0, "zero"),
+        "A scene numbered 0 (\"zero\") was skipped: scenes are numbered 1 to 20." },
+    { "SlotNumberTwentyOne", sceneElement(21, "last"),
+        "A scene numbered 21 (\"last\") was skipped: scenes are numbered 1 to 20." },
+    { "SlotNumberTwentyTwo", R"(<Scene No="22" name="x" sz="1">AA==</Scene>)",
+        "A scene numbered 22 (\"x\") was skipped: scenes are numbered 1 to 20." },
+    { "SlotNumberNegative", R"(<Scene No="-1" name="x" sz="1">AA==</Scene>)",
+        "A scene numbered -1 (\"x\") was skipped: scenes are numbered 1 to 20." },
+    { "SlotNumberBeyondAnyInteger", R"(<Scene No="99999999999999999999999" name="x" sz="1">AA==</Scene>)",
+        "A scene numbered 99999999999999999999999 (\"x\") was skipped: scenes are numbered 1 to 20." },
+    { "SlotNumberNotANumber", R"(<Scene No="first" name="x" sz="1">AA==</Scene>)",
+        "A scene numbered first (\"x\") was skipped: scenes are numbered 1 to 20." },
+    { "NoSlotNumber", R"(<Scene name="unnumbered" sz="1">AA==</Scene>)",
+        "A scene without a number (\"unnumbered\") was skipped." },
+    { "NegativeSize", R"(<Scene No="2" name="Chorus" sz="-1">AA==</Scene>)", kImpossibleSize },
+    { "HugeSize", R"(<Scene No="2" name="Chorus" sz="1073741824">AA==</Scene>)", kImpossibleSize },
+    { "SizeJustOverTheLimit", R"(<Scene No="2" name="Chorus" sz="1048577">AA==</Scene>)", kImpossibleSize },
+    { "NegativeMuteSize",
+        R"(<Scene No="2" name="Chorus" sz="1">AA==<MuteStatus ChSz="-6" OutChSz="-1">AAAAAAAA</MuteStatus></Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its mute settings have an impossible size." },
+    { "HugeMuteSizes",
+        R"(<Scene No="2" name="Chorus" sz="1">AA==<MuteStatus ChSz="4000" OutChSz="4000">AAAAAAAA</MuteStatus></Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its mute settings have an impossible size." },
+    { "ShortMuteStatus",
+        R"(<Scene No="2" name="Chorus" sz="1">AA==<MuteStatus ChSz="6" OutChSz="1">AAA=</MuteStatus></Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its mute settings are cut short." },
+    { "ShortInsertPoints",
+        R"(<Scene No="2" name="Chorus" sz="1">AA==<FxInsPosStatus ChSz="4">AA==</FxInsPosStatus></Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its effect settings are cut short." },
+    { "NegativeArraySize",
+        R"(<Scene No="2" name="Chorus" sz="1">AA==<FxInsPosStatus ChSz="-4">AAAAAA==</FxInsPosStatus></Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: its effect settings have an impossible size." },
+    { "CarriedValueBeyond32Bits", R"(<Scene No="2" name="Chorus" sz="1" IO="4294967296">AA==</Scene>)",
+        "Scene 2 \"Chorus\" is damaged and was left empty: it holds a number too large to be read." },
+};
+
+class SceneFileDamagedSceneTest : public testing::TestWithParam<std::tuple<RecordCase, bool>> { };
+
+TEST_P(SceneFileDamagedSceneTest, CostsThatRecordOnlyWithAWarningNamingIt)
 {
-    const bool forImport = GetParam();
+    const RecordCase& row = std::get<0>(GetParam());
+    const bool forImport = std::get<1>(GetParam());
     TempDir dir("scenes-damaged");
     const QString path = tempPath(dir, "damaged.QB318");
-    ASSERT_TRUE(writeFileBytes(path, fileWithADamagedScene()));
+    const QByteArray current = bytesOf(sceneBlob(7, 96));
+    ASSERT_TRUE(writeFileBytes(path,
+        sceneFile(sceneElement(1, "Verse", 1) + row.record + sceneElement(3, "Bridge", 3),
+            "<CurrentScene>3</CurrentScene><CurrentData sz=\"96\">" + current.toBase64()
+                + "</CurrentData>")));
     ScriptedMessageBoxes boxes;
     SceneFixture fixture;
     SceneMemory& scenes = fixture.scenes();
@@ -462,42 +508,93 @@ TEST_P(SceneFileDamagedSceneTest, IsLeftEmptyWithAWarningNamingItAndNeverSavedAg
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.shown()[0].text,
-        QStringLiteral("These scenes of %1 are damaged and were left empty:\n2 \"Chorus\"").arg(path));
+        QStringLiteral("Some scenes of %1 could not be read as they were:\n").arg(path)
+            + QString::fromUtf8(row.line));
     const auto name
         = [&](int slot) { return forImport ? scenes.importSceneName(slot) : scenes.sceneName(slot); };
     EXPECT_EQ(name(1), QStringLiteral("Verse"));
-    EXPECT_TRUE(scenes.isSceneEmpty(2, forImport));
     EXPECT_EQ(name(3), QStringLiteral("Bridge"));
-    EXPECT_TRUE(fixture.journal().empty()) << "nothing reached the device";
+    EXPECT_EQ(scenes.isSceneEmpty(2, forImport), row.keptName == nullptr);
     if (forImport) {
+        EXPECT_TRUE(fixture.journal().empty()) << "nothing reached the device";
         scenes.setCurrentScene(9);
         for (int slot = 1; slot <= 3; ++slot)
             scenes.selectImport(slot, slot);
         scenes.applyImport();
+    } else {
+        const std::vector<FakeMemCall> calls = fixture.api.calls();
+        const auto load
+            = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.op == "setCurrentScene"; });
+        ASSERT_NE(load, calls.end()) << "the current state is read with the rest";
+        EXPECT_EQ(load->bytes, sceneBlob(7, 96));
+        EXPECT_EQ(scenes.currentScene(), 3);
     }
     EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
-    EXPECT_FALSE(scenes.recallScene(2, 1));
+    EXPECT_EQ(scenes.hasSceneData(2), row.keptName != nullptr);
+    if (row.keptName) {
+        EXPECT_EQ(scenes.sceneName(2), QString::fromUtf8(row.keptName));
+    } else {
+        EXPECT_FALSE(scenes.recallScene(2, 1));
+    }
 
     const QString saved = tempPath(dir, "saved.QB318");
     ASSERT_TRUE(scenes.saveSceneFile(nullptr, saved));
     const std::optional<SceneFileContent> content = parseSceneFile(readFileBytes(saved), true);
     ASSERT_TRUE(content);
+    EXPECT_TRUE(content->notes.empty());
     EXPECT_TRUE(content->scenes[1] && content->scenes[3]);
-    EXPECT_FALSE(content->scenes[2]) << "the damaged scene is not carried on";
+    if (row.keptName) {
+        ASSERT_TRUE(content->scenes[2]);
+        EXPECT_EQ(content->scenes[2]->name, QString::fromUtf8(row.keptName));
+    } else {
+        EXPECT_FALSE(content->scenes[2]) << "the damaged scene is not carried on";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, SceneFileDamagedSceneTest, testing::Values(false, true),
-    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Import" : "Open"); });
+INSTANTIATE_TEST_SUITE_P(Records, SceneFileDamagedSceneTest,
+    testing::Combine(testing::ValuesIn(kRecordCases), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<RecordCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Import" : "Open");
+    });
+
+// Several notes in one box, in the file's order; a later record of a slot replaces an earlier
+// damaged one and what was said of it.
+TEST(SceneFileTest, EveryRecordLeftOutIsNamedOnceAndALaterRecordOfTheSlotReplacesIt)
+{
+    const std::optional<SceneFileContent> content = parseSceneFile(
+        sceneFile(cutScene(100) + sceneElement(0, "zero") + sceneElement(4, "Seventeen chars!!")
+            + sceneElement(2, "again", 2) + R"(<Scene No="5" name="five" sz="9">AA==</Scene>)"),
+        false);
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->notes.size(), 3u);
+    EXPECT_EQ(content->notes[0].kind, SceneFileNote::Kind::kSkipped);
+    EXPECT_EQ(content->notes[1].kind, SceneFileNote::Kind::kNameCut);
+    EXPECT_EQ(content->notes[1].slot, 4);
+    EXPECT_EQ(content->notes[2].kind, SceneFileNote::Kind::kEmptied);
+    EXPECT_EQ(content->notes[2].slot, 5);
+    ASSERT_TRUE(content->scenes[2]);
+    EXPECT_EQ(content->scenes[2]->name, QStringLiteral("again"));
+    EXPECT_EQ(content->scenes[2]->blob, bytesOf(sceneBlob(2, 96)));
+    ASSERT_TRUE(content->scenes[5]);
+    EXPECT_FALSE(content->scenes[5]->hasData());
+}
 
 TEST(SceneFileTest, AFileThatCannotBeOpenedIsAnInvalidFile)
 {
     TempDir dir("scenes-missing");
     ScriptedMessageBoxes boxes;
     SceneFixture fixture;
-    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, tempPath(dir, "none.QB318"), false));
-    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, QString::fromStdString(dir.path()), false));
+    const QString missing = tempPath(dir, "none.QB318");
+    const QString folder = QString::fromStdString(dir.path());
+    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, missing, false));
+    EXPECT_FALSE(fixture.scenes().readSceneFile(nullptr, folder, false));
     ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Invalid file."));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+        QStringLiteral("Invalid file.\n%1 could not be read: No such file or directory.").arg(missing)))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[1].text.startsWith(
+        QStringLiteral("Invalid file.\n%1 could not be read: it is not a regular file.").arg(folder)))
+        << boxes.shown()[1].text.toStdString();
 }
 
 // Neither a FIFO nor a link to one is read (the open would wait for a writer) or replaced by a
@@ -526,7 +623,8 @@ TEST(SceneFileTest, OnlyRegularFilesAreReadOrReplaced)
     ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(boxes.shown().size(), 4u);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid file."));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+        QStringLiteral("Invalid file.\n%1 could not be read: it is not a regular file.").arg(pipe)));
     EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Failed to write file (%1).").arg(pipe));
     EXPECT_EQ(boxes.shown()[3].text, QStringLiteral("Failed to write file (%1).").arg(link));
     EXPECT_TRUE(scenes.isModified());

@@ -1,6 +1,6 @@
 // The settings file: what the area manager's part writes and reads back, the output channel
-// limited to the device's mixes, refused content applied nowhere, and a failed save that keeps
-// the old file.
+// limited to the device's mixes, refused content applied nowhere, damaged scenes that cost
+// themselves only with a copy of the file kept, and a failed save that keeps the old file.
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/WriteFailures.h"
 
@@ -11,6 +11,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -176,8 +177,9 @@ TEST(SettingsFileTest, RefusedOrMissingSettingsApplyNothing)
     fixture.clearCalls();
 
     const QByteArray refused[] = {
-        settingsDocument(
-            "<MouseControl Knob=\"1\"/><SceneData><Scene No=\"30\" sz=\"1\">AQ==</Scene></SceneData>"),
+        settingsDocument("<MouseControl Knob=\"1\"/><SceneData>" + sceneElement(1, "one")
+            + "</SceneData><CurrentData sz=\"2888\">" + bytesOf(sceneBlob(5, 2888)).toBase64().left(400)
+            + "</CurrentData>"),
         settingsDocument("<Layout fs=\"2\"/><CurrentData sz=\"-5\">AQ==</CurrentData>"),
         settingsDocument("<MouseControl Knob=\"1\"/><CurrentScene>40</CurrentScene>"),
         settingsDocument("<MouseControl Knob=\"1\"/><SceneData><Scene No=\"1\" sz=\"1\">").left(120),
@@ -247,41 +249,55 @@ QByteArray threeScenes()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedSettingsFileTest,
-    ::testing::Values(RefusedFileRow { "AttributeOutOfRange",
-                          settingsDocument(threeScenes()
-                              + "<SceneData><Scene No=\"30\" sz=\"1\">AQ==</Scene></SceneData>") },
+    ::testing::Values(RefusedFileRow { "CurrentSceneOutOfRange",
+                          settingsDocument(threeScenes() + "<CurrentScene>30</CurrentScene>") },
+        RefusedFileRow { "CutCurrentData",
+            settingsDocument(threeScenes() + "<CurrentData sz=\"2888\">"
+                + bytesOf(sceneBlob(5, 2888)).toBase64().left(1000) + "</CurrentData>") },
         RefusedFileRow { "Truncated", settingsDocument(threeScenes()).chopped(40) },
         RefusedFileRow { "CurrentDataTheServerRefuses",
             settingsDocument(threeScenes() + "<CurrentData sz=\"4\">AQIDBA==</CurrentData>") },
         RefusedFileRow { "NoSettingsFile", "<QB318File><Dev/></QB318File>" },
-        RefusedFileRow { "NameLongerThanTheStoreDialogAllows",
-            settingsDocument(
-                threeScenes() + "<SceneData>" + sceneElement(4, "Seventeen chars!!") + "</SceneData>") },
         RefusedFileRow { "LargerThanASettingsFileMayBe",
             settingsDocument(threeScenes() + "<!--" + QByteArray(kMaxSceneFileBytes, 'x') + "-->") }),
     [](const ::testing::TestParamInfo<RefusedFileRow>& info) { return std::string(info.param.name); });
 
-// A scene cut short in the settings file (its size 2888 cut to 2000) is not kept for a recall to
-// fail on and for every later save to carry: the others are read, and the notice names it.
-TEST(SettingsFileTest, ADamagedSceneIsLeftEmptyAndNamedAndTheRestIsRead)
+// A scene of the settings file that is damaged, named too long or numbered outside 1 to 20
+// costs that record only: the others and the settings are read, the notice names it, and the
+// file as it was is copied beside it before anything replaces it. A save then leaves the
+// damage out, the copy stays, and the next start has nothing to say.
+struct DamagedSettingsRow {
+    const char* name;
+    QByteArray record; // between scenes 1 and 3
+    const char* line; // the notice's line about it
+    const char* keptName = nullptr; // slot 2 holds the record under this name; else it is empty
+};
+
+class SettingsFileDamagedSceneTest : public ::testing::TestWithParam<DamagedSettingsRow> { };
+
+TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopied)
 {
     TempDir dir("settings-damaged");
     const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
-    const QByteArray cut = bytesOf(sceneBlob(2, 2888)).left(2000);
-    ASSERT_TRUE(writeFileBytes(path,
-        settingsDocument("<SceneData>" + sceneElement(1, "Verse", 1)
-            + "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">" + cut.toBase64() + "</Scene>"
-            + sceneElement(3, "Bridge", 3) + "</SceneData><MouseControl Knob=\"1\"/>")));
+    const QByteArray original = settingsDocument("<SceneData>" + sceneElement(1, "Verse", 1)
+        + GetParam().record + sceneElement(3, "Bridge", 3) + "</SceneData><MouseControl Knob=\"1\"/>");
+    ASSERT_TRUE(writeFileBytes(path, original));
     SceneFixture fixture;
 
     const SettingsFileLoad loaded = loadFile(fixture, path);
 
     EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRead);
     EXPECT_EQ(loaded.notice,
-        QStringLiteral("These scenes of the settings file are damaged and were left empty:\n2 \"Chorus\""));
+        QStringLiteral("Some scenes of the settings file could not be read as they were:\n")
+            + QString::fromUtf8(GetParam().line));
+    EXPECT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable"));
+    EXPECT_EQ(readFileBytes(loaded.keptAs), original);
     SceneMemory& scenes = fixture.scenes();
     EXPECT_EQ(scenes.sceneName(1), QStringLiteral("Verse"));
-    EXPECT_FALSE(scenes.scene(2)->hasData());
+    EXPECT_EQ(scenes.hasSceneData(2), GetParam().keptName != nullptr);
+    if (GetParam().keptName) {
+        EXPECT_EQ(scenes.sceneName(2), QString::fromUtf8(GetParam().keptName));
+    }
     EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
     EXPECT_EQ(fixture.setup().knobMouseControl(), 1);
 
@@ -289,8 +305,61 @@ TEST(SettingsFileTest, ADamagedSceneIsLeftEmptyAndNamedAndTheRestIsRead)
         path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
     const std::optional<DevSettingsContent> saved = parseSettingsFile(readFileBytes(path));
     ASSERT_TRUE(saved);
-    EXPECT_FALSE(saved->scenes.scenes[2]) << "the damaged scene is not carried on";
-    EXPECT_EQ(loadFile(fixture, path).notice, QString());
+    EXPECT_TRUE(saved->scenes.notes.empty());
+    EXPECT_EQ(saved->scenes.scenes[2] && saved->scenes.scenes[2]->hasData(), GetParam().keptName != nullptr)
+        << "the damage is not carried on";
+    EXPECT_EQ(readFileBytes(loaded.keptAs), original);
+
+    const SettingsFileLoad again = loadFile(fixture, path);
+    EXPECT_EQ(again.notice, QString());
+    EXPECT_EQ(again.keptAs, QString());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SettingsFileDamagedSceneTest,
+    ::testing::Values(DamagedSettingsRow { "CutSlot",
+                          "<Scene No=\"2\" name=\"Chorus\" sz=\"2888\">"
+                              + bytesOf(sceneBlob(2, 2888)).toBase64().left(1000) + "</Scene>",
+                          "Scene 2 \"Chorus\" is damaged and was left empty: its data is cut short." },
+        // Its size 2888 cut to 2000 (sz too): the memory server would refuse it.
+        DamagedSettingsRow { "SlotTheServerRefuses",
+            "<Scene No=\"2\" name=\"Chorus\" sz=\"2000\">" + bytesOf(sceneBlob(2, 2888)).left(2000).toBase64()
+                + "</Scene>",
+            "Scene 2 \"Chorus\" is damaged and was left empty: its data is not a scene the device can "
+            "take." },
+        // As an earlier build wrote it from an imported scene file.
+        DamagedSettingsRow { "NameLongerThanTheStoreDialogAllows", sceneElement(2, "Seventeen chars!!", 2),
+            "The name of scene 2 was longer than 16 characters and was cut to \"Seventeen chars!\".",
+            "Seventeen chars!" },
+        DamagedSettingsRow { "SlotNumberZero", sceneElement(0, "zero"),
+            "A scene numbered 0 (\"zero\") was skipped: scenes are numbered 1 to 20." }),
+    [](const ::testing::TestParamInfo<DamagedSettingsRow>& info) { return std::string(info.param.name); });
+
+// The copy never replaces an older one, and without a copy nothing is said to be kept.
+TEST(SettingsFileTest, TheCopyOfADamagedFileTakesTheNextFreeName)
+{
+    TempDir dir("settings-damaged-copy");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    const QByteArray original
+        = settingsDocument("<SceneData>" + sceneElement(0, "zero") + sceneElement(1, "one") + "</SceneData>");
+    ASSERT_TRUE(writeFileBytes(path, original));
+    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".unreadable"), "older"));
+    SceneFixture fixture;
+
+    SettingsFileLoad loaded = loadFile(fixture, path);
+    EXPECT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable-2"));
+    EXPECT_EQ(readFileBytes(loaded.keptAs), original);
+    EXPECT_EQ(readFileBytes(path + QStringLiteral(".unreadable")), "older");
+
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.ok());
+        loaded = loadFile(fixture, path);
+    }
+    EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRead);
+    EXPECT_FALSE(loaded.notice.isEmpty());
+    EXPECT_EQ(loaded.keptAs, QString());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-3")));
 }
 
 // Only a regular file is read or replaced as the settings file, also through a link: a FIFO

@@ -326,10 +326,52 @@ INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
             "LastOfSeveral", { "a.QB318", "b.QB318" }, { "@/a.QB318", "@/b.QB318" }, false, "b.QB318" },
         HandOverRow {
             "RelativeToTheSendersFolder", { "my show.QB318" }, { "my show.QB318" }, true, "my show.QB318" },
+        // Qt's own options and their values are no paths.
+        HandOverRow { "QtOptionsAroundThePaths", { "a.QB318", "b.QB318" },
+            { "-platform", "offscreen", "@/a.QB318", "@/b.QB318", "-style", "fusion", "-reverse" }, false,
+            "b.QB318" },
+        HandOverRow { "ValueOfAQtOptionLast", { "a.QB318", "title.QB318" },
+            { "a.QB318", "--qwindowtitle", "title.QB318" }, true, "a.QB318" },
         HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, false, "" },
         HandOverRow { "FolderNotPassedOn", {}, { "@" }, false, "" },
         HandOverRow { "NoArgumentOnlyActivates", {}, {}, false, "" }),
     [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
+
+// The paths of a command line, in order: a first instance opens the first, a second instance
+// hands over the last.
+struct PathsRow {
+    const char* name;
+    QStringList arguments; // after the program name
+    QStringList paths;
+};
+
+class CommandLinePathsTest : public ::testing::TestWithParam<PathsRow> { };
+
+TEST_P(CommandLinePathsTest, LeaveQtsOptionsOut)
+{
+    EXPECT_EQ(app::commandLinePaths(QStringList { QStringLiteral("tarnQuil_QB318") } + GetParam().arguments),
+        GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLinePathsTest,
+    ::testing::Values(PathsRow { "None", {}, {} },
+        PathsRow { "Two", { QStringLiteral("a.QB318"), QStringLiteral("b.QB318") },
+            { QStringLiteral("a.QB318"), QStringLiteral("b.QB318") } },
+        PathsRow { "OptionsWithTheirValues",
+            { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("a.QB318"),
+                QStringLiteral("--style"), QStringLiteral("fusion"), QStringLiteral("-display"),
+                QStringLiteral(":1"), QStringLiteral("b.QB318") },
+            { QStringLiteral("a.QB318"), QStringLiteral("b.QB318") } },
+        PathsRow { "OptionsWithoutValues",
+            { QStringLiteral("-reverse"), QStringLiteral("a.QB318"), QStringLiteral("-style=fusion"),
+                QStringLiteral("b.QB318"), QStringLiteral("--unknown") },
+            { QStringLiteral("a.QB318"), QStringLiteral("b.QB318") } },
+        PathsRow { "OptionWithoutItsValueAtTheEnd",
+            { QStringLiteral("a.QB318"), QStringLiteral("-platform") }, { QStringLiteral("a.QB318") } },
+        PathsRow { "PathsWithSpacesAndDots",
+            { QStringLiteral("my show.QB318"), QStringLiteral("./-odd.QB318") },
+            { QStringLiteral("my show.QB318"), QStringLiteral("./-odd.QB318") } }),
+    [](const ::testing::TestParamInfo<PathsRow>& info) { return std::string(info.param.name); });
 
 // The second instance's half of the protocol, played by hand.
 struct WireRow {

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -359,8 +360,9 @@ void AreaManager::openSceneFile(const QString& path)
         toolArea_->slotUpdateSceneList();
         return;
     }
-    MyMessageBox::show(
-        QMessageBox::Warning, this, tr("Invalid file."), QMessageBox::Ok, QMessageBox::NoButton);
+    const QString text = tr("Invalid file.") + QLatin1Char('\n')
+        + tr("%1 is not a scene file (*.QB318).").arg(QDir::toNativeSeparators(path));
+    MyMessageBox::show(QMessageBox::Warning, this, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QString AreaManager::sceneFileFromDrop(const QDropEvent* event) const

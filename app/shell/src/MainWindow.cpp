@@ -226,7 +226,17 @@ void MainWindow::loadSettingsFile()
     if (load.outcome == SettingsFileLoad::Outcome::kRead) {
         if (load.notice.isEmpty())
             return;
-        text = load.notice;
+        if (!load.keptAs.isEmpty()) {
+            text = load.notice + QLatin1Char('\n')
+                + tr("The settings file as it was is kept as %1.").arg(QDir::toNativeSeparators(load.keptAs));
+        } else {
+            // Nothing of it may go without a copy.
+            settingsWritable_ = false;
+            text = load.notice + QLatin1Char('\n')
+                + tr("No copy of the settings file %1 could be kept, so the settings of this session will "
+                     "not be saved.")
+                      .arg(shown);
+        }
     } else if (load.outcome == SettingsFileLoad::Outcome::kMissing) {
         return;
     } else if (!load.keptAs.isEmpty()) {

@@ -34,9 +34,11 @@ namespace {
 
 int usage()
 {
-    std::printf("usage: tarnQuil_QB318 [SCENE.QB318]\n"
-                "The QB318 mixer application. Opens the scene file, when given and present, once the\n"
-                "device is ready. The device is reached through the registered memory server; set\n"
+    std::printf("usage: tarnQuil_QB318 [QT-OPTION...] [SCENE.QB318...]\n"
+                "The QB318 mixer application. Opens the first scene file, when present, once the\n"
+                "device is ready; when the application runs already, the last one is handed to it\n"
+                "and this start ends. Qt's own options (-platform NAME, -style NAME, ...) are\n"
+                "passed on to Qt. The device is reached through the registered memory server; set\n"
                 "the user setting \"useDriver\" to 0 to run without a device.\n"
                 "SIGINT, SIGTERM and SIGHUP close the window as its close button does; while an\n"
                 "update program it started runs, the window closes once that has finished.\n"
@@ -171,13 +173,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();
-    // One scene file at most: an option or a second name would be dropped without a word.
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' || i > 1) {
-            std::fprintf(stderr, "tarnQuil_QB318: unknown argument %s (see --help)\n", argv[i]);
-            return 2;
-        }
-    }
     // Held until the process ends: a later start hands its scene over to this one and ends.
     const qb::app::InstanceLock instance;
     if (instance.isSecondInstance())
@@ -200,8 +195,9 @@ int main(int argc, char** argv)
     }
     auto translators = installJapanese();
 
-    const QStringList args = QCoreApplication::arguments();
-    QString scenePath = args.size() > 1 ? args.at(1) : QString();
+    // Qt has taken its own options out of the arguments.
+    const QStringList paths = qb::app::commandLinePaths(QCoreApplication::arguments());
+    QString scenePath = paths.isEmpty() ? QString() : paths.first();
     if (!scenePath.isEmpty() && !QFileInfo::exists(scenePath))
         scenePath.clear();
     if (!window->initialize(scenePath))

@@ -517,10 +517,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, MainWindowOverTheWindowTest,
 
 // A settings file that cannot be read is kept, and the user is told where it is: a regular
 // file moved aside (the next saves go to a new file), anything else left where it is and
-// never saved over.
+// never saved over. One with a damaged scene is read without it, and a copy of it as it was
+// stays beside the file that the next save writes.
+enum class SettingsDamage { kTruncated, kFifo, kCutScene };
+
 struct RefusedSettingsRow {
     const char* name;
-    bool fifo; // else a truncated file
+    SettingsDamage damage;
 };
 
 class MainWindowRefusedSettingsTest : public MainWindowTest,
@@ -529,14 +532,22 @@ class MainWindowRefusedSettingsTest : public MainWindowTest,
 TEST_P(MainWindowRefusedSettingsTest, IsKeptAndTheUserIsTold)
 {
     const QString path = settingsFilePath();
-    const QByteArray truncated = "<?xml version=\"1.0\"?>\n<QB318SettingFile><Dev ID=\"0\"><SceneData>"
-                                 "<Scene No=\"1\" name=\"Mine\" sz=\"64\">AQID";
-    if (GetParam().fifo) {
+    const SettingsDamage damage = GetParam().damage;
+    QByteArray content;
+    if (damage == SettingsDamage::kTruncated)
+        content = "<?xml version=\"1.0\"?>\n<QB318SettingFile><Dev ID=\"0\"><SceneData>"
+                  "<Scene No=\"1\" name=\"Mine\" sz=\"64\">AQID";
+    else if (damage == SettingsDamage::kCutScene)
+        content = "<?xml version=\"1.0\"?>\n<QB318SettingFile><Dev ID=\"0\"><SceneData>"
+            + sceneElement(1, "Mine") + "<Scene No=\"3\" name=\"Cut\" sz=\"2888\">"
+            + bytesOf(sceneBlob(3, 2888)).toBase64().left(800)
+            + "</Scene></SceneData></Dev></QB318SettingFile>\n";
+    if (damage == SettingsDamage::kFifo) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(truncated);
+        out.write(content);
     }
     build();
     window->initialize(QString()); // a FIFO must not hold it
@@ -546,12 +557,23 @@ TEST_P(MainWindowRefusedSettingsTest, IsKeptAndTheUserIsTold)
     ASSERT_EQ(boxes.shown().size(), 1u);
     const ShownBox& box = boxes.shown()[0];
     EXPECT_EQ(box.icon, QMessageBox::Warning);
-    EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
     const QString aside = path + QStringLiteral(".unreadable");
-    if (GetParam().fifo)
+    if (damage == SettingsDamage::kFifo) {
+        EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("will not be saved"))) << box.text.toStdString();
-    else
+    } else if (damage == SettingsDamage::kTruncated) {
+        EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+    } else {
+        EXPECT_EQ(box.text,
+            QStringLiteral(
+                "Some scenes of the settings file could not be read as they were:\nScene 3 \"Cut\" is "
+                "damaged and was left empty: its data is cut short.\nThe settings file as it was is "
+                "kept as %1.")
+                .arg(aside));
+        EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Mine"));
+        EXPECT_FALSE(scenes().hasSceneData(3));
+    }
 
     ASSERT_TRUE(scenes().storeScene(2, QStringLiteral("New")));
     QCoreApplication::processEvents();
@@ -559,18 +581,20 @@ TEST_P(MainWindowRefusedSettingsTest, IsKeptAndTheUserIsTold)
     EXPECT_EQ(boxes.shown().size(), 1u);
     struct stat st { };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
-    if (GetParam().fifo) {
+    if (damage == SettingsDamage::kFifo) {
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         EXPECT_FALSE(QFileInfo::exists(aside));
     } else {
-        EXPECT_EQ(readFile(aside), truncated);
+        EXPECT_EQ(readFile(aside), content);
         EXPECT_TRUE(readFile(path).contains("name=\"New\""));
+        EXPECT_FALSE(readFile(path).contains("name=\"Cut\""));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MainWindowRefusedSettingsTest,
-    ::testing::Values(RefusedSettingsRow { "TruncatedFileMovedAside", false },
-        RefusedSettingsRow { "FifoLeftWhereItIs", true }),
+    ::testing::Values(RefusedSettingsRow { "TruncatedFileMovedAside", SettingsDamage::kTruncated },
+        RefusedSettingsRow { "FifoLeftWhereItIs", SettingsDamage::kFifo },
+        RefusedSettingsRow { "CutSceneEmptiedAndTheFileCopied", SettingsDamage::kCutScene }),
     [](const ::testing::TestParamInfo<RefusedSettingsRow>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, ASaveThatFailsAtCloseIsReported)

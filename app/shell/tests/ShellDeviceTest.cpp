@@ -1,7 +1,8 @@
 // The application's window as a user starts it: the real memory server created through COM,
 // the USB driver stand-in and the device simulator in its own process, the switcher against
 // the host side's peer in another process. Start-up, the hand-over, unplugging, the scene tools
-// through the window's keys and the setup page reach the device.
+// through the window's keys and the setup page reach the device; the program's scene paths,
+// as a first and as a second start.
 #include "app/areas/ImportSceneDlg.h"
 #include "app/areas/MaskWidget.h"
 #include "app/areas/SceneStoreDlg.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -370,19 +372,32 @@ TEST_F(ShellDeviceTest, OfflineModeShowsNoCoverAndNeverOpensTheDevice)
     EXPECT_TRUE(deviceInfoHas("meters 0"));
 }
 
-TEST_F(ShellDeviceTest, SecondStartHandsItsSceneToTheRunningWindowAndEnds)
+// A second start hands the last of its paths to the running window and ends; Qt's own options
+// are no paths.
+struct SecondStartRow {
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the scene handed over, "%" for another one
+};
+
+class SecondStartTest : public ShellDeviceTest, public ::testing::WithParamInterface<SecondStartRow> { };
+
+TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
 {
     startUsable();
     const QString scene = file("handed over scene.QB318", sceneFileOf(sceneElement(1, "Chorus")));
+    const QString other = file("other scene.QB318", sceneFileOf(sceneElement(1, "Verse")));
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
     const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
     ASSERT_FALSE(program.isEmpty());
     const InstanceLock running(program);
     ASSERT_FALSE(running.isSecondInstance());
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args)
+        args.push_back(arg == "@" ? scene.toStdString() : arg == "%" ? other.toStdString() : arg);
 
     ChildProcess second;
     std::string error;
-    ASSERT_TRUE(second.start(program.toStdString(), { scene.toStdString() }, {}, error)) << error;
+    ASSERT_TRUE(second.start(program.toStdString(), args, {}, error)) << error;
     int status = -1;
     ASSERT_TRUE(pumpUntil([&] {
         if (second.running())
@@ -391,7 +406,47 @@ TEST_F(ShellDeviceTest, SecondStartHandsItsSceneToTheRunningWindowAndEnds)
     })) << "the second start ended and this window read its scene";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(boxesSaying(QStringLiteral("Invalid file.")), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, SecondStartTest,
+    ::testing::Values(SecondStartRow { "OnePath", { "@" } },
+        SecondStartRow {
+            "TwoPathsAndQtOptions", { "-platform", "offscreen", "%", "@", "-style", "fusion" } }),
+    [](const ::testing::TestParamInfo<SecondStartRow>& info) { return std::string(info.param.name); });
+
+// The program started with two scene files and Qt's own options, as a file manager or a
+// person may start it: it runs, and once the device is ready it opens the first file, whose
+// current mix reaches the device.
+TEST_F(ShellDeviceTest, AFirstStartWithTwoScenesOpensTheFirst)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const auto sceneWithMaster = [&](const char* name, int level) {
+        control("set MasterMixBus1Level 0 " + std::to_string(level));
+        const std::vector<std::uint8_t> blob = deviceScene();
+        EXPECT_FALSE(blob.empty());
+        const QByteArray bytes = bytesOf(blob);
+        return file(name,
+            "<QB318File><SceneData/><CurrentScene>1</CurrentScene><CurrentData sz=\""
+                + QByteArray::number(bytes.size()) + "\">" + bytes.toBase64() + "</CurrentData></QB318File>");
+    };
+    const QString first = sceneWithMaster("first.QB318", 90);
+    const QString second = sceneWithMaster("second.QB318", 30);
+    control("set MasterMixBus1Level 0 60");
+    const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
+    ASSERT_FALSE(program.isEmpty());
+
+    ChildProcess app;
+    std::string error;
+    ASSERT_TRUE(app.start(program.toStdString(),
+        { "-platform", "offscreen", first.toStdString(), second.toStdString() }, { "QB318_REPORT=1" }, error))
+        << error;
+    std::string line;
+    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
+        << "the first file's mix reached the device";
+    app.stop(SIGTERM, kSlowMs);
 }
 
 // Quitting with an effect window open: the program deletes its window (which deletes the

@@ -1,5 +1,7 @@
 #include "app/testsupport/SimulatedDevice.h"
 
+#include "devsim/DeviceMemory.h"
+
 #include <cstdlib>
 
 namespace qb::test {
@@ -31,6 +33,22 @@ void SimulatedDeviceTest::control(const std::string& line)
 std::optional<int> SimulatedDeviceTest::deviceValue(const std::string& parameter, int channel)
 {
     return device->value(parameter, channel);
+}
+
+std::vector<std::uint8_t> SimulatedDeviceTest::deviceScene()
+{
+    std::string error;
+    const auto lines = device->control("dump hex", error);
+    if (!lines)
+        return {};
+    std::string text;
+    for (const std::string& line : *lines)
+        text += line + "\n";
+    const auto image = qb::devsim::parseHexImage(text, error);
+    qb::devsim::DeviceMemory memory;
+    if (!image || !memory.load(*image))
+        return {};
+    return memory.dump(1);
 }
 
 } // namespace qb::test

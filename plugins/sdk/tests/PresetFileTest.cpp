@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "StateComponent.h"
 #include "sdk/vst/EditController.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
 #include "sdk/vst/ReadOnlyBStream.h"
+#include "testsupport/FifoWatch.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
 
@@ -146,6 +150,29 @@ TEST_F(PresetFileTest, SaveLoadAndClassIdCheckRoundTrip)
     saved.state = { 9 };
     ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
     EXPECT_EQ(readFile(p), goldenFile({ 9 }));
+}
+
+// A preset name may stand for a FIFO, or a link to one: reading refuses it and never waits
+// for a writer.
+TEST_F(PresetFileTest, AFifoIsNoPresetAndIsNeverWaitedOn)
+{
+    const std::string fifo = path("pipe.vstpreset");
+    const std::string link = path("link.vstpreset");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    qb::test::FifoWatch watch(fifo);
+    for (const std::string& p : { fifo, link }) {
+        SCOPED_TRACE(p);
+        errno = 0;
+        EXPECT_EQ(FileStream::open(p.c_str(), "rb"), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(checkPresetClassId(p.c_str(), kClassId), -1);
+        EXPECT_FALSE(readPresetChunk(p.c_str(), ChunkType::kComponentState, 100).listed);
+        StateComponent component;
+        EXPECT_FALSE(PresetLoader(&component).load(p.c_str(), kClassId));
+        EXPECT_EQ(component.setCalls, 0);
+    }
+    EXPECT_FALSE(watch.finish()) << "a read waited on the FIFO";
 }
 
 TEST_F(PresetFileTest, FailedSaveLeavesTheOldFileAsItWas)

@@ -1,6 +1,11 @@
 #include "sdk/vst/FileStream.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
+
+#include "osal/RegularFile.h"
 
 namespace Kolvarden::Vst {
 
@@ -8,7 +13,20 @@ FileStream* FileStream::open(const char8* path, const char8* mode)
 {
     if (!path || !mode)
         return nullptr;
-    return adopt(std::fopen(path, mode));
+    if (mode[0] != 'r' || std::strchr(mode, '+'))
+        return adopt(std::fopen(path, mode));
+    // A preset named by a user may be a FIFO or a device: read only a regular file, and never
+    // wait on the open.
+    const int fd = qb::osal::openRegularFile(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return adopt(file);
 }
 
 FileStream* FileStream::adopt(std::FILE* file)

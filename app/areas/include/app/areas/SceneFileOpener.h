@@ -12,8 +12,8 @@ class SceneFileOpener {
 public:
     // The dropped file when it is an existing scene file (".QB318", any letter case), else empty.
     virtual QString sceneFileFromDrop(const QDropEvent* event) const = 0;
-    // Reads the scene file into the scene memory, or warns "Invalid file."; an empty path is
-    // ignored. No question about unsaved changes is asked here.
+    // Reads the scene file into the scene memory, or warns "Invalid file." with the reason; an
+    // empty path is ignored. No question about unsaved changes is asked here.
     virtual void openSceneFile(const QString& path) = 0;
 
 protected:

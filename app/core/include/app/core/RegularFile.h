@@ -1,6 +1,7 @@
-// Settings and scene files are read and replaced only when they are regular files: opening a
-// FIFO blocks the GUI thread for ever, and a save that renames its file over a device node or
-// a socket destroys something that was never the user's document. [main-thread]
+// Settings, scene and preset files are read, and settings and scene files replaced, only when
+// they are regular files: opening a FIFO blocks the GUI thread for ever, and a save that
+// renames its file over a device node or a socket destroys something that was never the
+// user's document. [main-thread]
 #pragma once
 
 #include <QString>

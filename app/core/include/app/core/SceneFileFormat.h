@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QIODevice;
 class QXmlStreamReader;
@@ -26,12 +27,28 @@ class QXmlStreamWriter;
 
 namespace qb::app {
 
+// A "Scene" record that was not taken as it stood; each costs that record only.
+struct SceneFileNote {
+    enum class Kind {
+        kEmptied, // damaged: its slot is left empty
+        kNameCut, // its name was longer than kMaxSceneNameLength and was cut to that
+        kSkipped, // it names no slot 1 to 20 and was not read
+    };
+    Kind kind;
+    int slot = -1; // kEmptied, kNameCut: the slot, 1 to 20
+    QString number; // kSkipped: "No" as written, empty when missing
+    QString name; // the record's "name" (kNameCut: as cut)
+    QString why; // kEmptied: the damage, for the user ("its data is cut short")
+};
+
 // What a scene file or the settings file's "Dev" holds of the scene memory.
 struct SceneFileContent {
-    // Records by slot number ("No", 0 to 21); a later record of the same number replaces one before.
+    // Records by slot number ("No", 1 to 20); a later record of the same number replaces one
+    // before. A damaged record leaves its slot empty (a record without data).
     std::array<std::optional<SceneRecord>, kSceneSlotCount> scenes;
     std::optional<int> currentScene; // "CurrentScene", 0 to 20
     std::optional<SceneRecord> currentData; // "CurrentData": numbered 21, named "Current Scene"
+    std::vector<SceneFileNote> notes; // in the file's order
 };
 
 // The settings file's view, window and layout settings (missing attributes read as 0).
@@ -65,11 +82,13 @@ inline constexpr qint64 kMaxSceneFileBytes = 4 << 20;
 std::optional<QByteArray> readBounded(QIODevice& device, qint64 maxBytes = kMaxSceneFileBytes);
 
 // Reads a whole scene file. With forImport, "CurrentScene" and "CurrentData" are skipped. Refused
-// (nullopt, the reason in *why): malformed XML anywhere in the document, a first element other
-// than "QB318File", a "Scene" whose slot number is missing or outside 1..20 (the slots a file
-// holds), a name longer than kMaxSceneNameLength, a current scene outside 0..20, a blob size or
-// an array size that is negative or above its limit, mute or array bytes fewer than their
-// sizes declare, a number too large for its field.
+// (nullopt, the reason in *why in words for the user): malformed XML anywhere in the document,
+// a first element other than "QB318File", a current scene outside 0..20, and damage in
+// "CurrentData", which is recalled at once. Damage in a "Scene" costs that record only (see
+// SceneFileNote): a record without a slot number 1..20 is skipped; a name longer than
+// kMaxSceneNameLength is cut; a blob shorter than "sz", a blob size or an array size that is
+// negative or above its limit, mute or array bytes fewer than their sizes declare, or a number
+// too large for its field leave the slot empty.
 std::optional<SceneFileContent> parseSceneFile(
     const QByteArray& data, bool forImport, QString* why = nullptr);
 

@@ -35,17 +35,19 @@ struct SettingsFileLoad {
     QString reason; // kRefused: why, as the file system or the reader put it
     // kRead: what readDev left out, for the user (empty when it took everything).
     QString notice;
-    // kRefused: the name the file was moved to, so that the next save keeps it; empty when
-    // it could not be moved or is no regular file, and then nothing may be saved over it.
+    // kRefused: the name the file was moved to, so that the next save keeps it. kRead with a
+    // notice: the name of a copy of the file as it was read. Empty when it could not be moved or
+    // copied or is no regular file, and then nothing may be saved over it.
     QString keptAs;
 };
 
 // Reads the document at path and hands readDev the reader on the start element of "Dev";
 // readDev applies it and answers true, with what it left out in its second argument (the
-// notice), or answers false with the reason there. A file
-// that cannot be read, is no regular file, lacks "QB318SettingFile" or "Dev" or is refused by
-// readDev is refused: a regular one is renamed aside to "<path>.unreadable" (or
-// ".unreadable-2" and so on: an older one is never replaced); anything else stays.
+// notice), or answers false with the reason there. A file taken with a notice is copied, as it
+// was read, to "<path>.unreadable" (or ".unreadable-2" and so on: an older one is never
+// replaced), so that a save leaves nothing of it behind without a copy. A file that cannot be
+// read, is no regular file, lacks "QB318SettingFile" or "Dev" or is refused by readDev is
+// refused: a regular one is renamed aside to such a name; anything else stays.
 SettingsFileLoad loadSettingsFile(
     const QString& path, const std::function<bool(QXmlStreamReader&, QString&)>& readDev);
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -46,12 +47,19 @@ private:
 // usable. [any-thread]
 QString sceneServerName();
 
+// The paths of a command line (arguments() of the application: the program name first): every
+// argument after the program name that is no option. Qt's own options are left out with the
+// value each takes ("-platform offscreen", "--style fusion", "-style=fusion"), and so is any
+// other argument starting with '-', which Qt may take or ignore. A first instance opens the
+// first path, a second instance hands over the last. [any-thread]
+QStringList commandLinePaths(const QStringList& arguments);
+
 // The whole run of a second instance: a core application over argc/argv, a SceneNameSender
 // and its event loop. Returns 0 whatever happened. [main-thread]
 int runSecondInstance(int argc, char** argv);
 
 // The second instance's side. Once the event loop runs it connects to the scene socket
-// (1000 ms), writes the last command-line argument as an absolute path, waits for the reply
+// (1000 ms), writes the last command-line path (commandLinePaths) as an absolute path, waits for the reply
 // (5000 ms) and quits the application; without an argument it connects and disconnects at
 // once, which only raises the running window. Any error or no server quits at once; a guard
 // quits after 10000 ms whatever happens. [main-thread]

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qb::test {
 
@@ -35,6 +37,9 @@ protected:
     void control(const std::string& line);
     // The simulator's value of a parameter (address or name); nothing when it cannot be read.
     std::optional<int> deviceValue(const std::string& parameter, int channel);
+    // The simulator's whole memory as a scene blob, as it would send it; empty when it cannot
+    // be had.
+    std::vector<std::uint8_t> deviceScene();
 
     std::unique_ptr<DevsimProcess> device;
 };

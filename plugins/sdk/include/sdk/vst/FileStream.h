@@ -11,7 +11,9 @@ namespace Kolvarden::Vst {
 
 class FileStream : public IBStream {
 public:
-    // A new stream with count 1, or null when fopen (path, mode) fails (errno tells why).
+    // A new stream with count 1, or null when fopen (path, mode) fails (errno tells why). A
+    // read-only mode opens only a regular file, without waiting on a FIFO: anything else is
+    // refused with EINVAL.
     static FileStream* open(const char8* path, const char8* mode);
     // A new stream with count 1 that owns file (closed at count 0); null for null.
     static FileStream* adopt(std::FILE* file);
