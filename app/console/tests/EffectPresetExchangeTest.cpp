@@ -478,6 +478,7 @@ TEST_P(EffectPresetExchange, ALoadedPresetGivesBackTheDeviceAsItWasSaved)
         ASSERT_NO_FATAL_FAILURE(setEffect(saved));
         std::unique_ptr<EffectEditorWindow> w = openWindow();
         ScriptedFileDialogs dialogs;
+        QFile::remove(path); // a file of an earlier run would be asked about
         dialogs.answer(path);
         w->fileSave();
         ASSERT_TRUE(QFile::exists(path));
@@ -592,6 +593,7 @@ TEST_P(StripSceneRecall, TheEditorAndAPresetSavedThenHoldTheDevicesValues)
 
         const QString path = folder_ + QStringLiteral("/recalled-window.vstpreset");
         ScriptedFileDialogs dialogs;
+        QFile::remove(path); // a file of an earlier run would be asked about
         dialogs.answer(path);
         w->fileSave();
         ASSERT_TRUE(QFile::exists(path));
