@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "extension/IViewBuilder.h"
 #include "memapi/model/ParamAddress.h"
 #include "sdk/base/FUID.h"
+#include "sdk/testsupport/PresetEdit.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
 #include "testhost/EffectWindow.h"
@@ -483,6 +485,30 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     ASSERT_TRUE(driveAt(40));
     ASSERT_TRUE(view->selectClient()->loadMedium(medium));
     EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150)) << "the preset reached the device";
+
+    // The same file without the controller's part is the strip's preset all the same; cut
+    // short, it is refused and changes nothing.
+    const auto edited = [&](const char* name, int64_t componentBytes, bool dropController) {
+        std::ifstream in(dir.file("strip.vstpreset"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string out = qb::test::editedPreset(bytes, componentBytes, dropController);
+        EXPECT_FALSE(out.empty());
+        std::ofstream(dir.file(name), std::ios::binary) << out;
+        return make<PresetMedium>(dir.file(name));
+    };
+    auto bare = edited("bare.vstpreset", -1, true);
+    auto cut = edited("cut.vstpreset", 400, false);
+    ASSERT_TRUE(driveAt(40));
+    ASSERT_TRUE(view->selectClient()->loadMedium(bare));
+    EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150));
+    ASSERT_TRUE(driveAt(40));
+    EXPECT_FALSE(view->selectClient()->loadMedium(cut));
+    EXPECT_EQ(view->selectClient()->getCurrentMedium(),
+        static_cast<FUnknown*>(static_cast<IMediaAttributes*>(bare)));
+    EXPECT_NEAR(strip->getParamNormalized(0), 40 / 200.0, 1e-4) << "the strip kept its drive";
+    EXPECT_EQ(fixture.deviceValue(mem::FxCompDrive, instance), 40);
+    ASSERT_TRUE(view->selectClient()->loadMedium(medium));
+    ASSERT_TRUE(holds(mem::FxCompDrive, instance, 150));
 
     ASSERT_TRUE(view->selectClient()->takeSnapshot());
     ASSERT_TRUE(driveAt(10));

@@ -18,6 +18,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RunProgram.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 
 namespace {
 
@@ -41,6 +42,35 @@ std::string fileOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The effect modules as the DAW has them.
+std::vector<std::string> effectBundles()
+{
+    std::vector<std::string> out;
+    for (const char* b : { "ChStrip_s", "ChStrip_m", "LUM-Q_HALL", "LUM-Q_ROOM", "LUM-Q_PLATE",
+             "TK_Heritage_CLEAN", "TK_Heritage_CRUNCH", "TK_Heritage_LEAD", "TK_Heritage_DRIVE" })
+        out.push_back(ExtensionFixture::bundlePath(std::string("QB318-") + b));
+    return out;
+}
+
+// Opens the project file in another host process, as a user reopens it the next day: its
+// output (the windows open once the project is applied among it), empty when the host failed.
+// withEffects: as the DAW, with the device's inputs as mixer channels and the effect modules.
+std::string reopened(const std::string& path, bool withEffects = false)
+{
+    std::vector<std::string> args { std::getenv("QB318_TESTHOST"), "extension",
+        ExtensionFixture::modulePath(), "--idle-ms", "3000", "--project", path };
+    if (withEffects) {
+        args.push_back("session");
+        for (const std::string& b : effectBundles())
+            args.push_back(b);
+    }
+    int status = -1;
+    const std::string out = qb::test::runProgram(args, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("project " + path + ": opened"), std::string::npos) << out;
+    return status == 0 ? out : std::string();
 }
 
 class Projects : public testing::Test {
@@ -103,13 +133,8 @@ TEST_F(Projects, SavedClosedAndReopenedInAnotherHostRestoresTheDeviceAndWindows)
     ASSERT_TRUE(fixture.control("set ChPhaseOnf 2 0"));
     ASSERT_NE(dumpOf(fixture), saved);
 
-    int status = -1;
-    const std::string out
-        = qb::test::runProgram({ std::getenv("QB318_TESTHOST"), "extension", ExtensionFixture::modulePath(),
-                                   "--idle-ms", "3000", "--project", path },
-            status);
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("project " + path + ": opened"), std::string::npos) << out;
+    const std::string out = reopened(path);
+    ASSERT_FALSE(out.empty());
     EXPECT_NE(
         out.find("window AudioHardwareSetupPanel \"Kolvarden QB318 Hardware Setup\""), std::string::npos)
         << out;
@@ -163,18 +188,73 @@ TEST_F(Projects, ANewProjectKeepsTheChannelPairing)
     EXPECT_EQ(fixture.deviceValue(mem::ChPairOnf, 3), 1);
 }
 
-TEST_F(Projects, SavedWithoutTheDeviceTheOldSectionStays)
+// A save while the device is away keeps what the user set last: the state the extension kept
+// when the device left, whether the project was saved before the last edit or never.
+struct AwayCase {
+    const char* name;
+    bool savedBefore; // saved once with the reverb send at 50, before it went to 90
+};
+void PrintTo(const AwayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedWithoutTheDevice : public Projects, public testing::WithParamInterface<AwayCase> { };
+
+TEST_P(SavedWithoutTheDevice, KeepsWhatTheUserSetLast)
 {
     HostProject* project = settling([&] { return fixture.host().newProject("A"); });
     const std::string path = dir.file("A.qbproject");
-    ASSERT_TRUE(fixture.host().saveProject(project, path));
-    const std::string first = fileOf(path);
-    ASSERT_NE(first.find("MemAPI"), std::string::npos);
+    edit(0, "insertMode", 1);
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
+    edit(1, "reverbSend", 50);
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 50));
+    if (GetParam().savedBefore)
+        ASSERT_TRUE(fixture.host().saveProject(project, path));
+    edit(1, "reverbSend", 90);
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 90));
+    const std::string device = dumpOf(fixture);
 
     ASSERT_TRUE(fixture.control("unplug"));
     ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.input(0)->getPaneController() == nullptr; }));
     ASSERT_TRUE(fixture.host().saveProject(project, path));
-    EXPECT_EQ(fileOf(path), first) << "nothing written without the device";
+    ASSERT_NE(fileOf(path).find("MemAPI"), std::string::npos) << "the device's state in the project";
+    fixture.host().closeProject(project);
+    fixture.host().stopServices();
+
+    // The device comes back holding something else; the project is opened again.
+    ASSERT_TRUE(fixture.control("replug"));
+    ASSERT_TRUE(fixture.control("set ChSendFxBusLevel 1 5"));
+    ASSERT_FALSE(reopened(path).empty());
+    EXPECT_EQ(fixture.deviceValue(mem::ChSendFxBusLevel, 1), 90);
+    EXPECT_TRUE(dumpOf(fixture) == device) << "the device's memory, byte for byte, the strip inserted";
+}
+
+const AwayCase kAway[] = {
+    { "AnEditAfterTheLastSave", true },
+    { "AProjectNeverSavedBefore", false },
+};
+INSTANTIATE_TEST_SUITE_P(Projects, SavedWithoutTheDevice, testing::ValuesIn(kAway),
+    [](const testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+// A project made while the device is away holds the state the device would get with it: the
+// default scene.
+TEST_F(Projects, ANewProjectSavedWithoutTheDeviceHoldsTheDefaultScene)
+{
+    settling([&] { return fixture.host().newProject("A"); });
+    edit(2, "phaseInvert", 1);
+    ASSERT_TRUE(fixture.deviceHolds(mem::ChPhaseOnf, 2, 1));
+    ASSERT_TRUE(fixture.control("unplug"));
+    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.input(0)->getPaneController() == nullptr; }));
+    HostProject* made = fixture.host().newProject("B");
+    const std::string path = dir.file("B.qbproject");
+    ASSERT_TRUE(fixture.host().saveProject(made, path));
+    ASSERT_NE(fileOf(path).find("MemAPI"), std::string::npos);
+    fixture.host().stopServices();
+
+    ASSERT_TRUE(fixture.control("replug"));
+    ASSERT_FALSE(reopened(path).empty());
+    EXPECT_EQ(fixture.deviceValue(mem::ChPhaseOnf, 2), 0) << "the default scene";
 }
 
 // A short unplug while a project is open: the device comes back with the project's state,
@@ -214,10 +294,15 @@ TEST_F(Projects, AReplugWithAProjectOpenKeepsTheDeviceAndEverySave)
 // The same as a user does it: the test host's session as the DAW, a process of its own.
 class SessionPeer {
 public:
-    bool start(std::string& error)
+    // With the effect modules in the DAW when withEffects.
+    bool start(std::string& error, bool withEffects = false)
     {
-        if (!process_.start(std::getenv("QB318_TESTHOST"),
-                { "extension", ExtensionFixture::modulePath(), "--idle-ms", "0", "session" }, {}, error))
+        std::vector<std::string> args { "extension", ExtensionFixture::modulePath(), "--idle-ms", "0",
+            "session" };
+        if (withEffects)
+            for (const std::string& b : effectBundles())
+                args.push_back(b);
+        if (!process_.start(std::getenv("QB318_TESTHOST"), args, {}, error))
             return false;
         return answer("ready");
     }
@@ -267,6 +352,69 @@ TEST(ProjectSession, AReplugKeepsTheDeviceAndTheNextSave)
     EXPECT_TRUE(fileOf(dir.file("after.qbproject")) == fileOf(dir.file("before.qbproject")))
         << "the save after the replug";
 }
+
+// The user's save while the device is away, with an effect window open, in the DAW: reopened
+// later, the project gives the device the last edit, the effect and the window again.
+struct SessionAwayCase {
+    const char* name;
+    std::vector<std::string> opening; // the requests that insert the effect and open its window
+    int patchAddress, patchChannel; // where the device holds the effect once inserted
+    const char* title; // the window's
+};
+void PrintTo(const SessionAwayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SessionSavedWithoutTheDevice : public testing::TestWithParam<SessionAwayCase> { };
+
+TEST_P(SessionSavedWithoutTheDevice, ReopensWithTheLastEditAndTheWindow)
+{
+    const SessionAwayCase& c = GetParam();
+    ExtensionFixture fixture; // the registry and the simulator; its own host stays idle
+    std::string error;
+    ASSERT_TRUE(fixture.prepare(error)) << error;
+    qb::test::TempDir dir { "session-away" };
+    const std::string path = dir.file("project.qbproject");
+    std::string device;
+    {
+        SessionPeer daw;
+        ASSERT_TRUE(daw.start(error, true)) << error;
+        for (size_t i = 0; i < c.opening.size(); ++i) {
+            ASSERT_TRUE(daw.ask(c.opening[i])) << c.opening[i];
+            if (i == 0 && c.patchAddress >= 0)
+                ASSERT_TRUE(qb::test::waitUntil(
+                    [&] { return fixture.deviceValue(c.patchAddress, c.patchChannel) > 0; },
+                    qb::test::kSlowMs));
+        }
+        ASSERT_TRUE(daw.ask("set 2 reverbSend 50"));
+        ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 50));
+        ASSERT_TRUE(daw.ask("save " + path));
+        ASSERT_TRUE(daw.ask("set 2 reverbSend 90"));
+        ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 90));
+        device = dumpOf(fixture);
+
+        ASSERT_TRUE(fixture.control("unplug"));
+        ASSERT_TRUE(daw.ask("panes gone"));
+        ASSERT_TRUE(daw.ask("save " + path)) << "the save answers ok";
+    }
+    ASSERT_TRUE(fixture.control("replug"));
+    ASSERT_TRUE(fixture.control("set ChSendFxBusLevel 1 5"));
+    const std::string out = reopened(path, true);
+    EXPECT_EQ(fixture.deviceValue(mem::ChSendFxBusLevel, 1), 90);
+    EXPECT_TRUE(dumpOf(fixture) == device) << "the device's memory, byte for byte";
+    EXPECT_NE(out.find(std::string("\"") + c.title + "\""), std::string::npos) << out;
+}
+
+const SessionAwayCase kSessionAway[] = {
+    { "StripWindow", { "set 1 insertMode 1", "set 1 editInsert 1" }, mem::ChFxInsPostPatch, 0,
+        "Kolvarden QB318 Channel Strip 1" },
+    { "AmpWindow", { "set 2 insertMode 2", "set 2 effectType 1", "set 2 editInsert 1" }, mem::ChFxInsPrePatch,
+        1, "Kolvarden QB318 TK Heritage - CLEAN 2" },
+    { "ReverbWindow", { "hwsetup eButton 1" }, -1, 0, "Kolvarden QB318 LUM-Q" },
+};
+INSTANTIATE_TEST_SUITE_P(ProjectSession, SessionSavedWithoutTheDevice, testing::ValuesIn(kSessionAway),
+    [](const testing::TestParamInfo<SessionAwayCase>& info) { return std::string(info.param.name); });
 
 // Project data the device cannot take (damaged, empty, missing, oversize): the user hears
 // why, and the device keeps its memory rather than getting the default scene.

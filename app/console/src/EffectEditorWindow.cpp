@@ -108,8 +108,9 @@ Kolvarden::IPtr<Kolvarden::Vst::IEditController> controllerOf(Kolvarden::Vst::IC
         static_cast<Kolvarden::Vst::IEditController*>(obj));
 }
 
-// Component chunks beyond this are not of the earlier editors (theirs have at most 92 bytes).
-constexpr Kolvarden::int64 kMaxEarlierChunk = 1 << 16;
+// Component chunks beyond this are none of the effects' (the strip's has 812 bytes, the
+// earlier editors' at most 92).
+constexpr Kolvarden::int64 kMaxComponentChunk = 1 << 16;
 
 } // namespace
 
@@ -711,18 +712,21 @@ bool EffectEditorWindow::loadPreset(const QString& path)
     }
     Kolvarden::Vst::IComponent* component = current_->effect->component();
     const auto controller = controllerOf(component);
-    // A file of the effect's class without the controller's part was saved by the earlier
-    // editors, whose values lie in another order: read as this effect's, they would be
-    // wrong. Their editor reads them, or the file is refused.
+    // The effect's own layout is read as the effect reads it, with or without the controller's
+    // part. A file of the effect's class without that part and of another layout was saved by
+    // the earlier editors, whose values lie in another order: their editor reads them, or the
+    // file is refused. Anything else (a chunk cut short) would be read as values it does not
+    // hold.
     using Kolvarden::Vst::ChunkType;
-    const Kolvarden::Vst::PresetChunk chunk = matched && controller
-            && !Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed
-        ? Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, kMaxEarlierChunk)
-        : Kolvarden::Vst::PresetChunk {};
-    if (chunk.listed) {
+    errno = 0;
+    const Kolvarden::Vst::PresetChunk chunk
+        = Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, kMaxComponentChunk);
+    const bool own = chunk.complete && Kolvarden::Vst::isComponentLayout(component, chunk.bytes);
+    if (!own && chunk.complete && matched && controller
+        && !Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed) {
         const QByteArray bytes(
             reinterpret_cast<const char*>(chunk.bytes.data()), qsizetype(chunk.bytes.size()));
-        if (chunk.complete && current_->earlier && current_->earlier->loadEarlierState(bytes)) {
+        if (current_->earlier && current_->earlier->loadEarlierState(bytes)) {
             presetOfChannel_[channel_] = path;
             return true;
         }
@@ -730,7 +734,7 @@ bool EffectEditorWindow::loadPreset(const QString& path)
             this, tr("This preset file was saved in an earlier format that this effect cannot read."));
         return false;
     }
-    if (Kolvarden::Vst::PresetLoader(component, controller.get()).load(local.constData(), chosen)) {
+    if (own && Kolvarden::Vst::PresetLoader(component, controller.get()).load(local.constData(), chosen)) {
         presetOfChannel_[channel_] = path;
         return true;
     }

@@ -15,6 +15,7 @@
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
 #include "sdk/base/IPtr.h"
+#include "sdk/testsupport/PresetEdit.h"
 #include "sdk/vst/PresetLoader.h"
 
 #include <QApplication>
@@ -642,7 +643,7 @@ TEST_F(EffectEditorWindowTest, MasterManagerOpensOneReverbWindowAndReportsTheBut
 namespace {
 
 // The hall editor of the earlier plug-ins stored the bypass (49) and 51..61 as one value each.
-QByteArray earlierHallChunk(const std::vector<float>& values)
+QByteArray earlierChunk(const std::vector<float>& values)
 {
     std::vector<uint8_t> bytes(values.size() * 4);
     for (size_t i = 0; i < values.size(); ++i)
@@ -664,39 +665,110 @@ TEST_F(EffectEditorWindowTest, SavedPresetsCarryTheEffectsControllerPart)
     EXPECT_TRUE(Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed);
 }
 
-TEST_F(EffectEditorWindowTest, EarlierPresetsAreConvertedOrRefusedNeverMisread)
+// A preset is read as what it is: the effect's own layout as the effect reads it, with or without
+// the controller's part; an earlier editor's file where it cannot be the effect's own; anything
+// else refused with its reason, the device unchanged.
+TEST_F(EffectEditorWindowTest, PresetsAreReadAsWhatTheyAre)
 {
     qb::test::ScriptedMessageBoxes boxes;
-    setDevice(50, 0, 0);
-    EffectEditorWindow* w = reverbWindow(0);
-    ASSERT_EQ(w->currentEffect(), standIn("QB318FxHall"));
-    const QBClassId hall = w->currentEffect()->classId();
-    const QString folder = QDir::homePath() + QStringLiteral("/earlier");
+    qb::test::ScriptedFileDialogs dialogs;
+    const QString folder = QDir::homePath() + QStringLiteral("/kinds");
     QDir().mkpath(folder);
+    const auto copy
+        = [&](const QString& from, const QString& to, qint64 componentBytes, bool dropController) {
+              QFile in(from);
+              ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+              const std::string edited
+                  = qb::test::editedPreset(in.readAll().toStdString(), componentBytes, dropController);
+              ASSERT_FALSE(edited.empty());
+              QFile out(to);
+              ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+              out.write(edited.data(), qsizetype(edited.size()));
+          };
+    // The reverb's settings: its bypass and the parameters after its type.
+    std::vector<int> reverb { 49 };
+    for (int a = 51; a <= 61; ++a)
+        reverb.push_back(a);
+    const auto setReverb = [&](int seed) {
+        std::vector<int> values;
+        for (int a : reverb) {
+            int32_t min = 0, max = 0, isSigned = 0;
+            mem_->getRange(uint16_t(a), &min, &max, &isSigned);
+            values.push_back(min + (a * 7 + seed) % (max - min + 1));
+            setDevice(a, 0, values.back());
+        }
+        return values;
+    };
+    const auto reverbHolds = [&] {
+        std::vector<int> values;
+        for (int a : reverb)
+            values.push_back(deviceValue(a, 0));
+        return values;
+    };
 
-    // The earlier layout: read in its own order, the bypass first.
-    std::vector<float> values(12, 0.0f);
+    setDevice(50, 0, 0);
+    EffectEditorWindow* hall = reverbWindow(0);
+    ASSERT_EQ(hall->currentEffect(), standIn("QB318FxHall"));
+    const std::vector<int> saved = setReverb(3);
+    const QString full = folder + QStringLiteral("/Full.vstpreset");
+    dialogs.answer(full);
+    hall->fileSave();
+    ASSERT_TRUE(QFile::exists(full));
+
+    // Without the controller's part it is as many values as an earlier editor's file held.
+    copy(full, folder + QStringLiteral("/NoController.vstpreset"), -1, true);
+    ASSERT_NE(setReverb(11), saved);
+    ASSERT_TRUE(hall->loadPreset(folder + QStringLiteral("/NoController.vstpreset")));
+    EXPECT_EQ(reverbHolds(), saved) << "read as the effect reads it";
+
+    // The component chunk cut short, with the controller's part or without: refused.
+    const struct {
+        const char* file;
+        bool dropController;
+        const char* said;
+    } cut[] = {
+        { "/Cut.vstpreset", false, "Failed to load preset file." },
+        { "/CutNoController.vstpreset", true,
+            "This preset file was saved in an earlier format that this effect cannot read." },
+    };
+    for (const auto& c : cut) {
+        copy(full, folder + QLatin1String(c.file), 30, c.dropController);
+        const std::vector<int> before = setReverb(17);
+        const size_t boxesBefore = boxes.shown().size();
+        EXPECT_FALSE(hall->loadPreset(folder + QLatin1String(c.file))) << c.file;
+        ASSERT_EQ(boxes.shown().size(), boxesBefore + 1) << c.file;
+        EXPECT_EQ(boxes.shown().back().text, QLatin1String(c.said));
+        EXPECT_EQ(reverbHolds(), before) << c.file;
+    }
+
+    // An earlier editor's file of an amp, which cannot be the amp's own layout: read in its own
+    // order, the bypass first; one of neither layout is refused.
+    setup_->setChFxType(0, 1);
+    EffectEditorWindow* amp = channelWindow(1, 0);
+    ASSERT_EQ(amp->currentEffect(), standIn("QB318FxClean"));
+    const int unit = editorLink(amp, "unit").toInt();
+    const QBClassId clean = amp->currentEffect()->classId();
+    std::vector<float> values(19, 0.0f);
     values[0] = 1.0f; // bypass on
-    values[1] = 1.0f; // reverb time at its top
-    writeEarlierPreset(hall, earlierHallChunk(values), folder + QStringLiteral("/Old.vstpreset"));
-    setDevice(49, 0, 0);
-    setDevice(51, 0, 5);
-    ASSERT_TRUE(w->loadPreset(folder + QStringLiteral("/Old.vstpreset")));
+    values[1] = 1.0f; // the model's first parameter at its top
+    writeEarlierPreset(clean, earlierChunk(values), folder + QStringLiteral("/Old.vstpreset"));
+    setDevice(87, unit, 0);
+    setDevice(89, unit, 5);
+    ASSERT_TRUE(amp->loadPreset(folder + QStringLiteral("/Old.vstpreset")));
     int32_t min = 0, max = 0, isSigned = 0;
-    mem_->getRange(51, &min, &max, &isSigned);
-    EXPECT_EQ(deviceValue(49, 0), 1);
-    EXPECT_EQ(deviceValue(51, 0), max);
-    EXPECT_EQ(deviceValue(52, 0), 0) << "the next value is the next address's";
+    mem_->getRange(89, &min, &max, &isSigned);
+    EXPECT_EQ(deviceValue(87, unit), 1);
+    EXPECT_EQ(deviceValue(89, unit), max);
+    mem_->getRange(90, &min, &max, &isSigned);
+    EXPECT_EQ(deviceValue(90, unit), min) << "the next value is the next address's";
 
-    // A component chunk of neither layout: refused with its reason, the device unchanged.
     values.push_back(0.5f);
-    writeEarlierPreset(hall, earlierHallChunk(values), folder + QStringLiteral("/Odd.vstpreset"));
-    setDevice(51, 0, 5);
-    EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Odd.vstpreset")));
-    ASSERT_FALSE(boxes.shown().empty());
+    writeEarlierPreset(clean, earlierChunk(values), folder + QStringLiteral("/Odd.vstpreset"));
+    setDevice(89, unit, 5);
+    EXPECT_FALSE(amp->loadPreset(folder + QStringLiteral("/Odd.vstpreset")));
     EXPECT_EQ(boxes.shown().back().text,
         QStringLiteral("This preset file was saved in an earlier format that this effect cannot read."));
-    EXPECT_EQ(deviceValue(51, 0), 5);
+    EXPECT_EQ(deviceValue(89, unit), 5);
 }
 
 TEST_F(EffectEditorWindowTest, TheWindowFollowsItsEditorsSize)

@@ -15,6 +15,7 @@
 #include "extension/IOrvanePlugin.h"
 #include "memapi/model/ParamAddress.h"
 #include "sdk/base/IPtr.h"
+#include "sdk/testsupport/PresetEdit.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +103,29 @@ template <class I> IPtr<I> query(FUnknown* object)
     return IPtr<I>::adopt(static_cast<I*>(obj));
 }
 
+// The device's memory now against what it held when the user saved, line by line.
+void expectSame(const std::vector<std::string>& atSave, const std::vector<std::string>& now)
+{
+    for (size_t i = 0; i < std::min(atSave.size(), now.size()); ++i)
+        if (atSave[i] != now[i])
+            ADD_FAILURE() << "saved: " << atSave[i] << "  now: " << now[i];
+    EXPECT_EQ(atSave.size(), now.size());
+}
+
+// A user's change of the effect in its editor: every parameter of the module moved on, each
+// written to the device by the module's controller.
+void changeEveryParameter(IEditController* controller)
+{
+    ASSERT_NE(controller, nullptr);
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        if (controller->getParameterInfo(i, info) != kResultOk || (info.flags & ParameterInfo::kIsReadOnly))
+            continue;
+        const ParamValue now = controller->getParamNormalized(info.id);
+        controller->setParamNormalized(info.id, now < 0.5 ? now + 0.5 : now - 0.5);
+    }
+}
+
 // A chunk of a preset file ("Comp" or "Cont"); empty when the file has none.
 std::vector<uint8> chunkOf(const QString& path, ChunkType type)
 {
@@ -147,6 +172,7 @@ public:
             server_->Release();
     }
     bool ok() const { return plug_ != nullptr; }
+    IEditController* controller() const { return plug_ ? plug_->controller() : nullptr; }
     FUID classId() const { return FUID(cid_); }
     // The server the module is attached to.
     IQBMemAPI* server() const { return server_; }
@@ -253,15 +279,25 @@ protected:
     // the device after the settings set next: the server sends its writes in order, so once two
     // of its own (the sentinel's value flipped and put back) are on the device, every earlier
     // one is.
-    void drainServer()
+    void drainServer() { ASSERT_TRUE(drained(api_)); }
+    bool drained(IQBMemAPI* server)
     {
         const std::string sentinel = std::to_string(mem::ChPhaseOnf);
         const std::optional<int> kept = deviceValue(sentinel, 3);
-        ASSERT_TRUE(kept);
+        if (!kept)
+            return false;
         for (const int value : { 1 - *kept, *kept }) {
-            api_->setValue(mem::ChPhaseOnf, 3, value, 0, 0, true);
-            ASSERT_TRUE(pumpUntil([&] { return deviceValue(sentinel, 3) == value; }, kSlowMs));
+            server->setValue(mem::ChPhaseOnf, 3, value, 0, 0, true);
+            if (!pumpUntil([&] { return deviceValue(sentinel, 3) == value; }, kSlowMs))
+                return false;
         }
+        return true;
+    }
+    // The device's memory once every write server sent until now is on it.
+    std::vector<std::string> settledDump(IQBMemAPI* server)
+    {
+        EXPECT_TRUE(drained(server));
+        return dump();
     }
     std::string mismatch(IQBMemAPI* server, const std::vector<int>& values)
     {
@@ -314,6 +350,18 @@ protected:
             return server;
         };
     }
+    // The module as the host extension holds it, on a server that holds values, attached at the
+    // case's unit once its controller has followed the device; null when that failed.
+    std::unique_ptr<HostedPlugIn> attachedPlugIn(const std::vector<int>& values)
+    {
+        auto plugIn = std::make_unique<HostedPlugIn>(*module_, serverHolding(values));
+        if (!plugIn->ok() || !plugIn->server())
+            return nullptr;
+        plugIn->attach(GetParam().unit);
+        if (testing::Test::HasFatalFailure() || !plugIn->runTicks(5))
+            return nullptr;
+        return plugIn;
+    }
     // Values over the parameters' ranges, differing with seed.
     std::vector<int> effectValues(int seed)
     {
@@ -340,15 +388,13 @@ protected:
     // from the same device settings.
     void exchange(const QString& path, const std::vector<int>& start)
     {
-        const ModuleCase& c = GetParam();
         std::vector<std::string> inModule;
         {
             resetSentinel();
             ASSERT_NO_FATAL_FAILURE(setEffect(start));
-            HostedPlugIn plugIn(*module_, serverHolding(start));
-            ASSERT_TRUE(plugIn.ok() && plugIn.server());
-            ASSERT_NO_FATAL_FAILURE(plugIn.attach(c.unit));
-            ASSERT_TRUE(plugIn.runTicks(5));
+            const auto attached = attachedPlugIn(start);
+            ASSERT_TRUE(attached);
+            HostedPlugIn& plugIn = *attached;
             const std::vector<std::string> before = dump();
             ASSERT_TRUE(plugIn.load(path));
             ASSERT_TRUE(plugIn.runTicks(5));
@@ -381,7 +427,6 @@ protected:
 
 TEST_P(EffectPresetExchange, PresetsOfTheModuleAndOfTheWindowAreOneFormatAndLoadAlike)
 {
-    const ModuleCase& c = GetParam();
     ScriptedMessageBoxes boxes;
     const QString byModule = folder_ + QStringLiteral("/module.vstpreset");
     const QString byWindow = folder_ + QStringLiteral("/window.vstpreset");
@@ -393,10 +438,9 @@ TEST_P(EffectPresetExchange, PresetsOfTheModuleAndOfTheWindowAreOneFormatAndLoad
     FUID classId;
     ASSERT_NO_FATAL_FAILURE(setEffect(saved));
     {
-        HostedPlugIn plugIn(*module_, serverHolding(saved));
-        ASSERT_TRUE(plugIn.ok() && plugIn.server());
-        ASSERT_NO_FATAL_FAILURE(plugIn.attach(c.unit));
-        ASSERT_TRUE(plugIn.runTicks(5));
+        const auto attached = attachedPlugIn(saved);
+        ASSERT_TRUE(attached);
+        HostedPlugIn& plugIn = *attached;
         ASSERT_TRUE(plugIn.save(byModule));
         classId = plugIn.classId();
     }
@@ -419,6 +463,163 @@ TEST_P(EffectPresetExchange, PresetsOfTheModuleAndOfTheWindowAreOneFormatAndLoad
     ASSERT_NO_FATAL_FAILURE(exchange(byWindow, other));
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+// Save, change, load: the device holds again, byte for byte, what it held when the preset was
+// saved (for the strip, values its morph position does not give), in the application's window
+// and in the module as the host extension holds it.
+TEST_P(EffectPresetExchange, ALoadedPresetGivesBackTheDeviceAsItWasSaved)
+{
+    ScriptedMessageBoxes boxes;
+    const std::vector<int> saved = effectValues(3);
+    {
+        SCOPED_TRACE("the application's window");
+        const QString path = folder_ + QStringLiteral("/round-trip-window.vstpreset");
+        ASSERT_NO_FATAL_FAILURE(setEffect(saved));
+        std::unique_ptr<EffectEditorWindow> w = openWindow();
+        ScriptedFileDialogs dialogs;
+        QFile::remove(path); // a file of an earlier run would be asked about
+        dialogs.answer(path);
+        w->fileSave();
+        ASSERT_TRUE(QFile::exists(path));
+        const std::vector<std::string> atSave = settledDump(api_);
+        ASSERT_NO_FATAL_FAILURE(
+            changeEveryParameter(query<IEditController>(w->currentEffect()->component()).get()));
+        ASSERT_NE(settledDump(api_), atSave);
+        ASSERT_TRUE(w->loadPreset(path));
+        expectSame(atSave, settledDump(api_));
+
+        // Without the controller's part the file is the module's preset all the same; its
+        // component chunk cut short, it is refused and changes nothing.
+        const auto edited = [&](const char* name, int64_t componentBytes, bool dropController) {
+            QFile in(path);
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            const std::string bytes
+                = qb::test::editedPreset(in.readAll().toStdString(), componentBytes, dropController);
+            EXPECT_FALSE(bytes.empty());
+            const QString to = folder_ + QLatin1String(name);
+            QFile out(to);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes.data(), qsizetype(bytes.size()));
+            return to;
+        };
+        const QString bare = edited("/round-trip-bare.vstpreset", -1, true);
+        const QString cut = edited("/round-trip-cut.vstpreset",
+            int64_t(chunkOf(path, ChunkType::kComponentState).size() / 2), false);
+        ASSERT_NO_FATAL_FAILURE(
+            changeEveryParameter(query<IEditController>(w->currentEffect()->component()).get()));
+        ASSERT_TRUE(w->loadPreset(bare));
+        expectSame(atSave, settledDump(api_));
+        ASSERT_NO_FATAL_FAILURE(
+            changeEveryParameter(query<IEditController>(w->currentEffect()->component()).get()));
+        const std::vector<std::string> changed = settledDump(api_);
+        EXPECT_FALSE(w->loadPreset(cut));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Failed to load preset file."));
+        expectSame(changed, settledDump(api_));
+    }
+    {
+        SCOPED_TRACE("the module in the host");
+        const QString path = folder_ + QStringLiteral("/round-trip-module.vstpreset");
+        ASSERT_NO_FATAL_FAILURE(setEffect(saved));
+        const auto attached = attachedPlugIn(saved);
+        ASSERT_TRUE(attached);
+        HostedPlugIn& plugIn = *attached;
+        ASSERT_TRUE(plugIn.save(path));
+        const std::vector<std::string> atSave = settledDump(plugIn.server());
+        ASSERT_NO_FATAL_FAILURE(changeEveryParameter(plugIn.controller()));
+        ASSERT_NE(settledDump(plugIn.server()), atSave);
+        ASSERT_TRUE(plugIn.load(path));
+        ASSERT_TRUE(plugIn.runTicks(5));
+        expectSame(atSave, settledDump(plugIn.server()));
+    }
+}
+
+// A scene whose strip values were edited after its morph position, recalled with the strip's
+// window open: the device reports those values before the position (in address order), and
+// neither the editor nor a preset saved then may take the morph's values for them.
+class StripSceneRecall : public EffectPresetExchange { };
+
+TEST_P(StripSceneRecall, TheEditorAndAPresetSavedThenHoldTheDevicesValues)
+{
+    const ModuleCase& c = GetParam();
+    ScriptedMessageBoxes boxes;
+    const std::vector<int> scene = effectValues(3);
+    ASSERT_NO_FATAL_FAILURE(setEffect(scene));
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(api_->getCurrentScene(&blob, &size, false), S_OK);
+    const std::vector<uint8_t> recalled(blob, blob + size);
+    CoTaskMemFree(blob);
+    const std::vector<int> other = effectValues(11);
+    const std::vector<int> addresses = effectAddresses(c);
+    // The scene recalled through server, as the application recalls one: the device's memory
+    // once it holds the scene.
+    const auto recall = [&](IQBMemAPI* server) {
+        EXPECT_TRUE(drained(server));
+        EXPECT_EQ(server->setCurrentScene(recalled.data(), uint32_t(recalled.size()), 1), S_OK);
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                for (size_t i = 0; i < addresses.size(); ++i)
+                    if (deviceValue(std::to_string(addresses[i]), c.unit) != scene[i])
+                        return false;
+                return true;
+            },
+            kSlowMs))
+            << "the device holds the scene";
+        return settledDump(server);
+    };
+    // The editor shows the device's compressor and EQ values (parameters 1..17).
+    const auto expectEditorHoldsTheDevice = [&](IEditController* controller) {
+        int j = 0;
+        for (int a = mem::FxCompAttack; a <= mem::FxEqPeqGain; ++a) {
+            if (a == mem::FxMorphValue || a == mem::FxEqBypass)
+                continue;
+            const ParamID id = ParamID(++j);
+            const double plain = controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+            EXPECT_EQ(std::lround(plain), deviceValue(std::to_string(a), c.unit).value_or(-1))
+                << "address " << a;
+        }
+        EXPECT_EQ(j, 17);
+    };
+    {
+        SCOPED_TRACE("the application's window");
+        ASSERT_NO_FATAL_FAILURE(setEffect(other));
+        std::unique_ptr<EffectEditorWindow> w = openWindow();
+        const auto controller = query<IEditController>(w->currentEffect()->component());
+        ASSERT_TRUE(controller);
+        const std::vector<std::string> atRecall = recall(api_);
+        expectEditorHoldsTheDevice(controller.get());
+
+        const QString path = folder_ + QStringLiteral("/recalled-window.vstpreset");
+        ScriptedFileDialogs dialogs;
+        QFile::remove(path); // a file of an earlier run would be asked about
+        dialogs.answer(path);
+        w->fileSave();
+        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_NO_FATAL_FAILURE(changeEveryParameter(controller.get()));
+        ASSERT_TRUE(w->loadPreset(path));
+        expectSame(atRecall, settledDump(api_));
+    }
+    {
+        SCOPED_TRACE("the module in the host");
+        ASSERT_NO_FATAL_FAILURE(setEffect(other));
+        const auto attached = attachedPlugIn(other);
+        ASSERT_TRUE(attached);
+        const std::vector<std::string> atRecall = recall(attached->server());
+        expectEditorHoldsTheDevice(attached->controller());
+
+        const QString path = folder_ + QStringLiteral("/recalled-module.vstpreset");
+        ASSERT_TRUE(attached->save(path));
+        ASSERT_NO_FATAL_FAILURE(changeEveryParameter(attached->controller()));
+        ASSERT_TRUE(attached->load(path));
+        ASSERT_TRUE(attached->runTicks(5));
+        expectSame(atRecall, settledDump(attached->server()));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, StripSceneRecall, testing::Values(kModules[0], kModules[1]),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Modules, EffectPresetExchange, testing::ValuesIn(kModules),
     [](const auto& info) { return std::string(info.param.name); });

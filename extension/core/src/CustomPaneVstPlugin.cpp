@@ -1,6 +1,7 @@
 #include "extension/core/CustomPaneVstPlugin.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "extension/base/GlobalConstants.h"
 #include "sdk/vst/IPluginBase.h"
 #include "sdk/vst/PresetFile.h"
+#include "sdk/vst/PresetLoader.h"
 
 namespace qb::extension {
 
@@ -242,9 +244,14 @@ bool CustomPaneVstPlugin::loadPresetFromMedia(FUnknown* medium)
     IBStream* stream = media->openForReading(medium, IPresetMediaStreams::kRead);
     if (!stream)
         return false;
-    const bool loaded = PresetFile::loadPreset(stream, presetClassId_, component(), controller());
+    // A component chunk not of the effect's layout (cut short, or another effect's) would be
+    // read as values it does not hold.
+    const bool fits = presetFitsComponent(stream, component());
+    const bool loaded = fits && PresetFile::loadPreset(stream, presetClassId_, component(), controller());
     if (loaded)
         currentPreset_ = medium;
+    else if (!fits)
+        std::fprintf(stderr, "qb318_extension: the preset is not one of %s's; nothing was changed\n", name_);
     media->closeStream(stream);
     return loaded;
 }

@@ -395,9 +395,6 @@ void QB_ZRPX::detachProject()
 
 void QB_ZRPX::onProjectStorage(FUnknown* project)
 {
-    if (!flag(deviceOpen_))
-        return;
-    // Until the project's state is back in the device, the device holds something else.
     if (currentProject_ && identity(currentProject_) == identity(project) && deviceHoldsCurrentProject()) {
         ProjectState record;
         if (!captureProjectState(record))
@@ -405,6 +402,13 @@ void QB_ZRPX::onProjectStorage(FUnknown* project)
         saveProjectData(project, record);
         storeProjectState(std::move(record), project);
         return;
+    }
+    // The device is away, or does not hold the project's state yet: the project keeps what the
+    // extension holds for it (captured when the device left, or the state it was loaded with),
+    // never nothing. A project opened meanwhile is read now, as the device would get it.
+    if (loadingProject_ && identity(loadingProject_) == identity(project)) {
+        take(projectLoadPending_);
+        loadPendingProject();
     }
     if (const ProjectState* record = findProjectState(project))
         saveProjectData(project, *record);

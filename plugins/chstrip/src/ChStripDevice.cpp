@@ -252,7 +252,8 @@ void readMorphId(IQBMemAPI* server, uint16_t unit, std::array<uint8_t, 4>& id)
     }
 }
 
-int32_t sendMorphBlock(IQBMemAPI* server, uint16_t unit, const char* name, const uint8_t* block, int64_t size)
+int32_t sendMorphBlock(
+    IQBMemAPI* server, uint16_t unit, const char* name, const uint8_t* block, int64_t size, bool recompute)
 {
     if (!server) {
         return kMorphBlockNoDevice;
@@ -262,6 +263,8 @@ int32_t sendMorphBlock(IQBMemAPI* server, uint16_t unit, const char* name, const
         built != kMorphBlockOk) {
         return built;
     }
+    // The end record's value 1 asks the server to report the block only.
+    writes.back().value = recompute ? 0 : 1;
     return server->setMorphingTable(writes.data()) == S_OK ? kMorphBlockOk : kMorphBlockSendFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "chstrip/ChStripFile.h"
 #include "chstrip/ChStripParameters.h"
@@ -60,7 +61,10 @@ void OChannel_StripEffect::setNormalizedByIndex(int32_t index, float value)
         setBool(kBypass, storage->getBool(kEqBypass) && storage->getBool(kCompBypass));
         break;
     case kMorph:
-        applyMorph(kMorph, value);
+        // The device moves its own values with its morph position and reports them.
+        if (!isDeviceReport()) {
+            applyMorph(kMorph, value);
+        }
         break;
     case kBypass: {
         const bool on = !(value < 0.5f);
@@ -258,30 +262,55 @@ void OChannel_StripEffect::applyState(const float* values, const MorphName& name
         apply(i);
     }
     setProgramName(name.data());
+    // The device gets these values, whatever it reports while the block goes out.
+    DeviceValues plain {};
+    if (chStripStorage_) {
+        for (int32_t i = 0; i <= kMorph; ++i) {
+            plain[std::size_t(i)]
+                = int32_t(std::lround(chStripStorage_->toPlain(i, chStripStorage_->getNormalized(i))));
+        }
+    }
 
     if (chStripStorage_) {
         PZBX_Manager* manager = chStripStorage_->getMorphDataManager();
-        if (PZBX_Data* found = manager->findByExactName(programName_.data())) {
+        PZBX_Data* found = manager->findByExactName(programName_.data());
+        if (found) {
             manager->setSelection(found);
         }
         uint8_t block[kMorphBlockSize] = {};
         storeMorphBlock(block, sizeof block);
-        manager->sendMorphBlock(programName_.data(), block, sizeof block);
+        const std::array<uint8_t, 4> id = morphIdFor(found);
+        std::copy(id.begin(), id.end(), block + kMorphBlockIdOffset);
+        chStripStorage_->sendStateMorphBlock(programName_.data(), block, sizeof block);
     }
     notify(kNotifyLoadEnd, nullptr);
-    writeStateToDevice();
+    writeStateToDevice(plain);
 }
 
-void OChannel_StripEffect::writeStateToDevice()
+std::array<uint8_t, 4> OChannel_StripEffect::morphIdFor(PZBX_Data* found) const
+{
+    // The state names its data set but does not hold its identifier: the device keeps the one
+    // it has for a set of that name, else the installed set's is taken.
+    std::array<uint8_t, 4> id {};
+    MorphName onDevice {};
+    chStripStorage_->readMorphName(onDevice);
+    if (std::strcmp(onDevice.data(), programName_.data()) == 0) {
+        chStripStorage_->readMorphId(id);
+    } else if (uint8_t installed[4] = {}; found && found->getId(installed)) {
+        std::copy(std::begin(installed), std::end(installed), id.begin());
+    }
+    return id;
+}
+
+void OChannel_StripEffect::writeStateToDevice(const DeviceValues& plain)
 {
     if (!chStripStorage_ || !chStripStorage_->getDevice()) {
         return;
     }
     IQBMemAPI* device = chStripStorage_->getDevice();
     const auto write = [&](int32_t index) {
-        const float plain = chStripStorage_->toPlain(index, chStripStorage_->getNormalized(index));
         device->setValue(uint16_t(deviceAddress(index)), chStripStorage_->getUnit(),
-            int32_t(std::lround(plain)), 0, 0, true);
+            plain[std::size_t(index)], 0, 0, true);
     };
     write(kMorph);
     for (int32_t i = 0; i < kMorph; ++i) {

@@ -85,6 +85,11 @@ int32_t OChannel_StripStorage::sendMorphBlock(const char* name, const uint8_t* b
     return chstrip::sendMorphBlock(getDevice(), getUnit(), name, block, size);
 }
 
+int32_t OChannel_StripStorage::sendStateMorphBlock(const char* name, const uint8_t* block, int64_t size)
+{
+    return chstrip::sendMorphBlock(getDevice(), getUnit(), name, block, size, false);
+}
+
 void OChannel_StripStorage::readMorphName(MorphName& name)
 {
     chstrip::readMorphName(getDevice(), getUnit(), name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chstrip/ChStripDevice.h"
 #include "chstrip/ChStripFile.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/Channel_Strip.h"
@@ -330,17 +331,31 @@ TEST(ChStripEffectTest, DamagedStateAppliesNothing)
     target.storage().attachDevice(nullptr, 0, false);
 }
 
+// The state data of a customised strip.
+std::vector<uint8_t> customisedState()
+{
+    ChStripInstance source;
+    customise(source);
+    return saved(source);
+}
+
+// A PZBX folder in dir holding the data sets (name, identifier), each with the initial slots.
+std::string morphFolder(
+    const TempDir& dir, const std::vector<std::pair<std::string, std::array<uint8_t, 4>>>& sets)
+{
+    const std::string root = dir.path() + "/PZBX";
+    std::filesystem::create_directories(root);
+    for (const auto& [name, id] : sets) {
+        writeFile(root + "/" + name + ".pzqx", makeMorphBlock(initialMorphTable(), id));
+    }
+    return root;
+}
+
 TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
 {
     TempDir dir("chst");
-    const std::string root = dir.path() + "/PZBX";
-    std::filesystem::create_directories(root);
-    writeFile(root + "/Warm Vocal.pzqx", makeMorphBlock(initialMorphTable(), {}));
-    writeFile(root + "/Warm Vocal 2.pzqx", makeMorphBlock(initialMorphTable(), {}));
-
-    ChStripInstance source;
-    customise(source);
-    const auto state = saved(source);
+    const std::string root = morphFolder(dir, { { "Warm Vocal", {} }, { "Warm Vocal 2", {} } });
+    const auto state = customisedState();
 
     ChStripInstance target(false, root);
     FakeMemApi server;
@@ -353,8 +368,9 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     ASSERT_NE(selected, nullptr);
     EXPECT_STREQ(selected->getName(), "Warm Vocal");
 
-    // The morph block first, with the state's name and slots, on unit 2.
-    const std::vector<ServerCall> all = serverCalls(server);
+    // The morph block first, with the state's name and slots, on unit 2 (reads aside).
+    std::vector<ServerCall> all = serverCalls(server);
+    std::erase_if(all, [](const ServerCall& call) { return call.op == "getValue"; });
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0].op, "setMorphingTable");
     const auto tables = morphTables(server);
@@ -365,6 +381,9 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     EXPECT_EQ(records[10].value, 0);
     EXPECT_EQ(records[260 + 17 * 5 + 2].value, 99);
     EXPECT_EQ(records[260 + 17 * 5 + 2].channel, 2 * 9 + 5);
+    // The server keeps the strip's values: the state's own follow.
+    EXPECT_EQ(records.back().address, kMorphTableEnd);
+    EXPECT_EQ(records.back().value, 1);
 
     // Then Morph and parameters 0..19, each with its plain value.
     std::vector<ServerCall> expected;
@@ -383,6 +402,57 @@ TEST(ChStripEffectTest, LoadSelectsSendsAndWritesInOrder)
     EXPECT_EQ(target.link().notifications.back(), kNotifyLoadEnd);
     target.storage().attachDevice(nullptr, 0, false);
 }
+
+// The state names its data set but holds no identifier: a load must not take the device's
+// away from a set of that name.
+struct IdentifierCase {
+    const char* name;
+    const char* onDevice; // the device's MorphSystemName
+    std::array<uint8_t, 4> deviceId;
+    bool installed; // "Warm Vocal" is among the installed data sets, with the id "WV01"
+    std::array<uint8_t, 4> sent;
+};
+
+const IdentifierCase kIdentifierCases[] = {
+    { "TheDevicesSetKeepsItsOwn", "Warm Vocal", { 'D', 'V', '0', '7' }, true, { 'D', 'V', '0', '7' } },
+    { "AnotherSetOnTheDeviceTakesTheInstalledOnes", "01 Basic", { '0', '0', '0', '1' }, true,
+        { 'W', 'V', '0', '1' } },
+    { "ASetNowhereHasNone", "01 Basic", { '0', '0', '0', '1' }, false, { 0, 0, 0, 0 } },
+};
+
+class IdentifierTest : public ::testing::TestWithParam<IdentifierCase> { };
+
+TEST_P(IdentifierTest, LoadSendsTheDataSetsIdentifier)
+{
+    const IdentifierCase& c = GetParam();
+    TempDir dir("chst");
+    const std::string root
+        = c.installed ? morphFolder(dir, { { "Warm Vocal", { 'W', 'V', '0', '1' } } }) : morphFolder(dir, {});
+    const auto state = customisedState();
+
+    ChStripInstance target(false, root);
+    FakeMemApi server;
+    useStripRanges(server);
+    for (uint16_t i = 0; i <= std::strlen(c.onDevice); ++i) {
+        server.setStoredValue(kMorphSystemName, 2, c.onDevice[i], i);
+    }
+    for (uint16_t i = 0; i < 4; ++i) {
+        server.setStoredValue(kMorphSystemId, 2, c.deviceId[i], i);
+    }
+    target.storage().attachDevice(&server, 2, false);
+    load(target, state);
+
+    const auto tables = morphTables(server);
+    ASSERT_EQ(tables.size(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tables[0][std::size_t(256 + i)].address, kMorphSystemId);
+        EXPECT_EQ(tables[0][std::size_t(256 + i)].value, c.sent[std::size_t(i)]) << i;
+    }
+    target.storage().attachDevice(nullptr, 0, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChStripEffectTest, IdentifierTest, ::testing::ValuesIn(kIdentifierCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChStripEffectTest, PropertyAnswersTheMorphDataManager)
 {

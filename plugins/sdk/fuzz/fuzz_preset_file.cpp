@@ -1,4 +1,5 @@
-// Preset files from disk or dropped by the user: the chunk list and the loaded chunks.
+// Preset files from disk or dropped by the user: the chunk list, the layout check of the
+// component chunk and the loaded chunks.
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 #include "StateComponent.h"
 #include "sdk/vst/PresetFile.h"
+#include "sdk/vst/PresetLoader.h"
 
 using namespace Kolvarden;
 using namespace Kolvarden::Vst;
@@ -76,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     qb::test::StateComponent component;
+    component.state = { '0', '0', '0', '0', 1, 2, 3, 4 };
+    int64 at = -1;
+    if (presetFitsComponent(&stream, &component) && component.setCalls != 0)
+        __builtin_trap();
+    if (stream.tell(&at) != kResultOk || at != 0)
+        __builtin_trap();
     PresetFile::loadPreset(&stream, FUID(), &component);
     return 0;
 }

@@ -435,6 +435,67 @@ TEST_F(PresetFileTest, RefusedComponentStateFailsTheLoad)
     EXPECT_TRUE(PresetLoader(&notImplemented).load(p.c_str(), kClassId));
 }
 
+// A preset's component chunk is the component's own only when it is laid out as the component
+// writes its state now: as long, with the same first four bytes.
+struct LayoutCase {
+    const char* name;
+    Bytes chunk;
+    bool fits;
+};
+
+const Bytes kOwnLayout = { '0', '0', '0', '0', 1, 2, 3, 4, 5, 6, 7, 8 };
+
+const LayoutCase kLayoutCases[] = {
+    { "TheSameBytes", kOwnLayout, true },
+    { "OtherValues", { '0', '0', '0', '0', 9, 9, 9, 9, 9, 9, 9, 9 }, true },
+    { "CutShort", Bytes(kOwnLayout.begin(), kOwnLayout.begin() + 8), false },
+    { "Longer", { '0', '0', '0', '0', 1, 2, 3, 4, 5, 6, 7, 8, 0 }, false },
+    { "AnotherTag", { '2', '6', '2', '0', 1, 2, 3, 4, 5, 6, 7, 8 }, false },
+    { "Empty", {}, false },
+};
+
+class ComponentLayoutTest : public PresetFileTest, public ::testing::WithParamInterface<LayoutCase> { };
+
+TEST_P(ComponentLayoutTest, IsTheComponentsOwnStateOnlyWhenLaidOutAsIt)
+{
+    const LayoutCase& c = GetParam();
+    StateComponent component;
+    component.state = kOwnLayout;
+    EXPECT_EQ(isComponentLayout(&component, c.chunk), c.fits);
+
+    StateComponent saved;
+    saved.state = c.chunk;
+    const std::string p = path("layout.vstpreset");
+    ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
+    FileStream* s = FileStream::open(p.c_str(), "rb");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(presetFitsComponent(s, &component), c.fits);
+    int64 at = -1;
+    EXPECT_EQ(s->tell(&at), kResultOk);
+    EXPECT_EQ(at, 0) << "the stream is left at its start";
+    s->release();
+    EXPECT_EQ(component.setCalls, 0) << "nothing handed to the component";
+
+    StateComponent stateless;
+    EXPECT_FALSE(isComponentLayout(&stateless, c.chunk)) << "a component without a state has no layout";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ComponentLayoutTest, ::testing::ValuesIn(kLayoutCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PresetFileTest, AnUnreadableFileFitsNoComponent)
+{
+    const std::string p = path("junk.vstpreset");
+    writeFile(p, Bytes { 'V', 'S', 'T', '3', 1, 0 });
+    FileStream* s = FileStream::open(p.c_str(), "rb");
+    ASSERT_TRUE(s);
+    StateComponent component;
+    component.state = kOwnLayout;
+    EXPECT_FALSE(presetFitsComponent(s, &component));
+    s->release();
+    EXPECT_FALSE(presetFitsComponent(nullptr, &component));
+}
+
 // The read window never leaves its section, whatever numbers it is given.
 struct WindowCase {
     const char* name;

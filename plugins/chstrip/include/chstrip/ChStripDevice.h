@@ -71,9 +71,11 @@ void readMorphName(IQBMemAPI* server, uint16_t unit, MorphName& name);
 void readMorphId(IQBMemAPI* server, uint16_t unit, std::array<uint8_t, 4>& id);
 
 // Writes a morph block (and its data set's name) into unit's morph memory through
-// setMorphingTable: a MorphBlockResult (kMorphBlockNoDevice without a server).
-int32_t sendMorphBlock(
-    IQBMemAPI* server, uint16_t unit, const char* name, const uint8_t* block, int64_t size);
+// setMorphingTable: a MorphBlockResult (kMorphBlockNoDevice without a server). With
+// recompute the server then sets unit's compressor and EQ values from the new slots at its
+// morph position; without, it only reports the block (the caller writes those values).
+int32_t sendMorphBlock(IQBMemAPI* server, uint16_t unit, const char* name, const uint8_t* block, int64_t size,
+    bool recompute = true);
 
 // Whether the server says unit's compressor or EQ values differ from its morph position.
 bool isMorphEdited(IQBMemAPI* server, uint16_t unit);

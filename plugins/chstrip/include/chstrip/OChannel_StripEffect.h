@@ -4,15 +4,18 @@
 // the links between the three bypass parameters and the "CHST" data it adds to the plug-in
 // state.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
 #include "chstrip/ChStripMorphTable.h"
+#include "chstrip/ChStripParameters.h"
 #include "framework/OOldEffect.h"
 
 namespace qb::chstrip {
 
 class OChannel_StripStorage;
+class PZBX_Data;
 
 // Notifications around the state data (to the editor, through the host link).
 enum ChStripNotification : int32_t {
@@ -43,7 +46,8 @@ public:
     void writeExtraState(OStream* stream) override { saveChStripData(stream); }
     void readExtraState(OStream* stream) override { loadChStripData(stream); }
     // The framework's setNormalized, then the links: a section bypass (18, 19) sets Bypass
-    // (21) to both being on; Morph (20) runs applyMorph; Bypass sets both section bypasses.
+    // (21) to both being on; Morph (20) runs applyMorph, unless the device reports it;
+    // Bypass sets both section bypasses.
     void setNormalizedByIndex(int32_t index, float value) override;
     float getNormalized(int32_t index) override;
 
@@ -81,9 +85,13 @@ public:
     void setMorphingFlag(bool flag) { morphing_.store(flag); }
 
 private:
+    // Plain values of parameters 0..20 (Morph), as the device takes them.
+    using DeviceValues = std::array<int32_t, kMorph + 1>;
+
     void receiveMorphValue(int32_t parameter, int32_t plain);
     void applyState(const float* values, const MorphName& name);
-    void writeStateToDevice();
+    std::array<uint8_t, 4> morphIdFor(PZBX_Data* found) const;
+    void writeStateToDevice(const DeviceValues& plain);
 
     OChannel_StripStorage* chStripStorage_ = nullptr;
     MorphTable morph_;

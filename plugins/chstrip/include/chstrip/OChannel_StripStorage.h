@@ -71,6 +71,9 @@ public:
     int32_t sendMorphBlock(const char* name, const uint8_t* block, int64_t size) override;
     void readMorphName(MorphName& name) override;
     void readMorphId(std::array<uint8_t, 4>& id) override;
+    // The block of a state whose compressor and EQ values the caller writes next: the server
+    // keeps the unit's values rather than setting them from the new slots.
+    int32_t sendStateMorphBlock(const char* name, const uint8_t* block, int64_t size);
 
     PZBX_Manager* getMorphDataManager() const { return manager_.get(); }
 

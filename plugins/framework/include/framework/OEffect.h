@@ -112,6 +112,12 @@ public:
     virtual void setBool(int32_t index, bool state);
     virtual void setStep(int32_t index, int32_t step);
 
+    // Set while the values passed in are ones the device reports: the device has already
+    // moved what they move on it, so an effect's links leave such parameters alone.
+    // [main-thread]
+    void setDeviceReport(bool flag) { deviceReport_ = flag; }
+    bool isDeviceReport() const { return deviceReport_; }
+
     OPluginCore* getCore() const { return core_; }
     OParameterStorageBase* getStorage() const { return storage_; }
     OVuBuffer* getVuBuffer() const { return vuBuffer_; }
@@ -137,4 +143,5 @@ private:
     std::atomic<bool> bypass_ { false }; // set from the main and the audio thread
     int32_t meterOffset_ = 0;
     bool restoring_ = false;
+    bool deviceReport_ = false;
 };

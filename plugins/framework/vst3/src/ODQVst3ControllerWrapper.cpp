@@ -189,7 +189,12 @@ tresult ODQVst3ControllerWrapper::changeParameter(ParamID id, ParamValue value, 
     }
     OParameterStorageBase* storage = getStorage();
     const float old = storage != nullptr ? storage->getNormalized(int32(id)) : 0.0f;
+    OEffect* effect = getEffect();
+    if (effect != nullptr)
+        effect->setDeviceReport(!writeOwnAddress);
     OVst3ControllerWrapper::setParamNormalized(id, value);
+    if (effect != nullptr)
+        effect->setDeviceReport(false);
     if (id < kMeterParamIdBase && linked_ != nullptr) {
         const uint16 address = linked_->indexToAddress(int32(id));
         if (writeOwnAddress)

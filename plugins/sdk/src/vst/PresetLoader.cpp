@@ -1,6 +1,8 @@
 #include "sdk/vst/PresetLoader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -41,7 +43,97 @@ std::FILE* createBeside(const std::string& path, std::string& tempPath)
     return nullptr;
 }
 
+// A component chunk larger than this is none of our effects' states.
+constexpr int64 kMaxComponentState = 1 << 20;
+
+// Collects what a component writes as its state.
+class StateBytes : public IBStream {
+public:
+    tresult queryInterface(const TUID, void** obj) override
+    {
+        if (obj)
+            *obj = nullptr;
+        return kNoInterface;
+    }
+    // Lives on its caller's stack: a component has no business keeping the stream.
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult read(void*, int32, int32* numBytesRead) override
+    {
+        if (numBytesRead)
+            *numBytesRead = 0;
+        return kResultFalse;
+    }
+    tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytesWritten)
+            *numBytesWritten = 0;
+        if (!buffer || numBytes < 0 || position_ + numBytes > kMaxComponentState)
+            return kResultFalse;
+        if (bytes.size() < size_t(position_ + numBytes))
+            bytes.resize(size_t(position_ + numBytes));
+        std::memcpy(bytes.data() + position_, buffer, size_t(numBytes));
+        position_ += numBytes;
+        if (numBytesWritten)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult seek(int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position_ : int64(bytes.size());
+        if (mode < kIBSeekSet || mode > kIBSeekEnd || base + pos < 0 || base + pos > kMaxComponentState)
+            return kResultFalse;
+        position_ = base + pos;
+        if (result)
+            *result = position_;
+        return kResultOk;
+    }
+    tresult tell(int64* pos) override
+    {
+        if (pos)
+            *pos = position_;
+        return pos ? kResultOk : kInvalidArgument;
+    }
+
+    std::vector<uint8> bytes;
+
+private:
+    int64 position_ = 0;
+};
+
 } // namespace
+
+bool isComponentLayout(IComponent* component, const std::vector<uint8>& chunk)
+{
+    StateBytes own;
+    if (!component || component->getState(&own) != kResultOk || own.bytes.size() < 4)
+        return false;
+    return chunk.size() == own.bytes.size()
+        && std::equal(own.bytes.begin(), own.bytes.begin() + 4, chunk.begin());
+}
+
+bool presetFitsComponent(IBStream* stream, IComponent* component)
+{
+    if (!stream)
+        return false;
+    bool fits = false;
+    {
+        PresetFile file(stream);
+        const PresetFile::Entry* entry
+            = file.readChunkList() ? file.findEntry(presetChunkId(ChunkType::kComponentState)) : nullptr;
+        if (entry && entry->size <= kMaxComponentState
+            && stream->seek(entry->offset, IBStream::kIBSeekSet, nullptr) == kResultOk) {
+            std::vector<uint8> chunk(size_t(entry->size));
+            int32 got = 0;
+            fits = (chunk.empty()
+                       || (stream->read(chunk.data(), int32(chunk.size()), &got) == kResultOk
+                           && got == int32(chunk.size())))
+                && isComponentLayout(component, chunk);
+        }
+    }
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    return fits;
+}
 
 int32 checkPresetClassId(const char8* path, const FUID& classId)
 {

@@ -27,6 +27,16 @@ struct PresetChunk {
 // Nothing listed when the file cannot be opened or its chunk list cannot be read.
 PresetChunk readPresetChunk(const char8* path, ChunkType type, int64 maxBytes);
 
+// Whether chunk is laid out as the component's own state: exactly as long as the state the
+// component writes now, and beginning with the same four bytes. A preset's component chunk
+// that is not (cut short, or of another layout) would be read as values it does not hold.
+// False when the component gives no state.
+bool isComponentLayout(IComponent* component, const std::vector<uint8>& chunk);
+// The same for the component chunk of the preset file in stream; false when the file's chunk
+// list cannot be read or the chunk is larger than any state of ours. The stream is left at
+// its start.
+bool presetFitsComponent(IBStream* stream, IComponent* component);
+
 // With a controller, loading and saving also take the controller's part of the file (its
 // component-state sync and its own state), as a host does with an effect's preset.
 class PresetLoader {

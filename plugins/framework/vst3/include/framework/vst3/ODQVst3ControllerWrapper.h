@@ -105,6 +105,7 @@ private:
     void applyDeviceChange(const qb::framework::vst3::DeviceMemoryChange& change);
     void handlePendingDeviceChanges();
     // setParamNormalized's work; the device write of id's own address only when asked.
+    // Without it the value is the device's report, and the effect hears so.
     tresult changeParameter(ParamID id, ParamValue value, bool writeOwnAddress);
     void applyLinkedAddresses(uint16 address);
     std::vector<ParamID> linkedIds(ParamID id) const;
