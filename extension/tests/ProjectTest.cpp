@@ -209,8 +209,9 @@ TEST_P(SavedWithoutTheDevice, KeepsWhatTheUserSetLast)
     ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
     edit(1, "reverbSend", 50);
     ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 50));
-    if (GetParam().savedBefore)
+    if (GetParam().savedBefore) {
         ASSERT_TRUE(fixture.host().saveProject(project, path));
+    }
     edit(1, "reverbSend", 90);
     ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 90));
     const std::string device = dumpOf(fixture);
@@ -382,10 +383,11 @@ TEST_P(SessionSavedWithoutTheDevice, ReopensWithTheLastEditAndTheWindow)
         ASSERT_TRUE(daw.start(error, true)) << error;
         for (size_t i = 0; i < c.opening.size(); ++i) {
             ASSERT_TRUE(daw.ask(c.opening[i])) << c.opening[i];
-            if (i == 0 && c.patchAddress >= 0)
+            if (i == 0 && c.patchAddress >= 0) {
                 ASSERT_TRUE(qb::test::waitUntil(
                     [&] { return fixture.deviceValue(c.patchAddress, c.patchChannel) > 0; },
                     qb::test::kSlowMs));
+            }
         }
         ASSERT_TRUE(daw.ask("set 2 reverbSend 50"));
         ASSERT_TRUE(fixture.deviceHolds(mem::ChSendFxBusLevel, 1, 50));
