@@ -1,5 +1,6 @@
 #include "app/console/PresetScanner.h"
 
+#include "osal/RegularFile.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 
@@ -17,8 +18,6 @@
 #include <strings.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::app {
@@ -42,11 +41,10 @@ bool isPresetName(const char* name)
 // put there never holds up the scan.
 std::optional<Kolvarden::FUID> presetClassId(const char* path)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = qb::osal::openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
-    struct stat st { };
-    std::FILE* file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
         return std::nullopt;
