@@ -5,8 +5,8 @@ if(TARGET qb::ampsim)
     LIBS qb::ampsim)
 endif()
 # The amp models through their component as a host drives them, beside the peers' figures.
-if(TARGET qb::ampsim_module AND TARGET qb::testhost_render)
+if(TARGET qb::ampsim_module AND TARGET qb::bench_component)
   qb_add_bench(NAME bench_amp_component
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_amp_component.cpp
-    LIBS qb::ampsim_module qb::testhost_render)
+    LIBS qb::ampsim_module qb::bench_component)
 endif()

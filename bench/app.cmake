@@ -11,7 +11,7 @@ endif()
 if(TARGET qb::app_mixer_testsupport)
   qb_add_bench(NAME bench_console
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_console.cpp
-    LIBS qb::app_mixer_testsupport qb::app_resources qb::memmodel qb::app_qt)
+    LIBS qb::app_mixer_testsupport qb::bench_widgets qb::memmodel qb::app_qt)
 endif()
 
 # Application start-up: from constructing the main window to an interactive console (target
@@ -19,7 +19,7 @@ endif()
 if(TARGET qb::app_shell)
   qb_add_bench(NAME bench_app_startup
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app_startup.cpp
-    LIBS qb::app_shell qb::app_mixer_testsupport qb::app_resources qb::testsupport qb::app_qt)
+    LIBS qb::app_shell qb::app_mixer_testsupport qb::bench_widgets qb::testsupport qb::app_qt)
 endif()
 
 # Application: an effect window's preset list over a folder of 1,000 to 20,000 presets (the

@@ -11,8 +11,8 @@ if(TARGET qb::chstrip)
     LIBS qb::chstrip)
 endif()
 # The channel strip through its component as a host drives it, beside the peers' figures.
-if(TARGET qb::chstrip_module AND TARGET qb::testhost_render)
+if(TARGET qb::chstrip_module AND TARGET qb::bench_component)
   qb_add_bench(NAME bench_chstrip_component
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_chstrip_component.cpp
-    LIBS qb::chstrip_module qb::testhost_render)
+    LIBS qb::chstrip_module qb::bench_component)
 endif()

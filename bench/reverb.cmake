@@ -5,8 +5,8 @@ qb_add_bench(NAME bench_reverb
   LIBS qb::reverb)
 # The three reverb types through their component as a host drives them, settled and under
 # automation, beside the peers' figures.
-if(TARGET qb::reverb_module AND TARGET qb::testhost_render)
+if(TARGET qb::reverb_module AND TARGET qb::bench_component)
   qb_add_bench(NAME bench_reverb_component
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_reverb_component.cpp
-    LIBS qb::reverb_module qb::testhost_render)
+    LIBS qb::reverb_module qb::bench_component)
 endif()

@@ -239,6 +239,8 @@ function(qb_module_exports target)
   # Written only when it changes: the script is a link dependency, and a new time stamp at
   # every configure would relink the module.
   file(CONFIGURE OUTPUT ${script} CONTENT "${body}")
+  # What it exports tells the uninstaller which modules are servers to unregister.
+  set_target_properties(${target} PROPERTIES QB_EXPORTS "${M_SYMBOLS}")
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
   qb_no_undefined_symbols(${target})
@@ -254,10 +256,21 @@ endfunction()
 
 # qb_install(TARGETS t ... DESTINATION dir): installs programs and shared objects, and adds them
 # to qb_installables, the target the main job builds (what it installs and nothing else).
+# qb_install(PROGRAMS|FILES|DIRECTORY ... DESTINATION dir ...): install() itself; programs kept as
+# files (scripts) join the programs' argument test (QB_PROGRAM_FILES).
+# Everything installed goes through here: the install's record (cmake/QbInstallRecord.cmake)
+# learns from the destinations which folders an install makes, so that uninstalling removes
+# those and no folder that was there before.
 function(qb_install)
-  cmake_parse_arguments(I "" "DESTINATION" "TARGETS" ${ARGN})
-  install(TARGETS ${I_TARGETS} RUNTIME DESTINATION ${I_DESTINATION} LIBRARY DESTINATION ${I_DESTINATION})
-  set_property(GLOBAL APPEND PROPERTY QB_INSTALLABLES ${I_TARGETS})
+  cmake_parse_arguments(I "" "DESTINATION" "TARGETS;PROGRAMS" ${ARGN})
+  if(I_TARGETS)
+    install(TARGETS ${I_TARGETS} RUNTIME DESTINATION ${I_DESTINATION} LIBRARY DESTINATION ${I_DESTINATION})
+    set_property(GLOBAL APPEND PROPERTY QB_INSTALLABLES ${I_TARGETS})
+  else()
+    install(${ARGN})
+    set_property(GLOBAL APPEND PROPERTY QB_PROGRAM_FILES ${I_PROGRAMS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QB_INSTALL_DESTINATIONS ${I_DESTINATION})
 endfunction()
 
 function(qb_finish)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The install as a person uses it: the prefix runs from wherever it lies (programs find their
+# The install as a person uses it: installed into a prefix another program already uses (twice,
+# as an update in place does), then moved: it runs from wherever it lies (programs find their
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
-# starts the installed program with the installed icon, and the application finds its manual
-# beside itself and its effect editors in bin/fx.
+# finds the program and the icon wherever they are, and the application finds its manual beside
+# itself and its effect editors in bin/fx. Then the README's install steps in a private registry
+# store, and its uninstall: nothing of the suite is left, in the prefix or the store, and nothing
+# else there is touched.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
@@ -12,14 +15,54 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
+# Every file and folder below a folder with its type, mode and content: what "untouched" means.
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%p %y %m\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
 
 prefix=$tmp/some/prefix
-"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "install"; }
+# Another program's files, and folders the suite also installs into, one of them empty.
+mkdir -p "$prefix/bin" "$prefix/share/applications" "$prefix/lib/vst3/Other.vst3" \
+  "$prefix/share/icons/hicolor/128x128/apps"
+printf '#!/bin/sh\n' >"$prefix/bin/other-tool"
+chmod 755 "$prefix/bin/other-tool"
+printf '[Desktop Entry]\nName=Other\n' >"$prefix/share/applications/other.desktop"
+printf 'module' >"$prefix/lib/vst3/Other.vst3/other.so"
+others=$(listing "$tmp/some")
+
+for pass in first again; do
+  "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 \
+    || { cat "$tmp/install.log"; fail "install ($pass)"; }
+done
+# The manifest lists every file the install wrote, the desktop entry and the install's record
+# among them, and the record lists the same, relative to the prefix.
+record=$prefix/share/qb318/installed-files.txt
+manifest=$build/install_manifest.txt
+for file in share/applications/tarnQuil_QB318.desktop share/qb318/installed-files.txt bin/qb318-uninstall; do
+  grep -qxF "$prefix/$file" "$manifest" || fail "the manifest does not list $file"
+done
+diff <(sed "s|^$prefix/||" "$manifest" | sort) <(grep -v '/$' "$record" | sort) >&2 \
+  || fail "the record does not list what the manifest lists"
+! grep -q '^/' "$record" || fail "the record holds absolute paths"
+for folder in bin/ share/ share/applications/ lib/vst3/ share/icons/hicolor/128x128/apps/; do
+  ! grep -qxF "$folder" "$record" || fail "the record takes $folder, which was there before, for the suite's"
+done
+for folder in bin/fx/ lib/qb318/ share/qb318/ lib/vst3/QB318-ChStrip_s.vst3/Contents/x86_64-linux/; do
+  grep -qxF "$folder" "$record" || fail "the record does not list $folder, which the install made"
+done
+
+# A staged install (DESTDIR, as a package build makes one) records the same files.
+DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/qb318 >"$tmp/install.log" 2>&1 \
+  || { cat "$tmp/install.log"; fail "staged install"; }
+diff <(grep -v '/$' "$record") <(grep -v '/$' "$tmp/stage/opt/qb318/share/qb318/installed-files.txt") >&2 \
+  || fail "a staged install records other files"
+rm -rf "$tmp/stage"
+
 # Moved after installing: nothing may depend on where it was put.
 mv "$tmp/some" "$tmp/moved"
 prefix=$tmp/moved/prefix
 
-for program in tarnQuil_QB318 qb318-devsim qb318-regsvr qb318-record-versions qb318-memapi-demo; do
+for program in tarnQuil_QB318 qb318-devsim qb318-regsvr qb318-record-versions qb318-memapi-demo qb318-uninstall; do
   out=$(env -u LD_LIBRARY_PATH "$prefix/bin/$program" --version 2>&1) || fail "$program does not run: $out"
   [ "$out" = "$program $version" ] || fail "$program --version printed \"$out\""
 done
@@ -29,18 +72,60 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$prefix" -type f \( -name '*.so' -o -perm -u+x \) -print0)
 
-# The entry was written for the place the install went to; moved, it names that place.
+# The entry names the program and the icon, never a place: a desktop finds them through PATH and
+# XDG_DATA_DIRS, so the moved prefix's entry starts the moved program with the moved icon.
 entry=$prefix/share/applications/tarnQuil_QB318.desktop
 [ -f "$entry" ] || fail "no desktop entry"
-grep -qxF "Exec=$tmp/some/prefix/bin/tarnQuil_QB318 %f" "$entry" || fail "the entry does not start the program: $(cat "$entry")"
-grep -qxF "Icon=$tmp/some/prefix/share/icons/hicolor/128x128/apps/tarnQuil_QB318.png" "$entry" \
-  || fail "the entry does not name the installed icon"
+! grep -E '^(Exec|TryExec|Icon)=.*/' "$entry" || fail "the entry names a place: $(cat "$entry")"
 grep -qxF "Type=Application" "$entry" && grep -q "^Name=tarnQuil QB318$" "$entry" || fail "the entry has no type or name"
-icon=$prefix/share/icons/hicolor/128x128/apps/tarnQuil_QB318.png
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[ "$(PATH=$prefix/bin command -v "$exec_name")" = "$prefix/bin/tarnQuil_QB318" ] \
+  || fail "Exec=$exec_name is not the installed program on PATH"
+grep -qxF "TryExec=$exec_name" "$entry" || fail "no TryExec: a desktop would show the entry without the program"
+icon=$prefix/share/icons/hicolor/128x128/apps/$(sed -n 's/^Icon=//p' "$entry").png
+[ -f "$icon" ] || fail "the entry's icon is not in the prefix's icon theme: $icon"
 # A PNG of 128 x 128 (width and height in the IHDR chunk).
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is no PNG"
 [ "$(od -An -tu1 -j 16 -N 8 "$icon" | tr -s ' ' | sed 's/^ //')" = "0 0 0 128 0 0 0 128" ] || fail "the icon is not 128 x 128"
 
 [ -f "$prefix/bin/QB318_OperationManual.pdf" ] || fail "no manual beside the program"
 [ -n "$(find "$prefix/bin/fx" -name '*.so' 2>/dev/null)" ] || fail "no effect editors in bin/fx"
-echo "install: runs moved, with its desktop entry, icon, manual and effect editors"
+
+# The README's install steps, for a user and for the machine, in a private store that already
+# holds another program's class; sudo must not be needed there.
+export QB318_REGISTRY_DIR=$tmp/registry
+mkdir -m 700 "$QB318_REGISTRY_DIR"
+cat >"$QB318_REGISTRY_DIR/classes.hive" <<'EOF'
+qb318-registry 1
+key
+key "CLSID"
+key "CLSID" "{11111111-2222-3333-4444-555555555555}"
+value "" sz "Other"
+key "CLSID" "{11111111-2222-3333-4444-555555555555}" "InprocServer32"
+value "" sz "/opt/other/lib/other.so"
+end
+EOF
+: >"$QB318_REGISTRY_DIR/classes.hive.lock"
+chmod 600 "$QB318_REGISTRY_DIR"/*
+store=$(listing "$QB318_REGISTRY_DIR")
+mkdir "$tmp/nosudo"
+printf '#!/bin/sh\necho "sudo was asked for" >&2\nexit 1\n' >"$tmp/nosudo/sudo"
+chmod 755 "$tmp/nosudo/sudo"
+export PATH=$tmp/nosudo:$PATH
+for module in MemAPI_QB318.so QB318UsbBulk.so; do
+  "$prefix/bin/qb318-regsvr" "$prefix/lib/qb318/$module" >/dev/null || fail "registering $module"
+  grep -qF "\"$prefix/lib/qb318/$module\"" "$QB318_REGISTRY_DIR/classes.hive" || fail "$module is not registered"
+done
+"$prefix/bin/qb318-record-versions" >/dev/null || fail "recording the versions"
+[ -f "$QB318_REGISTRY_DIR/machine.hive" ] || fail "no versions recorded"
+# A file of the user's own in a folder of the suite's: it stays, with its folder.
+printf 'mine' >"$prefix/share/qb318/notes.txt"
+
+"$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+[ "$(cat "$prefix/share/qb318/notes.txt")" = mine ] || fail "the uninstall removed a file it did not install"
+[ "$(ls -A "$prefix/share/qb318")" = notes.txt ] || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
+rm "$prefix/share/qb318/notes.txt"
+rmdir "$prefix/share/qb318"
+diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
+diff <(echo "$store") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was before"
+echo "install: runs moved, with its desktop entry, icon, manual and effect editors; uninstalled, nothing is left"

@@ -3,12 +3,21 @@
 # output with status 0, --version prints "NAME VERSION" with status 0, and an option it does
 # not know is refused (status not 0, a message on standard error) instead of being taken for a
 # file name or ignored.
-#   program_args_test.sh PROGRAM VERSION [--qt-options]
-# With --qt-options the program hands the options it does not know to Qt, whose own options
-# (-platform NAME, -style NAME, ...) it must take: --help is answered also after one of them,
-# and an unknown option is left to Qt instead of being refused.
+#   program_args_test.sh [--no-version] [--passes-unknown-options] PROGRAM VERSION
+# --no-version: a program whose --version is not the suite's; --passes-unknown-options: one
+# that hands the options it does not know on to Qt, whose own options (-platform NAME, ...) it
+# must take: --help is answered also after one of them, and an unknown option is left to Qt.
 set -u
-program=$1 version=$2 qtOptions=${3:-}
+ask_version=1 ask_refusal=1
+while :; do
+  case "$1" in
+    --no-version) ask_version=0 ;;
+    --passes-unknown-options) ask_refusal=0 ;;
+    *) break ;;
+  esac
+  shift
+done
+program=$1 version=$2
 name=$(basename "$program")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -22,10 +31,12 @@ fail() {
 out=$("$program" --help 2>/dev/null) || fail "--help ended with status $?"
 printf '%s\n' "$out" | grep -qi '^usage: ' || fail "--help printed no usage: $out"
 
-out=$("$program" --version 2>/dev/null) || fail "--version ended with status $?"
-[ "$out" = "$name $version" ] || fail "--version printed \"$out\", not \"$name $version\""
+if [ "$ask_version" = 1 ]; then
+  out=$("$program" --version 2>/dev/null) || fail "--version ended with status $?"
+  [ "$out" = "$name $version" ] || fail "--version printed \"$out\", not \"$name $version\""
+fi
 
-if [ "$qtOptions" = --qt-options ]; then
+if [ "$ask_refusal" = 0 ]; then
   out=$("$program" -platform offscreen --help 2>/dev/null) || fail "-platform offscreen --help ended with status $?"
   printf '%s\n' "$out" | grep -qi '^usage: ' || fail "--help after a Qt option printed no usage: $out"
   [ "$failed" = 0 ] && echo "$name: --help, also after a Qt option, and --version answered"
@@ -38,7 +49,7 @@ status=0
 DISPLAY= QT_QPA_PLATFORM=offscreen "$program" --no-such-option >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
 [ "$status" -ne 0 ] || fail "took --no-such-option with status 0"
 [ -s "$tmp/err" ] || fail "refused --no-such-option without a word on standard error"
-[ -z "$(find "$tmp" -name '*no-such-option*')" ] || fail "wrote a file or folder named --no-such-option"
+[ -z "$(find "$tmp" -mindepth 1 ! -name out ! -name err)" ] || fail "left files behind: $(ls -A "$tmp")"
 
 [ "$failed" = 0 ] && echo "$name: --help, --version and an unknown option answered"
 exit "$failed"

@@ -46,17 +46,40 @@ bool setVersionValue(const char16_t* key, const QString& text, QString* problem)
     return status == ERROR_SUCCESS;
 }
 
+bool isEmptyKey(const std::u16string& key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    char16_t name[256];
+    DWORD length = 255;
+    bool empty
+        = RegEnumKeyEx(handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS;
+    length = 255;
+    empty = empty
+        && RegEnumValue(handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(handle);
+    return empty;
+}
+
+// Removes the value, then the keys it leaves empty up to the hive's root: what recording made.
 bool deleteVersionValue(const char16_t* key, QString* problem)
 {
     HKEY handle = nullptr;
     LSTATUS status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_WRITE, &handle);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return true;
     if (status == ERROR_SUCCESS) {
         status = RegDeleteValue(handle, u"version");
         RegCloseKey(handle);
     }
-    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
+        status = ERROR_SUCCESS;
+        for (std::u16string path = key; !path.empty() && status == ERROR_SUCCESS && isEmptyKey(path);) {
+            status = RegDeleteKey(HKEY_LOCAL_MACHINE, path.c_str());
+            const size_t cut = path.rfind(u'\\');
+            path.resize(cut == std::u16string::npos ? 0 : cut);
+        }
+    }
+    if (status == ERROR_SUCCESS)
         return true;
     if (problem)
         *problem = registryProblem(status);

@@ -1,8 +1,11 @@
 #include "updater/Version.h"
 
+#include "registry/Registry.h"
 #include "support/TestFiles.h"
 #include "updater/UpdateXmlReader.h"
 #include "version/Version.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,30 @@ TEST(InstalledVersionsTest, TheInstallRecordsWhatTheUpdateCheckReads)
     EXPECT_EQ(updater::installedDriverVersionText(), QString());
     EXPECT_EQ(updater::installedApplicationsVersionText(), QString());
     EXPECT_EQ(offeredSoftware(ours), 2);
+    // Nothing of the record stays: no key, and no file of the store it emptied.
+    EXPECT_FALSE(std::filesystem::exists(registry.dir())) << registry.dir();
+}
+
+// Uninstalling takes only what recording wrote: what else the machine's store holds stays.
+TEST(InstalledVersionsTest, ForgettingKeepsWhatTheRecordDidNotWrite)
+{
+    TempRegistry registry;
+    setMachineString(u"SOFTWARE\\Orvane\\Other Product", u"version", QStringLiteral("2.0"));
+    setMachineString(kApplicationsKey, u"Language", QStringLiteral("ja"));
+    ASSERT_TRUE(updater::recordInstalledVersions(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"), nullptr));
+    QString problem;
+    ASSERT_TRUE(updater::forgetInstalledVersions(&problem)) << problem.toStdString();
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QString());
+    std::u16string text;
+    EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Other Product", u"version", text),
+        ERROR_SUCCESS);
+    EXPECT_EQ(text, u"2.0");
+    EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, kApplicationsKey, u"Language", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, u"ja");
+    HKEY driver = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(
+                  HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Orvane Kolvarden USB Driver", 0, KEY_READ, &driver),
+        ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace

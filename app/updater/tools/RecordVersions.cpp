@@ -13,8 +13,9 @@ constexpr char kUsage[]
     = "usage: qb318-record-versions [-u]\n"
       "Records the suite's version as the installed version of the applications package and of\n"
       "the USB driver in the machine's registry store, where the about page's Check for Updates\n"
-      "reads them; -u removes them (uninstalling). The store is /etc/qb318 (writing it needs\n"
-      "root), or $QB318_REGISTRY_DIR when set. A value already recorded is not written again.\n";
+      "reads them; -u removes them with the keys they leave empty, and the store's files once it\n"
+      "holds nothing (uninstalling). The store is /etc/qb318 (writing it needs root), or\n"
+      "$QB318_REGISTRY_DIR when set. A value already recorded is not written again.\n";
 
 } // namespace
 
@@ -36,9 +37,13 @@ int main(int argc, char** argv)
     }
     const QString version = QString::fromLatin1(qb::version::text());
     QString problem;
-    const bool done = forget ? qb::updater::forgetInstalledVersions(&problem)
-                             : qb::updater::recordInstalledVersions(version, version, &problem);
+    bool done = forget ? qb::updater::forgetInstalledVersions(&problem)
+                       : qb::updater::recordInstalledVersions(version, version, &problem);
     const QString hive = QString::fromStdString(RegHiveFilePath(HKEY_LOCAL_MACHINE));
+    if (done && forget && RegDeleteEmptyHive(HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) {
+        problem = hive + QStringLiteral(": ") + QString::fromStdString(RegLastErrorDetail());
+        done = false;
+    }
     if (!done) {
         std::fprintf(stderr, "qb318-record-versions: cannot write %s\n", qPrintable(problem));
         return 1;

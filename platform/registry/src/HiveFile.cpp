@@ -343,6 +343,12 @@ private:
     int fd_;
 };
 
+// The user's hives are private; the machine hive is readable by everyone.
+mode_t fileModeOf(HiveId hive)
+{
+    return hive == HiveId::Machine ? 0644 : 0600;
+}
+
 size_t depthOf(const Key& key)
 {
     size_t depth = 0;
@@ -372,14 +378,17 @@ LSTATUS readHive(HiveId hive, Key& root, std::string& detail)
     return loadFrom(folder.get(), dir, kFileNames[size_t(hive)], root, detail);
 }
 
-LSTATUS modifyHive(
-    HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail)
+namespace {
+
+// Opens the hive's folder (made first when make is set), takes the hive's lock, removes what a
+// killed writer left and loads the hive; then runs body under the lock with the folder and
+// the hive's file name.
+LSTATUS underLock(HiveId hive, bool make,
+    const std::function<LSTATUS(int folder, const std::string& name, Key& root)>& body, std::string& detail)
 {
     const std::string dir = hiveDir(hive);
     const std::string name = kFileNames[size_t(hive)];
-    // The user's hives are private; the machine hive is readable by everyone.
-    const mode_t fileMode = hive == HiveId::Machine ? 0644 : 0600;
-    if (!dir.empty() && !makeDirs(dir, hive == HiveId::Machine ? 0755 : 0700)) {
+    if (make && !dir.empty() && !makeDirs(dir, hive == HiveId::Machine ? 0755 : 0700)) {
         detail = describe(dir, "cannot create folder", errno);
         return fromErrno(errno, ERROR_CANTWRITE);
     }
@@ -387,7 +396,7 @@ LSTATUS modifyHive(
     if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS)
         return status;
     std::string why;
-    FileLock lock(folder.get(), name + ".lock", fileMode, why);
+    FileLock lock(folder.get(), name + ".lock", fileModeOf(hive), why);
     if (!lock.locked()) {
         const int err = errno;
         detail = dir + "/" + name + ".lock: cannot lock: " + why;
@@ -397,24 +406,66 @@ LSTATUS modifyHive(
     Key root;
     if (const LSTATUS status = loadFrom(folder.get(), dir, name, root, detail); status != ERROR_SUCCESS)
         return status;
-    bool changed = false;
-    const LSTATUS status = change(root, changed);
-    if (status != ERROR_SUCCESS || !changed)
-        return status;
-    // What the reader would refuse is never written: the hive would be lost to every call.
-    if (depthOf(root) > kMaxDepth) {
-        detail = dir + "/" + name + ": keys would nest deeper than " + std::to_string(kMaxDepth);
-        return ERROR_INVALID_PARAMETER;
-    }
-    const std::string data = serializeHive(root);
-    if (data.size() > kMaxFileSize) {
-        detail = dir + "/" + name + ": the hive would exceed " + std::to_string(kMaxFileSize >> 20) + " MiB";
-        return ERROR_CANTWRITE;
-    }
-    const LSTATUS stored = storeTo(folder.get(), dir, name, fileMode, data, detail);
-    if (stored != ERROR_SUCCESS)
-        text::trace("registry: %s", detail.c_str());
-    return stored;
+    return body(folder.get(), name, root);
+}
+
+} // namespace
+
+LSTATUS modifyHive(
+    HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail)
+{
+    const std::string dir = hiveDir(hive);
+    return underLock(
+        hive, true,
+        [&](int folder, const std::string& name, Key& root) {
+            bool changed = false;
+            const LSTATUS status = change(root, changed);
+            if (status != ERROR_SUCCESS || !changed)
+                return status;
+            // What the reader would refuse is never written: the hive would be lost to every call.
+            if (depthOf(root) > kMaxDepth) {
+                detail = dir + "/" + name + ": keys would nest deeper than " + std::to_string(kMaxDepth);
+                return LSTATUS(ERROR_INVALID_PARAMETER);
+            }
+            const std::string data = serializeHive(root);
+            if (data.size() > kMaxFileSize) {
+                detail = dir + "/" + name + ": the hive would exceed " + std::to_string(kMaxFileSize >> 20)
+                    + " MiB";
+                return LSTATUS(ERROR_CANTWRITE);
+            }
+            const LSTATUS stored = storeTo(folder, dir, name, fileModeOf(hive), data, detail);
+            if (stored != ERROR_SUCCESS)
+                text::trace("registry: %s", detail.c_str());
+            return stored;
+        },
+        detail);
+}
+
+LSTATUS deleteEmptyHive(HiveId hive, std::string& detail)
+{
+    const std::string dir = hiveDir(hive);
+    struct stat st;
+    if (!dir.empty() && ::lstat(dir.c_str(), &st) != 0 && errno == ENOENT)
+        return ERROR_SUCCESS;
+    // Under the lock, so that no writer changes the hive between the look and the removal.
+    const LSTATUS status = underLock(
+        hive, false,
+        [&](int folder, const std::string& name, Key& root) {
+            if (!root.children.empty() || !root.values.empty())
+                return LSTATUS(ERROR_SUCCESS);
+            for (const std::string& file : { name, name + ".lock" }) {
+                if (::unlinkat(folder, file.c_str(), 0) != 0 && errno != ENOENT) {
+                    detail = describe(dir + "/" + file, "cannot remove", errno);
+                    return fromErrno(errno, ERROR_CANTWRITE);
+                }
+            }
+            return LSTATUS(ERROR_SUCCESS);
+        },
+        detail);
+    // The folder goes too when nothing else is in it (the three hives may share one).
+    if (status == ERROR_SUCCESS && !dir.empty())
+        ::rmdir(dir.c_str());
+    return status;
 }
 
 } // namespace qb::registry

@@ -22,4 +22,9 @@ LSTATUS readHive(HiveId hive, Key& root, std::string& detail);
 LSTATUS modifyHive(
     HiveId hive, const std::function<LSTATUS(Key& root, bool& changed)>& change, std::string& detail);
 
+// Removes the hive's file and lock file, and its folder when that is left empty, if the hive
+// holds no key and no value; a hive that holds anything is left as it is. ERROR_SUCCESS then
+// too, and when there is no hive.
+LSTATUS deleteEmptyHive(HiveId hive, std::string& detail);
+
 } // namespace qb::registry

@@ -427,3 +427,11 @@ std::string RegHiveFilePath(HKEY predefinedKey)
 {
     return isPredefined(predefinedKey) ? qb::registry::hivePath(predefinedKey->hive) : std::string();
 }
+
+LSTATUS RegDeleteEmptyHive(HKEY predefinedKey)
+{
+    t_detail.clear();
+    if (!isPredefined(predefinedKey))
+        return ERROR_INVALID_HANDLE;
+    return qb::registry::deleteEmptyHive(predefinedKey->hive, t_detail);
+}

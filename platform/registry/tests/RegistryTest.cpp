@@ -219,6 +219,43 @@ TEST_F(Registry, EnumerationAndDeletion)
     EXPECT_EQ(RegCloseKey(HKEY_CLASSES_ROOT), ERROR_SUCCESS);
 }
 
+// What uninstalling leaves: an emptied hive goes with its lock file, and its folder once nothing
+// else is in it; a hive that holds anything, and every other hive, stay as they were.
+TEST_F(Registry, EmptiedHiveIsRemovedWithItsLockAndFolder)
+{
+    const auto dir = registry.dir();
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_LOCAL_MACHINE), ERROR_SUCCESS); // none yet
+    HKEY machine = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Maker");
+    ASSERT_EQ(setText(machine, u"version", u"1.0"), ERROR_SUCCESS);
+    HKEY classes = create(HKEY_CLASSES_ROOT, u"CLSID\\{A}");
+    ASSERT_EQ(setText(classes, nullptr, u"A"), ERROR_SUCCESS);
+    const std::string classesBefore = readFile(dir / "classes.hive");
+
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(dir / "machine.hive")) << "a hive that holds a key stays";
+    EXPECT_EQ(RegDeleteValue(machine, u"version"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(dir / "machine.hive")) << "an empty key is still a key";
+    EXPECT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(dir / "machine.hive"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "machine.hive.lock"));
+    EXPECT_EQ(readFile(dir / "classes.hive"), classesBefore);
+    EXPECT_TRUE(std::filesystem::exists(dir)) << "the folder holds the classes hive";
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteEmptyHive(classes), ERROR_INVALID_HANDLE);
+
+    // The last hive takes the folder with it; the store still works afterwards.
+    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"CLSID"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteEmptyHive(HKEY_CLASSES_ROOT), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    HKEY again = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
+    EXPECT_EQ(setText(again, u"v", u"1"), ERROR_SUCCESS);
+    RegCloseKey(again);
+    RegCloseKey(classes);
+    RegCloseKey(machine);
+}
+
 TEST(RegistryLocation, HivesLiveInTheUserAndMachineFolders)
 {
     qb::test::ScopedEnv env("QB318_REGISTRY_DIR", std::nullopt);

@@ -26,6 +26,7 @@
 #include "testhost/HostedEffect.h"
 #include "testhost/WavRender.h"
 #include "testhost/WavSummary.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -203,13 +204,19 @@ void drawPanel(qb::draw::Painter& p, const Rect& box, const std::string& title,
 
 int main(int argc, char** argv)
 {
+    if (qb::version::answered(argc, argv))
+        return 0;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2 && argv[1][0] == '-') {
+        std::fprintf(stderr, "qb318-reverb-decay-plot: unknown option %s\n%s", argv[1], kUsage);
+        return 2;
+    }
+    if (argc != 2) {
         std::fputs(kUsage, stderr);
-        return 1;
+        return 2;
     }
     const std::filesystem::path out = argv[1];
     std::error_code ec;

@@ -1,7 +1,7 @@
 // Test program for the single-instance tests, in two roles:
-//   qb318-instance-probe [--chdir DIR] [ARG...]
+//   qb_instance_probe [--chdir DIR] [ARG...]
 //     a second instance of the application over ARG..., started in DIR when given;
-//   qb318-instance-probe --hold-lock EXECUTABLE
+//   qb_instance_probe --hold-lock EXECUTABLE
 //     takes the instance lock of EXECUTABLE, prints "first" or "second" and holds it until
 //     its standard input ends.
 
@@ -17,8 +17,8 @@
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: qb318-instance-probe [--chdir DIR] [ARG...]\n"
-                  "       qb318-instance-probe --hold-lock EXECUTABLE");
+        std::puts("usage: qb_instance_probe [--chdir DIR] [ARG...]\n"
+                  "       qb_instance_probe --hold-lock EXECUTABLE");
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) {

@@ -42,7 +42,8 @@ QString installedApplicationsVersionText();
 // again). False, with the reason in *problem, when the machine hive cannot be written: it needs
 // root unless QB318_REGISTRY_DIR moves the store.
 bool recordInstalledVersions(const QString& driver, const QString& applications, QString* problem);
-// Removes both values, as an uninstall does; a missing value is no failure.
+// Removes both values and the keys they leave empty, as an uninstall does; a missing value is no
+// failure.
 bool forgetInstalledVersions(QString* problem);
 
 // What the update button hands to the update check: slots 0-2 from the firmware texts in list

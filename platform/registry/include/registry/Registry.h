@@ -134,3 +134,8 @@ QB_REGISTRY_API LSTATUS RegGetDword(HKEY key, const char16_t* subKey, const char
 QB_REGISTRY_API std::string RegLastErrorDetail();
 // The file holding the hive of a predefined key, as currently configured ("" otherwise).
 QB_REGISTRY_API std::string RegHiveFilePath(HKEY predefinedKey);
+// Removes the file of a predefined key's hive, with its lock file and its folder when that is
+// left empty, if the hive holds no key and no value: what uninstalling leaves of a store it
+// emptied. A hive that holds anything is left as it is. ERROR_SUCCESS then too, and when there
+// is no hive; ERROR_INVALID_HANDLE for another key.
+QB_REGISTRY_API LSTATUS RegDeleteEmptyHive(HKEY predefinedKey);

@@ -1,0 +1,59 @@
+# The install's record of what it wrote, and the uninstaller that removes exactly that.
+#
+# The first install rule (declared here, before every layer's) notes which folders of the
+# install's destinations were already in the prefix; the last one (qb_install_record_finish,
+# after every layer's) writes PREFIX/share/qb318/installed-files.txt: every file the install
+# wrote (the manifest's), relative to the prefix so that a moved prefix still uninstalls, and
+# each folder the install made, with a trailing "/". A folder that was there before, another
+# program's in a shared prefix, is not the suite's. qb318-uninstall (bin/) reads it.
+
+set(QB_INSTALL_RECORD ${QB_INSTALL_DATADIR}/installed-files.txt)
+set(QB_INSTALL_FOLDERS_FILE ${CMAKE_BINARY_DIR}/qb_install_folders.txt)
+install(CODE "
+  set(QB_RECORD_STEP begin)
+  set(QB_RECORD \"${QB_INSTALL_RECORD}\")
+  set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+  include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
+# Written by qb_install_record_finish, once the servers are known.
+qb_install(PROGRAMS ${CMAKE_BINARY_DIR}/qb318-uninstall DESTINATION ${QB_INSTALL_BINDIR})
+
+# The uninstaller's text, the folders the install may make, and the rule that writes the record
+# (the last install rule: called after every layer).
+function(qb_install_record_finish)
+  # The in-process servers it unregisters: the installed modules that export the entry.
+  get_property(installables GLOBAL PROPERTY QB_INSTALLABLES)
+  set(servers "")
+  foreach(target IN LISTS installables)
+    get_target_property(exports ${target} QB_EXPORTS)
+    if(exports AND "DllUnregisterServer" IN_LIST exports)
+      string(APPEND servers " $<TARGET_FILE_NAME:${target}>")
+    endif()
+  endforeach()
+  string(STRIP "${servers}" servers)
+  set(QB_SERVERS "${servers}")
+  set(QB_VERSION ${PROJECT_VERSION})
+  configure_file(${QB_CMAKE_DIR}/qb318-uninstall.in ${CMAKE_BINARY_DIR}/qb318-uninstall.in @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/qb318-uninstall INPUT ${CMAKE_BINARY_DIR}/qb318-uninstall.in
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+  # Every destination and the folders above it, up to the prefix.
+  get_property(destinations GLOBAL PROPERTY QB_INSTALL_DESTINATIONS)
+  list(APPEND destinations ${QB_INSTALL_DATADIR})
+  set(folders "")
+  foreach(dir IN LISTS destinations)
+    while(dir AND NOT dir STREQUAL ".")
+      list(APPEND folders ${dir})
+      get_filename_component(dir ${dir} DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+  string(REPLACE ";" "\n" folders "${folders}")
+  file(CONFIGURE OUTPUT ${QB_INSTALL_FOLDERS_FILE} CONTENT "${folders}\n")
+
+  install(CODE "
+    set(QB_RECORD_STEP end)
+    set(QB_RECORD \"${QB_INSTALL_RECORD}\")
+    set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+    include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
+endfunction()
