@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sdk/base/FStreamer.h"
-#include "testhost/MemoryStream.h"
+#include "testhost/testsupport/FaultyStream.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace Kolvarden;
 
 TEST(StreamerTest, ACutReadOrWriteKeepsTheCountTheStreamReports)
 {
-    auto stream = qb::testhost::make<qb::testhost::MemoryStream>(std::vector<uint8> { 1, 2, 3, 4, 5, 6 });
+    auto stream = qb::testhost::make<qb::test::FaultyStream>(std::vector<uint8> { 1, 2, 3, 4, 5, 6 });
     IBStreamer s(stream.get());
     stream->limitReads(3);
     uint8 buffer[8] = {};

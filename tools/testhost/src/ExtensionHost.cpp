@@ -302,7 +302,6 @@ FUnknown* ExtensionHost::service(size_t index) const
 void ExtensionHost::clearRecords()
 {
     log_->clear();
-    objects_->clearCalls();
     skin_->clearBuilt();
 }
 

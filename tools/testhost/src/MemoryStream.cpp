@@ -15,16 +15,13 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
     if (numBytes < 0 || (!buffer && numBytes > 0))
         return kInvalidArgument;
     int64 available = pos_ < bytes_.size() ? int64(bytes_.size() - pos_) : 0;
-    int64 wanted = std::min<int64>(numBytes, available);
-    int64 n = std::min(wanted, readBudget_);
+    int64 n = std::min<int64>(numBytes, available);
     if (n > 0)
         std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
     pos_ += size_t(n);
-    if (readBudget_ != kUnlimited)
-        readBudget_ -= n;
     if (numBytesRead)
         *numBytesRead = int32(n);
-    return n < wanted ? kResultFalse : kResultOk;
+    return kResultOk;
 }
 
 tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
@@ -33,23 +30,19 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
         *numBytesWritten = 0;
     if (numBytes < 0 || (!buffer && numBytes > 0))
         return kInvalidArgument;
-    int64 n = std::min<int64>(numBytes, writeBudget_);
-    if (bytes_.size() < pos_ + size_t(n))
-        bytes_.resize(pos_ + size_t(n));
+    const size_t n = size_t(numBytes);
+    if (bytes_.size() < pos_ + n)
+        bytes_.resize(pos_ + n);
     if (n > 0)
-        std::memcpy(bytes_.data() + pos_, buffer, size_t(n));
-    pos_ += size_t(n);
-    if (writeBudget_ != kUnlimited)
-        writeBudget_ -= n;
+        std::memcpy(bytes_.data() + pos_, buffer, n);
+    pos_ += n;
     if (numBytesWritten)
-        *numBytesWritten = int32(n);
-    return n < numBytes ? kResultFalse : kResultOk;
+        *numBytesWritten = numBytes;
+    return kResultOk;
 }
 
 tresult MemoryStream::seek(int64 pos, int32 mode, int64* result)
 {
-    if (refuseSeeks_)
-        return kResultFalse;
     int64 base;
     switch (mode) {
     case kIBSeekSet:

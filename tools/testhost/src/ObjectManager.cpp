@@ -38,7 +38,6 @@ tresult ObjectManager::getInterface(const TUID id, void** obj)
 FUnknown* ObjectManager::createObject(const char8* key, const char8* value)
 {
     Creator create;
-    std::string line = std::string("create ") + (key ? key : "null") + " " + (value ? value : "null");
     {
         std::lock_guard guard(mutex_);
         if (key != nullptr && value != nullptr)
@@ -49,13 +48,10 @@ FUnknown* ObjectManager::createObject(const char8* key, const char8* value)
     FUnknown* made = create ? create() : nullptr;
     FUnknown* self = identity(made);
     std::lock_guard guard(mutex_);
-    if (made == nullptr) {
-        line += " -> null";
-    } else {
+    if (made != nullptr) {
         ++outstanding_;
         live_.push_back({ self, key, value });
     }
-    calls_.push_back(line);
     return made;
 }
 
@@ -66,7 +62,6 @@ tresult ObjectManager::releaseObject(FUnknown* object)
     FUnknown* self = identity(object);
     {
         std::lock_guard guard(mutex_);
-        calls_.push_back("release");
         --outstanding_;
         auto it = std::find_if(live_.begin(), live_.end(), [&](const Live& l) { return l.object == self; });
         if (it != live_.end())
@@ -74,18 +69,6 @@ tresult ObjectManager::releaseObject(FUnknown* object)
     }
     object->release();
     return kResultOk;
-}
-
-std::vector<std::string> ObjectManager::calls() const
-{
-    std::lock_guard guard(mutex_);
-    return calls_;
-}
-
-void ObjectManager::clearCalls()
-{
-    std::lock_guard guard(mutex_);
-    calls_.clear();
 }
 
 std::vector<FUnknown*> ObjectManager::liveObjects(const std::string& key, const std::string& value) const

@@ -12,6 +12,7 @@
 #include "sdk/vst/SpeakerArrangementNames.h"
 #include "testhost/AudioThread.h"
 #include "testhost/MemoryStream.h"
+#include "testhost/testsupport/FaultyStream.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_P(BadStateTest, IsRefusedAndChangesNothing)
     const BadStateCase& c = GetParam();
     auto before = make<MemoryStream>();
     plug.plug->component()->getState(before.get());
-    auto bad = make<MemoryStream>(c.bytes);
+    auto bad = make<FaultyStream>(c.bytes);
     if (c.readLimit >= 0)
         bad->limitReads(c.readLimit);
     EXPECT_EQ(plug.plug->component()->setState(bad.get()), kResultFalse);
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadStateTest, ::testing::ValuesIn(kBadStates),
 TEST_F(GainFixture, AStreamThatStopsTakingBytesFailsGetState)
 {
     open();
-    auto full = make<MemoryStream>();
+    auto full = make<FaultyStream>();
     full->limitWrites(5);
     EXPECT_EQ(plug.plug->component()->getState(full.get()), kResultFalse);
     EXPECT_EQ(plug.plug->component()->getState(nullptr), kResultFalse);

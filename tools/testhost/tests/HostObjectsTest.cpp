@@ -11,6 +11,7 @@
 #include "testhost/MemoryStream.h"
 #include "testhost/ProcessData.h"
 #include "testhost/RunLoop.h"
+#include "testhost/testsupport/FaultyStream.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using namespace qb::testhost;
 
-TEST(MemoryStreamTest, LimitsCutReadsAndWritesShort)
+TEST(FaultyStreamTest, LimitsCutReadsAndWritesShort)
 {
-    auto stream = make<MemoryStream>();
+    auto stream = make<qb::test::FaultyStream>();
     char data[10] = "abcdefghi";
     int32 done = -1;
     stream->limitWrites(4);
@@ -41,9 +42,9 @@ TEST(MemoryStreamTest, LimitsCutReadsAndWritesShort)
     EXPECT_EQ(stream->read(nullptr, 1, nullptr), kInvalidArgument);
 }
 
-TEST(MemoryStreamTest, SeekModesAndRefusal)
+TEST(FaultyStreamTest, SeekModesAndRefusal)
 {
-    auto stream = make<MemoryStream>(std::vector<uint8>(8, 1));
+    auto stream = make<qb::test::FaultyStream>(std::vector<uint8>(8, 1));
     int64 pos = -1;
     EXPECT_EQ(stream->seek(3, IBStream::kIBSeekSet, &pos), kResultOk);
     EXPECT_EQ(pos, 3);

@@ -43,8 +43,11 @@ TEST(ServiceLookupTest, APlugInFindsTheServiceThroughTheHostContext)
     access->release();
 
     EXPECT_EQ(objects->createObject("UID", "00000000000000000000000000000000"), nullptr);
+    EXPECT_EQ(manager->outstanding(), 0) << "a failed creation counts nothing";
     FUnknown* made = objects->createObject(kOrvaneServiceGetterKey, kOrvaneServiceGetterClassText);
     ASSERT_NE(made, nullptr);
+    EXPECT_EQ(manager->outstanding(), 1);
+    EXPECT_EQ(manager->liveObjects(kOrvaneServiceGetterKey, kOrvaneServiceGetterClassText).size(), 1u);
     EXPECT_EQ(query<IOrvaneService>(made), nullptr) << "only the getter leads to the service";
     IOrvaneServiceGetter* getter = query<IOrvaneServiceGetter>(made);
     ASSERT_NE(getter, nullptr);
@@ -74,9 +77,7 @@ TEST(ServiceLookupTest, APlugInFindsTheServiceThroughTheHostContext)
     getter->release();
     EXPECT_EQ(objects->releaseObject(made), kResultOk);
     EXPECT_EQ(manager->outstanding(), 0);
-    EXPECT_EQ(manager->calls(),
-        (std::vector<std::string> { "create UID 00000000000000000000000000000000 -> null",
-            "create UID 32E8AB44CD5684DC645DFA251D58D21E", "release" }));
+    EXPECT_TRUE(manager->liveObjects(kOrvaneServiceGetterKey, kOrvaneServiceGetterClassText).empty());
     objects->release();
     host->setObjectManager(nullptr);
     EXPECT_EQ(qb::test::FakeMemApi::liveCount(), 0);

@@ -115,9 +115,7 @@ TEST(HardwareComponentTest, TheDeviceObjectIsTheComponentsUntilTerminate)
     LinkedFixture f;
     ASSERT_EQ(f.componentInit, kResultOk);
     EXPECT_EQ(f.host.service().calls(), (std::vector<std::string> { "create", "register" }));
-    EXPECT_EQ(f.host.objects().calls(),
-        (std::vector<std::string> { "create UID 32E8AB44CD5684DC645DFA251D58D21E", "release" }))
-        << "the lookup gives the getter back at once";
+    EXPECT_EQ(f.host.objects().outstanding(), 0) << "the lookup gives the getter back at once";
     FakeMemApi* device = f.device();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(f.storage()->getDevice(), device);

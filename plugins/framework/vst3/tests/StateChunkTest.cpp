@@ -17,6 +17,7 @@
 #include "memapi/testsupport/FakeMemApi.h"
 #include "support/ComponentFixture.h"
 #include "testhost/MemoryStream.h"
+#include "testhost/testsupport/FaultyStream.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using namespace Kolvarden;
 using namespace Kolvarden::Vst;
 using Bytes = std::vector<uint8>;
 using qb::test::ComponentFixture;
+using qb::test::FaultyStream;
 using qb::testhost::make;
 using qb::testhost::MemoryStream;
 
@@ -102,7 +104,7 @@ TEST_P(RefusedChunk, AppliesNothing)
     ComponentFixture f;
     f.effect()->setParameterFromHost(kToyGain, 0.3f);
     const std::vector<float> before = values(f.storage());
-    auto in = make<MemoryStream>(GetParam().bytes);
+    auto in = make<FaultyStream>(GetParam().bytes);
     if (GetParam().readLimit >= 0)
         in->limitReads(GetParam().readLimit);
     toyLog().clear();
@@ -139,7 +141,7 @@ TEST(StateChunkTest, WritersStopAtTheFirstFailingWrite)
 {
     ComponentFixture f;
     for (int64 limit : { 0, 3, 4, 9 }) {
-        auto out = make<MemoryStream>();
+        auto out = make<FaultyStream>();
         out->limitWrites(limit);
         EXPECT_EQ(f.component->getState(out.get()), kResultFalse) << limit;
         EXPECT_EQ(int64(out->bytes().size()), limit);
@@ -225,7 +227,7 @@ TEST_F(HardwareCodecTest, RestoreWritesDeviceAddressesWithRoundedPlainValues)
 TEST_F(HardwareCodecTest, ARefusedChunkWritesNothingToTheDevice)
 {
     for (const RefusedRow& row : kRefusedRows) {
-        auto in = make<MemoryStream>(row.bytes);
+        auto in = make<FaultyStream>(row.bytes);
         if (row.readLimit >= 0)
             in->limitReads(row.readLimit);
         EXPECT_EQ(codec->setState(in.get()), row.expected) << row.name;
@@ -289,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StreamSeek, testing::ValuesIn(kSeekRows),
 
 TEST(StreamAdapterTest, ReportsPartialCountsAndKeepsThePositionForTheSize)
 {
-    auto bytes = make<MemoryStream>(Bytes { 1, 2, 3, 4, 5, 6 });
+    auto bytes = make<FaultyStream>(Bytes { 1, 2, 3, 4, 5, 6 });
     {
         OVst3Stream stream(bytes.get());
         EXPECT_EQ(bytes->refCount(), 2u) << "one reference held";

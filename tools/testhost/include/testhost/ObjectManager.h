@@ -32,10 +32,6 @@ public:
     Kolvarden::FUnknown* createObject(const Kolvarden::char8* key, const Kolvarden::char8* value) override;
     Kolvarden::tresult releaseObject(Kolvarden::FUnknown* object) override;
 
-    // "create UID 32E8..." and "release" lines, in call order; failed creations end in " -> null".
-    std::vector<std::string> calls() const;
-    // Forgets those lines (the live objects stay counted).
-    void clearCalls();
     // Objects created and not yet given back through releaseObject.
     int outstanding() const;
     // Those of them made for key and value, oldest first (no reference added).
@@ -49,7 +45,6 @@ private:
     };
     mutable std::mutex mutex_;
     std::vector<Entry> classes_;
-    std::vector<std::string> calls_;
     int outstanding_ = 0;
     struct Live {
         Kolvarden::FUnknown* object;
