@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "reverb/CFxSReverb.h"
-#include "reverb/ReverbDisplayModel.h"
 #include "reverb/ReverbParameters.h"
 #include "reverb/ReverbTables.h"
 #include "reverb/ReverbTexts.h"
@@ -45,18 +44,13 @@ struct Setting {
     int32_t highRatio = 10;
     int32_t lowRatio = 10;
 
-    std::array<int32_t, 11> steps() const { return measurementSteps(type, reverbTime, highRatio, lowRatio); }
+    std::array<int32_t, 11> steps() const
+    {
+        return measurementSteps(type, reverbTime, -1, highRatio, lowRatio);
+    }
     double shownSeconds() const { return reverbTimeSeconds(type, neutralRoomSize(type), reverbTime); }
     // What the graph draws for the band: g(f) times the shown time.
-    double graphSeconds(double hz) const
-    {
-        ReverbDisplayModel model;
-        model.setType(type);
-        const std::array<int32_t, 11> s = steps();
-        for (int32_t i = 0; i < kParamBypass; ++i)
-            model.setStep(i, s[size_t(i)]);
-        return model.reverbTimeFactor(hz) * shownSeconds();
-    }
+    double graphSeconds(double hz) const { return graphBandSeconds(type, steps(), hz); }
 };
 
 // The left channel of the rendered impulse response at the given steps, from the impulse on.
