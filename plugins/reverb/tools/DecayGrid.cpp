@@ -75,6 +75,7 @@ struct Measures {
     double early = NAN; // the 0 to -10 dB part
     double dense = NAN; // seconds from the onset
     double least = NAN; // least density once dense
+    double thinnest = NAN; // where, seconds from the onset
     double dip = NAN;
     double flutter = NAN;
     double tapRepeat = NAN; // autocorrelation at the tap line's period
@@ -93,8 +94,12 @@ Measures measure(const Point& p)
     const std::vector<double> energies = qb::test::windowEnergies(response, window);
     const double seconds = double(window) / p.rate;
     m.t30 = qb::test::t30FromEnergies(energies, seconds);
-    m.late = qb::test::decayFitSeconds(energies, seconds, -35.0, -50.0);
-    m.early = qb::test::decayFitSeconds(energies, seconds, 0.0, -10.0);
+    // The slopes of the first and the last part on 2 ms windows: short decays fall through
+    // them within a few 10 ms windows.
+    const size_t fine = size_t(p.rate / 500);
+    const std::vector<double> fineEnergies = qb::test::windowEnergies(response, fine);
+    m.late = qb::test::decayFitSeconds(fineEnergies, double(fine) / p.rate, -35.0, -50.0);
+    m.early = qb::test::decayFitSeconds(fineEnergies, double(fine) / p.rate, 0.0, -10.0);
     // Density as heard: above 48 kHz on the response taken to half its rate. Only the first
     // seconds matter to it.
     const double rate = double(p.rate);
@@ -103,7 +108,7 @@ Measures measure(const Point& p)
     const std::vector<double> heard = p.rate > 48000 ? qb::test::halfRate(head) : head;
     const double heardRate = p.rate > 48000 ? rate / 2.0 : rate;
     m.dense = qb::test::echoDensityOnsetSeconds(heard, heardRate);
-    m.least = qb::test::leastEchoDensityOnceDense(heard, heardRate).second;
+    std::tie(m.thinnest, m.least) = qb::test::leastEchoDensityOnceDense(heard, heardRate);
     m.dip = qb::test::deepestDipDb(response, rate);
     m.flutter = qb::test::envelopeFlutterDb(response, rate);
     const double period = delaySamples(p.rate, earlyLeftRow(p.type, p.size)[9]) / rate;
@@ -141,10 +146,19 @@ std::string groupOf(ReverbType type, int32_t size)
     return "between";
 }
 
+// The rows whose tails the tail measures look at: 2.5 to 10 s at the neutral size, where the
+// loop carries the decay.
+bool isTailRow(int32_t row)
+{
+    return row >= 22 && row <= 57;
+}
+
 struct Summary {
+    int32_t tailCount = 0;
     int32_t count = 0, within = 0, withinGraph = 0, oneSlope = 0, denseSoon = 0;
     double lowest = INFINITY, highest = 0.0, lateLowest = INFINITY, lateHighest = 0.0;
-    double denseLatest = 0.0, leastDensity = INFINITY, dip = 0.0, flutter = 0.0;
+    double denseLatest = 0.0, leastDensity = INFINITY, dip = 0.0, flutter = 0.0, tapRepeat = 0.0,
+           loopRepeat = 0.0;
     std::vector<int32_t> sizes;
 
     void add(const Point& p, const Measures& m)
@@ -157,15 +171,21 @@ struct Summary {
         withinGraph += std::fabs(ratio - 1.0) <= 0.2 && std::fabs(m.graph / m.t30 - 1.0) <= 0.2 ? 1 : 0;
         lowest = std::min(lowest, std::isfinite(ratio) ? ratio : 0.0);
         highest = std::max(highest, std::isfinite(ratio) ? ratio : INFINITY);
-        const double late = m.late / m.t30;
-        oneSlope += std::fabs(late - 1.0) <= 0.3 ? 1 : 0;
-        lateLowest = std::min(lateLowest, std::isfinite(late) ? late : 0.0);
-        lateHighest = std::max(lateHighest, std::isfinite(late) ? late : INFINITY);
+        // The late part's slope against T30's.
+        const double slope = m.t30 / m.late;
+        oneSlope += std::fabs(slope - 1.0) <= 0.3 ? 1 : 0;
+        lateLowest = std::min(lateLowest, std::isfinite(slope) ? slope : 0.0);
+        lateHighest = std::max(lateHighest, std::isfinite(slope) ? slope : INFINITY);
+        if (!isTailRow(p.row))
+            return;
+        ++tailCount;
         denseSoon += m.dense <= 0.15 ? 1 : 0;
         denseLatest = std::max(denseLatest, std::isfinite(m.dense) ? m.dense : INFINITY);
         leastDensity = std::min(leastDensity, std::isfinite(m.least) ? m.least : 0.0);
         dip = std::max(dip, m.dip);
         flutter = std::max(flutter, std::isfinite(m.flutter) ? m.flutter : 0.0);
+        tapRepeat = std::max(tapRepeat, m.tapRepeat);
+        loopRepeat = std::max(loopRepeat, m.loopRepeat);
     }
 };
 
@@ -256,11 +276,12 @@ void printPoint(const Point& p)
     const Measures m = measure(p);
     std::printf(
         "%s Room Size %d row %d at %d Hz: shown %.3f s, T30 %.3f s (%.2f), graph %.3f s, late %.2f of "
-        "T30, early %.2f of shown, dense after %.3f s, least %.2f, dip %.1f dB, flutter %.2f dB, repeats: "
+        "T30, early %.2f of shown, dense after %.3f s, least %.2f at %.3f s, dip %.1f dB, flutter %.2f dB, "
+        "repeats: "
         "tap "
         "line %.2f, loop %.2f\n",
         typeWord(p.type), p.size, p.row, p.rate, m.shown, m.t30, m.t30 / m.shown, m.graph, m.late / m.t30,
-        m.early / m.shown, m.dense, m.least, m.dip, m.flutter, m.tapRepeat, m.loopRepeat);
+        m.early / m.shown, m.dense, m.least, m.thinnest, m.dip, m.flutter, m.tapRepeat, m.loopRepeat);
     const std::vector<double> response = qb::test::programImpulseResponse(
         p.type, measurementSteps(p.type, p.row, p.size), p.rate, 70.0, 2.0 * m.shown + 2.0);
     const size_t n = size_t(p.rate / 50);
@@ -423,15 +444,15 @@ int main(int argc, char** argv)
         table[{ int32_t(p.type) * 10 + order, p.rate, group }].add(p, results[i]);
     }
     std::printf(
-        "Rows %d-%d. T30 against the shown time (also with the graph's T30 within 20 %% of it); late: the "
-        "-35 to -50 dB part's time against T30;\n"
-        "dense: seconds until the tail is as dense as noise (share within 150 ms, the latest); least\n"
-        "density once dense; deepest dip; flutter.\n\n",
+        "Rows %d-%d. T30 against the shown time (also with the graph's T30 within 20 %% of it); late: the\n"
+        "slope of the -35 to -50 dB part against T30's. Over the rows of 2.5 to 10 s only: dense: seconds\n"
+        "until the tail is as dense as noise (share within 150 ms, the latest); least density once\n"
+        "dense; deepest dip; flutter; autocorrelation at the tap line's and the loop's period.\n\n",
         firstRow, lastRow);
     std::printf("| type | Room Size | rate | points | T30 within 20 %% | and of the graph's | T30/shown | "
-                "late within 30 %% | late/T30 "
-                "| dense within 150 ms | latest dense | least density | dip | flutter |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "late within 30 %% | late slope "
+                "| dense within 150 ms | latest dense | least density | dip | flutter | repeats |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [key, s] : table) {
         const auto& [typeKey, rate, group] = key;
         std::string sizeText = group;
@@ -444,11 +465,12 @@ int main(int argc, char** argv)
         }
         std::printf("| %s | %s | %.1f kHz | %d | %.1f %% | %.1f %% | %.2f-%.2f | %.1f %% | %.2f-%.2f | %.1f "
                     "%% | %.3f s | "
-                    "%.2f | %.1f dB | %.2f dB |\n",
+                    "%.2f | %.1f dB | %.2f dB | %.2f/%.2f |\n",
             typeWord(ReverbType(typeKey / 10)), sizeText.c_str(), rate / 1000.0, s.count,
             100.0 * s.within / s.count, 100.0 * s.withinGraph / s.count, s.lowest, s.highest,
-            100.0 * s.oneSlope / s.count, s.lateLowest, s.lateHighest, 100.0 * s.denseSoon / s.count,
-            s.denseLatest, s.leastDensity, s.dip, s.flutter);
+            100.0 * s.oneSlope / s.count, s.lateLowest, s.lateHighest,
+            100.0 * s.denseSoon / std::max(1, s.tailCount), s.denseLatest, s.leastDensity, s.dip, s.flutter,
+            s.tapRepeat, s.loopRepeat);
     }
     if (bands)
         printBands(types, jobs);
