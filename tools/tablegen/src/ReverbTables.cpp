@@ -433,7 +433,8 @@ SideGains sideGains(int type, int r, bool right)
     }
     // The loop's input lasts a pass, falling at the loop's rate: a direct share d with
     // d g = 1 - d^2 carries its end on into the loop's first return.
-    g.direct = (-g.outer + std::sqrt(g.outer * g.outer + 4.0)) / 2.0;
+    // At least the loop gain, so that the outer element stays an all-pass or passes more.
+    g.direct = std::max((-g.outer + std::sqrt(g.outer * g.outer + 4.0)) / 2.0, g.outer);
     return g;
 }
 
