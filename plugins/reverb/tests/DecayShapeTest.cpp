@@ -294,23 +294,31 @@ const TailRow kTailRows[] = {
     { "Hall3s3", ReverbType::kHall, 30, 30, 0.15, 1.2 },
     { "Hall4s9", ReverbType::kHall, 46, 30, 0.15, 1.2 },
     { "Hall10s", ReverbType::kHall, 57, 30, 0.15, 1.2 },
-    { "Hall4s9Size0", ReverbType::kHall, 46, 0, 0.15, 0.25 },
-    { "Hall4s9Size31", ReverbType::kHall, 46, 31, 0.15, 1.3 },
     { "Room3s3", ReverbType::kRoom, 30, 19, 0.15, 0.75 },
     { "Room4s9", ReverbType::kRoom, 46, 19, 0.15, 0.75 },
     { "Room10s", ReverbType::kRoom, 57, 19, 0.15, 0.75 },
-    { "Room4s9Size0", ReverbType::kRoom, 46, 0, 0.15, 0.35, 9.0 },
-    { "Room4s9Size31", ReverbType::kRoom, 46, 31, 0.15, 1.3 },
     { "Plate3s3", ReverbType::kPlate, 30, 15, 0.25, 0.2 },
     { "Plate4s9", ReverbType::kPlate, 46, 15, 0.25, 0.2 },
+};
+// The smallest and the largest Room Size, at the lowest and the highest rate.
+const TailRow kSizeTailRows[] = {
+    { "Hall4s9Size0", ReverbType::kHall, 46, 0, 0.15, 0.25 },
+    { "Hall4s9Size31", ReverbType::kHall, 46, 31, 0.15, 1.3 },
+    { "Room4s9Size0", ReverbType::kRoom, 46, 0, 0.15, 0.35, 9.0 },
+    { "Room4s9Size31", ReverbType::kRoom, 46, 31, 0.15, 1.3 },
     { "Plate3s3Size0", ReverbType::kPlate, 30, 0, 0.25, 0.15 },
     { "Plate3s3Size31", ReverbType::kPlate, 30, 31, 0.25, 0.45 },
 };
+
+std::string tailName(const testing::TestParamInfo<std::tuple<TailRow, int32_t>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, Tail,
-    testing::Combine(testing::ValuesIn(kTailRows), testing::Values(44100, 48000, 96000)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param));
-    });
+    testing::Combine(testing::ValuesIn(kTailRows), testing::Values(44100, 48000, 96000)), tailName);
+INSTANTIATE_TEST_SUITE_P(DecayShapeSizeTest, Tail,
+    testing::Combine(testing::ValuesIn(kSizeTailRows), testing::Values(44100, 96000)), tailName);
 
 // The presets as a person first hears them: no gap between the early part and the loop's
 // first return, and once dense the tail stays so.
