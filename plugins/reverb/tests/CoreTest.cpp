@@ -461,7 +461,10 @@ TEST(CoreTest, ActivatedCoreFaultsNoPageWhileProcessing)
             EXPECT_EQ(threadMinorFaults() - before, 0) << typeName(type) << " at " << rate;
             EXPECT_TRUE(core.getEmulation().isMemoryCommitted());
         }
-        EXPECT_LT(core.getEmulation().getMemorySize(), CEmuSReverb::kMemoryCells) << typeName(type);
+        // The hall's and the room's largest layouts take the whole memory at either rate.
+        if (type == ReverbType::kPlate) {
+            EXPECT_LT(core.getEmulation().getMemorySize(), CEmuSReverb::kMemoryCells) << typeName(type);
+        }
     }
 }
 

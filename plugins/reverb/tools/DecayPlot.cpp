@@ -3,7 +3,8 @@
 // as a host renders it (reverb-ir-hall.wav, -room.wav, -plate.wav, 44.1 kHz, the impulse at
 // 100 ms), and reverb-decay.png: per build, the octave bands' decay (T30) at the preset and
 // with High Ratio 1, Low Ratio 1 and Low Ratio 14, as dots, against the times the editor's
-// graph draws for the same settings (g(f) times the shown time), as lines.
+// graph draws for the same settings (g(f) times the shown time), as lines; at the preset's
+// Room Size and at Room Size 0 and 31. Prints each band's decay against the graph's.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,7 +40,8 @@ constexpr const char* kUsage
     = "usage: qb318-reverb-decay-plot OUTDIR\n"
       "  saves each build's impulse response at its preset (reverb-ir-hall.wav, reverb-ir-room.wav,\n"
       "  reverb-ir-plate.wav) and reverb-decay.png, the octave bands' decay against the editor's\n"
-      "  graph at the preset and with High Ratio 1, Low Ratio 1 and Low Ratio 14, in OUTDIR\n";
+      "  graph at the preset and with High Ratio 1, Low Ratio 1 and Low Ratio 14, at the preset's\n"
+      "  Room Size and at 0 and 31, in OUTDIR; prints each band's decay against the graph's\n";
 
 constexpr double kRate = 44100.0;
 constexpr double kBands[] = { 125, 250, 500, 1000, 2000, 4000, 8000 };
@@ -67,10 +69,11 @@ const char* typeWord(ReverbType type)
     return type == ReverbType::kHall ? "hall" : type == ReverbType::kRoom ? "room" : "plate";
 }
 
-// Renders the build's preset with the variant's ratios as an impulse response into path and
-// answers its band decays and the graph's times. False with a message on failure.
-bool render(
-    ReverbType type, const Variant& variant, const std::string& path, Curve& curve, std::string& error)
+// Renders the build's preset with the variant's ratios (and Room Size, unless negative) as an
+// impulse response into path and answers its band decays and the graph's times. False with a
+// message on failure.
+bool render(ReverbType type, const Variant& variant, int32_t roomSize, const std::string& path, Curve& curve,
+    std::string& error)
 {
     setModuleType(type);
     qb::testhost::HostedEffect effect;
@@ -85,8 +88,8 @@ bool render(
     job.signal.sampleRate = int32_t(kRate);
     job.output = path;
     for (const auto& [index, step] : { std::pair { kParamHighRatio, variant.highRatio },
-             std::pair { kParamLowRatio, variant.lowRatio } }) {
-        if (step != 0) {
+             std::pair { kParamLowRatio, variant.lowRatio }, std::pair { kParamRoomSize, roomSize } }) {
+        if (index == kParamRoomSize ? step >= 0 : step != 0) {
             const float normalized = storage->toNormalized(index, float(step));
             job.changes.emplace_back(index, normalized);
             effect.setFromHost(index, normalized);
@@ -200,6 +203,23 @@ void drawPanel(qb::draw::Painter& p, const Rect& box, const std::string& title,
     }
 }
 
+// The measured decay against the graph's at the bands the ratios move most.
+void printCurves(const std::string& title, const std::array<Curve, std::size(kVariants)>& curves)
+{
+    for (size_t v = 0; v < curves.size(); ++v) {
+        std::printf("%s, %s:", title.c_str(), kVariants[v].label);
+        for (const size_t b : { size_t(0), size_t(3), size_t(6) }) {
+            const double hz = kBands[b];
+            double graph = 0.0;
+            for (const auto& [at, s] : curves[v].graph)
+                if (at <= hz * 1.02)
+                    graph = s;
+            std::printf(" %g Hz %.2f s (graph %.2f s)", hz, curves[v].measured[b], graph);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,32 +248,42 @@ int main(int argc, char** argv)
     }
 
     constexpr ReverbType kTypes[] = { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate };
-    constexpr int32_t kPanelWidth = 440, kHeight = 400;
-    qb::draw::Image image(kPanelWidth * int32_t(std::size(kTypes)), kHeight);
+    // The preset's Room Size, then the smallest and the largest.
+    constexpr int32_t kSizes[] = { -1, 0, 31 };
+    constexpr int32_t kPanelWidth = 440, kPanelHeight = 400;
+    qb::draw::Image image(
+        kPanelWidth * int32_t(std::size(kTypes)), kPanelHeight * int32_t(std::size(kSizes)));
     qb::draw::Painter painter(image);
     for (size_t t = 0; t < std::size(kTypes); ++t) {
         const ReverbType type = kTypes[t];
-        std::array<Curve, std::size(kVariants)> curves;
-        for (size_t v = 0; v < std::size(kVariants); ++v) {
-            // The preset's response is kept; the others are measured and removed.
-            const std::filesystem::path wav
-                = out / (std::string("reverb-ir-") + typeWord(type) + (v == 0 ? "" : "-variant") + ".wav");
-            std::string error;
-            if (!render(type, kVariants[v], wav.string(), curves[v], error)) {
-                std::fprintf(stderr, "qb318-reverb-decay-plot: %s\n", error.c_str());
-                return 1;
-            }
-            if (v != 0)
-                std::filesystem::remove(wav, ec);
-            else
-                std::printf("wrote %s\n", wav.c_str());
-        }
         const ReverbBuild& build = reverbBuild(type);
-        const std::string title = std::string(typeWord(type)) + ": "
-            + reverbProgramDescriptors()[size_t(build.initialProgram)].name
-            + ", octave-band T30 against the graph";
-        drawPanel(painter, { int32_t(t) * kPanelWidth, 0, int32_t(t + 1) * kPanelWidth - 2, kHeight }, title,
-            curves);
+        const ProgramDescriptor& preset = reverbProgramDescriptors()[size_t(build.initialProgram)];
+        for (size_t z = 0; z < std::size(kSizes); ++z) {
+            std::array<Curve, std::size(kVariants)> curves;
+            for (size_t v = 0; v < std::size(kVariants); ++v) {
+                // The preset's response is kept; the others are measured and removed.
+                const bool kept = v == 0 && kSizes[z] < 0;
+                const std::filesystem::path wav
+                    = out / (std::string("reverb-ir-") + typeWord(type) + (kept ? "" : "-variant") + ".wav");
+                std::string error;
+                if (!render(type, kVariants[v], kSizes[z], wav.string(), curves[v], error)) {
+                    std::fprintf(stderr, "qb318-reverb-decay-plot: %s\n", error.c_str());
+                    return 1;
+                }
+                if (!kept)
+                    std::filesystem::remove(wav, ec);
+                else
+                    std::printf("wrote %s\n", wav.c_str());
+            }
+            const int32_t size = kSizes[z] < 0 ? int32_t(preset.values[kParamRoomSize]) : kSizes[z];
+            const std::string title = std::string(typeWord(type)) + ": " + preset.name + ", Room Size "
+                + std::to_string(size) + (kSizes[z] < 0 ? " (preset)" : "");
+            printCurves(title, curves);
+            drawPanel(painter,
+                { int32_t(t) * kPanelWidth, int32_t(z) * kPanelHeight, int32_t(t + 1) * kPanelWidth - 2,
+                    int32_t(z + 1) * kPanelHeight - 2 },
+                title + ", octave-band T30", curves);
+        }
     }
     painter.flush();
     const std::filesystem::path png = out / "reverb-decay.png";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TableRegistry.h"
@@ -19,31 +20,40 @@ using Row = std::vector<double>;
 constexpr const char* kTypeNames[3] = { "hall", "room", "plate" };
 constexpr const char* kArrayTypes[3] = { "Hall", "Room", "Plate" };
 
-// Calibration of each type's program against its measured decay (T30 at the neutral Room
-// Size), and of the tap line where it carries the time.
-// Calibration against the program's measured decay (T30 at the neutral Room Size): every type
-// leans towards the fall of the editor graph's envelope (as a T30 about 0.85, 0.95 and 1.07
-// of the shown time for hall, room and plate), and where the loop carries the decay, its
-// elements' slowest tones lengthen it by a factor of its own per type.
-constexpr double kHallToward = 0.85;
-// Above 20 s (25 and 30 s) the hall's tap line alone carries the time, fed back close to one,
-// and the damping's small loss a pass shortens it more: those rows lean less.
-constexpr double kHallLongToward = 0.9;
-constexpr double kRoomToward = 0.95;
-constexpr double kPlateToward = 1.03;
-constexpr double kLoopToward[3] = { 0.95, 0.9, 0.95 };
+// Calibration of each type's program against its measured decay (T30 over the Room Sizes): the
+// time a row aims at is the shown base time times kTowardShown, less a little at the shortest
+// times (kShortLean seconds against the base time).
+constexpr double kTowardShown[3] = { 1.02, 1.19, 1.25 };
+constexpr double kShortLean[3] = { 0.07, 0.08, 0.1 };
 // The loop's length a pass, reckoned this far from its mean towards its slowest tones'.
-constexpr double kSlow = 0.3;
+constexpr double kSlowShare[3] = { 0.3, 0.3, 0.5 };
+// Row 0's loop aims this much of the time: the plate's shortest loop holds its slowest tones
+// longer.
+constexpr double kRowZeroLoop[3] = { 1.0, 1.0, 0.8 };
+// Where the loop loses too much a pass, the tap line's comb decays in this share of the time
+// (less by kShortCombFall a second above 0.6 s, at least kShortCombLeast; the hall's rows 0..3
+// and every type's row 0 a share of their own), less kShortFloor seconds.
+constexpr double kShortComb[3] = { 0.94, 0.75, 0.93 };
+constexpr double kShortCombFall[3] = { 0.35, 0.0, 0.0 };
+constexpr double kShortCombLeast[3] = { 0.82, 0.75, 0.93 };
+constexpr double kHallShortestComb[4] = { 1.05, 0.7, 0.78, 0.86 };
+constexpr double kRowZeroComb[3] = { 1.15, 0.75, 0.6 };
+constexpr double kShortFloor[3] = { 0.0, 0.0, 0.15 };
+// Where the loop may not lose as little as the time asks, the comb's share of the time.
+constexpr double kLongComb[3] = { 0.92, 0.78, 0.85 };
+// The dB beyond kMostLoss over which the comb's taps into the loop fade out.
+constexpr double kFade = 1000.0;
 // The inner elements' own decay, as a share of the loop's time: the plate's single inner
 // element (with the one nested in it) holds less, so that its recursion, which the damping and
 // the low shelf never reach, does not hold up what they shorten. The hall's and the room's hold
 // half: weaker, a pass reached the output mostly one whole loop later, as a separate echo.
 constexpr double kInnerShare[3] = { 0.5, 0.5, 0.15 };
-// The most recursion gain of the inner elements (the nested one, the outer line's, the last).
-constexpr double kInnerMost[3][3] = { { 0.55, 0.65, 0.65 }, { 0.55, 0.65, 0.65 }, { 0.5, 0.6, 0.6 } };
+// The most recursion gain of the inner elements (the nested one, the outer line's, the last):
+// small, so that what they hold does not draw out a second, slower slope.
+constexpr double kInnerMost[3][3] = { { 0.2, 0.2, 0.65 }, { 0.4, 0.4, 0.4 }, { 0.3, 0.3, 0.3 } };
 // The most loss a loop pass may have and still sound as one tail rather than as echoes (dB):
 // the hall's three inner elements spread a pass widest, the plate's one the least.
-constexpr double kMostLoss[3] = { 16.0, 12.0, 6.0 };
+constexpr double kMostLoss[3] = { 24.0, 30.0, 30.0 };
 // The tap line's feedback where the loop carries the time: small, so its period never shows.
 constexpr double kTapMost = 0.1;
 
@@ -135,64 +145,62 @@ Row largestRoom(const Row& row0)
     return out;
 }
 
-// How much the plate's loop lines (outer, inner, the element nested in it) grow from row 0 to
-// row 31. Its row-0 loop is under a third of the hall's: grown by the hall's ratios, a pass at
-// the neutral size is too short to lose the least it must (more than the low shelf's boost) at
-// times of a few seconds, and the tap line, fed back hard, carried those tails as a comb at
-// its period. Grown more, the loop carries them and the tap line stays quiet. The nested
-// element keeps its 34 ms: grown too, the bulk of a pass came after a lull of 10 ms or more,
-// 8 dB below the early part at the Plate1 preset.
-constexpr double kPlateLoopGrowth[3] = { 12.0, 6.0, 1.0 };
+// The factor Room Size r puts on the shown time: 0.965 a step below the type's neutral size,
+// 1.035 a step above.
+int neutralOf(int type)
+{
+    return type == 0 ? 30 : type == 1 ? 19 : 15;
+}
 
-// Lines of the hall that reach row 31's lengths only at the largest sizes: at row R they are a
-// fraction (R / 31)^k of the way from row 0's (on a log scale). Grown geometrically, at the
-// neutral size the short lines (input diffusers, early and loop-entry all-passes) stood at
-// 9-46 ms, and their echoes came too far apart for the tail to turn dense early (k = 14: 5-24
-// ms); and the loop's outer line stood at 233 ms of a 497 ms loop, so the early part had died
-// away 30 dB before the loop first returned, as a separate burst. The outer line (k = 80, 60
-// ms) now returns while the early part still sounds, the inner element on it (k = 30, 76 ms)
-// brings the bulk of each pass soon after, and the last element's short line (k = 40, 10 ms)
-// spreads each return.
-struct LineCurve {
-    int lines[8];
-    double k;
-};
-constexpr LineCurve kHallCurves[4]
-    = { { { 0, 1, 3, 4, 9, 10, 12, 13 }, 14.0 }, { { 5, 14, -1, -1, -1, -1, -1, -1 }, 80.0 },
-          { { 6, 15, -1, -1, -1, -1, -1, -1 }, 30.0 }, { { 8, 17, -1, -1, -1, -1, -1, -1 }, 40.0 } };
-// The room's: its inner element on the outer line (k = 30) and its last element's line (k =
-// 10) stay near row 0's but for the largest sizes, and its outer line is 0.6 of row 0's at
-// every other size (64 ms), for the same reasons.
-constexpr LineCurve kRoomCurves[2]
-    = { { { 6, 15, -1, -1, -1, -1, -1, -1 }, 30.0 }, { { 8, 17, -1, -1, -1, -1, -1, -1 }, 10.0 } };
-constexpr double kRoomOuter = 0.6;
+double sizeFactor(int type, int r)
+{
+    const int c = neutralOf(type) - r;
+    return c <= 0 ? std::pow(1.035, -c) : std::pow(0.965, c);
+}
 
+// The loops' lines follow the shown time from the known row 0 on, so that a Reverb Time row's
+// gains, which do not know the Room Size, decay in the shown time at every size. The other lines
+// are geometric per line between row 0 and row 31.
 Row delayRowOf(int type, int r)
 {
     const Row& first = type == 0 ? kHallDelay0 : type == 1 ? kRoomDelay0 : kPlateDelay0;
-    Row last = type == 0 ? kHallDelay31 : largestRoom(first);
-    if (type == 2) {
-        for (int k = 0; k < 3; ++k) {
-            for (const int line : { 5 + k, 14 + k })
-                last[size_t(line)] = std::min(first[size_t(line)] * kPlateLoopGrowth[k], lineLimit(line));
+    const Row last = type == 0 ? kHallDelay31 : largestRoom(first);
+    if (r == 0 || (type == 0 && r == 31))
+        return r == 0 ? first : last;
+    Row row = geometric(first, last, r, 31);
+    if (type == 0) {
+        // Each side's pass grows from row 0's to row 31's shortened by its factor at the neutral
+        // size, its lines geometric per line and scaled together so that their sum keeps to the
+        // pass. (The known rows' passes differ by 2.75 where the shown time does by 3.0.)
+        for (const int side : { 5, 14 }) {
+            double sum0 = 0.0, sumN = 0.0, sum = 0.0;
+            for (int line = side; line < side + 4; ++line) {
+                const double neutral = last[size_t(line)] / sizeFactor(0, 31);
+                row[size_t(line)] = first[size_t(line)] * std::pow(neutral / first[size_t(line)], r / 30.0);
+                sum0 += first[size_t(line)];
+                sumN += neutral;
+                sum += row[size_t(line)];
+            }
+            const double pass = sum0 * std::pow(sumN / sum0, r / 30.0);
+            for (int line = side; line < side + 4; ++line)
+                row[size_t(line)] *= pass / sum;
         }
+        return row;
     }
-    Row row = r == 0 ? first : r == 31 ? last : geometric(first, last, r, 31);
-    const std::span<const LineCurve> curves = type == 0 ? std::span<const LineCurve>(kHallCurves)
-        : type == 1                                     ? std::span<const LineCurve>(kRoomCurves)
-                                                        : std::span<const LineCurve>();
-    if (r > 0 && r < 31) {
-        for (const LineCurve& curve : curves) {
-            const double f = std::pow(double(r) / 31.0, curve.k);
-            for (const int line : curve.lines)
-                if (line >= 0)
-                    row[size_t(line)]
-                        = first[size_t(line)] * std::pow(last[size_t(line)] / first[size_t(line)], f);
+    const double grow = sizeFactor(type, r) / sizeFactor(type, 0);
+    for (const int line : { 5, 6, 7, 8, 14, 15, 16, 17 })
+        if (first[size_t(line)] >= 8.0)
+            row[size_t(line)] = std::min(first[size_t(line)] * grow, lineLimit(line));
+    // The early element's line (3, 12) at least 6 % of its side's pass and the entry element's
+    // (4, 13) 10 %: their echoes then fill the pass as it grows.
+    for (const auto& [early, share] : { std::pair { 3, 0.06 }, std::pair { 4, 0.1 } }) {
+        for (const int side : { 0, 1 }) {
+            double pass = 0.0;
+            for (int i = 0; i < 4; ++i)
+                pass += row[size_t(5 + 9 * side + i)] >= 8.0 ? row[size_t(5 + 9 * side + i)] : 0.0;
+            const size_t line = size_t(early + 9 * side);
+            row[line] = std::min(std::max(row[line], share * pass), lineLimit(int(line)));
         }
-    }
-    if (type == 1 && r > 0) {
-        for (const int line : { 5, 14 })
-            row[size_t(line)] = first[size_t(line)] * kRoomOuter;
     }
     return row;
 }
@@ -201,15 +209,16 @@ Table delayTable(int type)
 {
     static const char* kDescription[3] = {
         "Hall delay line lengths (10-us units) of Room Size 0..31, 18 lines per row. Known: rows 0 and 31;\n"
-        "rows between geometric per line (on a log scale (R / 31)^k of the way: the short lines 0, 1, 3, 4,\n"
-        "9, 10, 12, 13 k = 14, the loop's lines 5, 14 k = 80, 6, 15 k = 30 and 8, 17 k = 40).",
+        "rows between geometric per line; each loop's lines (5..8, 14..17) grow from row 0's to row 31's\n"
+        "over the shown time's factor at the neutral size, their sum as the factor does.",
         "Room delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
-        "hall's ratios within each line's region of the delay memory; rows between geometric per line (the\n"
-        "loop's lines 6, 15: (R / 31)^30 of the way, 8, 17: (R / 31)^10); the loop's outer lines 5, 14 are\n"
-        "0.6 of row 0's above row 0.",
+        "hall's ratios within each line's region of the delay memory; rows between geometric per line; the\n"
+        "loop's lines (5..8, 14..17) grow from row 0's as the shown time's Room Size factor, the early and\n"
+        "entry lines (3, 4, 12, 13) to at least 6 % and 10 % of their side's loop.",
         "Plate delay line lengths (10-us units) of Room Size 0..31. Known: row 0; row 31 grows row 0 by the\n"
-        "hall's ratios within each line's region of the delay memory (the loop lines 5..7 and 14..16 by\n"
-        "12, 6 and 1); rows between geometric per line.",
+        "hall's ratios within each line's region of the delay memory; rows between geometric per line; the\n"
+        "loop's lines (5..7, 14..16) grow from row 0's as the shown time's Room Size factor, the early and\n"
+        "entry lines (3, 4, 12, 13) to at least 6 % and 10 % of their side's loop.",
     };
     auto t = table(type, "delay", "Delay", ElementType::kUint16, 18, kDescription[type]);
     for (int r = 0; r < 32; ++r)
@@ -217,36 +226,96 @@ Table delayTable(int type)
     return t;
 }
 
-// Early taps: the hall's left row 0 is known; the other rows grow with the room by a factor
-// of their own per type: the offset and early spacings (the plate's to twice row 0 at row 31;
-// the hall's and the room's stay, so that their early reflections come close together) and the tap
-// line's positions (the plate's to three times, so its feedback delay follows the Room Size's
-// factor on the shown time; the hall's and the room's to 1.15 and 1.3 times, so that the taps
-// into the loop come early and close and the tail turns dense within 150 ms, while the hall's
-// feedback tap stays clear of twice its loop-entry line). The right side is the left one
-// lengthened by 8.3 % so the two sides do not coincide, and room and plate take the first 16
-// entries at 0.8 and 0.5 times (the plate's early region is the shortest).
-constexpr double kEarlyGrowth[3] = { 0.0, 0.0, 1.0 };
-constexpr double kTapGrowth[3] = { 0.15, 0.3, 2.0 };
-// The hall's and the room's taps into the other side's loop and the hall's last tap (entries 10
-// and on) grow more, so the loop's input lasts until the loop first returns.
-constexpr double kLateTapGrowth[3] = { 0.4, 0.8, 2.0 };
+// One side's loop's main path at Room Size r (10-us units): its outer line and its inner
+// elements' lines once each.
+double mainPath(int type, bool right, int r)
+{
+    const Row row = delayRowOf(type, r);
+    const size_t first = right ? 14 : 5;
+    double sum = 0.0;
+    for (size_t i = first; i < first + 4; ++i)
+        sum += row[i] >= 8.0 ? row[i] : 0.0;
+    return sum;
+}
 
-Row earlyRowOf(int type, bool right, int r)
+constexpr double kTypeScale[3] = { 1.0, 0.8, 0.5 };
+constexpr double kRightSide = 1.083;
+// Late taps of each loop as fractions of its main path: the left loop's come from the left tap
+// line's entries 6, 7, 8 (and the hall's 16) through its entry element, and from the right tap
+// line's entries 12..15; the right loop's the other way round.
+struct LateTap {
+    bool otherLine;
+    int entry;
+    double fraction;
+};
+constexpr LateTap kLateTaps[8] = { { false, 6, 0.15 }, { true, 12, 0.26 }, { false, 7, 0.37 },
+    { true, 13, 0.48 }, { false, 8, 0.59 }, { true, 14, 0.70 }, { false, 16, 0.81 }, { true, 15, 0.92 } };
+// The left tap line holds 48000 cells: 499 ms at 96 kHz.
+constexpr double kLeftTapLimit = 49900.0;
+// The hall's early reflections grow as this power of the shown time's factor.
+constexpr double kEarlyGrowth = 0.45;
+
+// The tap row of a side at the type's neutral size: early taps and the tap line's period as
+// the hall's row 0 grown to the hall's neutral size (the hall's early taps by a power of that),
+// the taps into each loop spread over its pass so that the loop's input lasts until it first
+// returns.
+Row neutralTaps(int type, bool right)
 {
     const int columns = type == 0 ? 17 : 16;
+    const int n = neutralOf(type);
     Row row(kHallEarlyLeft0.begin(), kHallEarlyLeft0.begin() + columns);
-    if (type != 0 || r != 0 || right) {
-        const double typeScale = type == 0 ? 1.0 : type == 1 ? 0.8 : 0.5;
-        const double side = right ? 1.083 : 1.0;
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] *= typeScale * side
-                * (1.0
-                    + (i < 4           ? kEarlyGrowth
-                              : i < 10 ? kTapGrowth
-                                       : kLateTapGrowth)[type]
-                        * r / 31.0);
+    const double side = right ? kRightSide : 1.0;
+    const double grow = sizeFactor(0, 30) / sizeFactor(0, 0);
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i < 4)
+            row[i] *= kTypeScale[type] * side
+                * (type == 0        ? std::pow(grow, kEarlyGrowth)
+                        : type == 2 ? 1.0 + double(n) / 31.0
+                                    : 1.0);
+        else
+            row[i] *= kTypeScale[type] * side * grow;
     }
+    for (const LateTap& late : kLateTaps) {
+        if (late.entry >= columns)
+            continue;
+        // A tap on the other line feeds the other side's loop.
+        const bool loopRight = late.otherLine ? !right : right;
+        const double at = late.fraction * mainPath(type, loopRight, n);
+        row[size_t(late.entry)] = right ? at : std::min(at, kLeftTapLimit);
+    }
+    return row;
+}
+
+// The taps follow the shown time from the neutral row; the hall's known left row 0 joins them
+// geometrically by Room Size 4.
+Row earlyRowOf(int type, bool right, int r)
+{
+    const int n = neutralOf(type);
+    const Row neutral = neutralTaps(type, right);
+    Row row = neutral;
+    if (type == 0 && !right) {
+        constexpr int kBlend = 4;
+        const Row first(kHallEarlyLeft0.begin(), kHallEarlyLeft0.end());
+        if (r == 0)
+            return first;
+        if (r < kBlend) {
+            Row at = neutral;
+            for (size_t i = 4; i < at.size(); ++i)
+                at[i] *= sizeFactor(type, kBlend);
+            for (size_t i = 0; i < 4; ++i)
+                at[i] *= std::pow(sizeFactor(type, kBlend), kEarlyGrowth);
+            return geometric(first, at, r, kBlend);
+        }
+    }
+    for (size_t i = 4; i < row.size(); ++i)
+        row[i] = std::min(row[i] * sizeFactor(type, r), right ? 65535.0 : kLeftTapLimit);
+    if (type == 0)
+        for (size_t i = 0; i < 4; ++i)
+            row[i] = row[i] * std::pow(sizeFactor(type, r), kEarlyGrowth);
+    // The plate's early region grows with the size itself.
+    if (type == 2)
+        for (size_t i = 0; i < 4; ++i)
+            row[i] = neutral[i] / (1.0 + double(n) / 31.0) * (1.0 + double(r) / 31.0);
     return row;
 }
 
@@ -255,33 +324,15 @@ Table earlyTable(int type, bool right)
     const int columns = type == 0 ? 17 : 16;
     std::string description = std::string(kArrayTypes[type]) + (right ? " right" : " left")
         + " early taps (10-us units) of Room Size 0..31: offset, three early spacings, then the tap line's\n"
-          "tap positions. Known: hall left row 0; every other row is that row scaled by 1 + j * R / 31 (the\n"
-          "first four entries; j = 0 hall and room, 1 plate) or 1 + k * R / 31 (the others; k = 0.15 hall,\n"
-          "0.3 room, 2 plate; from the eleventh entry on 0.4 hall, 0.8 room), by 1.083 for the right side\n"
-          "and by 0.8 (room) or 0.5 (plate).";
+          "tap positions. Known: hall left row 0. The tap positions follow the shown time's Room Size "
+          "factor\n"
+          "from the neutral size, where they are the hall's row 0 grown to its neutral size (the taps into\n"
+          "the loops spread over each loop's pass); the hall's early entries grow by that factor ^ 0.45,\n"
+          "the plate's by 1 + R / 31; right side 1.083 times, room 0.8 and plate 0.5 times the hall's.";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
     for (int r = 0; r < 32; ++r)
         addRow(t, earlyRowOf(type, right, r));
-    return t;
-}
-
-// Loop tap gains: hall rows 0 and 69 are known; room and plate take the hall's first 26
-// entries. The plate's rows between are linear; the hall's and the room's go by the square
-// root of the row, so that at a few seconds the taps that row 0 leaves silent already feed
-// the loop at half their gain or more, and the tail turns dense early.
-Table timeATable(int type)
-{
-    const int columns = type == 0 ? 28 : 26;
-    auto t = table(type, "time_a", "TimeA", ElementType::kInt16, columns,
-        std::string(kArrayTypes[type])
-            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear\n"
-              "(plate) or sqrt(R / 69) of the way (hall, room); room and plate take the hall's first 26\n"
-              "entries.");
-    const Row first(kHallTimeA0.begin(), kHallTimeA0.begin() + columns);
-    const Row last(kHallTimeA69.begin(), kHallTimeA69.begin() + columns);
-    for (int r = 0; r < 70; ++r)
-        addRow(t, towards(first, last, type == 2 ? r / 69.0 : std::sqrt(r / 69.0)));
     return t;
 }
 
@@ -294,6 +345,14 @@ double reverbTimeSeconds(int r)
     if (r <= 67)
         return 11.0 + (r - 58);
     return r == 68 ? 25.0 : 30.0;
+}
+
+// Calibration of each type's program against its measured decay (T30 at the neutral Room
+// Size): the time it aims at, as a share of the shown time.
+double targetSeconds(int type, int r)
+{
+    const double base = reverbTimeSeconds(r);
+    return base * kTowardShown[type] / (1.0 + kShortLean[type] / base);
 }
 
 // An all-pass element with recursion gain g on a line of d seconds holds some frequencies for
@@ -309,124 +368,145 @@ double gainFor(double d, double time)
     return std::pow(10.0, -3.0 * d / time);
 }
 
-// The largest recursion gain, at most most, of an all-pass element on a d-second line (plus
-// nested seconds within its loop) whose slowest tones still decay within time.
-double allPassGain(double d, double nested, double time, double most)
+// One side's elements at a Reverb Time row: the early element's gain, the loop's inner
+// gains (the element nested in the outer line's inner one, that one, the last), the outer
+// element's loop gain and direct share, and the tap line's feedback; with the loop's loss a
+// pass (dB) and how much the tap line carries the decay instead of the taps and the loop.
+struct SideGains {
+    double early, a, b, c, outer, direct, feedback, loss, combShare;
+};
+
+SideGains sideGains(int type, int r, bool right)
 {
-    double g = most;
-    for (int i = 0; i < 60; ++i)
-        g = std::min(most, gainFor(slowestPass(d, g) + nested, time));
+    const int neutral = neutralOf(type);
+    const Row lines = delayRowOf(type, neutral);
+    const bool plate = type == 2;
+    const size_t first = right ? 14 : 5;
+    const double outerLine = lines[first] * 1e-5, bLine = lines[first + 1] * 1e-5,
+                 aLine = lines[first + 2] * 1e-5, cLine = plate ? 0.0 : lines[first + 3] * 1e-5;
+    const double tapLine = earlyRowOf(type, right, neutral)[9] * 1e-5;
+    // The least loss a loop pass may have (dB): above the largest low-shelf boost.
+    const double leastLoss = type == 0 ? 3.0 : 1.5;
+    const double time = targetSeconds(type, r);
+    const double loopTime = time * (r == 0 ? kRowZeroLoop[type] : 1.0);
+    SideGains g {};
+    // The early element diffuses all it may at every time: the loop's long passes need its echoes.
+    g.early = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
+    // The loop's length a pass, between its mean (every element's line once) and its
+    // slowest tones' (each element holding them for d (1 + g) / (1 - g)).
+    const auto passOf = [&](double ga, double gb, double gc) {
+        const double mean = outerLine + bLine + aLine + cLine;
+        const double slowest
+            = outerLine + slowestPass(bLine + slowestPass(aLine, ga), gb) + slowestPass(cLine, gc);
+        return mean + kSlowShare[type] * (slowest - mean);
+    };
+    // The inner elements held back together, so that their shares of a pass keep their weights.
+    const double inner = loopTime * kInnerShare[type];
+    const double* most = kInnerMost[type];
+    double f = std::min({ 1.0, gainFor(aLine, inner) / most[0], gainFor(bLine + aLine, inner) / most[1] });
+    if (!plate)
+        f = std::min(f, gainFor(cLine, inner) / most[2]);
+    g.a = most[0] * f;
+    g.b = most[1] * f;
+    g.c = plate ? 0.0 : most[2] * f;
+    g.loss = 60.0 * passOf(g.a, g.b, g.c) / loopTime;
+    const double least = std::max(g.loss, leastLoss);
+    g.outer = std::pow(10.0, -least / 20.0);
+    // Where a pass would lose more than sounds as one tail, the tap line takes a share of it.
+    g.combShare = std::clamp((g.loss - kMostLoss[type]) / kFade, 0.0, 1.0);
+    if (least > g.loss) {
+        // The loop may not decay as slowly as the time asks: the tap line carries it.
+        g.feedback = std::min(gainFor(tapLine, time * kLongComb[type]), 0.995);
+    } else if (g.loss > kMostLoss[type]) {
+        // The shortest times: the loop loses too much a pass to sound as one tail, the tap
+        // line's comb carries the decay with it.
+        const double base = reverbTimeSeconds(r);
+        double share = std::max(
+            kShortCombLeast[type], kShortComb[type] - kShortCombFall[type] * std::max(base - 0.6, 0.0));
+        if (type == 0 && r < 4)
+            share = kHallShortestComb[r];
+        else if (r == 0)
+            share = kRowZeroComb[type];
+        g.feedback = gainFor(tapLine, std::max(time * share - kShortFloor[type], 0.02));
+    } else {
+        g.feedback = std::min(gainFor(tapLine, time / 4), kTapMost);
+    }
+    // The loop's input lasts a pass, falling at the loop's rate: a direct share d with
+    // d g = 1 - d^2 carries its end on into the loop's first return.
+    // At least the loop gain, so that the outer element stays an all-pass or passes more.
+    g.direct = std::max((-g.outer + std::sqrt(g.outer * g.outer + 4.0)) / 2.0, g.outer);
     return g;
 }
 
-// Early and loop all-pass coefficients and the tap-line feedback, none known. They are set so
-// that the program decays in the row's time T at the type's neutral Room Size (where the shown
-// time is the base time). A recursion of gain g per pass of a d-second loop loses 60 dB in
-// 3 d / -log10(g) seconds.
-//
-// Where the loop is short enough against T to lose at most kMostLoss dB a pass (more would be
-// heard as echoes of the loop), the loop carries the late decay: its damping and low-shelf
-// sections act once a pass, so High Ratio and Low Ratio shape the tail the way the editor's
-// graph draws (as far as a pass of those filters goes). The outer element is then an exact
-// all-pass; its inner elements, pairs (a, -a) of recursion gain |a| / 0x4000, diffuse at most
-// at most kInnerMost and die out in a share of the time, so that the
-// shelf's shortened lows are not held up by them. Low Ratio's shelf adds up to +2 dB (hall)
-// or +1 dB (room, plate) a pass, so the loop loses at least 3 or 2 dB: boosted lows still
-// fall. Where the time asks for less loss than that, the loop decays as slowly as it may and
-// the tap line (a plain delay fed back from its sixth tap, gain at most 0.995) carries the
-// rest; elsewhere the tap line's feedback stays at a tenth at most, so that its period never
-// shows in the tail.
-//
-// Where the loop is too long for the time, the tap line carries the decay: the loop decays
-// in T / 2, its elements' slowest tones (d (1 + g) / (1 - g) seconds a pass) within T / 3,
-// and the outer element's direct share grows towards one (0x4000 passes its input straight
-// through), so the output starts with the loop's input and not one loop length later. The
-// early all-pass decays within T / 3 in both cases. The plate's last line of each loop has no
-// length (its delay entries are 1): its element passes its input through (a = 0x4000,
-// b = 0), so nothing reads that line.
+// Loop tap gains: hall rows 0 and 69 are known; room and plate take the hall's first 26
+// entries of those. The taps that both rows give the same gain keep it; the others fall with
+// their tap's delay at the row's rate, from row 69's gains.
+Table timeATable(int type)
+{
+    const int columns = type == 0 ? 28 : 26;
+    auto t = table(type, "time_a", "TimeA", ElementType::kInt16, columns,
+        std::string(kArrayTypes[type])
+            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear\n"
+              "(plate) or sqrt(R / 69) of the way (hall, room); room and plate take the hall's first 26\n"
+              "entries.");
+    const Row first(kHallTimeA0.begin(), kHallTimeA0.begin() + columns);
+    const Row last(kHallTimeA69.begin(), kHallTimeA69.begin() + columns);
+    const Row left = neutralTaps(type, false), right = neutralTaps(type, true);
+    // The delay of each entry's tap at the neutral size, seconds.
+    auto delayOf = [&](int e) {
+        if (e == 0 || e == 13)
+            return 0.0;
+        if (e < 13)
+            return left[size_t(e + 3)] * 1e-5;
+        if (e < 26)
+            return right[size_t(e - 10)] * 1e-5;
+        return (e == 26 ? left[16] : right[16]) * 1e-5;
+    };
+    const double longest = targetSeconds(type, 69);
+    for (int r = 0; r < 70; ++r) {
+        if (r == 0 || r == 69) {
+            addRow(t, r == 0 ? first : last);
+            continue;
+        }
+        Row row = last;
+        const double time = targetSeconds(type, r);
+        // Where the tap line carries the decay, its taps into the loops fall silent as row 0's.
+        const double share = 1.0 - sideGains(type, r, false).combShare;
+        for (int e = 0; e < columns; ++e)
+            if (first[size_t(e)] != last[size_t(e)])
+                row[size_t(e)] = share * last[size_t(e)]
+                    * std::pow(10.0, -3.0 * delayOf(e) * (1.0 / time - 1.0 / longest));
+        addRow(t, row);
+    }
+    return t;
+}
+
 Table timeBTable(int type)
 {
     auto t = table(type, "time_b", "TimeB", ElementType::kInt16, 22,
         std::string(kArrayTypes[type])
             + " early and loop all-pass coefficients and tap-line feedback (Q15) of Reverb Time 0..69. None\n"
               "known: set so that the program decays in the row's time at the neutral Room Size.");
-    const int neutral = type == 0 ? 30 : type == 1 ? 19 : 15;
-    const Row lines = delayRowOf(type, neutral);
     const bool plate = type == 2;
-    // The least loss a loop pass may have (dB): above the largest low-shelf boost.
-    const double leastLoss = type == 0 ? 3.0 : 2.0;
     auto q15 = [](double v) { return std::round(v * 32768.0); };
-    // One side: its loop lines (outer, inner B holding A, inner C), early line and tap line.
-    struct Side {
-        double outer, b, a, c, early, tap;
-        double sign; // the right side's elements mirror the left's
-    };
-    const Row left = earlyRowOf(type, false, neutral);
-    const Row right = earlyRowOf(type, true, neutral);
-    const Side sides[2] = {
-        { lines[5] * 1e-5, lines[6] * 1e-5, lines[7] * 1e-5, lines[8] * 1e-5, lines[3] * 1e-5, left[9] * 1e-5,
-            1.0 },
-        { lines[14] * 1e-5, lines[15] * 1e-5, lines[16] * 1e-5, lines[17] * 1e-5, lines[12] * 1e-5,
-            right[9] * 1e-5, -1.0 },
-    };
-    const double earlyMost = std::sqrt(1.0 - 2.0 * 13107.0 / 32768.0);
-    const double toward = type == 0 ? kHallToward : type == 1 ? kRoomToward : kPlateToward;
     for (int r = 0; r < 70; ++r) {
-        const double time
-            = reverbTimeSeconds(r) * (type == 0 && reverbTimeSeconds(r) > 20.0 ? kHallLongToward : toward);
-        const double loopTime = time * kLoopToward[type];
         int16_t cells[2][11] = {};
         for (int k = 0; k < 2; ++k) {
-            const Side& sd = sides[k];
-            const double early = allPassGain(sd.early, 0.0, time / 3, earlyMost);
-            double a, b, c, outer, feedback, direct;
-            // The loop's length a pass, between its mean (every element's line once) and its
-            // slowest tones' (each element holding them for d (1 + g) / (1 - g)).
-            const auto passOf = [&](double ga, double gb, double gc) {
-                const double mean = sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c);
-                const double slowest = sd.outer + slowestPass(sd.b + slowestPass(sd.a, ga), gb)
-                    + (plate ? 0.0 : slowestPass(sd.c, gc));
-                return mean + kSlow * (slowest - mean);
-            };
-            if (60.0 * (sd.outer + sd.b + sd.a + (plate ? 0.0 : sd.c)) / time <= kMostLoss[type]) {
-                // The loop carries the decay.
-                const double inner = loopTime * kInnerShare[type];
-                a = std::min(gainFor(sd.a, inner), kInnerMost[type][0]);
-                b = std::min(gainFor(sd.b + sd.a, inner), kInnerMost[type][1]);
-                c = plate ? 0.0 : std::min(gainFor(sd.c, inner), kInnerMost[type][2]);
-                const double loss = 60.0 * passOf(a, b, c) / loopTime;
-                const double least = std::max(loss, leastLoss);
-                outer = std::pow(10.0, -least / 20.0);
-                feedback = least > loss ? std::min(gainFor(sd.tap, time), 0.995)
-                                        : std::min(gainFor(sd.tap, time / 4), kTapMost);
-                direct = outer; // an exact all-pass
-            } else {
-                // Too long a loop for the time: the tap line carries it, the loop decays in
-                // T / 2 and the output starts with the loop's input.
-                a = allPassGain(sd.a, 0.0, time / 3, 0.5);
-                b = allPassGain(sd.b, slowestPass(sd.a, a), time / 3, 0.45);
-                c = plate ? 0.0 : allPassGain(sd.c, 0.0, time / 3, 0.55);
-                const double loop
-                    = sd.outer + slowestPass(sd.b + slowestPass(sd.a, a), b) + slowestPass(sd.c, c);
-                outer = std::min(gainFor(loop, time / 2), type == 0 ? 0.75 : 0.85);
-                feedback = std::min(gainFor(sd.tap, time), 0.995);
-                const double q = gainFor(sd.outer + sd.b + sd.a + sd.c, time);
-                const double p = q - outer;
-                direct = std::max(outer, std::min(1.0, (-p + std::sqrt(p * p + 4.0)) / 2.0));
-            }
-            const double e = q15(early / 2.0);
-            const double o = q15(outer / 2.0);
-            const double od = std::min(q15(direct / 2.0), 16384.0);
-            const double qb = q15(b / 2.0) * sd.sign;
-            const double qa = q15(a / 2.0) * sd.sign;
-            const double qc = q15(c / 2.0) * sd.sign;
+            const SideGains g = sideGains(type, r, k == 1);
+            const double sign = k == 1 ? -1.0 : 1.0; // the right side's elements mirror the left's
+            const double e = q15(g.early / 2.0);
+            const double o = q15(g.outer / 2.0);
+            const double od = std::min(q15(g.direct / 2.0), 16384.0);
+            const double qb = q15(g.b / 2.0) * sign;
+            const double qa = q15(g.a / 2.0) * sign;
+            const double qc = q15(g.c / 2.0) * sign;
             const int16_t row[11] = {
                 int16_t(-e), int16_t(e), // early element
                 int16_t(od), int16_t(-o), // outer element: direct share, loop gain
                 int16_t(-qb), int16_t(qb), // inner element of the outer line
                 int16_t(qa), int16_t(-qa), // the element nested in it
                 int16_t(plate ? 16384 : -qc), int16_t(plate ? 0 : qc), // last element
-                int16_t(std::min(q15(feedback), 32767.0)), // tap-line feedback
+                int16_t(std::min(q15(g.feedback), 32767.0)), // tap-line feedback
             };
             std::copy(row, row + 11, cells[k]);
         }

@@ -5,7 +5,11 @@
 #include <complex>
 #include <numbers>
 
+#include "reverb/CEmuSReverb.h"
 #include "reverb/CFxSReverb.h"
+#include "reverb/ReverbDisplayModel.h"
+#include "reverb/ReverbParameters.h"
+#include "reverb/ReverbTexts.h"
 
 namespace qb::test {
 namespace {
@@ -131,14 +135,14 @@ int32_t neutralRoomSize(reverb::ReverbType type)
 }
 
 std::array<int32_t, 11> measurementSteps(
-    reverb::ReverbType type, int32_t reverbTime, int32_t highRatio, int32_t lowRatio)
+    reverb::ReverbType type, int32_t reverbTime, int32_t roomSize, int32_t highRatio, int32_t lowRatio)
 {
     using namespace reverb;
     std::array<int32_t, 11> s {};
     s[kStepReverbTime] = reverbTime;
     s[kStepInitialDelay] = 0;
     s[kStepDecay] = 32;
-    s[kStepRoomSize] = neutralRoomSize(type);
+    s[kStepRoomSize] = roomSize < 0 ? neutralRoomSize(type) : roomSize;
     s[kStepDiffusion] = 10;
     s[kStepHpf] = 0;
     s[kStepLpf] = 60;
@@ -149,7 +153,42 @@ std::array<int32_t, 11> measurementSteps(
     return s;
 }
 
-double t30FromEnergies(const std::vector<double>& energies, double windowSeconds)
+std::vector<double> programImpulseResponse(reverb::ReverbType type, const std::array<int32_t, 11>& steps,
+    int32_t rate, double untilDb, double mostSeconds)
+{
+    reverb::CEmuSReverb emulation;
+    reverb::CFxSReverb calculator(&emulation, type);
+    calculator.setSampleRate(rate);
+    for (size_t i = 0; i < steps.size(); ++i)
+        calculator.setValue(int32_t(i), uint16_t(steps[i]));
+    const size_t block = size_t(rate / 100);
+    const size_t most = size_t(mostSeconds * 100.0);
+    const double below = std::pow(10.0, -untilDb / 10.0);
+    std::vector<double> in(2 * block, 0.0), out(2 * block);
+    std::vector<double> response, energy;
+    double loudest = 0.0;
+    for (size_t k = 0; k < most; ++k) {
+        in[0] = in[1] = k == 0 ? 1.0 : 0.0;
+        calculator.process(in.data(), out.data(), int32_t(block));
+        double e = 0.0;
+        for (size_t i = 0; i < block; ++i) {
+            response.push_back(out[2 * i]);
+            e += out[2 * i] * out[2 * i];
+        }
+        energy.push_back(e);
+        if (energy.size() >= 10) {
+            double recent = 0.0;
+            for (size_t j = energy.size() - 10; j < energy.size(); ++j)
+                recent += energy[j];
+            loudest = std::max(loudest, recent);
+            if (recent < loudest * below)
+                break;
+        }
+    }
+    return response;
+}
+
+double decayFitSeconds(const std::vector<double>& energies, double windowSeconds, double fromDb, double toDb)
 {
     std::vector<double> curve(energies.size());
     double sum = 0.0;
@@ -162,9 +201,9 @@ double t30FromEnergies(const std::vector<double>& energies, double windowSeconds
     std::vector<double> x, y;
     for (size_t k = 0; k < curve.size(); ++k) {
         const double db = 10.0 * std::log10(curve[k] / sum);
-        if (db > -5.0)
+        if (db > fromDb)
             continue;
-        if (db < -35.0)
+        if (db < toDb)
             break;
         x.push_back(double(k) * windowSeconds);
         y.push_back(db);
@@ -173,6 +212,43 @@ double t30FromEnergies(const std::vector<double>& energies, double windowSeconds
         return NAN;
     const double slope = fitLine(x, y).first;
     return slope < 0.0 ? -60.0 / slope : NAN;
+}
+
+double t30FromEnergies(const std::vector<double>& energies, double windowSeconds)
+{
+    return decayFitSeconds(energies, windowSeconds, -5.0, -35.0);
+}
+
+std::vector<double> windowEnergies(const std::vector<double>& response, size_t window)
+{
+    return windowEnergies(response, 0, window);
+}
+
+double graphT30Seconds(reverb::ReverbType type, const std::array<int32_t, 11>& steps)
+{
+    reverb::ReverbDisplayModel model;
+    model.setType(type);
+    for (int32_t i = 0; i < reverb::kParamBypass; ++i)
+        model.setStep(i, steps[size_t(i)]);
+    std::vector<double> energy;
+    const double top = model.level(1, model.attackMs());
+    for (double t = 0.0;; t += 10.0) {
+        const double db = model.level(1, t + 5.0);
+        energy.push_back(std::pow(10.0, db / 10.0));
+        if (t > model.attackMs() && db < top - 80.0)
+            break;
+    }
+    return t30FromEnergies(energy, 0.01);
+}
+
+double graphBandSeconds(reverb::ReverbType type, const std::array<int32_t, 11>& steps, double hz)
+{
+    reverb::ReverbDisplayModel model;
+    model.setType(type);
+    for (int32_t i = 0; i < reverb::kParamBypass; ++i)
+        model.setStep(i, steps[size_t(i)]);
+    return model.reverbTimeFactor(hz)
+        * reverb::reverbTimeSeconds(type, steps[reverb::kStepRoomSize], steps[reverb::kStepReverbTime]);
 }
 
 double t30Seconds(const std::vector<double>& response, double rate)

@@ -4,6 +4,7 @@
 // Responses are one channel of samples at a rate, the impulse at sample 0.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -15,15 +16,33 @@ namespace qb::test {
 // The Room Size at which a type's shown time is its base time.
 int32_t neutralRoomSize(reverb::ReverbType type);
 // Steps 0..10 with nothing but the program's decay shaping the tail: no initial delay, full
-// diffusion, open filters, wet only, Low Freq 800 Hz as the presets have it, at the neutral
-// Room Size.
-std::array<int32_t, 11> measurementSteps(
-    reverb::ReverbType type, int32_t reverbTime, int32_t highRatio = 10, int32_t lowRatio = 10);
+// diffusion, open filters, wet only, Low Freq 800 Hz as the presets have it, at the Room Size
+// (the neutral one when negative).
+std::array<int32_t, 11> measurementSteps(reverb::ReverbType type, int32_t reverbTime, int32_t roomSize = -1,
+    int32_t highRatio = 10, int32_t lowRatio = 10);
 
-// Seconds to fall 60 dB from energies of consecutive windows of windowSeconds each: the
-// straight-line fit of the Schroeder curve between -5 and -35 dB; NaN when it never falls
-// that far.
+// The program's left output for an impulse into both inputs at steps 0..10, from the impulse
+// on: rendered in 10 ms blocks until the last 100 ms lie untilDb below the loudest 100 ms, or
+// for mostSeconds.
+std::vector<double> programImpulseResponse(reverb::ReverbType type, const std::array<int32_t, 11>& steps,
+    int32_t rate, double untilDb, double mostSeconds);
+
+// Seconds to fall 60 dB from energies of consecutive windows of windowSeconds each, at the
+// slope of the straight-line fit of the Schroeder curve between fromDb and toDb; NaN when it
+// never falls that far.
+double decayFitSeconds(const std::vector<double>& energies, double windowSeconds, double fromDb, double toDb);
+// The T30: the fit between -5 and -35 dB.
 double t30FromEnergies(const std::vector<double>& energies, double windowSeconds);
+// Energies of consecutive windows of `window` samples of a response.
+std::vector<double> windowEnergies(const std::vector<double>& response, std::size_t window);
+
+// The same fit on the editor graph's envelope at the steps: its 1 kHz layer from the initial
+// delay on, as energy in 10 ms windows.
+double graphT30Seconds(reverb::ReverbType type, const std::array<int32_t, 11>& steps);
+
+// What the editor's graph draws for the band around hz at the steps: its factor g(f) times the
+// shown time.
+double graphBandSeconds(reverb::ReverbType type, const std::array<int32_t, 11>& steps, double hz);
 
 // The same over 10 ms windows of a response.
 double t30Seconds(const std::vector<double>& response, double rate);
