@@ -26,12 +26,14 @@ using namespace qb::reverb;
 
 constexpr int32_t kRate = 44100;
 
-// The rows measured at each size: the shortest five, where the tap line carries the decay and
-// the known row 0's lines weigh most, then every fourth and the longest.
-std::vector<int32_t> measuredRows()
+// The rows measured: every one at the neutral size; at the others the shortest five, where the
+// tap line carries the decay and the known row 0's lines weigh most, then every fourth and the
+// longest.
+std::vector<int32_t> measuredRows(ReverbType type, int32_t roomSize)
 {
     std::vector<int32_t> rows = { 0, 1, 2, 3, 4 };
-    for (int32_t row = 8; row < kReverbTimeSteps; row += 4)
+    const bool every = roomSize == neutralRoomSize(type);
+    for (int32_t row = every ? 5 : 8; row < kReverbTimeSteps - 1; row += every ? 1 : 4)
         rows.push_back(row);
     rows.push_back(kReverbTimeSteps - 1);
     return rows;
@@ -86,7 +88,7 @@ TEST_P(ProgramDecay, T30FollowsTheShownTimeInOneSlopeAndTheGraph)
 {
     const SizeCase& c = GetParam();
     const bool print = std::getenv("QB_PRINT_DECAY") != nullptr;
-    for (const int32_t row : measuredRows()) {
+    for (const int32_t row : measuredRows(c.type, c.roomSize)) {
         const std::array<int32_t, 11> steps = measurementSteps(c.type, row, c.roomSize);
         const double shown = reverbTimeSeconds(c.type, c.roomSize, row);
         // Rendered until it is 60 dB below its loudest 100 ms, so the late part is all there.
