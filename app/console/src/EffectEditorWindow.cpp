@@ -14,6 +14,7 @@
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "device/DeviceConstants.h"
+#include "memapi/model/ParamAddress.h"
 #include "osal/ObjectFolder.h"
 #include "osal/TrustedPath.h"
 #include "sdk/base/IPtr.h"
@@ -52,7 +53,6 @@ namespace qb::app {
 namespace {
 
 constexpr int kNoPosition = INT_MAX;
-constexpr int kReverbTypeAddress = 50; // FxRevType, channel 0
 constexpr int kStripCount = 4;
 const char* const kReverbFolders[] = { "LUM-Q Hall", "LUM-Q Room", "LUM-Q Plate" };
 const QString kPresetFilter = QStringLiteral("Preset File (*.vstpreset)");
@@ -281,9 +281,9 @@ EffectEditorWindow::EffectEditorWindow(SetupData* setup, IQBMemAPI* api, bool re
         int passed = ch;
         channel_ = 0;
         if (api_) {
-            api_->addObserver(kReverbTypeAddress, 0, observer_.get());
+            api_->addObserver(mem::FxRevType, 0, observer_.get());
             int32_t value = 0;
-            if (SUCCEEDED(api_->getValue(kReverbTypeAddress, 0, &value, 0)))
+            if (SUCCEEDED(api_->getValue(mem::FxRevType, 0, &value, 0)))
                 setReverbType(value);
             QSignalBlocker block(chCombo_);
             chCombo_->addItem(QString(), false, passed);
@@ -328,7 +328,7 @@ EffectEditorWindow::~EffectEditorWindow()
     presetScanner_.reset();
     if (api_) {
         if (reverb_) {
-            api_->removeObserver(kReverbTypeAddress, 0, observer_.get());
+            api_->removeObserver(mem::FxRevType, 0, observer_.get());
         } else {
             for (int s = 0; s < kStripCount; ++s)
                 for (int address : channelAddresses(kind_))
@@ -583,7 +583,7 @@ void EffectEditorWindow::customEvent(QEvent* event)
     if (event->type() != eventType(kFxEvent))
         return EffectWindow::customEvent(event);
     auto* fx = static_cast<FxEvent*>(event);
-    if (fx->address() == kReverbTypeAddress) {
+    if (fx->address() == mem::FxRevType) {
         setReverbType(fx->value());
         return;
     }

@@ -2,15 +2,12 @@
 
 #include "app/console/EffectEditorWindow.h"
 #include "app/core/SetupData.h"
+#include "memapi/model/ParamAddress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 
 namespace qb::app {
-
-namespace {
-constexpr uint16_t kReverbTypeAddress = 50; // FxRevType, channel 0
-}
 
 MasterEffectManager::MasterEffectManager(SetupData* setup)
     : setup_(setup)
@@ -29,7 +26,7 @@ void MasterEffectManager::openWindow(int ch, int state)
         }
         IQBMemAPI* api = setup_ ? setup_->memApi() : nullptr;
         int32_t type = 0;
-        if (!api || FAILED(api->getValue(kReverbTypeAddress, 0, &type, 0)))
+        if (!api || FAILED(api->getValue(mem::FxRevType, 0, &type, 0)))
             type = 0;
         QRect rect;
         if (auto* parent = setup_ ? qobject_cast<QWidget*>(setup_->parent()) : nullptr) {

@@ -6,7 +6,7 @@ namespace qb::app {
 
 namespace {
 
-FileDialogs::Runner& runner()
+FileDialogs::Runner& dialogRunner()
 {
     static FileDialogs::Runner r;
     return r;
@@ -14,8 +14,8 @@ FileDialogs::Runner& runner()
 
 QString run(const FileDialogRequest& request)
 {
-    if (runner())
-        return runner()(request);
+    if (dialogRunner())
+        return dialogRunner()(request);
     if (request.save)
         return QFileDialog::getSaveFileName(request.parent, request.title, request.start, request.filter,
             nullptr, QFileDialog::DontConfirmOverwrite);
@@ -38,7 +38,7 @@ QString FileDialogs::saveFileName(
 
 void FileDialogs::setRunner(Runner r)
 {
-    runner() = std::move(r);
+    dialogRunner() = std::move(r);
 }
 
 } // namespace qb::app

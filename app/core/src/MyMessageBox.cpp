@@ -8,7 +8,7 @@ namespace qb::app {
 
 namespace {
 
-MyMessageBox::Runner& runner()
+MyMessageBox::Runner& boxRunner()
 {
     static MyMessageBox::Runner r;
     return r;
@@ -43,7 +43,7 @@ QMessageBox::StandardButton MyMessageBox::show(QMessageBox::Icon icon, QWidget* 
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     MyMessageBox box(parent, icon, text, buttons, defaultButton);
-    const int result = runner() ? runner()(box) : box.exec();
+    const int result = boxRunner() ? boxRunner()(box) : box.exec();
     if (result == -1)
         return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());
@@ -63,7 +63,7 @@ QMessageBox::StandardButton MyMessageBox::warning(QWidget* parent, const QString
 
 void MyMessageBox::setRunner(Runner r)
 {
-    runner() = std::move(r);
+    boxRunner() = std::move(r);
 }
 
 void MyMessageBox::showEvent(QShowEvent* event)

@@ -10,7 +10,7 @@ namespace {
 
 // Each progress signal updates a dialog on the GUI thread: at most about 50 a second.
 constexpr qint64 kProgressIntervalMs = 20;
-constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qint64 kFtpReadChunk = 64 * 1024;
 
 bool isSafeArgument(const QString& argument)
 {
@@ -330,7 +330,7 @@ void FtpClient::readData(bool all)
     const auto stillReading
         = [&] { return self && data_ && running_ && !finishing_ && step_ != Step::Aborted; };
     while (stillReading() && data_->bytesAvailable() > 0) {
-        const QByteArray chunk = data_->read(kReadChunk);
+        const QByteArray chunk = data_->read(kFtpReadChunk);
         if (chunk.isEmpty())
             break;
         if (current_.command == List) {
@@ -418,7 +418,7 @@ void FtpClient::slotControlConnected()
 void FtpClient::slotControlReadyRead()
 {
     while (control_ && control_->bytesAvailable() > 0) {
-        const QByteArray bytes = control_->read(kReadChunk);
+        const QByteArray bytes = control_->read(kFtpReadChunk);
         QList<FtpReply> replies;
         const bool ok = reader_.feed(bytes.constData(), bytes.size(), replies);
         for (const FtpReply& reply : replies) {

@@ -1,5 +1,7 @@
 #include "extension/core/PValueContainer.h"
 
+#include "HostLinks.h"
+
 namespace qb::extension {
 
 using namespace Kolvarden;
@@ -8,14 +10,6 @@ namespace {
 
 constexpr int32 kFlagVisible = 1;
 constexpr int32 kFlagStepped = 16;
-
-template <class I> IPtr<I> query(FUnknown* object)
-{
-    void* obj = nullptr;
-    if (!object || object->queryInterface(I::iid, &obj) != kResultOk)
-        return {};
-    return IPtr<I>::adopt(static_cast<I*>(obj));
-}
 
 IHostValue* newValue(PValueContainer* container, const TUID kind)
 {

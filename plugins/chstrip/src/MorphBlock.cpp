@@ -1,13 +1,10 @@
 #include "chstrip/MorphBlock.h"
 
+#include "chstrip/ChStripDevice.h"
 #include "chstrip/ChStripMorphTable.h"
 
 namespace qb::chstrip {
 namespace {
-
-constexpr uint16_t kMorphSystemId = 64;
-constexpr uint16_t kMorphSystemName = 65;
-constexpr uint16_t kFirstSlotKind = 66; // MorphCompAttack .. MorphEqPeqGain
 
 uint16_t bigEndian16(const uint8_t* bytes)
 {
@@ -68,7 +65,7 @@ MorphBlockResult buildMorphParameterWrites(
     for (int s = 0; s < kMorphSlots; ++s) {
         const uint8_t* slot = block + kMorphBlockSlotOffset + kMorphBlockSlotSize * s;
         for (int j = 0; j < kMorphColumns; ++j) {
-            out[r++] = { uint16_t(kFirstSlotKind + j), 0, bigEndian16(slot + 2 * j),
+            out[r++] = { uint16_t(kMorphFirstSlotKind + j), 0, bigEndian16(slot + 2 * j),
                 uint16_t(unit * kMorphSlots + s), 0 };
         }
     }

@@ -19,4 +19,7 @@ struct CommandHost {
 // the exit status, 2 for an unknown command.
 int runBundleCommand(const std::string& command, VstModule& module, const CommandHost* host);
 
+// Says why a command failed, on standard error; the exit status 1.
+int fail(const std::string& why);
+
 } // namespace qb::testhost

@@ -73,12 +73,6 @@ std::string number(double v)
     return text;
 }
 
-int fail(const std::string& why)
-{
-    std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
-    return 1;
-}
-
 // The registered memory server, initialized and opened on the device; null when it cannot be
 // made (the reason goes to stderr).
 IQBMemAPI* registeredMemoryServer()
@@ -226,6 +220,12 @@ int editorCommand(int argc, char** argv)
     else if (left != 0)
         status = fail("factory still referenced (" + std::to_string(left) + ") at unload");
     return status;
+}
+
+int fail(const std::string& why)
+{
+    std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
+    return 1;
 }
 
 } // namespace qb::testhost

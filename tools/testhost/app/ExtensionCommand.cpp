@@ -74,12 +74,6 @@ private:
 
 constexpr uint64 kIdlePeriodMs = 10;
 
-int fail(const std::string& why)
-{
-    std::fprintf(stderr, "qb318-testhost: %s\n", why.c_str());
-    return 1;
-}
-
 std::string bundleStem(const std::string& bundle)
 {
     std::filesystem::path p(bundle);

@@ -7,25 +7,25 @@
 
 namespace {
 
-const char* const kOnOff[] = { "Off", "On", nullptr };
+const char* const kLinkedOnOff[] = { "Off", "On", nullptr };
 const char* const kRatios[] = { "1:1", "2:1", "4:1", nullptr };
 
 // Ranges as the device reports them; readFromDevice replaces them once a device is attached.
 const ParameterDescriptor kParams[kLinkedParamCount] = {
     { kParameterContinuous, 0.0f, 120.0f, 0.0f, "Morph", "", standardFormatterSet(1), nullptr, 0, 0 },
-    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "Comp Bypass", "", standardFormatterSet(7), kOnOff, 0, 0 },
+    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "Comp Bypass", "", standardFormatterSet(7), kLinkedOnOff, 0, 0 },
     { kParameterContinuous, 57.0f, 283.0f, 0.0f, "Threshold", "", standardFormatterSet(1), nullptr, 0, 1 },
     { kParameterList, 0.0f, 0.0f, 0.0f, "Ratio", "", standardFormatterSet(7), kRatios, 0, 1 },
-    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "EQ Bypass", "", standardFormatterSet(7), kOnOff, 0, 0 },
+    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "EQ Bypass", "", standardFormatterSet(7), kLinkedOnOff, 0, 0 },
     { kParameterContinuous, 60.0f, 124.0f, 0.0f, "Low Freq", "", standardFormatterSet(1), nullptr, 0, 0 },
-    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kOnOff, kParameterIsBypass,
-        0 },
+    { kParameterOnOff, 0.0f, 1.0f, 0.0f, "Bypass", "", standardFormatterSet(7), kLinkedOnOff,
+        kParameterIsBypass, 0 },
     { kParameterContinuous, 0.0f, 200.0f, 0.0f, "Drive", "", standardFormatterSet(1), nullptr, 0, 0 },
     { kParameterContinuous, 0.0f, 1.0f, 0.0f, "Trim", "", standardFormatterSet(1), nullptr, 0, 0 },
 };
 // Plain values.
-const float kInit[kLinkedParamCount] = { 0, 0, 170, 0, 0, 92, 0, 100, 0.5f };
-const ProgramDescriptor kPrograms[] = { { "Init", kInit } };
+const float kLinkedInit[kLinkedParamCount] = { 0, 0, 170, 0, 0, 92, 0, 100, 0.5f };
+const ProgramDescriptor kPrograms[] = { { "Init", kLinkedInit } };
 
 // The compressor's parameters are grouped in a unit of their own.
 const UnitDescriptor kUnits[] = { { 1, 0, "Compressor" }, { 0, 0, nullptr } };

@@ -86,12 +86,12 @@ constexpr const char* kKnob = "HARNESS_KNOB.png";
 constexpr const char* kLamp = "HARNESS_LAMP.png";
 constexpr const char* kMeter = "HARNESS_METER.png";
 constexpr const char* kAbout = "HARNESS_ABOUT.png";
-constexpr const char* kPage = "HARNESS_PAGE.png";
+constexpr const char* kPageBitmap = "HARNESS_PAGE.png";
 
 OControlDesc pageSwitch()
 {
     return row(OControlDesc::kAnimClickButton, TableDemoEditor::kPageSwitchTag,
-        TableDemoEditor::kPageSwitchX - 20, TableDemoEditor::kPageSwitchY - 10, 40, 20, kPage, 2);
+        TableDemoEditor::kPageSwitchX - 20, TableDemoEditor::kPageSwitchY - 10, 40, 20, kPageBitmap, 2);
 }
 
 } // namespace
