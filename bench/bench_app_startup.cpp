@@ -10,6 +10,7 @@
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 #include "bench/QtBenchMain.h"
 #include "testsupport/IsolatedEnvironment.h"
@@ -51,7 +52,9 @@ void BM_StartUpToInteractiveConsole(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     qb::bench::reportPercentiles(state, ms, "ms");
 }
-BENCHMARK(BM_StartUpToInteractiveConsole)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StartUpToInteractiveConsole)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qb::bench::iterations(30));
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/Once.h"
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/OChannel_StripEffect.h"
 #include "chstrip/OChannel_StripFactory.h"
@@ -87,7 +88,7 @@ void BM_SixStripsOverALargeFolder(benchmark::State& state)
     state.counters["heap_MiB"] = heap / (1024.0 * 1024.0);
     state.counters["listed_per_strip"] = double(listed);
 }
-BENCHMARK(BM_SixStripsOverALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SixStripsOverALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(qb::bench::iterations(3));
 
 struct Instance {
     OChannel_StripFactory factory { false, "/nonexistent/PZBX" };

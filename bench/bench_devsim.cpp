@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void BM_ChangeEchoedToAnotherPort(benchmark::State& state)
     listener.port->setObserver(kUsbObserverRemove, &echoes);
     qb::bench::reportPercentiles(state, micros, "us");
 }
-BENCHMARK(BM_ChangeEchoedToAnotherPort)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_ChangeEchoedToAnotherPort)->Iterations(qb::bench::iterations(2000))->UseRealTime();
 
 void BM_AllDumpMessage(benchmark::State& state)
 {

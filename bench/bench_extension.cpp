@@ -15,6 +15,7 @@
 //    screen is the newest message's.
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 
 #include "ExtensionFixture.h"
@@ -191,7 +192,7 @@ void BM_SetupAndRelease(benchmark::State& state)
         state.counters["live_objects_growth"] = double(g_live.load() - liveAt10);
     }
 }
-BENCHMARK(BM_SetupAndRelease)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupAndRelease)->Iterations(qb::bench::iterations(100))->Unit(benchmark::kMillisecond);
 
 void idleTick(benchmark::State& state, ExtensionSetup setup)
 {
@@ -229,13 +230,13 @@ void BM_IdleTick(benchmark::State& state)
     s.devsimArgs = {};
     idleTick(state, s);
 }
-BENCHMARK(BM_IdleTick)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleTick)->Iterations(qb::bench::iterations(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_IdleTickHostingEffects(benchmark::State& state)
 {
     idleTick(state, withEffects());
 }
-BENCHMARK(BM_IdleTickHostingEffects)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleTickHostingEffects)->Iterations(qb::bench::iterations(5000))->Unit(benchmark::kMicrosecond);
 
 // When the memory server last delivered a meter message, and how many it delivered.
 class MeterClock final : public qb::test::StubUnknown<IMeterObserver> {
@@ -348,7 +349,7 @@ void BM_MeterLag(benchmark::State& state)
     model->Release();
     api->Release();
 }
-BENCHMARK(BM_MeterLag)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeterLag)->Iterations(qb::bench::iterations(40))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // writes that left as a message of their own. The encoder benchmarks give bytes/s.
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 
 #include <algorithm>
@@ -259,14 +260,22 @@ void BM_FaderBurstPaced(benchmark::State& state)
 {
     faderBurst(state, std::chrono::microseconds(1000));
 }
-BENCHMARK(BM_FaderBurstPaced)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaderBurstPaced)
+    ->Arg(1000)
+    ->Iterations(qb::bench::iterations(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // As fast as a client thread can queue: merging has to keep up.
 void BM_FaderBurstFlood(benchmark::State& state)
 {
     faderBurst(state, std::chrono::microseconds(0));
 }
-BENCHMARK(BM_FaderBurstFlood)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaderBurstFlood)
+    ->Arg(20000)
+    ->Iterations(qb::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FaderBurstThroughServerPaced(benchmark::State& state)
 {
@@ -274,7 +283,7 @@ void BM_FaderBurstThroughServerPaced(benchmark::State& state)
 }
 BENCHMARK(BM_FaderBurstThroughServerPaced)
     ->Arg(1000)
-    ->Iterations(2)
+    ->Iterations(qb::bench::iterations(2))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -284,7 +293,7 @@ void BM_FaderBurstThroughServerFlood(benchmark::State& state)
 }
 BENCHMARK(BM_FaderBurstThroughServerFlood)
     ->Arg(20000)
-    ->Iterations(3)
+    ->Iterations(qb::bench::iterations(3))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/Once.h"
 #include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/testsupport/StubObservers.h"
@@ -92,7 +93,7 @@ void BM_ObjectFootprint(benchmark::State& state)
     }
     state.counters["heap_bytes"] = bytes;
 }
-BENCHMARK(BM_ObjectFootprint)->Iterations(20);
+BENCHMARK(BM_ObjectFootprint)->Iterations(qb::bench::iterations(20));
 
 } // namespace
 BENCHMARK_MAIN();

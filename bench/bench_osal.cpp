@@ -2,6 +2,7 @@
 // the time from set() until the waiter runs, and of the overshoot of wait(20).
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 
 #include "osal/CDQEvent.h"
@@ -173,7 +174,12 @@ void BM_WaitOvershoot(benchmark::State& state)
     }
     qb::bench::reportPercentiles(state, samples, "us");
 }
-BENCHMARK(BM_WaitOvershoot)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaitOvershoot)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(qb::bench::iterations(100))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

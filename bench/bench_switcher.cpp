@@ -5,6 +5,7 @@
 // after a hand-over, so both are bounded by about one step plus the pause.
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "bench/Percentiles.h"
 
 #include "osal/CDQSwitcherLow.h"
@@ -82,7 +83,10 @@ void BM_SwitcherHandOver(benchmark::State& state)
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
 }
-BENCHMARK(BM_SwitcherHandOver)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitcherHandOver)
+    ->Iterations(qb::bench::iterations(20))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

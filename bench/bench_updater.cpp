@@ -3,6 +3,7 @@
 // and bytes per second through the signature check of a large installer.
 #include <benchmark/benchmark.h>
 
+#include "bench/Once.h"
 #include "updater/Decompress.h"
 #include "updater/SignatureCheck.h"
 
@@ -73,7 +74,7 @@ void extractLoop(benchmark::State& state, int entries, const QByteArray& data)
 
 void BM_ExtractOneLargeEntry(benchmark::State& state)
 {
-    extractLoop(state, 1, installerLike(64 << 20));
+    extractLoop(state, 1, installerLike(qb::bench::inputSize(64 << 20)));
 }
 BENCHMARK(BM_ExtractOneLargeEntry)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +87,7 @@ BENCHMARK(BM_ExtractManySmallEntries)->Unit(benchmark::kMillisecond);
 void BM_VerifyLargeInstaller(benchmark::State& state)
 {
     QTemporaryDir temp;
-    const QByteArray data = installerLike(128 << 20);
+    const QByteArray data = installerLike(qb::bench::inputSize(128 << 20));
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     bool ok = key != nullptr;
     // Sign as the maker does, and install the public key.

@@ -29,6 +29,20 @@ macro(qb_setup_flavour)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   endif()
+  # Most of a source's compile time is parsing the same Qt and standard headers: the builds
+  # that only run tests compile a target's sources eight at a time as one. The Release build
+  # compiles each alone, so that a source that lacks an include, and each header included
+  # first (qb_check_headers), still fails there.
+  if(QB_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a source included into the batch for a header and warns of its anonymous
+    # types; the Release build, which compiles each source alone, keeps the warning for
+    # headers.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(qb_config INTERFACE -Wno-subobject-linkage)
+    endif()
+  endif()
   # lld links the many test programs several times faster than the default linker.
   find_program(QB_LLD ld.lld)
   if(QB_LLD)
@@ -51,6 +65,7 @@ macro(qb_setup_flavour)
   message(STATUS "QB318: C++${CMAKE_CXX_STANDARD}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}, "
                  "build type ${CMAKE_BUILD_TYPE}, sanitizers '${QB_SANITIZE}', fuzz ${QB_FUZZ}, "
                  "tsan-only ${QB_TSAN_ONLY}, benchmarks ${QB_BUILD_BENCH}, header checks ${QB_HEADER_CHECKS}, "
+                 "unity build ${QB_UNITY_BUILD}, "
                  "test cases apart ${QB_TEST_CASES_APART}, "
                  "ccache '${QB_CCACHE}', linker '${QB_LLD}'")
   message(STATUS "QB318: flags ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${qb_type}} ${qb_options} ${qb_config_options}")
@@ -176,8 +191,9 @@ endfunction()
 
 # qb_add_fuzzer(NAME n SOURCES ... [LIBS ...] [SEEDS dir] [DICT file])
 # In the fuzz build: a libFuzzer binary, run by scripts/run-fuzzers for a bounded time.
-# In the full build: the same entry point replayed over the seeds as a unit test, so the
-# target keeps compiling and its seeds stay clean under ASan/UBSan.
+# In the ASan build: the same entry point replayed over the seeds as a unit test, so the
+# target keeps compiling and its seeds stay clean under ASan/UBSan. A build without the
+# sanitizers would only see a crash, which the ASan build sees first.
 function(qb_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;SEEDS;DICT" "SOURCES;LIBS" ${ARGN})
   if(QB_TSAN_ONLY)
@@ -189,7 +205,7 @@ function(qb_add_fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     add_dependencies(qb_fuzzers ${F_NAME})
     set_property(GLOBAL APPEND PROPERTY QB_FUZZERS "${F_NAME}|$<TARGET_FILE:${F_NAME}>|${F_SEEDS}|${F_DICT}")
-  elseif(QB_TESTS)
+  elseif(QB_TESTS AND QB_SANITIZE STREQUAL "address")
     add_executable(${F_NAME}_replay ${F_SOURCES} ${QB_CMAKE_DIR}/fuzz_replay_main.cpp)
     set_target_properties(${F_NAME}_replay PROPERTIES QB_TEST TRUE)
     target_link_libraries(${F_NAME}_replay PRIVATE qb::config ${F_LIBS})
@@ -204,8 +220,8 @@ endfunction()
 
 # qb_add_bench(NAME n SOURCES ... [LIBS ...] [DEFINES ...] [DEPENDS ...]): a Google Benchmark
 # binary, built in Release-like full builds only. ctest runs it once as bench.<n> (label
-# bench) with a minimal time, so that one that crashes or reports an error is seen; its
-# figures then mean nothing.
+# bench) with a minimal time and QB_BENCH_ONCE set (bench/Once.h: one iteration, small
+# inputs), so that one that crashes or reports an error is seen; its figures then mean nothing.
 function(qb_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;DEFINES;DEPENDS" ${ARGN})
   qb_is_full_build(full)
@@ -222,7 +238,8 @@ function(qb_add_bench)
   endif()
   if(QB_TESTS)
     add_test(NAME bench.${B_NAME} COMMAND ${B_NAME} --benchmark_min_time=0.001)
-    set_tests_properties(bench.${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+    set_tests_properties(bench.${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+      ENVIRONMENT QB_BENCH_ONCE=1)
   endif()
 endfunction()
 
@@ -287,6 +304,7 @@ function(qb_finish)
     string(REPLACE ";" "\n" lines "${fuzzers}")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")
   endif()
+  qb_make_header_checks()
   qb_check_every_header_checked()
 endfunction()
 
@@ -317,35 +335,115 @@ function(qb_check_every_header_checked)
   endif()
 endfunction()
 
-# qb_check_headers(NAME n HEADERS h... LIBS ...): compiles each public header alone (in
-# full builds with QB_HEADER_CHECKS), so every header stays self-sufficient. One build that
-# runs the tests checks them; the others need not compile them again.
+# qb_check_headers(NAME n HEADERS h... LIBS ...): every public header must compile alone (in
+# full builds with QB_HEADER_CHECKS), so every header stays self-sufficient. A header that a
+# source of the build includes before anything else is compiled alone there already; the rest
+# compile alone in the object library n, made once every target is known (qb_finish).
 function(qb_check_headers)
   cmake_parse_arguments(H "" "NAME" "HEADERS;LIBS" ${ARGN})
   qb_is_full_build(full)
   if(NOT full OR NOT QB_HEADER_CHECKS)
     return()
   endif()
-  set(sources)
+  set(headers)
   foreach(h IN LISTS H_HEADERS)
     get_filename_component(abs ${h} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY QB_CHECKED_HEADERS ${abs})
+    list(APPEND headers ${abs})
   endforeach()
-  foreach(h IN LISTS H_HEADERS)
-    # Names and text the same in every clone, so that the compiler cache serves a fresh
-    # clone too: nothing in them may hold the clone's own folder.
-    get_filename_component(abs ${h} ABSOLUTE)
-    file(RELATIVE_PATH from_source ${CMAKE_CURRENT_SOURCE_DIR} ${abs})
-    string(MAKE_C_IDENTIFIER ${from_source} id)
-    set(src ${CMAKE_CURRENT_BINARY_DIR}/${H_NAME}/${id}.cpp)
-    file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR}/${H_NAME} ${abs})
-    file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${rel}\"\n")
-    list(APPEND sources ${src})
+  set_property(GLOBAL APPEND PROPERTY QB_CHECKED_HEADERS ${headers})
+  set_property(GLOBAL APPEND PROPERTY QB_HEADER_CHECKS ${H_NAME})
+  set_property(GLOBAL PROPERTY QB_HEADER_CHECK_${H_NAME}_DIRS ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set_property(GLOBAL PROPERTY QB_HEADER_CHECK_${H_NAME}_HEADERS ${headers})
+  set_property(GLOBAL PROPERTY QB_HEADER_CHECK_${H_NAME}_LIBS ${H_LIBS})
+endfunction()
+
+# qb_headers_included_first(out): the headers that a source of the build includes before
+# anything else, where the source compiles as a file of its own (not in a unity batch).
+function(qb_headers_included_first out)
+  get_property(targets GLOBAL PROPERTY QB_LAYERED_TARGETS)
+  set(first)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY" OR unity OR excluded)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(dirs ${target} INCLUDE_DIRECTORIES)
+    if(NOT dirs)
+      set(dirs)
+    endif()
+    # $<BUILD_INTERFACE:dir> and the like: the folder inside.
+    list(TRANSFORM dirs REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1")
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\$<" OR NOT src MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(src ${src} ABSOLUTE BASE_DIR ${source_dir})
+      if(NOT EXISTS ${src})
+        continue()
+      endif()
+      file(STRINGS ${src} include REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]" LIMIT_COUNT 1)
+      if(NOT include MATCHES "[\"<]([^\">]+)[\">]")
+        continue()
+      endif()
+      set(spelled ${CMAKE_MATCH_1})
+      get_filename_component(src_dir ${src} DIRECTORY)
+      foreach(dir IN LISTS src_dir dirs)
+        if(EXISTS ${dir}/${spelled})
+          get_filename_component(header ${dir}/${spelled} ABSOLUTE)
+          list(APPEND first ${header})
+          break()
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
-  add_library(${H_NAME} OBJECT ${sources})
-  target_link_libraries(${H_NAME} PRIVATE qb::config ${H_LIBS})
-  # Only whether each header compiles alone matters here.
-  target_compile_options(${H_NAME} PRIVATE -O0 -fno-sanitize=all)
+  set(${out} ${first} PARENT_SCOPE)
+endfunction()
+
+# The object libraries of qb_check_headers for the headers no source includes first.
+function(qb_make_header_checks)
+  get_property(checks GLOBAL PROPERTY QB_HEADER_CHECKS)
+  if(NOT checks)
+    return()
+  endif()
+  qb_headers_included_first(first)
+  set(alone 0)
+  set(total 0)
+  foreach(name IN LISTS checks)
+    get_property(dirs GLOBAL PROPERTY QB_HEADER_CHECK_${name}_DIRS)
+    list(GET dirs 0 source_dir)
+    list(GET dirs 1 binary_dir)
+    get_property(headers GLOBAL PROPERTY QB_HEADER_CHECK_${name}_HEADERS)
+    get_property(libs GLOBAL PROPERTY QB_HEADER_CHECK_${name}_LIBS)
+    set(sources)
+    foreach(abs IN LISTS headers)
+      math(EXPR total "${total} + 1")
+      if(abs IN_LIST first)
+        continue()
+      endif()
+      # Names and text the same in every clone, so that the compiler cache serves a fresh
+      # clone too: nothing in them may hold the clone's own folder.
+      file(RELATIVE_PATH from_source ${source_dir} ${abs})
+      string(MAKE_C_IDENTIFIER ${from_source} id)
+      set(src ${binary_dir}/${name}/${id}.cpp)
+      file(RELATIVE_PATH rel ${binary_dir}/${name} ${abs})
+      file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${rel}\"\n")
+      list(APPEND sources ${src})
+    endforeach()
+    if(NOT sources)
+      continue()
+    endif()
+    list(LENGTH sources count)
+    math(EXPR alone "${alone} + ${count}")
+    add_library(${name} OBJECT ${sources})
+    target_link_libraries(${name} PRIVATE qb::config ${libs})
+    # Only whether each header compiles alone matters here.
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
+  endforeach()
+  message(STATUS "QB318: ${total} public headers checked, ${alone} compiled alone, the rest first in a source")
 endfunction()
 
 # qb_check_headers_together(NAME n HEADERS h... LIBS ...): compiles all the headers in one
