@@ -47,6 +47,15 @@ cat "$tmp/out"
 grep -qxF "run: no scene file missing.QB318" "$tmp/out" || fail "the missing scene file was not named"
 grep -q "device simulator" "$tmp/out" && fail "the job started something for a missing scene file"
 
+# A mistyped prefix is an error, not a job that ran what it found.
+status=0
+"$source_dir/scripts/run" --installed "$tmp/prefx" --exit-after-picture >"$tmp/out" 2>&1 || status=$?
+cat "$tmp/out"
+[ "$status" = 2 ] || fail "a prefix without the suite ended the job with status $status"
+grep -qxF "run: no installed suite in $tmp/prefx (no bin/tarnQuil_QB318)" "$tmp/out" \
+  || fail "the wrong prefix was not named"
+grep -q "registered\|device simulator" "$tmp/out" && fail "the job started something for a wrong prefix"
+
 status=0
 "$source_dir/scripts/run" --installed "../prefix" --exit-after-picture --picture window.png >"$tmp/out" 2>&1 \
   || status=$?

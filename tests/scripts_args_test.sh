@@ -15,19 +15,20 @@ done
 cd "$tmp/cwd" || exit 1
 
 failed=0
-for script in run screenshots scenario test setup-deps run-fuzzers; do
-  path=$source_dir/scripts/$script
+for script in scripts/run scripts/screenshots scripts/scenario scripts/test scripts/setup-deps \
+  scripts/run-fuzzers .ci/run; do
+  path=$source_dir/$script
   status=0
   PATH=$tmp/bin "$path" --help >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
   if [ "$status" -ne 0 ] || ! grep -qi '^usage: ' "$tmp/out"; then
-    echo "FAILED: scripts/$script --help: status $status, printed:"
+    echo "FAILED: $script --help: status $status, printed:"
     cat "$tmp/out" "$tmp/err"
     failed=1
   fi
   status=0
   PATH=$tmp/bin "$path" --no-such-option >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
   if [ "$status" -eq 0 ] || ! grep -q -- '--no-such-option' "$tmp/err"; then
-    echo "FAILED: scripts/$script --no-such-option: status $status, did not name the option:"
+    echo "FAILED: $script --no-such-option: status $status, did not name the option:"
     cat "$tmp/out" "$tmp/err"
     failed=1
   fi
