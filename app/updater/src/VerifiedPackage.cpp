@@ -307,4 +307,16 @@ void removeStagedPackage(const QString& folder)
     removeUnused(folder, logOf(folder));
 }
 
+void removeUnusedStagedPackages()
+{
+    const QString base = privateTempFolder();
+    if (base.isEmpty())
+        return;
+    const QStringList logs = QDir(base).entryList({ QStringLiteral("launch-*.log") }, QDir::Files);
+    for (const QString& log : logs) {
+        const QString path = base + u'/' + log;
+        removeUnused(path.chopped(4) + u'/', QFile::encodeName(path));
+    }
+}
+
 } // namespace qb::updater

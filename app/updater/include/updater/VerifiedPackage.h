@@ -11,7 +11,7 @@
 // started from the copy. The copy is in use while anyone holds that lock: the application while
 // it copies and watches, and the program with everything that inherited its output, also after
 // the application is gone. A copy whose log no one holds any more is removed by whoever comes
-// next (removeStagedPackage); one without a log is never touched.
+// next (removeStagedPackage, removeUnusedStagedPackages); one without a log is never touched.
 #pragma once
 
 #include <QByteArray>
@@ -68,7 +68,13 @@ int openStagedOutput(const QString& folder);
 
 // This process is done with a copy made by stagePackage: its hold goes, and the copy with its
 // log too (everything in it, never following a link) unless a program started from it still
-// holds its output. [any-thread]
+// holds its output; removeUnusedStagedPackages removes it once that has ended. [any-thread]
 void removeStagedPackage(const QString& folder);
+
+// Removes every copy of the private folder that no process holds: those of programs that have
+// ended, also when the process that started them was gone before them. A copy still being made
+// or run from, by this process or any other, stays. The application does it at its start.
+// [any-thread]
+void removeUnusedStagedPackages();
 
 } // namespace qb::updater
