@@ -10,6 +10,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StopSignals.h"
+#include "updater/VerifiedPackage.h"
 #include "updater/WidgetUpdatePrompts.h"
 #include "version/Version.h"
 
@@ -181,6 +182,8 @@ int main(int argc, char** argv)
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();
     qb::updater::installUpdaterDialogs();
+    // Private copies of update programs that ended after an earlier run of ours was gone.
+    qb::updater::removeUnusedStagedPackages();
 
     auto window = std::make_unique<qb::app::MainWindow>();
     if (!window->hasServer()) {

@@ -1,9 +1,10 @@
 #include "updater/LaunchContext.h"
 
+#include "updater/UpdaterProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -52,13 +53,12 @@ LaunchContext applicationLaunchContext()
     };
     // An elevated token on the original platform; here the effective user being root.
     context.isAdministrator = [] { return ::geteuid() == 0; };
-    context.startDetached
-        = [](const QString& program, const QStringList& arguments, const QString& workingFolder) {
-              // Only a configured absolute path: never a search of PATH, never a shell.
-              if (!QDir::isAbsolutePath(program))
-                  return false;
-              return QProcess::startDetached(program, arguments, workingFolder);
-          };
+    context.startDetached = [](const QString& program, const QStringList& arguments,
+                                const QString& workingFolder, const QString& stagedCopy) {
+        // Only a configured absolute path: never a search of PATH, never a shell.
+        return QDir::isAbsolutePath(program)
+            && RunningUpdaters::instance().startInstaller(program, arguments, workingFolder, stagedCopy);
+    };
     // Quit closes every top-level window through its close event before the loop ends.
     context.closeApplication = [] {
         if (applicationCloser())

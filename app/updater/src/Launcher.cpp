@@ -224,7 +224,8 @@ void ToolsUpdater::start(const QString& program)
     const bool administrator = context_.isAdministrator && context_.isAdministrator();
     const InstallerCommand command = elevatedCommand(installerCommand(program), administrator);
     if (!context_.startDetached
-        || !context_.startDetached(command.program, command.arguments, QFileInfo(program).absolutePath())) {
+        || !context_.startDetached(
+            command.program, command.arguments, QFileInfo(program).absolutePath(), stagedFolder())) {
         removeStagedPackage(takeStagedFolder());
         // The application stays open: nothing replaces it.
         if (context_.prompts)
@@ -232,7 +233,7 @@ void ToolsUpdater::start(const QString& program)
         report(false);
         return;
     }
-    // The installer replaces this application: its copy stays for it to run from.
+    // The installer replaces this application: its copy is its own to run from.
     takeStagedFolder();
     if (context_.closeApplication)
         context_.closeApplication();

@@ -2,6 +2,8 @@
 
 #include "updater/VerifiedPackage.h"
 
+#include "UniqueFd.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -39,8 +41,10 @@ int openProcessFd(pid_t pid)
 #endif
 }
 
-// Starts program detached from this process's session; 0 or the error number.
-int spawnDetached(const QString& program, const QStringList& arguments, const QString& folder, pid_t& pid)
+// Starts program detached from this process's session, its output and error to output (else to
+// /dev/null); 0 or the error number.
+int spawnDetached(
+    const QString& program, const QStringList& arguments, const QString& folder, int output, pid_t& pid)
 {
     const QByteArray path = QFile::encodeName(program);
     const QByteArray where = QFile::encodeName(folder);
@@ -56,8 +60,15 @@ int spawnDetached(const QString& program, const QStringList& arguments, const QS
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    // Nothing to read from us, and no terminal: its output goes where ours goes.
+    // Nothing to read from us, and no terminal. Its output never goes where ours goes: a reader of
+    // ours that goes away (a pipe to a pager or to tee) would end it at its next line.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, where.constData());
     // Its own session: an interrupt or hang-up of our terminal or process group never reaches it.
     // Signals we block or ignore are its own again.
@@ -80,11 +91,12 @@ int spawnDetached(const QString& program, const QStringList& arguments, const QS
 
 } // namespace
 
-UpdaterProcess::UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone)
+UpdaterProcess::UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone, bool waited)
     : QObject(owner)
     , pid_(pid)
     , pidFd_(openProcessFd(pid))
     , removeWhenDone_(removeWhenDone)
+    , waited_(waited)
 {
     if (pidFd_ >= 0) {
         exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
@@ -101,6 +113,9 @@ UpdaterProcess::~UpdaterProcess()
     delete exitNotifier_;
     if (pidFd_ >= 0)
         ::close(pidFd_);
+    // Our hold on its copy goes; the program's stays until it ends, and a later start removes it.
+    if (!ended_)
+        removeStagedPackage(removeWhenDone_);
 }
 
 void UpdaterProcess::reap()
@@ -119,7 +134,7 @@ void UpdaterProcess::reap()
         exitNotifier_->setEnabled(false);
     if (exitPoll_)
         exitPoll_->stop();
-    // Its private copy is of no use to anyone once it has ended.
+    // Its private copy is of no use once it has ended (unless something it started runs on).
     removeStagedPackage(removeWhenDone_);
     auto* owner = static_cast<RunningUpdaters*>(parent());
     owner->running_.removeOne(this);
@@ -149,23 +164,38 @@ RunningUpdaters::~RunningUpdaters() = default;
 UpdaterProcess* RunningUpdaters::start(const QString& program, const QStringList& arguments,
     const QString& workingFolder, const QString& removeWhenDone, QString* why)
 {
+    return launch(program, arguments, workingFolder, removeWhenDone, why, true);
+}
+
+UpdaterProcess* RunningUpdaters::startInstaller(const QString& program, const QStringList& arguments,
+    const QString& workingFolder, const QString& removeWhenDone, QString* why)
+{
+    return launch(program, arguments, workingFolder, removeWhenDone, why, false);
+}
+
+UpdaterProcess* RunningUpdaters::launch(const QString& program, const QStringList& arguments,
+    const QString& workingFolder, const QString& removeWhenDone, QString* why, bool waited)
+{
     pid_t pid = 0;
-    const int error
-        = QDir::isAbsolutePath(program) ? spawnDetached(program, arguments, workingFolder, pid) : ENOENT;
+    const detail::UniqueFd output(removeWhenDone.isEmpty() ? -1 : openStagedOutput(removeWhenDone));
+    const int error = QDir::isAbsolutePath(program)
+        ? spawnDetached(program, arguments, workingFolder, output.get(), pid)
+        : ENOENT;
     if (error != 0) {
         if (why)
             *why = QString::fromLocal8Bit(std::strerror(error));
         return nullptr;
     }
-    auto* process = new UpdaterProcess(this, pid, removeWhenDone);
-    running_.append(process);
+    auto* process = new UpdaterProcess(this, pid, removeWhenDone, waited);
+    if (waited)
+        running_.append(process);
     return process;
 }
 
 void RunningUpdaters::ended(UpdaterProcess* process)
 {
     process->deleteLater();
-    if (running_.isEmpty())
+    if (process->waited_ && running_.isEmpty())
         QMetaObject::invokeMethod(
             this,
             [this] {

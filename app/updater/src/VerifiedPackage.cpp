@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include <sys/file.h>
 
 namespace qb::updater {
 
@@ -136,6 +140,79 @@ Copied copyEntry(int fromRoot, int toRoot, const PackageEntry& entry, Counter& c
                                                   : copyFile(from.get(), to.get(), leaf, entry, counter);
 }
 
+// The copies this process holds: each copy's folder and its log, open and locked.
+std::mutex gHeldLock;
+std::map<QString, int>& held()
+{
+    static std::map<QString, int> copies;
+    return copies;
+}
+
+QByteArray logOf(const QString& folder)
+{
+    QString path = folder;
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return QFile::encodeName(path + QStringLiteral(".log"));
+}
+
+bool lockWaiting(int fd)
+{
+    int r;
+    do
+        r = ::flock(fd, LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// Opens log and takes its lock when no one holds it: no process has the copy any more.
+bool lockUnused(const QByteArray& log, Fd& lock)
+{
+    lock.reset(::open(log.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st { };
+    return lock.get() >= 0 && ::fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+// The copy's folder first: a log found alone is that of a removal cut short, never of a copy
+// still being made.
+void removeUnused(const QString& folder, const QByteArray& log)
+{
+    Fd lock;
+    if (!lockUnused(log, lock))
+        return;
+    QDir(folder).removeRecursively();
+    ::unlink(log.constData());
+}
+
+// Makes a copy's log in base, locked by hold, and then its folder; the folder, ending in "/", or
+// empty.
+QString makeCopyFolder(const QString& base, Fd& hold)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray log = QFile::encodeName(base + QStringLiteral("/launch-XXXXXX.log"));
+        Fd made(::mkostemps(log.data(), 4, O_APPEND | O_CLOEXEC));
+        if (made.get() < 0)
+            return {};
+        // A start that cleans up may have locked the new log before us and removed it: the
+        // lock is then on a file that no longer has a name. Where the system has no locks, no
+        // one can take it either.
+        struct stat st { };
+        if (lockWaiting(made.get()) && ::fstat(made.get(), &st) == 0 && st.st_nlink == 0)
+            continue;
+        const QByteArray folder = log.chopped(4);
+        if (::mkdir(folder.constData(), 0700) == 0) {
+            hold.reset(made.release());
+            return QFile::decodeName(folder) + u'/';
+        }
+        const int error = errno;
+        ::unlink(log.constData());
+        if (error != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 QString refuse(QString* why, const QString& text, const QString& staged = {})
 {
     if (!staged.isEmpty())
@@ -163,13 +240,17 @@ QString stagePackage(const VerifiedPackage& package, QString* why, const StageMo
     if (package.isEmpty())
         return refuse(why, QCoreApplication::translate("Launcher", "nothing of it was checked"));
     const QString base = privateTempFolder();
-    QByteArray made = QFile::encodeName(base + QStringLiteral("/launch-XXXXXX"));
-    if (base.isEmpty() || !::mkdtemp(made.data()))
+    Fd hold;
+    const QString staged = base.isEmpty() ? QString() : makeCopyFolder(base, hold);
+    if (staged.isEmpty())
         return refuse(why, QCoreApplication::translate("Launcher", "no private folder to start it from"));
-    const QString staged = QFile::decodeName(made) + u'/';
+    {
+        const std::lock_guard<std::mutex> lock(gHeldLock);
+        held()[staged] = hold.release();
+    }
     Fd fromRoot(::open(
         QFile::encodeName(package.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Fd toRoot(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd toRoot(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fromRoot.get() < 0)
         return refuse(why,
             QCoreApplication::translate("Launcher", "its folder %1 is gone")
@@ -201,11 +282,41 @@ QString stagePackage(const VerifiedPackage& package, QString* why, const StageMo
     return staged;
 }
 
+int openStagedOutput(const QString& folder)
+{
+    const std::lock_guard<std::mutex> lock(gHeldLock);
+    const auto copy = held().find(folder);
+    // The same open file as the hold, and so the same lock.
+    return copy == held().end() ? -1 : ::fcntl(copy->second, F_DUPFD_CLOEXEC, 3);
+}
+
 void removeStagedPackage(const QString& folder)
 {
+    if (folder.isEmpty())
+        return;
+    {
+        // Ours goes first: a lock that can be had then is held by no one else.
+        const std::lock_guard<std::mutex> lock(gHeldLock);
+        const auto copy = held().find(folder);
+        if (copy != held().end()) {
+            ::close(copy->second);
+            held().erase(copy);
+        }
+    }
     // Links inside are removed as links.
-    if (!folder.isEmpty())
-        QDir(folder).removeRecursively();
+    removeUnused(folder, logOf(folder));
+}
+
+void removeUnusedStagedPackages()
+{
+    const QString base = privateTempFolder();
+    if (base.isEmpty())
+        return;
+    const QStringList logs = QDir(base).entryList({ QStringLiteral("launch-*.log") }, QDir::Files);
+    for (const QString& log : logs) {
+        const QString path = base + u'/' + log;
+        removeUnused(path.chopped(4) + u'/', QFile::encodeName(path));
+    }
 }
 
 } // namespace qb::updater

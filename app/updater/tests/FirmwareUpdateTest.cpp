@@ -2,22 +2,48 @@
 // started by the firmware launcher, and reaching the simulated device.
 #include "updater/DecompressThread.h"
 #include "updater/Launcher.h"
+#include "updater/PrivateFolder.h"
 #include "updater/SignatureCheck.h"
 
 #include "devsim/testsupport/DevsimProcess.h"
 #include "support/Packages.h"
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/Wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/wait.h>
+
 namespace qb::test {
 namespace {
+
+QStringList privateEntries()
+{
+    return QDir(updater::privateTempFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+}
+
+// Whether a process that is not this one's child has ended: gone, or ended and not yet
+// collected by its new parent (its files closed all the same).
+bool hasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(')');
+    return name < 0 || text.mid(name + 2, 1) == "Z";
+}
 
 class AlwaysContinue : public updater::UpdatePrompts {
 public:
@@ -101,6 +127,63 @@ TEST_F(FirmwareUpdateTest, SignedUpdaterRestartsTheConnectedDevice)
     EXPECT_FALSE(runFirmwareUpdater(launcher));
     ASSERT_TRUE(device.stop(error)) << error;
     EXPECT_FALSE(runFirmwareUpdater(launcher));
+}
+
+// The application killed while the firmware is flashed: the updater runs on from its private
+// copy, which the application's next start leaves alone while the updater runs and removes once
+// it has ended. A copy that another instance, still running, makes meanwhile stays.
+TEST_F(FirmwareUpdateTest, CopyOfAnUpdaterThatOutlivedItsApplicationGoesAtTheNextStart)
+{
+    qb::test::DevsimProcess device(socket_);
+    std::string error;
+    ASSERT_TRUE(device.start(error)) << error;
+    const auto launcher = unpackedPackage();
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    const QString flashing = hold + QStringLiteral(".flashing");
+    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    // Whatever fails below, the flash does not hold on after the test.
+    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    ASSERT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
+
+    ChildProcess application;
+    ASSERT_TRUE(application.start(
+        toolFromEnvironment("QB318_LAUNCH_PROBE").toStdString(), { launcher.first.toStdString() }, {}, error))
+        << error;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (application.running())
+                application.waitExit(0);
+            return QFileInfo::exists(flashing) || !application.running();
+        },
+        60000));
+    ASSERT_TRUE(QFileInfo::exists(flashing)) << "the application ended before the flash";
+    const pid_t flasher = readFile(flashing).trimmed().toInt();
+    ASSERT_GT(flasher, 0);
+    const QStringList copy = privateEntries();
+    ASSERT_FALSE(copy.isEmpty());
+    const int status = application.stop(SIGKILL, 60000);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    // A start while the updater still runs leaves its copy alone.
+    updater::removeUnusedStagedPackages();
+    EXPECT_EQ(privateEntries(), copy);
+    EXPECT_FALSE(hasEnded(flasher));
+    ASSERT_TRUE(writeFile(hold, {}));
+    ASSERT_TRUE(waitUntil([&] { return hasEnded(flasher); }, 60000));
+    const auto info = device.control("info", error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->front().rfind("plugged 1", 0), 0u) << info->front();
+
+    // Another instance, running, is making a copy of its own when the next start comes.
+    const QString making = updater::stagePackage(launcher.second);
+    ASSERT_FALSE(making.isEmpty());
+    QStringList others = privateEntries();
+    for (const QString& entry : copy)
+        others.removeAll(entry);
+    updater::removeUnusedStagedPackages();
+    EXPECT_EQ(privateEntries(), others);
+    updater::removeStagedPackage(making);
+    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
 }
 
 } // namespace

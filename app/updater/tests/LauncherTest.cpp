@@ -120,7 +120,13 @@ protected:
                                                             : QFile::remove(entry.filePath()));
         ASSERT_TRUE(QDir().mkpath(packageFolder()));
     }
-    void TearDown() override { updater::setUpdatePrompts(nullptr); }
+    void TearDown() override
+    {
+        // Copies handed to starts that were only recorded: no program holds them.
+        for (const QString& copy : handedOn_)
+            updater::removeStagedPackage(copy);
+        updater::setUpdatePrompts(nullptr);
+    }
 
     // The application's context with the test's prompts; starts are recorded, and made for real
     // when startForReal is set. Runs as administrator unless told otherwise.
@@ -129,11 +135,15 @@ protected:
         LaunchContext c = updater::applicationLaunchContext();
         c.isAdministrator = [this] { return administrator_; };
         auto realStart = c.startDetached;
-        c.startDetached = [this, realStart, startForReal](
-                              const QString& program, const QStringList& arguments, const QString& folder) {
+        c.startDetached = [this, realStart, startForReal](const QString& program,
+                              const QStringList& arguments, const QString& folder, const QString& copy) {
             starts_.push_back({ program, arguments });
             folders_ << folder;
-            return startForReal ? realStart(program, arguments, folder) : startAnswer_;
+            if (startForReal)
+                return realStart(program, arguments, folder, copy);
+            if (startAnswer_)
+                handedOn_ << copy;
+            return startAnswer_;
         };
         c.closeApplication = [this] { ++closes_; };
         return c;
@@ -212,6 +222,7 @@ protected:
     updater::VerifiedPackage package_;
     std::vector<Start> starts_;
     QStringList folders_;
+    QStringList handedOn_;
     bool administrator_ = true;
     bool startAnswer_ = true;
     int closes_ = 0;
@@ -294,6 +305,10 @@ TEST_F(LauncherTest, FirmwareUpdaterOutlivesItsLauncher)
     EXPECT_EQ(::getsid(pid), pid);
     EXPECT_EQ(
         QFileInfo(QStringLiteral("/proc/%1/fd/0").arg(pid)).symLinkTarget(), QStringLiteral("/dev/null"));
+    // Its output and error: the log beside its copy, never ours.
+    for (const int fd : { 1, 2 })
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget(),
+            ran()->folder + QStringLiteral(".log"));
 
     launcher.reset();
     QCoreApplication::processEvents();
@@ -483,10 +498,12 @@ TEST_P(SwapAfterCopyTest, ChangesNothingThatRunsOrIsRead)
     EXPECT_FALSE(QFileInfo::exists(temp_.file(QStringLiteral("swapped"))));
     EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
     if (!row.firmware) {
-        // The installer ran from the copy, in its folder of the copy.
+        // The installer ran from the copy, in its folder of the copy (gone once it has ended).
         ASSERT_EQ(starts_.size(), 1u);
         ASSERT_EQ(folders_.size(), 1);
-        EXPECT_EQ(QFileInfo(folders_[0]).canonicalFilePath(), ran()->folder);
+        EXPECT_EQ(QFileInfo(updater::privateTempFolder()).canonicalFilePath() + u'/'
+                + QFileInfo(folders_[0]).fileName(),
+            ran()->folder);
         EXPECT_EQ(starts_[0].program, QDir(folders_[0]).filePath(QStringLiteral("fw.exe")));
     }
 }
@@ -726,7 +743,12 @@ TEST_F(LauncherTest, WithoutPromptsNothingStarts)
 
 TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
 {
-    const QString program = script(QStringLiteral("setup.exe"), "exit 0\n");
+    // The installer tells where its output and error go (read in a subshell: a redirection of
+    // its own would be what it saw).
+    const QByteArray outputs = QFile::encodeName(temp_.file(QStringLiteral("outputs")));
+    const QString program = script(QStringLiteral("setup.exe"),
+        "o=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\necho \"$o\" > '" + outputs + ".part' && mv '" + outputs
+            + ".part' '" + outputs + "'\nexit 0\n");
     LaunchContext c = updater::applicationLaunchContext();
     // Root or not, the installer starts unelevated here: the elevation path is in the table above.
     c.isAdministrator = [] { return true; };
@@ -742,8 +764,14 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
-    EXPECT_TRUE(pumpUntil([&] { return ran().has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return ran().has_value(); }));
     EXPECT_TRUE(isStaged(ran()->folder));
+    // Into the log beside its copy, never into ours; the copy and the log go once it has ended.
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(QFile::decodeName(outputs)); }));
+    const QByteArray log = QFile::encodeName(ran()->folder) + ".log\n";
+    EXPECT_EQ(readFile(QFile::decodeName(outputs)).toStdString(), (log + log).toStdString());
+    EXPECT_TRUE(pumpUntil([&] { return privateEntries().isEmpty(); }))
+        << privateEntries().join(u' ').toStdString();
 }
 
 } // namespace

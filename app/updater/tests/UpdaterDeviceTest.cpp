@@ -53,8 +53,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qb::test {
@@ -139,6 +142,60 @@ private:
     int answered_ = 0;
     qint64 longest_ = 0;
     QStringList progressSeen_;
+};
+
+// This process's standard output and error as one pipe, as in `tarnQuil_QB318 2>&1 | tee log`,
+// whose reader can end (Ctrl+C in that terminal ends tee). What this process prints meanwhile
+// is lost rather than ending it: only the programs it starts are under test.
+class OutputThroughPipe {
+public:
+    OutputThroughPipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        reader_ = ends[0];
+        std::fflush(stdout);
+        std::fflush(stderr);
+        savedOut_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        savedErr_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &pipeAction_);
+        if (savedOut_ >= 0 && savedErr_ >= 0) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::dup2(ends[1], STDERR_FILENO);
+        }
+        ::close(ends[1]);
+    }
+    ~OutputThroughPipe()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (const auto& [saved, fd] :
+            { std::pair { savedOut_, STDOUT_FILENO }, std::pair { savedErr_, STDERR_FILENO } })
+            if (saved >= 0) {
+                ::dup2(saved, fd);
+                ::close(saved);
+            }
+        ::sigaction(SIGPIPE, &pipeAction_, nullptr);
+        endReader();
+    }
+    OutputThroughPipe(const OutputThroughPipe&) = delete;
+    OutputThroughPipe& operator=(const OutputThroughPipe&) = delete;
+
+    bool isSet() const { return reader_ >= 0 && savedOut_ >= 0 && savedErr_ >= 0; }
+    void endReader()
+    {
+        if (reader_ >= 0)
+            ::close(std::exchange(reader_, -1));
+    }
+
+private:
+    int reader_ = -1;
+    int savedOut_ = -1;
+    int savedErr_ = -1;
+    struct sigaction pipeAction_ { };
 };
 
 class UpdaterDeviceTest : public SimulatedDeviceTest {
@@ -465,6 +522,57 @@ TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
     EXPECT_TRUE(pumpUntil([&] { return !window_->isVisible(); }));
     EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
     EXPECT_EQ(boxes_.shown().size(), 1u);
+}
+
+// Started as `tarnQuil_QB318 2>&1 | tee log`, then Ctrl+C in that terminal: tee ends while the
+// firmware is flashed. The updater prints its progress on, into the log beside its copy, and
+// the device comes back with its new firmware.
+TEST_F(UpdaterDeviceTest, TheFlashOutlivesTheReaderOfTheApplicationsOutput)
+{
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    const QString flashing = hold + QStringLiteral(".flashing");
+    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    // Whatever fails below, the flash does not hold on after the test.
+    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    std::unique_ptr<DialogAnswerer> answerer;
+    bool redirected = false;
+    bool flashed = false;
+    bool printedOn = false;
+    QString log;
+    QByteArray printed;
+    {
+        // Nothing is said here: this process's output is the pipe.
+        OutputThroughPipe output;
+        redirected = output.isSet();
+        answerer = startUpdate(page, false);
+        flashed = pumpUntil([&] { return QFileInfo::exists(flashing) || finishes_ > 0; }, 6 * kSlowMs)
+            && finishes_ == 0;
+        output.endReader();
+        // The log beside the copy the updater runs in: two more lines there, and at least one
+        // of them came after the reader had gone.
+        const pid_t flasher = readFile(flashing).trimmed().toInt();
+        log = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(flasher)).symLinkTarget() + QStringLiteral(".log");
+        const qsizetype before = readFile(log).count('\n');
+        printedOn
+            = pumpUntil([&] { return readFile(log).count('\n') >= before + 2 || finishes_ > 0; }, 6 * kSlowMs)
+            && finishes_ == 0;
+        printed = readFile(log);
+        writeFile(hold, {});
+        pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs);
+    }
+    ASSERT_TRUE(redirected);
+    EXPECT_TRUE(flashed);
+    EXPECT_TRUE(printedOn) << log.toStdString() << ":\n" << printed.toStdString();
+    EXPECT_TRUE(printed.contains("qb318-fwupdate: writing the firmware")) << printed.toStdString();
+    ASSERT_EQ(finishes_, 1);
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    // Its copy went with it, and the log beside it.
+    EXPECT_FALSE(QFileInfo::exists(log)) << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(log.chopped(4))) << log.toStdString();
 }
 
 // Counts the device's version answers. [receive-thread]

@@ -67,8 +67,11 @@ struct LaunchContext {
         stage;
     std::function<bool()> isAdministrator;
     // Starts program (an absolute path) detached with these arguments in workingFolder, never
-    // through a shell; true when it started.
-    std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)>
+    // through a shell, from stagedCopy (the private copy stage made): true when it started, and
+    // the copy is then the program's (RunningUpdaters::startInstaller); false leaves it the
+    // caller's.
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder,
+        const QString& stagedCopy)>
         startDetached;
     // Closes the application's windows and ends it, after the current event.
     std::function<void()> closeApplication;
@@ -76,7 +79,8 @@ struct LaunchContext {
 
 // The running application's context: the prompts installed at the time, stagePackage for files
 // of the package, the effective user being root as administrator,
-// QProcess::startDetached for absolute paths only, and a posted quit event (or the closer set).
+// RunningUpdaters::startInstaller for absolute paths only, and a posted quit event (or the
+// closer set).
 LaunchContext applicationLaunchContext();
 
 // Test seam: what closing the application does in place of the quit event; empty restores it.

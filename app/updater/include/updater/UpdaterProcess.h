@@ -1,9 +1,12 @@
-// The update programs the application starts and waits for (the firmware updater). A firmware
-// write cut short can leave the device unusable, so such a program is never ended by the
-// application: it runs in a session of its own, with its input from /dev/null and no pipe to the
-// application, so that neither a signal to the application's process group or terminal, nor the
-// end of the launcher that started it, nor the end of the application stops it. The application
-// waits for its end while it runs, and its main window does not close before then.
+// The update programs the application starts and waits for (the firmware updater), and the
+// installers it starts and leaves to run. A firmware write cut short can leave the device
+// unusable, so such a program is never ended by the application: it runs in a session of its
+// own, with its input from /dev/null and its output and error in the log beside its private copy
+// (VerifiedPackage.h), else in /dev/null, never in the application's, so that neither a signal to
+// the application's process group or terminal, nor a reader of the application's output that
+// goes away (a pipe without a reader ends a writer at its next line), nor the end of the launcher
+// that started it, nor the end of the application stops it. The application waits for the end
+// of an update program while it runs, and its main window does not close before then.
 #pragma once
 
 #include <QList>
@@ -34,8 +37,8 @@ Q_SIGNALS:
 
 private:
     friend class RunningUpdaters;
-    UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone);
-    // Leaves a running program running, unwatched.
+    UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone, bool waited);
+    // Leaves a running program running, unwatched, with its private copy.
     ~UpdaterProcess() override;
     void reap();
 
@@ -44,6 +47,7 @@ private:
     QSocketNotifier* exitNotifier_ = nullptr;
     QTimer* exitPoll_ = nullptr; // where the system gives no descriptor for the process
     QString removeWhenDone_;
+    bool waited_;
     bool ended_ = false;
 };
 
@@ -59,21 +63,29 @@ public:
     ~RunningUpdaters() override;
 
     // Starts program (an absolute path, never through a shell) with arguments in workingFolder,
-    // and watches it. removeWhenDone (may be empty) is a private copy (removeStagedPackage) that
-    // goes once the program has ended. Null, with the system's reason in why (optional), when it
-    // did not start; removeWhenDone then stays the caller's.
+    // and watches it. removeWhenDone (may be empty) is a private copy (stagePackage) that the
+    // program runs from: its output and error go to the copy's log, else to /dev/null, and the
+    // copy becomes the program's, removed (removeStagedPackage) once it has ended. Null, with the
+    // system's reason in why (optional), when it did not start; removeWhenDone then stays the
+    // caller's.
     UpdaterProcess* start(const QString& program, const QStringList& arguments, const QString& workingFolder,
         const QString& removeWhenDone = {}, QString* why = nullptr);
+    // The same for an installer, which may wait for the application to end: neither counted nor
+    // waited for by allFinished, only collected at its end.
+    UpdaterProcess* startInstaller(const QString& program, const QStringList& arguments,
+        const QString& workingFolder, const QString& removeWhenDone = {}, QString* why = nullptr);
 
-    // Programs started and not yet ended.
+    // Update programs started and not yet ended; installers do not count.
     int count() const { return static_cast<int>(running_.size()); }
 
 Q_SIGNALS:
-    // The last running program ended; posted after its finished().
+    // The last running update program ended; posted after its finished().
     void allFinished();
 
 private:
     friend class UpdaterProcess;
+    UpdaterProcess* launch(const QString& program, const QStringList& arguments, const QString& workingFolder,
+        const QString& removeWhenDone, QString* why, bool waited);
     void ended(UpdaterProcess* process);
 
     QList<UpdaterProcess*> running_;

@@ -5,6 +5,13 @@
 // as it is copied, never beyond the size it was unpacked with. A file changed after the check is
 // then either refused while it is copied (one that grew at once, before it is read) or changes
 // nothing that runs.
+//
+// Beside each copy lies its log, launch-XXXXXX.log beside launch-XXXXXX/: made first and locked
+// by the process that makes the copy, it becomes the standard output and error of the program
+// started from the copy. The copy is in use while anyone holds that lock: the application while
+// it copies and watches, and the program with everything that inherited its output, also after
+// the application is gone. A copy whose log no one holds any more is removed by whoever comes
+// next (removeStagedPackage, removeUnusedStagedPackages); one without a log is never touched.
 #pragma once
 
 #include <QByteArray>
@@ -47,12 +54,27 @@ struct StageMonitor {
 // Copies every entry of package into a new folder of the private folder: folders made, links
 // made with their target text, files copied from one descriptor each while hashed, each read
 // only when it still has its unpacked size and never beyond it. Returns the new folder, ending
-// in "/", when every entry has its digest; else empty, nothing stays, and why (optional) names
-// the entry that differed or what failed (empty after a cancel). [any-thread]
+// in "/", when every entry has its digest, held by this process until removeStagedPackage; else
+// empty, nothing stays, and why (optional) names the entry that differed or what failed (empty
+// after a cancel). [any-thread]
 QString stagePackage(
     const VerifiedPackage& package, QString* why = nullptr, const StageMonitor& monitor = {});
 
-// Removes a folder made by stagePackage with everything in it, never following a link. [any-thread]
+// A new descriptor of the log of folder, a copy this process holds, open for appending
+// (close-on-exec, above 2, owned by the caller): the standard output and error for the program
+// started from the copy, which then holds the copy while it or anything that inherited the
+// descriptor runs. -1 when this process holds no such copy. [any-thread]
+int openStagedOutput(const QString& folder);
+
+// This process is done with a copy made by stagePackage: its hold goes, and the copy with its
+// log too (everything in it, never following a link) unless a program started from it still
+// holds its output; removeUnusedStagedPackages removes it once that has ended. [any-thread]
 void removeStagedPackage(const QString& folder);
+
+// Removes every copy of the private folder that no process holds: those of programs that have
+// ended, also when the process that started them was gone before them. A copy still being made
+// or run from, by this process or any other, stays. The application does it at its start.
+// [any-thread]
+void removeUnusedStagedPackages();
 
 } // namespace qb::updater
