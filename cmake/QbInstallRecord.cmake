@@ -28,9 +28,7 @@ function(qb_install_record_finish)
     endif()
   endforeach()
   string(STRIP "${servers}" servers)
-  if(TARGET qb318-uninstall)
-    target_compile_definitions(qb318-uninstall PRIVATE "QB_SERVERS=\"${servers}\"")
-  endif()
+  target_compile_definitions(qb318-uninstall PRIVATE "QB_SERVERS=\"${servers}\"")
 
   # Every destination and the folders above it, up to the prefix.
   get_property(destinations GLOBAL PROPERTY QB_INSTALL_DESTINATIONS)

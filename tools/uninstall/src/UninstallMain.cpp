@@ -23,11 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include "uninstall/InstallRecord.h"
 #include "version/Version.h"
 
 extern char** environ;
 
 namespace {
+
+using qb::uninstall::recordComponents;
 
 constexpr char kUsage[]
     = "usage: qb318-uninstall\n"
@@ -92,23 +95,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-// The components of a recorded path (without a folder's trailing "/"); empty when it is no plain
-// path below the prefix: absolute, or with an empty, "." or ".." component.
-std::vector<std::string> components(std::string_view path)
-{
-    std::vector<std::string> parts;
-    for (;;) {
-        const size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        if (part.empty() || part == "." || part == "..")
-            return {};
-        parts.emplace_back(part);
-        if (slash == std::string_view::npos)
-            return parts;
-        path.remove_prefix(slash + 1);
-    }
-}
 
 std::string joined(const std::vector<std::string>& parts, size_t count)
 {
@@ -212,43 +198,6 @@ int spawn(const std::vector<std::string>& arguments, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What the install wrote, as its record lists it.
-struct Record {
-    std::vector<std::vector<std::string>> files;
-    std::vector<std::vector<std::string>> folders;
-    std::vector<std::string> strays; // lines that are no path inside the prefix
-    bool listsSelf = false;
-};
-
-Record parse(const std::string& text, const std::string& recordPath, const std::string& selfPath)
-{
-    Record record;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        const bool folder = line.back() == '/';
-        std::vector<std::string> parts
-            = components(folder ? std::string_view(line).substr(0, line.size() - 1) : line);
-        if (parts.empty())
-            record.strays.push_back(line);
-        else if (folder)
-            record.folders.push_back(std::move(parts));
-        else if (line == selfPath)
-            record.listsSelf = true;
-        else if (line != recordPath)
-            record.files.push_back(std::move(parts));
-    }
-    // The deepest first, so that a folder is empty when its turn comes.
-    std::sort(record.folders.begin(), record.folders.end(), std::greater<>());
-    return record;
-}
-
 // Whether the program `name` of bin/ may run for this install: a file there, not a link, which
 // would run another install's. Says so when it is not; a missing one is passed over quietly.
 bool mayRun(const Fd& bin, const std::string& name)
@@ -286,7 +235,7 @@ private:
     const std::string prefix_;
     const Fd root_;
     const std::string self_; // the program's name in bin/
-    Record record_;
+    qb::uninstall::InstallRecord record_;
     int leftAlone_ = 0;
 };
 
@@ -300,7 +249,7 @@ void Uninstall::leaveAlone(const std::string& path, const std::string& why)
 // that owner alone.
 bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
 {
-    const std::vector<std::string> parts = components(QB_INSTALL_RECORD);
+    const std::vector<std::string> parts = recordComponents(QB_INSTALL_RECORD);
     const std::string path = prefix_ + "/" QB_INSTALL_RECORD;
     Walk folder = walk(root_, parts, parts.size() - 1);
     if (folder.folder.fd() < 0) {
@@ -364,7 +313,7 @@ void Uninstall::unregisterServers(const Fd& bin)
 {
     if (!mayRun(bin, "qb318-regsvr"))
         return;
-    const std::vector<std::string> libdir = components(QB_INSTALL_LIBDIR);
+    const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
     const std::string user = userName(::geteuid());
     for (const std::string& module : words(QB_SERVERS)) {
         std::vector<std::string> parts = libdir;
@@ -469,13 +418,13 @@ int Uninstall::run()
     if (!readRecord(&recordFolder, &text))
         return 1;
     const std::string selfPath = QB_INSTALL_BINDIR "/" + self_;
-    record_ = parse(text, QB_INSTALL_RECORD, selfPath);
-    if (!record_.listsSelf) {
+    record_ = qb::uninstall::parseInstallRecord(text, QB_INSTALL_RECORD, selfPath);
+    if (!record_.listsUninstaller) {
         complain(prefix_ + " holds no install of the suite (" + prefix_ + "/" QB_INSTALL_RECORD " lists no "
             + prefix_ + "/" + selfPath + ")");
         return 1;
     }
-    const std::vector<std::string> binParts = components(QB_INSTALL_BINDIR);
+    const std::vector<std::string> binParts = recordComponents(QB_INSTALL_BINDIR);
     Walk bin = walk(root_, binParts, binParts.size());
     if (bin.folder.fd() < 0) {
         complain("refused: " + prefix_ + "/" + bin.why + "; nothing was removed");
@@ -496,7 +445,7 @@ int Uninstall::run()
     for (const std::vector<std::string>* parts : removable)
         remove(*parts, false);
     // The record and this program last, so that a run that stopped can be repeated.
-    const std::vector<std::string> recordParts = components(QB_INSTALL_RECORD);
+    const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
     ::unlinkat(recordFolder.fd(), recordParts.back().c_str(), 0);
     ::unlinkat(bin.folder.fd(), self_.c_str(), 0);
     for (const std::vector<std::string>& folder : record_.folders)
