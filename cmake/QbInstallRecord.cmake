@@ -5,7 +5,8 @@
 # after every layer's) writes PREFIX/share/qb318/installed-files.txt: every file the install
 # wrote (the manifest's), relative to the prefix so that a moved prefix still uninstalls, and
 # each folder the install made, with a trailing "/". A folder that was there before, another
-# program's in a shared prefix, is not the suite's. qb318-uninstall (bin/) reads it.
+# program's in a shared prefix, is not the suite's. qb318-uninstall (bin/) reads it, and trusts
+# it only while nobody but its owner may write it: the install writes it so, whatever the umask.
 
 set(QB_INSTALL_RECORD ${QB_INSTALL_DATADIR}/installed-files.txt)
 set(QB_INSTALL_FOLDERS_FILE ${CMAKE_BINARY_DIR}/qb_install_folders.txt)
@@ -14,13 +15,10 @@ install(CODE "
   set(QB_RECORD \"${QB_INSTALL_RECORD}\")
   set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
   include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
-# Written by qb_install_record_finish, once the servers are known.
-qb_install(PROGRAMS ${CMAKE_BINARY_DIR}/qb318-uninstall DESTINATION ${QB_INSTALL_BINDIR})
-
-# The uninstaller's text, the folders the install may make, and the rule that writes the record
-# (the last install rule: called after every layer).
+# The servers the uninstaller (tools/uninstall) unregisters, the folders the install may make, and
+# the rule that writes the record (the last install rule: called after every layer).
 function(qb_install_record_finish)
-  # The in-process servers it unregisters: the installed modules that export the entry.
+  # The in-process servers: the installed modules that export the entry.
   get_property(installables GLOBAL PROPERTY QB_INSTALLABLES)
   set(servers "")
   foreach(target IN LISTS installables)
@@ -30,11 +28,7 @@ function(qb_install_record_finish)
     endif()
   endforeach()
   string(STRIP "${servers}" servers)
-  set(QB_SERVERS "${servers}")
-  set(QB_VERSION ${PROJECT_VERSION})
-  configure_file(${QB_CMAKE_DIR}/qb318-uninstall.in ${CMAKE_BINARY_DIR}/qb318-uninstall.in @ONLY)
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/qb318-uninstall INPUT ${CMAKE_BINARY_DIR}/qb318-uninstall.in
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  target_compile_definitions(qb318-uninstall PRIVATE "QB_SERVERS=\"${servers}\"")
 
   # Every destination and the folders above it, up to the prefix.
   get_property(destinations GLOBAL PROPERTY QB_INSTALL_DESTINATIONS)

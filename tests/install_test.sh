@@ -4,13 +4,18 @@
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
 # finds the program and the icon wherever they are, and the application finds its manual beside
 # itself and its effect editors in bin/fx. Then the README's install steps in a private registry
-# store, and its uninstall: nothing of the suite is left, in the prefix or the store, and nothing
-# else there is touched.
+# store, for it and for a second install registered after it, and its uninstall: a record that
+# others may write is refused before anything changes; a folder of the suite's replaced by a link
+# is not followed; the second install keeps its registrations and the versions it recorded; and
+# once both are uninstalled nothing of the suite is left, in the prefixes or the store, and
+# nothing else there is touched.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Where it lies with no link on the way: the registry and the uninstaller name real paths.
+tmp=$(cd "$tmp" && pwd -P)
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -56,11 +61,13 @@ DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/qb318 >"$tmp/instal
   || { cat "$tmp/install.log"; fail "staged install"; }
 diff <(grep -v '/$' "$record") <(grep -v '/$' "$tmp/stage/opt/qb318/share/qb318/installed-files.txt") >&2 \
   || fail "a staged install records other files"
-rm -rf "$tmp/stage"
+# It serves as a second install below.
+second=$tmp/stage/opt/qb318
 
 # Moved after installing: nothing may depend on where it was put.
 mv "$tmp/some" "$tmp/moved"
 prefix=$tmp/moved/prefix
+record=$prefix/share/qb318/installed-files.txt
 
 for program in tarnQuil_QB318 qb318-devsim qb318-regsvr qb318-record-versions qb318-memapi-demo qb318-uninstall; do
   out=$(env -u LD_LIBRARY_PATH "$prefix/bin/$program" --version 2>&1) || fail "$program does not run: $out"
@@ -118,14 +125,74 @@ for module in MemAPI_QB318.so QB318UsbBulk.so; do
 done
 "$prefix/bin/qb318-record-versions" >/dev/null || fail "recording the versions"
 [ -f "$QB318_REGISTRY_DIR/machine.hive" ] || fail "no versions recorded"
+# A second install, registered and recorded after the first: the classes and the versions are
+# now its own.
+for module in MemAPI_QB318.so QB318UsbBulk.so; do
+  "$second/bin/qb318-regsvr" "$second/lib/qb318/$module" >/dev/null || fail "registering the second $module"
+done
+"$second/bin/qb318-record-versions" >/dev/null || fail "recording the second install's versions"
+store_both=$(listing "$QB318_REGISTRY_DIR")
+
 # A file of the user's own in a folder of the suite's: it stays, with its folder.
 printf 'mine' >"$prefix/share/qb318/notes.txt"
+# A folder of the suite's replaced by a link to one outside that holds a file of the recorded
+# name: the uninstall goes through no link, and says what it left.
+mkdir "$tmp/outside"
+printf 'outside' >"$tmp/outside/demo-image.hex"
+rm -r "$prefix/share/qb318/devsim"
+ln -s "$tmp/outside" "$prefix/share/qb318/devsim"
+
+# A record that others may write, or that is not the prefix owner's (root alone can make one
+# here), is refused before anything is done.
+refused() {
+  local before status=0
+  # What a removal would change; the uninstall writes no file.
+  before=$(find "$tmp/moved" -printf '%p %y %m\n' | sort)
+  "$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall took a record $1"; }
+  grep -qF "refused: $record $2" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not say why it refused a record $1"; }
+  diff <(echo "$before") <(find "$tmp/moved" -printf '%p %y %m\n' | sort) >&2 \
+    || fail "the uninstall changed the prefix with a record $1"
+  diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
+    || fail "the uninstall changed the registry store with a record $1"
+}
+for mode in g+w o+w; do
+  chmod "$mode" "$record"
+  refused "writable by others ($mode)" "may be written by others"
+  chmod 644 "$record"
+done
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$record"
+  refused "of another user" "belongs to"
+  chown 0 "$record"
+fi
 
 "$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+[ "$(cat "$tmp/outside/demo-image.hex")" = outside ] || fail "the uninstall removed a file through a link"
+grep -qF "$prefix/share/qb318/devsim/demo-image.hex alone: share/qb318/devsim is a link to $tmp/outside" \
+  "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the file behind the link"; }
+[ -L "$prefix/share/qb318/devsim" ] || fail "the uninstall removed the link, which it did not install"
+# The second install's registrations and versions stay, and the uninstall says whose they are.
+for module in MemAPI_QB318.so QB318UsbBulk.so; do
+  grep -qF "\"$second/lib/qb318/$module\"" "$QB318_REGISTRY_DIR/classes.hive" \
+    || fail "uninstalling the first install unregistered the second's $module"
+  grep -qF "stays registered to $second/lib/qb318/$module" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not say that $module stays the second's"; }
+done
+diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
+  || fail "uninstalling the first install changed the second's registrations or versions"
+grep -qF "the install in $second recorded them" "$tmp/uninstall.log" \
+  || { cat "$tmp/uninstall.log"; fail "the uninstall did not say which install keeps the versions"; }
 [ "$(cat "$prefix/share/qb318/notes.txt")" = mine ] || fail "the uninstall removed a file it did not install"
-[ "$(ls -A "$prefix/share/qb318")" = notes.txt ] || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
-rm "$prefix/share/qb318/notes.txt"
+[ "$(ls -A "$prefix/share/qb318" | tr '\n' ' ')" = "devsim notes.txt " ] \
+  || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
+rm "$prefix/share/qb318/notes.txt" "$prefix/share/qb318/devsim"
 rmdir "$prefix/share/qb318"
 diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
+
+"$second/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "second uninstall"; }
+[ -z "$(ls -A "$second")" ] || fail "the second uninstall left $(ls -A "$second")"
 diff <(echo "$store") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was before"
-echo "install: runs moved, with its desktop entry, icon, manual and effect editors; uninstalled, nothing is left"
+echo "install: runs moved, with its desktop entry, icon, manual and effect editors; a forgeable record" \
+  "refused, no link followed, another install's registrations and versions kept; uninstalled, nothing is left"

@@ -29,21 +29,30 @@ QString registryProblem(LSTATUS status)
         .arg(detail.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(detail));
 }
 
-bool setVersionValue(const char16_t* key, const QString& text, QString* problem)
+// The value beside each version that names the install which recorded it.
+const char16_t kPrefixValue[] = u"prefix";
+
+bool setMachineText(const char16_t* key, const char16_t* value, const QString& text, QString* problem)
 {
-    if (machineString(key, u"version") == text)
-        return true;
     HKEY handle = nullptr;
     LSTATUS status = RegCreateKeyEx(
         HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr);
     if (status == ERROR_SUCCESS) {
-        status = RegSetValueEx(handle, u"version", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.utf16()),
+        status = RegSetValueEx(handle, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.utf16()),
             static_cast<DWORD>((text.size() + 1) * 2));
         RegCloseKey(handle);
     }
     if (status != ERROR_SUCCESS && problem)
         *problem = registryProblem(status);
     return status == ERROR_SUCCESS;
+}
+
+bool setVersionValue(const char16_t* key, const QString& text, const QString& prefix, QString* problem)
+{
+    if (machineString(key, u"version") == text && machineString(key, kPrefixValue) == prefix)
+        return true;
+    return setMachineText(key, u"version", text, problem)
+        && setMachineText(key, kPrefixValue, prefix, problem);
 }
 
 bool isEmptyKey(const std::u16string& key)
@@ -62,13 +71,22 @@ bool isEmptyKey(const std::u16string& key)
     return empty;
 }
 
-// Removes the value, then the keys it leaves empty up to the hive's root: what recording made.
-bool deleteVersionValue(const char16_t* key, QString* problem)
+// Removes the value and its prefix, then the keys they leave empty up to the hive's root: what
+// recording made. A record that names another install stays; its folder goes to *keptFor.
+bool deleteVersionValue(const char16_t* key, const QString& prefix, QStringList* keptFor, QString* problem)
 {
+    const QString owner = machineString(key, kPrefixValue);
+    if (owner != prefix && !(owner.isEmpty() && machineString(key, u"version").isEmpty())) {
+        if (keptFor && !keptFor->contains(owner))
+            keptFor->append(owner);
+        return true;
+    }
     HKEY handle = nullptr;
     LSTATUS status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_WRITE, &handle);
     if (status == ERROR_SUCCESS) {
         status = RegDeleteValue(handle, u"version");
+        if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+            status = RegDeleteValue(handle, kPrefixValue);
         RegCloseKey(handle);
     }
     if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
@@ -126,15 +144,17 @@ QString installedApplicationsVersionText()
     return machineString(kApplicationsKey, u"version");
 }
 
-bool recordInstalledVersions(const QString& driver, const QString& applications, QString* problem)
+bool recordInstalledVersions(
+    const QString& driver, const QString& applications, const QString& prefix, QString* problem)
 {
-    return setVersionValue(kDriverKey, driver, problem)
-        && setVersionValue(kApplicationsKey, applications, problem);
+    return setVersionValue(kDriverKey, driver, prefix, problem)
+        && setVersionValue(kApplicationsKey, applications, prefix, problem);
 }
 
-bool forgetInstalledVersions(QString* problem)
+bool forgetInstalledVersions(const QString& prefix, QStringList* keptFor, QString* problem)
 {
-    return deleteVersionValue(kDriverKey, problem) && deleteVersionValue(kApplicationsKey, problem);
+    return deleteVersionValue(kDriverKey, prefix, keptFor, problem)
+        && deleteVersionValue(kApplicationsKey, prefix, keptFor, problem);
 }
 
 InstalledVersions collectInstalledVersions(const QStringList& firmwareTexts)

@@ -131,9 +131,13 @@ TEST(InstalledVersionsTest, ForgettingKeepsWhatTheRecordDidNotWrite)
     TempRegistry registry;
     setMachineString(u"SOFTWARE\\Orvane\\Other Product", u"version", QStringLiteral("2.0"));
     setMachineString(kApplicationsKey, u"Language", QStringLiteral("ja"));
-    ASSERT_TRUE(updater::recordInstalledVersions(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"), nullptr));
+    const QString prefix = QStringLiteral("/opt/qb318");
+    ASSERT_TRUE(
+        updater::recordInstalledVersions(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"), prefix, nullptr));
     QString problem;
-    ASSERT_TRUE(updater::forgetInstalledVersions(&problem)) << problem.toStdString();
+    QStringList keptFor;
+    ASSERT_TRUE(updater::forgetInstalledVersions(prefix, &keptFor, &problem)) << problem.toStdString();
+    EXPECT_EQ(keptFor, QStringList());
     EXPECT_EQ(updater::installedApplicationsVersionText(), QString());
     std::u16string text;
     EXPECT_EQ(RegGetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Other Product", u"version", text),
@@ -145,6 +149,34 @@ TEST(InstalledVersionsTest, ForgettingKeepsWhatTheRecordDidNotWrite)
     EXPECT_EQ(RegOpenKeyEx(
                   HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Orvane Kolvarden USB Driver", 0, KEY_READ, &driver),
         ERROR_FILE_NOT_FOUND);
+}
+
+// The record is the machine's, one for every install: uninstalling one install leaves what
+// another recorded, the last to record, and says which; and what names no install, which no
+// uninstall can tell for its own.
+TEST(InstalledVersionsTest, ForgettingLeavesAnotherInstallsRecord)
+{
+    TempRegistry registry;
+    const QString first = QStringLiteral("/opt/first"), second = QStringLiteral("/home/someone/qb318");
+    ASSERT_TRUE(
+        updater::recordInstalledVersions(QStringLiteral("1.0.0"), QStringLiteral("1.0.0"), first, nullptr));
+    ASSERT_TRUE(
+        updater::recordInstalledVersions(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"), second, nullptr));
+    QStringList keptFor;
+    ASSERT_TRUE(updater::forgetInstalledVersions(first, &keptFor, nullptr));
+    EXPECT_EQ(keptFor, QStringList { second });
+    EXPECT_EQ(updater::installedDriverVersionText(), QStringLiteral("1.0.1"));
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QStringLiteral("1.0.1"));
+
+    keptFor.clear();
+    ASSERT_TRUE(updater::forgetInstalledVersions(second, &keptFor, nullptr));
+    EXPECT_EQ(keptFor, QStringList());
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QString());
+
+    setMachineString(kApplicationsKey, u"version", QStringLiteral("0.9.0"));
+    ASSERT_TRUE(updater::forgetInstalledVersions(first, &keptFor, nullptr));
+    EXPECT_EQ(keptFor, QStringList { QString() });
+    EXPECT_EQ(updater::installedApplicationsVersionText(), QStringLiteral("0.9.0"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -13,8 +14,10 @@ constexpr char kUsage[]
     = "usage: qb318-record-versions [-u]\n"
       "Records the suite's version as the installed version of the applications package and of\n"
       "the USB driver in the machine's registry store, where the about page's Check for Updates\n"
-      "reads them; -u removes them with the keys they leave empty, and the store's files once it\n"
-      "holds nothing (uninstalling). The store is /etc/qb318 (writing it needs root), or\n"
+      "reads them, with the folder of the install this program lies in (bin/..); -u removes\n"
+      "them with the keys they leave empty, and the store's files once it holds nothing\n"
+      "(uninstalling), but only what this install recorded: what another install recorded\n"
+      "later stays, and -u names it. The store is /etc/qb318 (writing it needs root), or\n"
       "$QB318_REGISTRY_DIR when set. A value already recorded is not written again.\n";
 
 } // namespace
@@ -35,10 +38,16 @@ int main(int argc, char** argv)
         }
         forget = true;
     }
+    // The install this program belongs to, as the record names it; "" when unknown.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    const QString prefix
+        = error ? QString() : QString::fromStdString(self.parent_path().parent_path().string());
     const QString version = QString::fromLatin1(qb::version::text());
     QString problem;
-    bool done = forget ? qb::updater::forgetInstalledVersions(&problem)
-                       : qb::updater::recordInstalledVersions(version, version, &problem);
+    QStringList keptFor;
+    bool done = forget ? qb::updater::forgetInstalledVersions(prefix, &keptFor, &problem)
+                       : qb::updater::recordInstalledVersions(version, version, prefix, &problem);
     const QString hive = QString::fromStdString(RegHiveFilePath(HKEY_LOCAL_MACHINE));
     if (done && forget && RegDeleteEmptyHive(HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) {
         problem = hive + QStringLiteral(": ") + QString::fromStdString(RegLastErrorDetail());
@@ -48,10 +57,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qb318-record-versions: cannot write %s\n", qPrintable(problem));
         return 1;
     }
-    if (forget)
+    if (forget && !keptFor.isEmpty()) {
+        for (const QString& other : keptFor) {
+            const QString who = other.isEmpty() ? QStringLiteral("an install that did not say where it lies")
+                                                : QStringLiteral("the install in ") + other;
+            std::printf(
+                "qb318-record-versions: the installed versions stay recorded in %s: %s recorded them\n",
+                qPrintable(hive), qPrintable(who));
+        }
+    } else if (forget) {
         std::printf("qb318-record-versions: removed the installed versions from %s\n", qPrintable(hive));
-    else
-        std::printf("qb318-record-versions: applications and USB driver %s recorded in %s\n",
-            qb::version::text(), qPrintable(hive));
+    } else {
+        std::printf(
+            "qb318-record-versions: applications and USB driver %s recorded in %s for the install in %s\n",
+            qb::version::text(), qPrintable(hive), qPrintable(prefix));
+    }
     return 0;
 }

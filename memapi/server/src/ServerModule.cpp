@@ -26,5 +26,5 @@ QB_EXPORT HRESULT DllRegisterServer()
 
 QB_EXPORT HRESULT DllUnregisterServer()
 {
-    return ComUnregisterInprocServer(CLSID_MemAPI);
+    return ComUnregisterInprocServer(CLSID_MemAPI, reinterpret_cast<const void*>(&DllUnregisterServer));
 }

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "registry/Registry.h"
+#include "text/Utf.h"
 
 namespace {
+
+thread_local std::string t_unregisterProblem;
 
 std::u16string classKey(REFCLSID clsid)
 {
@@ -77,10 +80,39 @@ HRESULT ComRegisterInprocServer(
     return S_OK;
 }
 
-HRESULT ComUnregisterInprocServer(REFCLSID clsid)
+HRESULT ComUnregisterInprocServer(REFCLSID clsid, const void* addressInModule)
 {
+    t_unregisterProblem.clear();
     const std::u16string key = classKey(clsid);
-    if (key.empty())
+    const std::u16string path = CoModulePathFromAddress(addressInModule);
+    if (key.empty() || path.empty()) {
+        t_unregisterProblem = "the class or the module's path is unknown";
         return SELFREG_E_CLASS;
-    return deleteTree(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+    }
+    const std::string keyText = qb::text::utf16ToUtf8(key);
+    std::u16string named;
+    HKEY probe = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) {
+        t_unregisterProblem = keyText + " is not registered";
+        return SELFREG_E_CLASS;
+    }
+    RegCloseKey(probe);
+    // Another install's copy of the module registered the class last: the class is that one's.
+    if (RegGetString(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), nullptr, named) != ERROR_SUCCESS
+        || named != path) {
+        t_unregisterProblem = keyText + " stays registered to "
+            + (named.empty() ? std::string("no module") : qb::text::utf16ToUtf8(named));
+        return SELFREG_E_CLASS;
+    }
+    if (deleteTree(HKEY_CLASSES_ROOT, key) != ERROR_SUCCESS) {
+        const std::string detail = RegLastErrorDetail();
+        t_unregisterProblem = keyText + " cannot be deleted" + (detail.empty() ? "" : ": " + detail);
+        return SELFREG_E_CLASS;
+    }
+    return S_OK;
+}
+
+std::string ComUnregisterProblem()
+{
+    return t_unregisterProblem;
 }

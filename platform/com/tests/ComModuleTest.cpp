@@ -126,6 +126,29 @@ TEST_F(ComModule, RegisteredByItsOwnExportThenCreatedByClassIdFromAnotherProcess
     EXPECT_NE(again.output.find("0x80040201"), std::string::npos) << again.output; // SELFREG_E_CLASS
 }
 
+// Two installs register the same class; the last one's registration is the class's. Unregistering
+// the other install's copy of the module leaves it, and says which module keeps the class.
+TEST_F(ComModule, UnregisteringLeavesTheClassAnotherCopyRegistered)
+{
+    const std::u16string other = u"/opt/other/lib/qb318/ComProbe.so";
+    registerInprocServer(other);
+    const ToolRun unreg = regsvr("-u '" + probePath_ + "'");
+    EXPECT_NE(unreg.exitCode, 0);
+    EXPECT_NE(unreg.output.find("stays registered to /opt/other/lib/qb318/ComProbe.so"), std::string::npos)
+        << unreg.output;
+    std::u16string value;
+    ASSERT_EQ(RegGetString(HKEY_CLASSES_ROOT, (kProbeKey + u"\\InprocServer32").c_str(), nullptr, value),
+        ERROR_SUCCESS);
+    EXPECT_EQ(value, other);
+
+    // Registered again by this copy, the class is this copy's to remove.
+    ASSERT_EQ(regsvr("'" + probePath_ + "'").exitCode, 0);
+    const ToolRun own = regsvr("-u '" + probePath_ + "'");
+    EXPECT_EQ(own.exitCode, 0) << own.output;
+    HKEY left = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, kProbeKey.c_str(), 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(ComModule, ExportsFollowTheServerContract)
 {
     void* module = ::dlopen(probePath_.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 
 #include "com/com.h"
 #include "version/Version.h"
@@ -17,10 +18,12 @@ int main(int argc, char** argv)
     const char* module = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: qb318-regsvr [-u] MODULE.so\n"
-                        "Registers an in-process server module in the user's registry store by calling\n"
-                        "its DllRegisterServer; -u unregisters it (DllUnregisterServer). The store lives\n"
-                        "in $QB318_REGISTRY_DIR, else $XDG_CONFIG_HOME/qb318.\n");
+            std::printf(
+                "usage: qb318-regsvr [-u] MODULE.so\n"
+                "Registers an in-process server module in the user's registry store by calling\n"
+                "its DllRegisterServer; -u unregisters it (DllUnregisterServer), leaving a class that\n"
+                "another copy of the module registered. The store lives in $QB318_REGISTRY_DIR,\n"
+                "else $XDG_CONFIG_HOME/qb318.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "-u") == 0)
@@ -53,7 +56,10 @@ int main(int argc, char** argv)
     }
     const HRESULT hr = entry();
     if (FAILED(hr)) {
-        std::fprintf(stderr, "qb318-regsvr: %s of %s failed: 0x%08X\n", entryName, path, unsigned(hr));
+        // A class that stays registered to another install's copy of the module says so.
+        const std::string problem = unregister ? ComUnregisterProblem() : std::string();
+        std::fprintf(stderr, "qb318-regsvr: %s of %s failed: 0x%08X%s%s%s\n", entryName, path, unsigned(hr),
+            problem.empty() ? "" : " (", problem.c_str(), problem.empty() ? "" : ")");
         return 1;
     }
     std::printf("qb318-regsvr: %s of %s succeeded\n", entryName, path);

@@ -51,5 +51,5 @@ extern "C" HRESULT DllRegisterServer()
 
 extern "C" HRESULT DllUnregisterServer()
 {
-    return ComUnregisterInprocServer(CLSID_UsbBulk);
+    return ComUnregisterInprocServer(CLSID_UsbBulk, reinterpret_cast<const void*>(&DllUnregisterServer));
 }

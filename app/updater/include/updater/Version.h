@@ -38,13 +38,17 @@ std::uint32_t packFirmwareText(const QString& text);
 QString installedDriverVersionText();
 QString installedApplicationsVersionText();
 
-// The installers' side: writes the two values above (a value already as given is not written
-// again). False, with the reason in *problem, when the machine hive cannot be written: it needs
-// root unless QB318_REGISTRY_DIR moves the store.
-bool recordInstalledVersions(const QString& driver, const QString& applications, QString* problem);
-// Removes both values and the keys they leave empty, as an uninstall does; a missing value is no
-// failure.
-bool forgetInstalledVersions(QString* problem);
+// The installers' side: writes the two values above and, beside each, the value "prefix": the
+// folder of the install that recorded it (a record already as given is not written again).
+// False, with the reason in *problem, when the machine hive cannot be written: it needs root
+// unless QB318_REGISTRY_DIR moves the store.
+bool recordInstalledVersions(
+    const QString& driver, const QString& applications, const QString& prefix, QString* problem);
+// Removes both values with their prefix and the keys they leave empty, as an uninstall does, each
+// only while it names the install in `prefix`: the record of another install (the last one that
+// recorded) stays, and *keptFor (when given) receives that install's folder, once, or "" for a
+// record that names none. A missing value is no failure.
+bool forgetInstalledVersions(const QString& prefix, QStringList* keptFor, QString* problem);
 
 // What the update button hands to the update check: slots 0-2 from the firmware texts in list
 // order (at most three), slot 3 the USB driver and slot 4 the applications package from the

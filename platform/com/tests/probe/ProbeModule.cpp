@@ -73,5 +73,5 @@ extern "C" HRESULT DllRegisterServer()
 
 extern "C" HRESULT DllUnregisterServer()
 {
-    return ComUnregisterInprocServer(CLSID_ComProbe);
+    return ComUnregisterInprocServer(CLSID_ComProbe, reinterpret_cast<const void*>(&DllUnregisterServer));
 }
