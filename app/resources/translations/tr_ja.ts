@@ -99,6 +99,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmUpdate</name>
+    <message>
+        <source>The update list offers %1 new items; a list may offer at most %2. It was not used, and nothing was downloaded.</source>
+        <translation>アップデートリストには新しい項目が %1 個ありますが、一つのリストで提供できるのは %2 個までです。このリストは使われず、何もダウンロードされませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>qb::updater::Decompress</name>
     <message>
         <source>Failed to extract.
