@@ -117,6 +117,18 @@ The file %1 is corrupted. Try to download again.</source>
         <source>Could not create directory.</source>
         <translation>フォルダーを作成できませんでした。</translation>
     </message>
+    <message>
+        <source>Failed to extract.
+The file %1 is %2 bytes; a package may have at most %3 bytes.</source>
+        <translation>展開できませんでした。
+ファイル %1 は %2 バイトです。パッケージの大きさは %3 バイトまでです。</translation>
+    </message>
+    <message>
+        <source>Failed to extract.
+In the file %1, %2 is %3 bytes; an entry may have at most %4 bytes.</source>
+        <translation>展開できませんでした。
+ファイル %1 の %2 は %3 バイトです。一つの項目の大きさは %4 バイトまでです。</translation>
+    </message>
 </context>
 <context>
     <name>qb::updater::FirmUpdater</name>
