@@ -99,6 +99,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmUpdate</name>
+    <message>
+        <source>The update list offers %1 new items; a list may offer at most %2. It was not used, and nothing was downloaded.</source>
+        <translation>アップデートリストには新しい項目が %1 個ありますが、一つのリストで提供できるのは %2 個までです。このリストは使われず、何もダウンロードされませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>qb::updater::Decompress</name>
     <message>
         <source>Failed to extract.
@@ -109,6 +116,18 @@ The file %1 is corrupted. Try to download again.</source>
     <message>
         <source>Could not create directory.</source>
         <translation>フォルダーを作成できませんでした。</translation>
+    </message>
+    <message>
+        <source>Failed to extract.
+The file %1 is %2 bytes; a package may have at most %3 bytes.</source>
+        <translation>展開できませんでした。
+ファイル %1 は %2 バイトです。パッケージの大きさは %3 バイトまでです。</translation>
+    </message>
+    <message>
+        <source>Failed to extract.
+In the file %1, %2 is %3 bytes; an entry may have at most %4 bytes.</source>
+        <translation>展開できませんでした。
+ファイル %1 の %2 は %3 バイトです。一つの項目の大きさは %4 バイトまでです。</translation>
     </message>
 </context>
 <context>

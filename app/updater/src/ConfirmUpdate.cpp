@@ -11,6 +11,7 @@
 #include "app/core/MyMessageBox.h"
 #include "app/core/SetupData.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QProgressDialog>
@@ -89,6 +90,15 @@ QString ConfirmUpdate::latestVersionText()
 QString ConfirmUpdate::downloadCompletedText()
 {
     return tr("Download completed.");
+}
+
+QString ConfirmUpdate::tooManyItemsText(qsizetype offered)
+{
+    return QCoreApplication::translate("ConfirmUpdate",
+        "The update list offers %1 new items; a list may offer at most %2. It was not used, and nothing "
+        "was downloaded.")
+        .arg(offered)
+        .arg(kMaxOfferedItems);
 }
 
 void ConfirmUpdate::message(QMessageBox::Icon icon, const QString& text)
@@ -194,8 +204,13 @@ bool ConfirmUpdate::parseReply()
     }
     if (error == QNetworkReply::NoError) {
         items_ = UpdateXmlReader().read(reply->readAll(), versions_);
-        if (items_.size() > kMaxOfferedItems)
-            items_.erase(items_.begin() + kMaxOfferedItems, items_.end());
+        // Offering only the first ones would hide the others: the person would never learn of them.
+        if (items_.size() > kMaxOfferedItems) {
+            message(QMessageBox::Warning, tooManyItemsText(items_.size()));
+            items_.clear();
+            end();
+            return true;
+        }
         if (!items_.isEmpty()) {
             connect(hostCheck_, &HostCheck::finished, this, &ConfirmUpdate::hostCheckFinished,
                 Qt::UniqueConnection);

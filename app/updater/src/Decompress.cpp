@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <minizip/unzip.h>
 
@@ -45,6 +46,9 @@ constexpr uLong kStored = 0;
 // The entry count of the old end record when the real count does not fit it; with a count of
 // exactly this, minizip looks for entries behind the last one.
 constexpr ZPOS64_T kSixteenBitCountMark = 0xFFFF;
+// A size field of a central record that says "see the zip64 field".
+constexpr ZPOS64_T kZip64Mark = 0xFFFFFFFF;
+constexpr unsigned kZip64FieldId = 0x0001;
 const char kLegacyCodePage[] = "CP932";
 
 // First byte of a two-byte character of the Japanese code page that archive names of packages
@@ -64,7 +68,18 @@ bool isValidUtf8(const std::string& text)
 using Fd = detail::UniqueFd;
 
 // Why an entry or the archive failed: the text the user sees depends on it.
-enum class Failure { None, Corrupted, Folder, File, Cancelled, Unsigned, OtherPackage, Altered };
+enum class Failure {
+    None,
+    Corrupted,
+    Folder,
+    File,
+    Cancelled,
+    Unsigned,
+    OtherPackage,
+    Altered,
+    ArchiveTooLarge,
+    EntryTooLarge
+};
 
 struct EntryName {
     bool folder = false;
@@ -243,7 +258,59 @@ struct Survey {
     std::vector<std::string> written; // raw names of the entries that become files or links
     std::optional<ZPOS64_T> manifestAt; // positions in the central folder
     std::optional<ZPOS64_T> signatureAt;
+    std::string tooLarge; // raw name of the entry above the size bound, and its unpacked size
+    ZPOS64_T tooLargeSize = 0;
 };
+
+quint64 littleEndian(const unsigned char* bytes, int count)
+{
+    quint64 value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// The unpacked size that the current entry's zip64 field gives in place of its marked size
+// field. The system's zip library reads no zip64 field of a central record.
+std::optional<ZPOS64_T> zip64UnpackedSize(unzFile zip)
+{
+    unz_file_info64 info {};
+    std::vector<unsigned char> extra(0xFFFF);
+    if (unzGetCurrentFileInfo64(
+            zip, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0)
+            != UNZ_OK
+        || info.uncompressed_size != kZip64Mark)
+        return std::nullopt;
+    const std::size_t size = std::min<std::size_t>(info.size_file_extra, extra.size());
+    for (std::size_t at = 0; at + 4 <= size;) {
+        const quint64 id = littleEndian(&extra[at], 2);
+        const std::size_t length = littleEndian(&extra[at + 2], 2);
+        if (at + 4 + length > size)
+            return std::nullopt;
+        // The unpacked size comes first: it is there whenever its field is marked.
+        if (id == kZip64FieldId)
+            return length >= 8 ? std::optional<ZPOS64_T>(littleEndian(&extra[at + 4], 8)) : std::nullopt;
+        at += 4 + length;
+    }
+    return std::nullopt;
+}
+
+// Refuses an entry above the bound by name, with its size. One whose sizes are marked for the
+// zip64 field is read wrong by the zip library whatever its real size: below the bound it is
+// corrupted.
+Failure checkEntrySize(unzFile zip, const unz_file_info64& info, const std::string& name,
+    const ExtractLimits& limits, Survey& out)
+{
+    const bool zip64 = info.uncompressed_size == kZip64Mark || info.compressed_size == kZip64Mark;
+    const std::optional<ZPOS64_T> size
+        = info.uncompressed_size == kZip64Mark ? zip64UnpackedSize(zip) : info.uncompressed_size;
+    if (size && *size > static_cast<ZPOS64_T>(limits.maxEntryBytes)) {
+        out.tooLarge = name;
+        out.tooLargeSize = *size;
+        return Failure::EntryTooLarge;
+    }
+    return zip64 ? Failure::Corrupted : Failure::None;
+}
 
 // Looks over every entry before anything is written.
 Failure survey(unzFile zip, qint64 archiveSize, ZPOS64_T total, const ExtractLimits& limits, Survey& out)
@@ -261,6 +328,9 @@ Failure survey(unzFile zip, qint64 archiveSize, ZPOS64_T total, const ExtractLim
             return Failure::Corrupted;
         if (++out.entries > static_cast<ZPOS64_T>(limits.maxEntries))
             return Failure::Corrupted;
+        const std::string name(rawName, info.size_filename);
+        if (const Failure f = checkEntrySize(zip, info, name, limits, out); f != Failure::None)
+            return f;
         // Other methods would be written as their compressed bytes; encrypted data is no file.
         if ((info.compression_method != kStored && info.compression_method != Z_DEFLATED)
             || (info.flag & kEncryptedFlag))
@@ -279,7 +349,6 @@ Failure survey(unzFile zip, qint64 archiveSize, ZPOS64_T total, const ExtractLim
             return Failure::Corrupted;
         if (end > start)
             ranges.emplace_back(start, end);
-        const std::string name(rawName, info.size_filename);
         if (name == kManifestEntry || name == kManifestSignatureEntry) {
             std::optional<ZPOS64_T>& at = name == kManifestEntry ? out.manifestAt : out.signatureAt;
             // Two of them: no telling which one was signed.
@@ -545,6 +614,19 @@ QString Decompress::alteredText(const QString& archivePath, const QString& entry
         .arg(archivePath, entry);
 }
 
+QString Decompress::archiveTooLargeText(const QString& archivePath, qint64 size, qint64 bound)
+{
+    return tr("Failed to extract.\nThe file %1 is %2 bytes; a package may have at most %3 bytes.")
+        .arg(archivePath, QLocale().toString(size), QLocale().toString(bound));
+}
+
+QString Decompress::entryTooLargeText(
+    const QString& archivePath, const QString& entry, quint64 size, qint64 bound)
+{
+    return tr("Failed to extract.\nIn the file %1, %2 is %3 bytes; an entry may have at most %4 bytes.")
+        .arg(archivePath, entry, QLocale().toString(size), QLocale().toString(bound));
+}
+
 QString Decompress::claimTargetFolder(const QString& archivePath)
 {
     const QFileInfo archive(archivePath);
@@ -569,9 +651,16 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
     Failure failure = Failure::None;
     const QByteArray nativeArchive = QFile::encodeName(archivePath);
     struct stat archiveStat { };
-    unzFile zip = ::stat(nativeArchive.constData(), &archiveStat) == 0 ? unzOpen64(nativeArchive.constData())
-                                                                       : nullptr;
-    if (!zip) {
+    const bool exists = ::stat(nativeArchive.constData(), &archiveStat) == 0;
+    // Refused before it is opened: the entries of a larger archive may start where the zip
+    // library cannot find them.
+    const bool tooLarge
+        = exists && S_ISREG(archiveStat.st_mode) && archiveStat.st_size > limits_.maxArchiveBytes;
+    unzFile zip = exists && !tooLarge ? unzOpen64(nativeArchive.constData()) : nullptr;
+    Survey found;
+    if (tooLarge) {
+        failure = Failure::ArchiveTooLarge;
+    } else if (!zip) {
         // A count of 0 is still a count: it is said before the archive fails.
         if (S_ISREG(archiveStat.st_mode) && isEmptyArchive(archivePath))
             Q_EMIT progress(0, 0);
@@ -586,7 +675,6 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
             Q_EMIT progress(0, total);
             Fd root(::open(QFile::encodeName(targetFolder).constData(),
                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            Survey found;
             std::optional<PackageManifest> manifest;
             failure = root.get() < 0 ? Failure::Folder
                                      : survey(zip, archiveStat.st_size, global.number_entry, limits_, found);
@@ -630,6 +718,13 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
         break;
     case Failure::Altered:
         error_ = alteredText(archivePath, displayName(altered));
+        break;
+    case Failure::ArchiveTooLarge:
+        error_ = archiveTooLargeText(archivePath, archiveStat.st_size, limits_.maxArchiveBytes);
+        break;
+    case Failure::EntryTooLarge:
+        error_ = entryTooLargeText(
+            archivePath, displayName(found.tooLarge), found.tooLargeSize, limits_.maxEntryBytes);
         break;
     case Failure::File:
         if (!error_.isEmpty())

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -280,6 +281,131 @@ TEST_P(CraftedArchiveTest, IsRefusedAndWritesNothingOutside)
 
 INSTANTIATE_TEST_SUITE_P(Archives, CraftedArchiveTest, ::testing::ValuesIn(kCraftedCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Archives and entries above their size bound are refused by name, with the size and the bound,
+// before a byte is written. Beyond 2 GiB the sizes stand in zip64 fields; a zip64 field in a
+// local header alone, as Python's zipfile writes for large files, is no reason to refuse.
+struct SizeCase {
+    const char* name;
+    bool (*write)(const QString& archive);
+    updater::ExtractLimits limits = {};
+    QString (*error)(const QString& archive) = nullptr; // none: unpacks to a.bin, 1000 bytes of 'a'
+};
+
+constexpr qint64 kEntryBound = (qint64(1) << 31) - 1;
+
+updater::ExtractLimits sizeLimited(qint64 entry, qint64 archive)
+{
+    updater::ExtractLimits limits;
+    limits.maxEntryBytes = entry;
+    limits.maxArchiveBytes = archive;
+    return limits;
+}
+
+bool writeZip64Entry(const QString& archive, qint64 size)
+{
+    ZipEntry entry = unixFile("data/big.bin", QByteArray(1000, 'b'), 0644, true);
+    entry.zip64Size = size;
+    return writeZip(archive, { unixFile("small.txt", "small"), entry });
+}
+
+const SizeCase kSizeCases[] = {
+    { "Zip64EntryOf2GiB", [](const QString& archive) { return writeZip64Entry(archive, kEntryBound + 1); },
+        {},
+        [](const QString& archive) {
+            return Decompress::entryTooLargeText(
+                archive, QStringLiteral("data/big.bin"), quint64(kEntryBound) + 1, kEntryBound);
+        } },
+    { "Zip64EntryOf5GiB", [](const QString& archive) { return writeZip64Entry(archive, qint64(5) << 30); },
+        {},
+        [](const QString& archive) {
+            return Decompress::entryTooLargeText(
+                archive, QStringLiteral("data/big.bin"), quint64(5) << 30, kEntryBound);
+        } },
+    // The zip library would read it as 4 GiB - 1 bytes.
+    { "Zip64FieldOfASmallEntry", [](const QString& archive) { return writeZip64Entry(archive, 1000); }, {},
+        [](const QString& archive) { return Decompress::corruptedText(archive); } },
+    { "EntryAboveTheBound",
+        [](const QString& archive) {
+            return writeZip(archive, { unixFile("a.bin", QByteArray(1001, 'a')) });
+        },
+        sizeLimited(1000, kEntryBound),
+        [](const QString& archive) {
+            return Decompress::entryTooLargeText(archive, QStringLiteral("a.bin"), 1001, 1000);
+        } },
+    { "EntryAtTheBound",
+        [](const QString& archive) {
+            return writeZip(archive, { unixFile("a.bin", QByteArray(1000, 'a')) });
+        },
+        sizeLimited(1000, kEntryBound) },
+    { "ArchiveAboveTheBound",
+        [](const QString& archive) {
+            return writeZip(archive, { unixFile("a.bin", QByteArray(1000, 'a')) });
+        },
+        sizeLimited(kEntryBound, 1000),
+        [](const QString& archive) {
+            return Decompress::archiveTooLargeText(archive, QFileInfo(archive).size(), 1000);
+        } },
+    { "Zip64LocalHeaderOfPythonZipfile",
+        [](const QString& archive) {
+            const char* script = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("a.bin", "w", force_zip64=True) as f:
+        f.write(b"a" * 1000)
+)PY";
+            int status = -1;
+            const std::string output
+                = runProgram(commandLine(toolFromEnvironment("QB318_PYTHON"),
+                                 { QStringLiteral("-c"), QString::fromLatin1(script), archive }),
+                    status);
+            EXPECT_EQ(status, 0) << output;
+            return status == 0;
+        } },
+};
+
+class SizeBoundTest : public ::testing::TestWithParam<SizeCase> { };
+
+TEST_P(SizeBoundTest, TooLargeIsNamedWithItsSizeBeforeAnythingIsWritten)
+{
+    const SizeCase& c = GetParam();
+    TempFolder temp;
+    const QString archive = temp.file(QStringLiteral("pkg.zip"));
+    ASSERT_TRUE(c.write(archive));
+    DecompressThread thread(archive);
+    thread.extractor().setLimits(c.limits);
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    if (!c.error) {
+        ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
+        EXPECT_EQ(thread.files(), QStringList { thread.targetFolder() + QStringLiteral("a.bin") });
+        EXPECT_EQ(readFile(thread.targetFolder() + QStringLiteral("a.bin")), QByteArray(1000, 'a'));
+        return;
+    }
+    EXPECT_EQ(thread.errorText().toStdString(), c.error(archive).toStdString());
+    EXPECT_TRUE(thread.files().isEmpty());
+    EXPECT_EQ(listTree(temp.path()), QStringList { QStringLiteral("pkg.zip") })
+        << listTree(temp.path()).join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, SizeBoundTest, ::testing::ValuesIn(kSizeCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecompressTest, TooLargeTextsSayTheSizeAndTheBound)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(Decompress::entryTooLargeText(QStringLiteral("/d/pkg.zip"), QStringLiteral("data/big.bin"),
+                  quint64(5) << 30, kEntryBound),
+        QStringLiteral(
+            "Failed to extract.\nIn the file /d/pkg.zip, data/big.bin is 5,368,709,120 bytes; an entry "
+            "may have at most 2,147,483,647 bytes."));
+    EXPECT_EQ(Decompress::archiveTooLargeText(QStringLiteral("/d/pkg.zip"), kEntryBound + 1, kEntryBound),
+        QStringLiteral(
+            "Failed to extract.\nThe file /d/pkg.zip is 2,147,483,648 bytes; a package may have at "
+            "most 2,147,483,647 bytes."));
+    QLocale::setDefault(before);
+}
 
 TEST(DecompressTest, EntryKindsByHostAndAttributes)
 {

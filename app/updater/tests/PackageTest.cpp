@@ -9,7 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,32 @@ TEST(PackageCheckTest, PackagesOfTheMakersToolUnpack)
     ASSERT_TRUE(thread.succeeded()) << thread.errorText().toStdString();
     EXPECT_EQ(readFile(thread.targetFolder() + QStringLiteral("docs/guide.txt")), randomBytes(100000, 5));
     EXPECT_EQ(thread.package().entries.size(), 3);
+}
+
+TEST(PackageCheckTest, MakersToolRefusesAFileTheApplicationCannotUnpack)
+{
+    TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("content"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/setup.exe"), "#!/bin/sh\nexit 0\n", true));
+    // 2 GiB without a block on the disk: refused by its size before a byte of it is read.
+    QFile big(folder + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(1) << 31));
+    big.close();
+    const QString archive = temp.file(QStringLiteral("QB318_tools_V1.1.zip"));
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(toolFromEnvironment("QB318_MKPACKAGE"),
+        { QStringLiteral("--key"), testKeys().ecPrivate(), QStringLiteral("--version"),
+            QStringLiteral("01010000"), archive, folder });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAll());
+    EXPECT_NE(tool.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(
+        "big.bin is 2147483648 bytes; the application unpacks no file of more than 2147483647 bytes")))
+        << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive));
 }
 
 struct ManifestRow {

@@ -270,16 +270,20 @@ TEST_F(UpdateCheckTest, ADownloadWithNothingToInstallEndsTheRun)
     }
 }
 
-TEST_F(UpdateCheckTest, AListOfManyFailingDownloadsShowsABoundedDialogAndOneWarning)
+// A list offering count newer packages, each a file missing on server.
+std::string listOfMissingFiles(const HttpServer& server, int count)
 {
-    // A list that offers far more than any real one, every file missing on the server.
     std::string list = R"(<?xml version="1.0" encoding="UTF-8"?><updates><os type="win64">)";
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < count; ++i)
         list += R"(<updater type="firmware" key="Main" ver="01030000" name="Item )" + std::to_string(i)
-            + R"("><file>)" + server_->url("/missing/item" + std::to_string(i) + ".zip")
-            + "</file></updater>";
-    list += "</os></updates>";
-    ASSERT_TRUE(server_->writeContent("list/many.xml", list));
+            + R"("><file>)" + server.url("/missing/item" + std::to_string(i) + ".zip") + "</file></updater>";
+    return list + "</os></updates>";
+}
+
+TEST_F(UpdateCheckTest, AListAtTheBoundIsOfferedWholeAndItsFailuresSummedUp)
+{
+    ASSERT_TRUE(server_->writeContent(
+        "list/many.xml", listOfMissingFiles(*server_, ConfirmUpdate::kMaxOfferedItems)));
     RecordingDownloadUi downloads;
     updater::setDownloadUi(&downloads);
     api_.openDevice();
@@ -297,9 +301,26 @@ TEST_F(UpdateCheckTest, AListOfManyFailingDownloadsShowsABoundedDialogAndOneWarn
     EXPECT_TRUE(downloads.criticals.isEmpty());
     // Named in the dialog's order, whatever order they failed in.
     EXPECT_EQ(downloads.warnings[0],
-        QStringLiteral("16 of 16 downloads failed: Item 0, Item 1, Item 2, Item 3, Item 4, 11 more.\n\n")
+        QStringLiteral("64 of 64 downloads failed: Item 0, Item 1, Item 2, Item 3, Item 4, 59 more.\n\n")
             + updater::Downloader::networkErrorText());
     EXPECT_TRUE(boxes_->shown().empty());
+}
+
+TEST_F(UpdateCheckTest, AListAboveTheBoundIsRefusedWithItsCount)
+{
+    ASSERT_TRUE(server_->writeContent(
+        "list/more.xml", listOfMissingFiles(*server_, ConfirmUpdate::kMaxOfferedItems + 1)));
+    DialogAnswerer answerer([](updater::ConfirmUpdateDlg& dialog) { dialog.reject(); });
+    run(url("/list/more.xml"));
+    // Not cut to its first items: nothing is offered.
+    EXPECT_EQ(answerer.shown(), 0);
+    ASSERT_EQ(boxes_->shown().size(), 1u);
+    EXPECT_EQ(boxes_->shown()[0].text, ConfirmUpdate::tooManyItemsText(65));
+    EXPECT_EQ(boxes_->shown()[0].text,
+        QStringLiteral("The update list offers 65 new items; a list may offer at most 64. It was not used, "
+                       "and nothing was downloaded."));
+    EXPECT_EQ(boxes_->shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes_->shown()[0].title, QStringLiteral("tarnQuil QB318"));
 }
 
 TEST(HostCheckTest, ReportsLaterAndOnce)

@@ -36,8 +36,9 @@ public:
     // An update list is kilobytes; a longer answer is no list.
     static constexpr qint64 kMaxListSize = 4 * 1024 * 1024;
     static constexpr int kListTimeoutMs = 60000;
-    // Packages a list offers that the dialog shows, in list order; the maker's lists offer a few.
-    static constexpr int kMaxOfferedItems = 16;
+    // Newer packages one list may offer. The maker's lists offer a few; the dialog shows every
+    // one and the picked ones download all at once, so a list offering more is refused whole.
+    static constexpr int kMaxOfferedItems = 64;
 
     // parent: the about page, which owns the run and is the parent of its dialogs and actions;
     // its setup data gives the memory server that must have the device open.
@@ -56,6 +57,8 @@ public:
     static QString connectionErrorText();
     static QString latestVersionText();
     static QString downloadCompletedText();
+    // Why a list offering more than kMaxOfferedItems newer packages was not used.
+    static QString tooManyItemsText(qsizetype offered);
 
     // For tests: the fetch's time limit, the running chain, the progress dialog, the probe.
     void setListTimeout(int ms) { listTimeoutMs_ = ms; }

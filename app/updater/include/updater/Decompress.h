@@ -7,7 +7,8 @@
 // through a link is refused. Before the first entry is written the whole archive is looked
 // over: only stored and deflated entries without encryption, within the limits on entries,
 // unpacked size and ratio, and no two entries sharing their data. Read errors and checksum
-// mismatches fail the extraction. With a package check, the archive must also carry a signed
+// mismatches fail the extraction. An archive or entry above its size bound is refused with
+// its size and the bound. With a package check, the archive must also carry a signed
 // manifest that describes it and lists every entry with its digest (PackageManifest.h); a
 // refused package's error text says why: unsigned, another package or version, or an entry
 // that differs from the signed one.
@@ -36,6 +37,11 @@ struct ExtractLimits {
     // Unpacked bytes per byte of the archive. Deflate itself stays below about 1032; more
     // means entries share their compressed data.
     qint64 maxRatio = 1100;
+    // Unpacked bytes of one entry, and bytes of the archive file. Beyond these packing tools
+    // put sizes and offsets into zip64 fields, which the system's zip library does not read:
+    // it takes their marks (4 GiB - 1) for the values.
+    qint64 maxEntryBytes = (qint64(1) << 31) - 1;
+    qint64 maxArchiveBytes = (qint64(1) << 31) - 1;
 };
 
 class Decompress : public QObject {
@@ -76,6 +82,10 @@ public:
     static QString unsignedText(const QString& archivePath);
     static QString otherPackageText(const QString& archivePath);
     static QString alteredText(const QString& archivePath, const QString& entry);
+    // Why an archive or one of its entries is too large to unpack: its size and the bound, in bytes.
+    static QString archiveTooLargeText(const QString& archivePath, qint64 size, qint64 bound);
+    static QString entryTooLargeText(
+        const QString& archivePath, const QString& entry, quint64 size, qint64 bound);
 
 Q_SIGNALS:
     void progress(int unzipped, int total);

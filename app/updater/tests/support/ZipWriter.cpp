@@ -5,6 +5,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 
 namespace qb::test {
@@ -30,30 +31,67 @@ void writeU16(QByteArray& b, qsizetype at, quint32 v)
     b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-// Puts each entry's raw method into its local and central headers.
-bool patchMethods(const QString& path, const std::vector<ZipEntry>& entries)
+void writeU32(QByteArray& b, qsizetype at, quint32 v)
 {
-    if (std::none_of(entries.begin(), entries.end(), [](const ZipEntry& e) { return e.rawMethod >= 0; }))
-        return true;
+    writeU16(b, at, v & 0xFFFF);
+    writeU16(b, at + 2, v >> 16);
+}
+
+QByteArray littleEndian64(quint64 v)
+{
+    QByteArray bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// Hands patch the archive and the central record of each entry in turn; patch returns how many
+// bytes it inserted into the record, which the end record's size of the central folder gains.
+bool patchCentralRecords(const QString& path, const std::vector<ZipEntry>& entries,
+    const std::function<qsizetype(QByteArray&, qsizetype, const ZipEntry&)>& patch)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     QByteArray bytes = file.readAll();
-    const qsizetype end = bytes.size() - 22;
-    if (end < 0 || readU32(bytes, end) != 0x06054b50)
+    if (bytes.size() < 22 || readU32(bytes, bytes.size() - 22) != 0x06054b50)
         return false;
-    qsizetype at = readU32(bytes, end + 16);
+    qsizetype at = readU32(bytes, bytes.size() - 22 + 16);
+    qsizetype inserted = 0;
     for (const ZipEntry& e : entries) {
         if (at + 46 > bytes.size() || readU32(bytes, at) != 0x02014b50)
             return false;
-        if (e.rawMethod >= 0) {
-            writeU16(bytes, at + 10, static_cast<quint32>(e.rawMethod));
-            writeU16(bytes, readU32(bytes, at + 42) + 8, static_cast<quint32>(e.rawMethod));
-        }
+        inserted += patch(bytes, at, e);
         at += 46 + readU16(bytes, at + 28) + readU16(bytes, at + 30) + readU16(bytes, at + 32);
     }
+    const qsizetype end = bytes.size() - 22;
+    writeU32(bytes, end + 12, readU32(bytes, end + 12) + static_cast<quint32>(inserted));
     file.seek(0);
     return file.write(bytes) == bytes.size();
+}
+
+// Puts an entry's raw method into its local and central headers.
+qsizetype patchMethod(QByteArray& bytes, qsizetype at, const ZipEntry& e)
+{
+    if (e.rawMethod >= 0) {
+        writeU16(bytes, at + 10, static_cast<quint32>(e.rawMethod));
+        writeU16(bytes, readU32(bytes, at + 42) + 8, static_cast<quint32>(e.rawMethod));
+    }
+    return 0;
+}
+
+// Moves an entry's sizes into a zip64 field of its central record.
+qsizetype patchZip64(QByteArray& bytes, qsizetype at, const ZipEntry& e)
+{
+    if (e.zip64Size < 0)
+        return 0;
+    const QByteArray field = QByteArray("\x01\x00\x10\x00", 4)
+        + littleEndian64(static_cast<quint64>(e.zip64Size)) + littleEndian64(readU32(bytes, at + 20));
+    bytes.insert(at + 46 + readU16(bytes, at + 28), field);
+    writeU32(bytes, at + 20, 0xFFFFFFFF);
+    writeU32(bytes, at + 24, 0xFFFFFFFF);
+    writeU16(bytes, at + 30, readU16(bytes, at + 30) + static_cast<quint32>(field.size()));
+    return field.size();
 }
 
 } // namespace
@@ -103,7 +141,12 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
     }
     if (zipClose(zip, nullptr) != ZIP_OK || !ok)
         return false;
-    return patchMethods(path, entries);
+    if (std::none_of(entries.begin(), entries.end(),
+            [](const ZipEntry& e) { return e.rawMethod >= 0 || e.zip64Size >= 0; }))
+        return true;
+    return patchCentralRecords(path, entries, [](QByteArray& bytes, qsizetype at, const ZipEntry& e) {
+        return patchMethod(bytes, at, e) + patchZip64(bytes, at, e);
+    });
 }
 
 bool writeOverlappingZip(const QString& path, const QByteArray& data, int copies)

@@ -22,6 +22,9 @@ struct ZipEntry {
     int rawMethod = -1;
     unsigned long rawSize = 0;
     unsigned long rawCrc = 0;
+    // >= 0: the central record marks both sizes for its zip64 field, which gives this as the
+    // unpacked size and the real compressed one.
+    qint64 zip64Size = -1;
 };
 
 // A Unix-made file with the given mode, a folder, and a symbolic link.
