@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedSettingsFileTest,
 
 // A scene of the settings file that is damaged, named too long or numbered outside 1 to 20
 // costs that record only: the others and the settings are read, the notice names it, and the
-// file as it was is copied beside it before anything replaces it. A save then leaves the
-// damage out, the copy stays, and the next start has nothing to say.
+// file as it was is copied beside it before anything replaces it, once however often it is
+// met. A save then leaves the damage out, the copy stays, and the next start has nothing to say.
 struct DamagedSettingsRow {
     const char* name;
     QByteArray record; // between scenes 1 and 3
@@ -275,7 +275,7 @@ struct DamagedSettingsRow {
 
 class SettingsFileDamagedSceneTest : public ::testing::TestWithParam<DamagedSettingsRow> { };
 
-TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopied)
+TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopiedOnce)
 {
     TempDir dir("settings-damaged");
     const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
@@ -300,6 +300,12 @@ TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopie
     }
     EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
     EXPECT_EQ(fixture.setup().knobMouseControl(), 1);
+
+    // The next start, before anything was saved, meets the same file: no second copy.
+    const SettingsFileLoad second = loadFile(fixture, path);
+    EXPECT_EQ(second.notice, loaded.notice);
+    EXPECT_EQ(second.keptAs, loaded.keptAs);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
 
     ASSERT_TRUE(saveSettingsFile(
         path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
@@ -335,22 +341,25 @@ INSTANTIATE_TEST_SUITE_P(Records, SettingsFileDamagedSceneTest,
             "A scene numbered 0 (\"zero\") was skipped: scenes are numbered 1 to 20." }),
     [](const ::testing::TestParamInfo<DamagedSettingsRow>& info) { return std::string(info.param.name); });
 
-// The copy never replaces an older one, and without a copy nothing is said to be kept.
+// The copy never replaces an older one (one of the same size is another file all the same), and
+// without a copy nothing is said to be kept.
 TEST(SettingsFileTest, TheCopyOfADamagedFileTakesTheNextFreeName)
 {
     TempDir dir("settings-damaged-copy");
     const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
     const QByteArray original
         = settingsDocument("<SceneData>" + sceneElement(0, "zero") + sceneElement(1, "one") + "</SceneData>");
+    const QByteArray older = QByteArray(original).replace("one", "two");
     ASSERT_TRUE(writeFileBytes(path, original));
-    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".unreadable"), "older"));
+    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".unreadable"), older));
     SceneFixture fixture;
 
     SettingsFileLoad loaded = loadFile(fixture, path);
     EXPECT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable-2"));
     EXPECT_EQ(readFileBytes(loaded.keptAs), original);
-    EXPECT_EQ(readFileBytes(path + QStringLiteral(".unreadable")), "older");
+    EXPECT_EQ(readFileBytes(path + QStringLiteral(".unreadable")), older);
 
+    ASSERT_TRUE(QFile::remove(loaded.keptAs));
     {
         ReadOnlyFolder readOnly(dir.path());
         ASSERT_TRUE(readOnly.ok());
