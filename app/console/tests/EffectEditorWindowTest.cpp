@@ -454,7 +454,7 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
 
 // Preset files named in bytes that are no UTF-8 (a Latin-1 name, stray bytes) are listed as the
 // system's tools show them, each once, also when two such names show alike, and choosing one
-// loads that very file.
+// loads that very file; one gone since it was listed is named as listed.
 TEST_F(EffectEditorWindowTest, PresetsNamedInAnyBytesAreListedAndChoosingOneLoadsIt)
 {
     qb::test::ScriptedFileDialogs dialogs;
@@ -501,6 +501,19 @@ TEST_F(EffectEditorWindowTest, PresetsNamedInAnyBytesAreListedAndChoosingOneLoad
     EXPECT_EQ(loaded, expected);
     for (const auto& box : boxes.shown())
         ADD_FAILURE() << box.text.toStdString();
+
+    ASSERT_EQ(::unlink((QFile::encodeName(folder) + "/a\xFF\xFE b.vstpreset").constData()), 0);
+    for (int i = 0; i < w->presetList()->count(); ++i) {
+        if (w->presetList()->itemText(i) != named[2].shown)
+            continue;
+        w->presetList()->slotOpenPopup();
+        ASSERT_TRUE(w->presetList()->frame());
+        pickRow(w->presetList()->frame()->list(), i);
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(
+        QStringLiteral(" : ") + folder + QLatin1Char('/') + named[2].shown + QStringLiteral(".vstpreset")))
+        << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrLeftoverFiles)
