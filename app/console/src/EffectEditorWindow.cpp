@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -73,12 +74,19 @@ Kolvarden::FUID toFuid(const QBClassId& id)
 
 // What names one file under any of its paths: its canonical path, the absolute one for a file
 // that is not there. Compared case-sensitively: on this system two presets may differ only by
-// case.
+// case. Resolved from the name's own bytes, as the preset list holds them.
 QString fileIdentity(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    char resolved[PATH_MAX];
+    if (::realpath(encodeFileName(path).constData(), resolved))
+        return decodeFileName(QByteArray(resolved));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// A name as the system's tools show it: a byte that is no UTF-8 as U+FFFD.
+QString shownName(const QString& name)
+{
+    return QFile::decodeName(encodeFileName(name));
 }
 
 // The machine-wide application-data folder; the home folder when none is known.
@@ -637,7 +645,7 @@ int EffectEditorWindow::presetIndexOf(const QString& path) const
 
 void EffectEditorWindow::appendPreset(const QString& path, const QString& identity)
 {
-    presetCombo_->addItem(QFileInfo(path).completeBaseName(), false, path);
+    presetCombo_->addItem(shownName(QFileInfo(path).completeBaseName()), false, path);
     presetIndex_.insert(identity, presetCombo_->count() - 1);
 }
 
@@ -685,7 +693,7 @@ bool EffectEditorWindow::loadPreset(const QString& path)
     // Only a regular file: a FIFO or a device chosen or dropped would hold the window.
     QFile test;
     if (QString why; !openRegularFile(test, path, &why)) {
-        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(why, path));
+        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(why, shownName(path)));
         return false;
     }
     test.close();
@@ -693,7 +701,7 @@ bool EffectEditorWindow::loadPreset(const QString& path)
         return false;
     QList<QBClassId> ids;
     current_->effect->presetClassIds(ids);
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = encodeFileName(path);
     Kolvarden::FUID chosen;
     bool matched = false;
     bool otherClass = false;

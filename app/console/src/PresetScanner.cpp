@@ -1,10 +1,10 @@
 #include "app/console/PresetScanner.h"
 
+#include "app/core/RegularFile.h"
 #include "osal/RegularFile.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 
-#include <QFile>
 #include <QObject>
 
 #include <climits>
@@ -83,7 +83,7 @@ PresetScanner::~PresetScanner()
 
 void PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver)
 {
-    Job job { ++lastNumber_, generation_.load(), QFile::encodeName(folder).toStdString(), {} };
+    Job job { ++lastNumber_, generation_.load(), encodeFileName(folder).toStdString(), {} };
     for (const QBClassId& id : ids) {
         ClassId bytes;
         std::memcpy(bytes.data(), id.bytes, bytes.size());
@@ -183,8 +183,10 @@ void PresetScanner::deliverFound()
             continue;
         Batch batch;
         batch.reserve(part.presets.size());
+        // Names that are no UTF-8 keep their bytes, so that choosing one opens its file.
         for (const auto& [path, identity] : part.presets)
-            batch.push_back({ QFile::decodeName(path.c_str()), QFile::decodeName(identity.c_str()) });
+            batch.push_back({ decodeFileName(QByteArray::fromStdString(path)),
+                decodeFileName(QByteArray::fromStdString(identity)) });
         // The callback may cancel, which empties the list of folders asked for.
         const Deliver deliver = pending_.front().deliver;
         if (part.last)

@@ -9,6 +9,7 @@
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
+#include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "framework/vst3/StateChunk.h"
@@ -39,6 +40,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,6 +450,70 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Missing.vstpreset")));
     EXPECT_TRUE(boxes.shown().back().text.endsWith(
         QStringLiteral(" : ") + folder + QStringLiteral("/Missing.vstpreset")));
+}
+
+// Preset files named in bytes that are no UTF-8 (a Latin-1 name, stray bytes) are listed as the
+// system's tools show them, each once, also when two such names show alike, and choosing one
+// loads that very file; one gone since it was listed is named as listed.
+TEST_F(EffectEditorWindowTest, PresetsNamedInAnyBytesAreListedAndChoosingOneLoadsIt)
+{
+    qb::test::ScriptedFileDialogs dialogs;
+    qb::test::ScriptedMessageBoxes boxes;
+    qb::test::TempDir dir("preset-names");
+    const QString folder = QString::fromStdString(dir.path());
+    struct Named {
+        QByteArray bytes;
+        QString shown;
+        int value; // of parameter 29 in the file
+    };
+    const std::vector<Named> named {
+        { "Caf\xE9", QString::fromUtf16(u"Caf\uFFFD"), 11 },
+        { "Caf\xE8", QString::fromUtf16(u"Caf\uFFFD"), 12 },
+        { "a\xFF\xFE b", QString::fromUtf16(u"a\uFFFD\uFFFD b"), 13 },
+        { "Caf\xC3\xA9", QString::fromUtf16(u"Caf\u00E9"), 14 },
+    };
+    {
+        EffectEditorWindow* saver = channelWindow(0, 2);
+        for (const Named& preset : named) {
+            setDevice(29, 2, preset.value);
+            dialogs.answer(folder + QStringLiteral("/Saved"));
+            saver->fileSave();
+            ASSERT_EQ(::rename(QFile::encodeName(folder + QStringLiteral("/Saved.vstpreset")).constData(),
+                          (QFile::encodeName(folder) + '/' + preset.bytes + ".vstpreset").constData()),
+                0);
+        }
+        delete saver;
+    }
+
+    EffectEditorWindow* w = channelWindow(0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->presetsListed(); }, kWait));
+    std::multiset<std::pair<QString, int>> loaded;
+    for (int i = 0; i < w->presetList()->count(); ++i) {
+        setDevice(29, 2, 30);
+        w->presetList()->slotOpenPopup();
+        ASSERT_TRUE(w->presetList()->frame());
+        pickRow(w->presetList()->frame()->list(), i);
+        loaded.insert({ w->presetList()->itemText(i), deviceValue(29, 2) });
+    }
+    std::multiset<std::pair<QString, int>> expected;
+    for (const Named& preset : named)
+        expected.insert({ preset.shown, preset.value });
+    EXPECT_EQ(loaded, expected);
+    for (const auto& box : boxes.shown())
+        ADD_FAILURE() << box.text.toStdString();
+
+    ASSERT_EQ(::unlink((QFile::encodeName(folder) + "/a\xFF\xFE b.vstpreset").constData()), 0);
+    for (int i = 0; i < w->presetList()->count(); ++i) {
+        if (w->presetList()->itemText(i) != named[2].shown)
+            continue;
+        w->presetList()->slotOpenPopup();
+        ASSERT_TRUE(w->presetList()->frame());
+        pickRow(w->presetList()->frame()->list(), i);
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(
+        QStringLiteral(" : ") + folder + QLatin1Char('/') + named[2].shown + QStringLiteral(".vstpreset")))
+        << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(EffectEditorWindowTest, ALargeFolderIsListedWholeAndOnceWithoutForeignOrLeftoverFiles)

@@ -39,10 +39,14 @@ void checkContent(const SceneFileContent& content)
             check(content.scenes[slot]->name.size() <= kMaxSceneNameLength);
             checkRecord(*content.scenes[slot]);
         }
-    // A slot left empty is noted; a slot noted as emptied holds no data.
-    for (const SceneFileNote& note : content.notes)
+    // A slot left empty is noted; a slot noted as emptied holds no data; a record replaced was
+    // replaced by one that the slot holds.
+    for (const SceneFileNote& note : content.notes) {
         if (note.kind == SceneFileNote::Kind::kEmptied)
             check(content.scenes[note.slot] && !content.scenes[note.slot]->hasData());
+        if (note.kind == SceneFileNote::Kind::kReplaced)
+            check(note.slot >= kFirstUserSlot && note.slot <= kLastUserSlot && content.scenes[note.slot]);
+    }
     if (content.currentScene)
         check(*content.currentScene >= 0 && *content.currentScene <= kLastUserSlot);
     if (content.currentData) {
@@ -94,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!content)
             return 0;
         checkContent(*content);
+        // A scene file's current part is taken whole or the file refused.
+        for (const SceneFileNote& note : content->notes)
+            check(note.kind != SceneFileNote::Kind::kCurrentSceneDropped
+                && note.kind != SceneFileNote::Kind::kCurrentMixDropped);
         if (mode == 1)
             check(!content->currentScene && !content->currentData);
         checkRewrite(*content);

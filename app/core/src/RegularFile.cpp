@@ -1,6 +1,7 @@
 #include "app/core/RegularFile.h"
 
 #include "osal/RegularFile.h"
+#include "text/Utf.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,10 +28,21 @@ QString systemError(int error)
 
 } // namespace
 
+QString decodeFileName(const QByteArray& bytes)
+{
+    return QString::fromStdU16String(
+        qb::text::fileNameToUtf16(std::string_view(bytes.constData(), bytes.size())));
+}
+
+QByteArray encodeFileName(const QString& name)
+{
+    return QByteArray::fromStdString(qb::text::fileNameToBytes(name.toStdU16String()));
+}
+
 bool openRegularFile(QFile& file, const QString& path, QString* why)
 {
     bool notRegular = false;
-    const int fd = qb::osal::openRegularFile(QFile::encodeName(path).constData(), &notRegular);
+    const int fd = qb::osal::openRegularFile(encodeFileName(path).constData(), &notRegular);
     if (fd < 0) {
         if (why)
             *why = notRegular ? notRegularText() : systemError(errno);

@@ -241,7 +241,11 @@ QString cutName(QStringView name)
     return name.left(length).toString();
 }
 
-void readSceneData(QXmlStreamReader& reader, SceneFileContent& content)
+// What a document's "SceneData" elements have read so far: the name of each slot's record (of
+// an emptied one too), so that a later record of the same number can say what it replaced.
+using ReadNames = std::array<std::optional<QString>, kSceneSlotCount>;
+
+void readSceneData(QXmlStreamReader& reader, SceneFileContent& content, ReadNames& names)
 {
     while (reader.readNextStartElement()) {
         if (reader.name() != u"Scene") {
@@ -259,40 +263,70 @@ void readSceneData(QXmlStreamReader& reader, SceneFileContent& content)
             const QString number = attributes.hasAttribute(QStringLiteral("No"))
                 ? attributes.value(QStringLiteral("No")).toString()
                 : QString();
-            content.notes.push_back({ SceneFileNote::Kind::kSkipped, -1, number, name, {} });
+            content.notes.push_back({ SceneFileNote::Kind::kSkipped, -1, number, name, {}, {} });
             continue;
         }
-        // A later record of the slot replaces the one before, and what was noted of it.
-        std::erase_if(content.notes, [&](const SceneFileNote& note) { return note.slot == *slot; });
+        // A later record of the slot replaces the one before, and what was noted of its content;
+        // that it did is noted, since the one before is lost at the next save.
+        const QString kept = damage.isEmpty() && name.size() > kMaxSceneNameLength ? cutName(name) : name;
+        std::optional<QString>& earlier = names[*slot];
+        if (earlier) {
+            std::erase_if(content.notes, [&](const SceneFileNote& note) {
+                return note.slot == *slot && note.kind != SceneFileNote::Kind::kReplaced;
+            });
+            for (SceneFileNote& note : content.notes)
+                if (note.slot == *slot)
+                    note.keptName = kept;
+            content.notes.push_back({ SceneFileNote::Kind::kReplaced, *slot, {}, *earlier, {}, kept });
+        }
+        earlier = kept;
         if (!damage.isEmpty()) {
-            content.notes.push_back({ SceneFileNote::Kind::kEmptied, *slot, {}, name, damage });
+            content.notes.push_back({ SceneFileNote::Kind::kEmptied, *slot, {}, name, damage, {} });
             content.scenes[*slot] = SceneRecord::empty(*slot);
             continue;
         }
         record.number = *slot;
-        record.name = name;
-        if (name.size() > kMaxSceneNameLength) {
-            record.name = cutName(name);
-            content.notes.push_back({ SceneFileNote::Kind::kNameCut, *slot, {}, record.name, {} });
-        }
+        record.name = kept;
+        if (kept != name)
+            content.notes.push_back({ SceneFileNote::Kind::kNameCut, *slot, {}, kept, {}, {} });
         content.scenes[*slot] = std::move(record);
     }
 }
 
-// "CurrentData": the current mix recalled at once, so damage there refuses the file.
-SceneRecord readCurrentData(QXmlStreamReader& reader)
+// What becomes of damage in the current scene number or the current mix.
+enum class CurrentDamage {
+    kRefuse, // a scene file's current mix is recalled at once: the file is refused
+    kNote, // the settings file's is not needed to start: that part alone is left out, and noted
+};
+
+// "CurrentData"; with damage, nothing, the file refused or the damage noted.
+std::optional<SceneRecord> readCurrentData(
+    QXmlStreamReader& reader, SceneFileContent& content, CurrentDamage onDamage)
 {
     QString damage;
     SceneRecord record = readRecord(reader, RecordKind::CurrentData, damage);
-    if (!damage.isEmpty())
+    if (damage.isEmpty())
+        return record;
+    if (onDamage == CurrentDamage::kRefuse)
         refuse(text("the current mix it holds is damaged: %1").arg(damage));
-    return record;
+    content.notes.push_back({ SceneFileNote::Kind::kCurrentMixDropped, -1, {}, {}, damage, {} });
+    return std::nullopt;
 }
 
-int readCurrentScene(QXmlStreamReader& reader)
+// "CurrentScene"; outside 0 to 20, nothing, the file refused or the number noted.
+std::optional<int> readCurrentScene(
+    QXmlStreamReader& reader, SceneFileContent& content, CurrentDamage onDamage)
 {
     const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
-    return int(number(value, 0, kLastUserSlot, 0, "the number of its current scene is outside 0 to 20"));
+    try {
+        return int(number(value, 0, kLastUserSlot, 0, "the number of its current scene is outside 0 to 20"));
+    } catch (const FormatError&) {
+        if (onDamage == CurrentDamage::kRefuse)
+            throw;
+        content.notes.push_back(
+            { SceneFileNote::Kind::kCurrentSceneDropped, -1, value.trimmed(), {}, {}, {} });
+        return std::nullopt;
+    }
 }
 
 // Reads the rest of the document so that damage after the part read is found too.
@@ -353,14 +387,15 @@ std::optional<SceneFileContent> parseSceneFile(const QByteArray& data, bool forI
             refuse(text("it is not a scene file"));
         }
         SceneFileContent content;
+        ReadNames names;
         while (reader.readNextStartElement()) {
             const QStringView name = reader.name();
             if (name == u"SceneData") {
-                readSceneData(reader, content);
+                readSceneData(reader, content, names);
             } else if (name == u"CurrentScene" && !forImport) {
-                content.currentScene = readCurrentScene(reader);
+                content.currentScene = readCurrentScene(reader, content, CurrentDamage::kRefuse);
             } else if (name == u"CurrentData" && !forImport) {
-                content.currentData = readCurrentData(reader);
+                content.currentData = readCurrentData(reader, content, CurrentDamage::kRefuse);
             } else {
                 reader.skipCurrentElement();
             }
@@ -376,6 +411,7 @@ std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QSt
 {
     return guarded(why, [&] {
         DevSettingsContent content;
+        ReadNames names;
         auto pair = [&](const QString& first, const QString& second) {
             const QXmlStreamAttributes attributes = reader.attributes();
             return std::make_pair(intAttribute(attributes, first), intAttribute(attributes, second));
@@ -383,15 +419,15 @@ std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QSt
         while (reader.readNextStartElement()) {
             const QStringView name = reader.name();
             if (name == u"SceneData") {
-                readSceneData(reader, content.scenes);
+                readSceneData(reader, content.scenes, names);
                 continue;
             }
             if (name == u"CurrentScene") {
-                content.scenes.currentScene = readCurrentScene(reader);
+                content.scenes.currentScene = readCurrentScene(reader, content.scenes, CurrentDamage::kNote);
                 continue;
             }
             if (name == u"CurrentData") {
-                content.scenes.currentData = readCurrentData(reader);
+                content.scenes.currentData = readCurrentData(reader, content.scenes, CurrentDamage::kNote);
                 continue;
             }
             if (name == u"View") {

@@ -70,7 +70,7 @@ void emptyDamagedScenes(SceneFileContent& content)
         if (!record || !record->hasData() || isLoadableScene(record->blob))
             continue;
         content.notes.push_back(
-            { SceneFileNote::Kind::kEmptied, record->number, {}, record->name, unloadableText() });
+            { SceneFileNote::Kind::kEmptied, record->number, {}, record->name, unloadableText(), {} });
         *record = SceneRecord::empty(record->number);
     }
 }
@@ -97,6 +97,17 @@ QString notesText(const QString& file, const std::vector<SceneFileNote>& notes)
                     ? QObject::tr("A scene without a number (\"%1\") was skipped.").arg(note.name)
                     : QObject::tr("A scene numbered %1 (\"%2\") was skipped: scenes are numbered 1 to 20.")
                           .arg(note.number, note.name));
+            break;
+        case SceneFileNote::Kind::kReplaced:
+            lines << QObject::tr("Scene %1 \"%2\" was replaced by a later scene of the same number, \"%3\".")
+                         .arg(slot, note.name, note.keptName);
+            break;
+        case SceneFileNote::Kind::kCurrentSceneDropped:
+            lines << QObject::tr("The current scene number %1 is outside 0 to 20 and was not read.")
+                         .arg(note.number);
+            break;
+        case SceneFileNote::Kind::kCurrentMixDropped:
+            lines << QObject::tr("The current mix is damaged and was not read: %1.").arg(note.why);
             break;
         }
     }
@@ -534,9 +545,11 @@ bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
 {
     QString reason;
     std::optional<DevSettingsContent> content = parseDevSettings(reader, &reason);
+    // Recalled below: a mix the server would refuse is left out like damage the reader found.
     if (content && content->scenes.currentData && !isLoadableScene(content->scenes.currentData->blob)) {
-        content.reset();
-        reason = tr("the current mix it holds is damaged: %1").arg(unloadableText());
+        content->scenes.currentData.reset();
+        content->scenes.notes.push_back(
+            { SceneFileNote::Kind::kCurrentMixDropped, -1, {}, {}, unloadableText(), {} });
     }
     if (!content) {
         qWarning().noquote() << "settings refused:" << reason;

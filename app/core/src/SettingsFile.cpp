@@ -49,22 +49,48 @@ bool saveSettingsFile(
 
 namespace {
 
+constexpr int kNamesAside = 999;
+
+// The n-th name a file is kept under beside path: ".unreadable", ".unreadable-2" and so on.
+QString nameAside(const QString& path, int n)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    return n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+}
+
 // A name beside path that nothing has yet.
 QString freeNameAside(const QString& path)
 {
-    const QString base = path + QStringLiteral(".unreadable");
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+    for (int n = 1; n <= kNamesAside; ++n) {
+        const QString name = nameAside(path, n);
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
     }
     return {};
 }
 
-// Writes the bytes read from path to a new file beside it; its name, or empty when none could
-// be written.
+// The name of a copy beside path that holds these bytes already, or empty: every start meets
+// the damaged file again until a save replaces it, and one copy of it is enough.
+QString copyAsideOf(const QString& path, const QByteArray& bytes)
+{
+    for (int n = 1; n <= kNamesAside; ++n) {
+        const QString name = nameAside(path, n);
+        const QFileInfo info(name);
+        if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
+            continue;
+        QFile copy;
+        if (openRegularFile(copy, name) && readBounded(copy, bytes.size()) == bytes)
+            return name;
+    }
+    return {};
+}
+
+// Writes the bytes read from path to a new file beside it, unless a copy holds them already;
+// the copy's name, or empty when none could be written.
 QString keepCopyAside(const QString& path, const QByteArray& bytes)
 {
+    if (const QString kept = copyAsideOf(path, bytes); !kept.isEmpty())
+        return kept;
     const QString aside = freeNameAside(path);
     if (aside.isEmpty())
         return {};

@@ -412,10 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
             "the number of its current scene is outside 0 to 20", false }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
-// A "Scene" that is damaged, named too long or numbered outside 1 to 20 costs that record only:
-// the record between "Verse" (1) and "Bridge" (3) is left empty, cut or skipped, the rest and
-// the current state are read, and one box names it with the reason. What is left empty is never
-// recalled nor saved again.
+// A "Scene" that is damaged, named too long, numbered outside 1 to 20 or replaced by a later one
+// of its number costs that record only: the record between "Verse" (1) and "Bridge" (3) is left
+// empty, cut, skipped or dropped, the rest and the current state are read, and one box names it
+// with the reason. What is left empty is never recalled nor saved again.
 struct RecordCase {
     const char* name;
     QByteArray record;
@@ -481,6 +481,14 @@ const RecordCase kRecordCases[] = {
     { "NegativeArraySize",
         R"(<Scene No="2" name="Chorus" sz="1">AA==<FxInsPosStatus ChSz="-4">AAAAAA==</FxInsPosStatus></Scene>)",
         "Scene 2 \"Chorus\" is damaged and was left empty: its effect settings have an impossible size." },
+    { "SameNumberTwice", sceneElement(2, "Old chorus", 4) + sceneElement(2, "Chorus", 2),
+        "Scene 2 \"Old chorus\" was replaced by a later scene of the same number, \"Chorus\".", "Chorus" },
+    { "SameNumberThreeTimes",
+        sceneElement(2, "First", 4) + cutScene(100) + sceneElement(2, "Seventeen chars!!", 2),
+        "Scene 2 \"First\" was replaced by a later scene of the same number, \"Seventeen chars!\".\n"
+        "Scene 2 \"Chorus\" was replaced by a later scene of the same number, \"Seventeen chars!\".\n"
+        "The name of scene 2 was longer than 16 characters and was cut to \"Seventeen chars!\".",
+        "Seventeen chars!" },
     { "CarriedValueBeyond32Bits", R"(<Scene No="2" name="Chorus" sz="1" IO="4294967296">AA==</Scene>)",
         "Scene 2 \"Chorus\" is damaged and was left empty: it holds a number too large to be read." },
 };
@@ -558,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Records, SceneFileDamagedSceneTest,
     });
 
 // Several notes in one box, in the file's order; a later record of a slot replaces an earlier
-// damaged one and what was said of it.
+// damaged one: what was said of its damage goes, and that it was replaced is said in its place.
 TEST(SceneFileTest, EveryRecordLeftOutIsNamedOnceAndALaterRecordOfTheSlotReplacesIt)
 {
     const std::optional<SceneFileContent> content = parseSceneFile(
@@ -566,12 +574,16 @@ TEST(SceneFileTest, EveryRecordLeftOutIsNamedOnceAndALaterRecordOfTheSlotReplace
             + sceneElement(2, "again", 2) + R"(<Scene No="5" name="five" sz="9">AA==</Scene>)"),
         false);
     ASSERT_TRUE(content);
-    ASSERT_EQ(content->notes.size(), 3u);
+    ASSERT_EQ(content->notes.size(), 4u);
     EXPECT_EQ(content->notes[0].kind, SceneFileNote::Kind::kSkipped);
     EXPECT_EQ(content->notes[1].kind, SceneFileNote::Kind::kNameCut);
     EXPECT_EQ(content->notes[1].slot, 4);
-    EXPECT_EQ(content->notes[2].kind, SceneFileNote::Kind::kEmptied);
-    EXPECT_EQ(content->notes[2].slot, 5);
+    EXPECT_EQ(content->notes[2].kind, SceneFileNote::Kind::kReplaced);
+    EXPECT_EQ(content->notes[2].slot, 2);
+    EXPECT_EQ(content->notes[2].name, QStringLiteral("Chorus"));
+    EXPECT_EQ(content->notes[2].keptName, QStringLiteral("again"));
+    EXPECT_EQ(content->notes[3].kind, SceneFileNote::Kind::kEmptied);
+    EXPECT_EQ(content->notes[3].slot, 5);
     ASSERT_TRUE(content->scenes[2]);
     EXPECT_EQ(content->scenes[2]->name, QStringLiteral("again"));
     EXPECT_EQ(content->scenes[2]->blob, bytesOf(sceneBlob(2, 96)));

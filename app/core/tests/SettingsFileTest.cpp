@@ -177,11 +177,6 @@ TEST(SettingsFileTest, RefusedOrMissingSettingsApplyNothing)
     fixture.clearCalls();
 
     const QByteArray refused[] = {
-        settingsDocument("<MouseControl Knob=\"1\"/><SceneData>" + sceneElement(1, "one")
-            + "</SceneData><CurrentData sz=\"2888\">" + bytesOf(sceneBlob(5, 2888)).toBase64().left(400)
-            + "</CurrentData>"),
-        settingsDocument("<Layout fs=\"2\"/><CurrentData sz=\"-5\">AQ==</CurrentData>"),
-        settingsDocument("<MouseControl Knob=\"1\"/><CurrentScene>40</CurrentScene>"),
         settingsDocument("<MouseControl Knob=\"1\"/><SceneData><Scene No=\"1\" sz=\"1\">").left(120),
         "<QB318SettingFile><Version>1.0.0</Version></QB318SettingFile>",
         "<QB318File><Dev/></QB318File>",
@@ -249,44 +244,43 @@ QByteArray threeScenes()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedSettingsFileTest,
-    ::testing::Values(RefusedFileRow { "CurrentSceneOutOfRange",
-                          settingsDocument(threeScenes() + "<CurrentScene>30</CurrentScene>") },
-        RefusedFileRow { "CutCurrentData",
-            settingsDocument(threeScenes() + "<CurrentData sz=\"2888\">"
-                + bytesOf(sceneBlob(5, 2888)).toBase64().left(1000) + "</CurrentData>") },
-        RefusedFileRow { "Truncated", settingsDocument(threeScenes()).chopped(40) },
-        RefusedFileRow { "CurrentDataTheServerRefuses",
-            settingsDocument(threeScenes() + "<CurrentData sz=\"4\">AQIDBA==</CurrentData>") },
+    ::testing::Values(RefusedFileRow { "Truncated", settingsDocument(threeScenes()).chopped(40) },
         RefusedFileRow { "NoSettingsFile", "<QB318File><Dev/></QB318File>" },
         RefusedFileRow { "LargerThanASettingsFileMayBe",
             settingsDocument(threeScenes() + "<!--" + QByteArray(kMaxSceneFileBytes, 'x') + "-->") }),
     [](const ::testing::TestParamInfo<RefusedFileRow>& info) { return std::string(info.param.name); });
 
-// A scene of the settings file that is damaged, named too long or numbered outside 1 to 20
-// costs that record only: the others and the settings are read, the notice names it, and the
-// file as it was is copied beside it before anything replaces it. A save then leaves the
-// damage out, the copy stays, and the next start has nothing to say.
+// A scene of the settings file that is damaged, named too long, numbered outside 1 to 20 or
+// replaced by a later one of its number, or a current scene number or current mix that cannot
+// be taken, costs that part only: the scenes and the settings are read, the notice names it,
+// and the file as it was is copied beside it before anything replaces it, once however often
+// it is met. A save then leaves the damage out, the copy stays, and the next start has nothing
+// to say.
 struct DamagedSettingsRow {
     const char* name;
     QByteArray record; // between scenes 1 and 3
     const char* line; // the notice's line about it
-    const char* keptName = nullptr; // slot 2 holds the record under this name; else it is empty
+    const char* keptName = nullptr; // slot 2 holds the record of seed 2 under this name; else it is empty
+    QByteArray current = {}; // after "SceneData"
+    int currentScene = 1; // the current scene afterwards
 };
 
 class SettingsFileDamagedSceneTest : public ::testing::TestWithParam<DamagedSettingsRow> { };
 
-TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopied)
+TEST_P(SettingsFileDamagedSceneTest, CostsThatPartOnlyAndTheFileAsItWasIsCopiedOnce)
 {
     TempDir dir("settings-damaged");
     const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
     const QByteArray original = settingsDocument("<SceneData>" + sceneElement(1, "Verse", 1)
-        + GetParam().record + sceneElement(3, "Bridge", 3) + "</SceneData><MouseControl Knob=\"1\"/>");
+        + GetParam().record + sceneElement(3, "Bridge", 3) + "</SceneData>" + GetParam().current
+        + "<MouseControl Knob=\"1\"/>");
     ASSERT_TRUE(writeFileBytes(path, original));
     SceneFixture fixture;
+    fixture.clearCalls();
 
     const SettingsFileLoad loaded = loadFile(fixture, path);
 
-    EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRead);
+    EXPECT_EQ(loaded.outcome, SettingsFileLoad::Outcome::kRead) << loaded.reason.toStdString();
     EXPECT_EQ(loaded.notice,
         QStringLiteral("Some scenes of the settings file could not be read as they were:\n")
             + QString::fromUtf8(GetParam().line));
@@ -294,12 +288,25 @@ TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopie
     EXPECT_EQ(readFileBytes(loaded.keptAs), original);
     SceneMemory& scenes = fixture.scenes();
     EXPECT_EQ(scenes.sceneName(1), QStringLiteral("Verse"));
+    EXPECT_EQ(scenes.scene(1)->blob, bytesOf(sceneBlob(1, 96)));
     EXPECT_EQ(scenes.hasSceneData(2), GetParam().keptName != nullptr);
     if (GetParam().keptName) {
         EXPECT_EQ(scenes.sceneName(2), QString::fromUtf8(GetParam().keptName));
+        EXPECT_EQ(scenes.scene(2)->blob, bytesOf(sceneBlob(2, 96)));
     }
     EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
+    EXPECT_EQ(scenes.scene(3)->blob, bytesOf(sceneBlob(3, 96)));
+    EXPECT_EQ(scenes.currentScene(), GetParam().currentScene);
+    EXPECT_FALSE(scenes.scene(kCurrentSceneSlot)->hasData());
+    for (const std::string& call : fixture.journal())
+        EXPECT_EQ(call.find("setCurrentScene"), std::string::npos) << "nothing damaged is recalled";
     EXPECT_EQ(fixture.setup().knobMouseControl(), 1);
+
+    // The next start, before anything was saved, meets the same file: no second copy.
+    const SettingsFileLoad second = loadFile(fixture, path);
+    EXPECT_EQ(second.notice, loaded.notice);
+    EXPECT_EQ(second.keptAs, loaded.keptAs);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
 
     ASSERT_TRUE(saveSettingsFile(
         path, [&](QXmlStreamWriter& writer) { writeAreaSettings(writer, fixture.setup()); }));
@@ -314,6 +321,11 @@ TEST_P(SettingsFileDamagedSceneTest, CostsThatRecordOnlyAndTheFileAsItWasIsCopie
     EXPECT_EQ(again.notice, QString());
     EXPECT_EQ(again.keptAs, QString());
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
+}
+
+QByteArray cutCurrentData()
+{
+    return "<CurrentData sz=\"2888\">" + bytesOf(sceneBlob(5, 2888)).toBase64().left(1000) + "</CurrentData>";
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, SettingsFileDamagedSceneTest,
@@ -332,25 +344,44 @@ INSTANTIATE_TEST_SUITE_P(Records, SettingsFileDamagedSceneTest,
             "The name of scene 2 was longer than 16 characters and was cut to \"Seventeen chars!\".",
             "Seventeen chars!" },
         DamagedSettingsRow { "SlotNumberZero", sceneElement(0, "zero"),
-            "A scene numbered 0 (\"zero\") was skipped: scenes are numbered 1 to 20." }),
+            "A scene numbered 0 (\"zero\") was skipped: scenes are numbered 1 to 20." },
+        DamagedSettingsRow { "SameNumberTwice",
+            sceneElement(2, "Old chorus", 4) + sceneElement(2, "Chorus", 2),
+            "Scene 2 \"Old chorus\" was replaced by a later scene of the same number, \"Chorus\".",
+            "Chorus" },
+        DamagedSettingsRow { "CurrentSceneOutOfRange", sceneElement(2, "Chorus", 2),
+            "The current scene number 30 is outside 0 to 20 and was not read.", "Chorus",
+            "<CurrentScene>30</CurrentScene>" },
+        DamagedSettingsRow { "CutCurrentData", sceneElement(2, "Chorus", 2),
+            "The current mix is damaged and was not read: its data is cut short.", "Chorus",
+            "<CurrentScene>3</CurrentScene>" + cutCurrentData(), 3 },
+        DamagedSettingsRow { "CurrentDataOfAnImpossibleSize", sceneElement(2, "Chorus", 2),
+            "The current mix is damaged and was not read: its size is impossible.", "Chorus",
+            "<CurrentData sz=\"-5\">AQ==</CurrentData>" },
+        DamagedSettingsRow { "CurrentDataTheServerRefuses", sceneElement(2, "Chorus", 2),
+            "The current mix is damaged and was not read: its data is not a scene the device can take.",
+            "Chorus", "<CurrentData sz=\"4\">AQIDBA==</CurrentData>" }),
     [](const ::testing::TestParamInfo<DamagedSettingsRow>& info) { return std::string(info.param.name); });
 
-// The copy never replaces an older one, and without a copy nothing is said to be kept.
+// The copy never replaces an older one (one of the same size is another file all the same), and
+// without a copy nothing is said to be kept.
 TEST(SettingsFileTest, TheCopyOfADamagedFileTakesTheNextFreeName)
 {
     TempDir dir("settings-damaged-copy");
     const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
     const QByteArray original
         = settingsDocument("<SceneData>" + sceneElement(0, "zero") + sceneElement(1, "one") + "</SceneData>");
+    const QByteArray older = QByteArray(original).replace("one", "two");
     ASSERT_TRUE(writeFileBytes(path, original));
-    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".unreadable"), "older"));
+    ASSERT_TRUE(writeFileBytes(path + QStringLiteral(".unreadable"), older));
     SceneFixture fixture;
 
     SettingsFileLoad loaded = loadFile(fixture, path);
     EXPECT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable-2"));
     EXPECT_EQ(readFileBytes(loaded.keptAs), original);
-    EXPECT_EQ(readFileBytes(path + QStringLiteral(".unreadable")), "older");
+    EXPECT_EQ(readFileBytes(path + QStringLiteral(".unreadable")), older);
 
+    ASSERT_TRUE(QFile::remove(loaded.keptAs));
     {
         ReadOnlyFolder readOnly(dir.path());
         ASSERT_TRUE(readOnly.ok());

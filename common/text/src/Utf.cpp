@@ -147,4 +147,35 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     return out;
 }
 
+std::u16string fileNameToUtf16(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t at = i;
+        char32_t cp;
+        if (decodeUtf8(bytes, i, cp))
+            appendUtf16(out, cp);
+        else // one byte, 0x80 or above: below that every byte is a character
+            out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
+    }
+    return out;
+}
+
+std::string fileNameToBytes(std::u16string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        // A pair is taken whole from its first unit, so a low surrogate met here has none.
+        if (name[i] >= 0xDC80 && name[i] <= 0xDCFF) {
+            out.push_back(static_cast<char>(name[i++] - 0xDC00));
+            continue;
+        }
+        char32_t cp;
+        appendUtf8(out, decodeUtf16(name, i, cp) ? cp : kReplacement);
+    }
+    return out;
+}
+
 } // namespace qb::text

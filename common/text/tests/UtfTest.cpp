@@ -59,6 +59,49 @@ TEST(Utf16ToUtf8, UnpairedSurrogatesAreRefusedOrReplaced)
     EXPECT_EQ(utf16ToUtf8(reversed), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A file's name as the system keeps it comes back byte for byte, whatever the bytes; one of
+// UTF-8 reads as UTF-8.
+struct FileNameCase {
+    const char* name;
+    std::string bytes;
+    std::u16string utf16;
+};
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FileNameCase kFileNameCases[] = {
+    { "utf8", "Caf\xC3\xA9.vstpreset", u"Caf\u00E9.vstpreset" },
+    { "latin1", "Caf\xE9.vstpreset", u"Caf\xDCE9.vstpreset" },
+    { "strayBytes", "a\xFF\xFE b", u"a\xDCFF\xDCFE b" },
+    { "truncatedSequence", "ab\xE2\x88", u"ab\xDCE2\xDC88" },
+    { "encodedSurrogate", "\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9" },
+    // Its second unit lies where escaped bytes do; the pair is one character all the same.
+    { "pairEndingInTheEscapes", "\xF0\x90\x82\x80", u"\xD800\xDC80" },
+    { "escapeNextToAPair", "\xE9\xF0\x9F\x8E\xB5\xE9", u"\xDCE9\U0001F3B5\xDCE9" },
+};
+
+class FileNameConversion : public testing::TestWithParam<FileNameCase> { };
+
+TEST_P(FileNameConversion, KeepsEveryByte)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(fileNameToUtf16(c.bytes), c.utf16);
+    EXPECT_EQ(fileNameToBytes(fileNameToUtf16(c.bytes)), c.bytes);
+    if (const auto strict = utf8ToUtf16Strict(c.bytes)) {
+        EXPECT_EQ(*strict, c.utf16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileNameConversion, testing::ValuesIn(kFileNameCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileNameConversion, OtherUnpairedSurrogatesBecomeTheReplacementCharacter)
+{
+    EXPECT_EQ(fileNameToBytes(u"a\xD800z\xDC7F"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
+}
+
 TEST(U16, LengthAndCompareTreatNullAsEmpty)
 {
     EXPECT_EQ(u16Length(nullptr), 0u);

@@ -30,6 +30,7 @@ class QObject;
 namespace qb::app {
 
 struct ScannedPreset {
+    // Both as decodeFileName gives them: a name that is no UTF-8 keeps its bytes.
     QString path; // folder + "/" + the file's name
     QString identity; // the canonical path: one file under any of its names
 };

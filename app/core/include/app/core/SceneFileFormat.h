@@ -27,24 +27,28 @@ class QXmlStreamWriter;
 
 namespace qb::app {
 
-// A "Scene" record that was not taken as it stood; each costs that record only.
+// A record that was not taken as it stood; each costs that record only.
 struct SceneFileNote {
     enum class Kind {
         kEmptied, // damaged: its slot is left empty
         kNameCut, // its name was longer than kMaxSceneNameLength and was cut to that
         kSkipped, // it names no slot 1 to 20 and was not read
+        kReplaced, // a later record of the same slot took its place
+        kCurrentSceneDropped, // the settings file's "CurrentScene" is outside 0 to 20: not read
+        kCurrentMixDropped, // the settings file's "CurrentData" is damaged: not read
     };
     Kind kind;
-    int slot = -1; // kEmptied, kNameCut: the slot, 1 to 20
-    QString number; // kSkipped: "No" as written, empty when missing
-    QString name; // the record's "name" (kNameCut: as cut)
-    QString why; // kEmptied: the damage, for the user ("its data is cut short")
+    int slot = -1; // kEmptied, kNameCut, kReplaced: the slot, 1 to 20
+    QString number; // kSkipped: "No" as written, empty when missing; kCurrentSceneDropped: the number
+    QString name; // the record's "name" (kNameCut: as cut; kReplaced: of the record replaced)
+    QString why; // kEmptied, kCurrentMixDropped: the damage, for the user ("its data is cut short")
+    QString keptName; // kReplaced: the name of the record the slot holds in its place
 };
 
 // What a scene file or the settings file's "Dev" holds of the scene memory.
 struct SceneFileContent {
     // Records by slot number ("No", 1 to 20); a later record of the same number replaces one
-    // before. A damaged record leaves its slot empty (a record without data).
+    // before (noted as kReplaced). A damaged record leaves its slot empty (a record without data).
     std::array<std::optional<SceneRecord>, kSceneSlotCount> scenes;
     std::optional<int> currentScene; // "CurrentScene", 0 to 20
     std::optional<SceneRecord> currentData; // "CurrentData": numbered 21, named "Current Scene"
@@ -88,12 +92,15 @@ std::optional<QByteArray> readBounded(QIODevice& device, qint64 maxBytes = kMaxS
 // SceneFileNote): a record without a slot number 1..20 is skipped; a name longer than
 // kMaxSceneNameLength is cut; a blob shorter than "sz", a blob size or an array size that is
 // negative or above its limit, mute or array bytes fewer than their sizes declare, or a number
-// too large for its field leave the slot empty.
+// too large for its field leave the slot empty; a later record of a slot replaces the one before
+// (in any "SceneData" of the document).
 std::optional<SceneFileContent> parseSceneFile(
     const QByteArray& data, bool forImport, QString* why = nullptr);
 
 // Reads the children of "Dev" (the reader on its start element) up to its end element, with the
-// checks of parseSceneFile. nullopt with the reason on a refused or malformed element.
+// checks of parseSceneFile, except that a current scene outside 0..20 and damage in
+// "CurrentData" cost that element only (noted as kCurrentSceneDropped, kCurrentMixDropped):
+// neither is needed to start. nullopt with the reason on a malformed element.
 std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QString* why = nullptr);
 
 // Moves a reader at the start of a settings document onto the start element of "Dev", the first

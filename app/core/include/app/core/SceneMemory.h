@@ -102,7 +102,8 @@ public:
     // nothing. Otherwise slots 1..21 of the list are replaced by the file's; unless forImport,
     // the file's current data is recalled and the memory counts as unchanged. A scene that is
     // damaged or that the server would refuse is left empty, a name too long is cut, a record
-    // of no slot 1..20 is skipped, and one warning over parent names each with the reason.
+    // of no slot 1..20 is skipped, a record replaced by a later one of its slot is dropped, and
+    // one warning over parent names each with the reason.
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
     // The save dialog (".QB318" added, an existing file only after a yes to the overwrite
     // question), then saveSceneFile; false when cancelled or not saved.
@@ -115,10 +116,11 @@ public:
     void writeSettings(QXmlStreamWriter& writer);
     // Reads "Dev" (the reader on its start element) and applies it: records replace their
     // slots, the current data is recalled. false, with nothing applied and the reason in
-    // *why, when "Dev" is refused, also for current data that the server would refuse. A scene
-    // that is damaged or that the server would refuse is left empty, a name too long is cut, a
-    // record of no slot 1..20 is skipped: true, with *why naming each for the user (empty
-    // when every scene was taken as it stood).
+    // *why, when "Dev" is refused. A scene that is damaged or that the server would refuse is
+    // left empty, a name too long is cut, a record of no slot 1..20 is skipped, a record
+    // replaced by a later one of its slot is dropped, and a current scene number outside 0..20
+    // or current data that is damaged or that the server would refuse is not read: true, with
+    // *why naming each for the user (empty when everything was taken as it stood).
     bool readSettings(QXmlStreamReader& reader, QString* why = nullptr);
     // The folder of the file dialogs: the remembered "WorkingFolder" when it exists, else the
     // user's documents folder.

@@ -45,7 +45,8 @@ struct SettingsFileLoad {
 // readDev applies it and answers true, with what it left out in its second argument (the
 // notice), or answers false with the reason there. A file taken with a notice is copied, as it
 // was read, to "<path>.unreadable" (or ".unreadable-2" and so on: an older one is never
-// replaced), so that a save leaves nothing of it behind without a copy. A file that cannot be
+// replaced), so that a save leaves nothing of it behind without a copy; when such a copy holds
+// the same bytes already, that one is named and no other is made. A file that cannot be
 // read, is no regular file, lacks "QB318SettingFile" or "Dev" or is refused by readDev is
 // refused: a regular one is renamed aside to such a name; anything else stays.
 SettingsFileLoad loadSettingsFile(
