@@ -15,6 +15,7 @@
 
 #include "ExtensionFixture.h"
 #include "ExtensionViews.h"
+#include "chstrip/testsupport/StripStateForms.h"
 #include "extension/IPlugController2.h"
 #include "extension/IViewBuilder.h"
 #include "memapi/model/ParamAddress.h"
@@ -22,6 +23,7 @@
 #include "sdk/testsupport/PresetEdit.h"
 #include "sdk/vst/IComponent.h"
 #include "sdk/vst/IEditController.h"
+#include "sdk/vst/PresetLoader.h"
 #include "testhost/EffectWindow.h"
 #include "testhost/PresetMedia.h"
 #include "testsupport/ScopedEnv.h"
@@ -111,6 +113,35 @@ protected:
     SkinWindow* waitForWindow(const std::string& title)
     {
         return qb::test::waitForWindowTitled(fixture, title);
+    }
+    // The first input's strip, inserted after its fader, with its window's preset view.
+    struct StripPresets {
+        int instance = -1; // the strip's instance on the device
+        SkinWindow* window = nullptr;
+        PresetView* view = nullptr;
+        IEditController* strip = nullptr; // the hosted strip's controller
+    };
+    void openStripPresets(StripPresets& out)
+    {
+        set(0, "insertMode", 1);
+        ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
+        out.instance = *fixture.deviceValue(mem::ChFxInsPostPatch, 0) - 1;
+        set(0, "editInsert", 1);
+        out.window = waitForWindow("Kolvarden QB318 Channel Strip 1");
+        ASSERT_NE(out.window, nullptr);
+        out.view = presetsOf(out.window);
+        ASSERT_NE(out.view, nullptr);
+        const auto strips = fixture.controllersOf(kStripMono);
+        ASSERT_FALSE(strips.empty());
+        out.strip = strips[0]; // the first mono strip serves input 1
+    }
+    // The device's drive (0..200) as the hosted strip shows it, once it has followed.
+    bool driveAt(const StripPresets& s, int value)
+    {
+        EXPECT_TRUE(
+            fixture.control("set FxCompDrive " + std::to_string(s.instance) + " " + std::to_string(value)));
+        return fixture.pumpUntil(
+            [&] { return std::abs(s.strip->getParamNormalized(0) - value / 200.0) < 1e-4; });
     }
 
     ExtensionFixture fixture { withEffects() };
@@ -444,14 +475,12 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ReverbButtonTest,
 
 TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
 {
-    set(0, "insertMode", 1);
-    ASSERT_TRUE(fixture.pumpUntil([&] { return fixture.deviceValue(mem::ChFxInsPostPatch, 0) > 0; }));
-    const int instance = *fixture.deviceValue(mem::ChFxInsPostPatch, 0) - 1;
-    set(0, "editInsert", 1);
-    SkinWindow* window = waitForWindow("Kolvarden QB318 Channel Strip 1");
-    ASSERT_NE(window, nullptr);
-    PresetView* view = presetsOf(window);
-    ASSERT_NE(view, nullptr);
+    StripPresets s;
+    ASSERT_NO_FATAL_FAILURE(openStripPresets(s));
+    const int instance = s.instance;
+    SkinWindow* window = s.window;
+    PresetView* view = s.view;
+    IEditController* strip = s.strip;
     EXPECT_EQ(view->folder(), u"Presets/VST Presets/Kolvarden Media Technologies/Blending Ch Strip [m]");
     EXPECT_EQ(view->key(), "LX629HardwarePaneKolvarden Media Technologies/Blending Ch Strip [m]");
     ASSERT_EQ(presetsOf(window), view) << "the view service is kept";
@@ -462,17 +491,7 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(selector->shownName(), "No preset");
 
     qb::test::TempDir dir("presets");
-    const auto strips = fixture.controllersOf(kStripMono);
-    ASSERT_FALSE(strips.empty());
-    IEditController* strip = strips[0]; // the first mono strip serves input 1
-    // The device's drive (0..200) as the hosted strip shows it, once it has followed.
-    auto driveAt = [&](int value) {
-        EXPECT_TRUE(
-            fixture.control("set FxCompDrive " + std::to_string(instance) + " " + std::to_string(value)));
-        return fixture.pumpUntil(
-            [&] { return std::abs(strip->getParamNormalized(0) - value / 200.0) < 1e-4; });
-    };
-    ASSERT_TRUE(driveAt(150));
+    ASSERT_TRUE(driveAt(s, 150));
     auto medium = make<PresetMedium>(dir.file("strip.vstpreset"));
     ASSERT_TRUE(view->createClient()->prepareNewMedium(medium, medium));
     EXPECT_EQ(medium->entries().at("PlugInName"), std::make_pair(std::string("Blending Ch Strip [m]"), 2));
@@ -482,7 +501,7 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
         static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
     EXPECT_EQ(selector->shownName(), "strip");
 
-    ASSERT_TRUE(driveAt(40));
+    ASSERT_TRUE(driveAt(s, 40));
     ASSERT_TRUE(view->selectClient()->loadMedium(medium));
     EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150)) << "the preset reached the device";
 
@@ -498,10 +517,10 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     };
     auto bare = edited("bare.vstpreset", -1, true);
     auto cut = edited("cut.vstpreset", 400, false);
-    ASSERT_TRUE(driveAt(40));
+    ASSERT_TRUE(driveAt(s, 40));
     ASSERT_TRUE(view->selectClient()->loadMedium(bare));
     EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150));
-    ASSERT_TRUE(driveAt(40));
+    ASSERT_TRUE(driveAt(s, 40));
     EXPECT_FALSE(view->selectClient()->loadMedium(cut));
     EXPECT_EQ(view->selectClient()->getCurrentMedium(),
         static_cast<FUnknown*>(static_cast<IMediaAttributes*>(bare)));
@@ -511,7 +530,7 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     ASSERT_TRUE(holds(mem::FxCompDrive, instance, 150));
 
     ASSERT_TRUE(view->selectClient()->takeSnapshot());
-    ASSERT_TRUE(driveAt(10));
+    ASSERT_TRUE(driveAt(s, 10));
     ASSERT_TRUE(view->selectClient()->restoreSnapshot());
     EXPECT_TRUE(holds(mem::FxCompDrive, instance, 150)) << "the snapshot";
 
@@ -528,6 +547,80 @@ TEST_F(HostedEffects, PresetsThroughTheLibraryAndSnapshots)
     EXPECT_EQ(view->selectClient()->getCurrentMedium(),
         static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
     EXPECT_EQ(fixture.deviceValue(mem::FxCompDrive, instance), 150);
+}
+
+// A preset from another writer, through the library: a component chunk in a form the strip reads
+// but does not write is loaded; one it would read only in part, or another effect's, is refused
+// with the message, the strip and the device unchanged.
+struct PresetFormRow {
+    const char* name;
+    std::vector<uint8_t> (*form)(const std::vector<uint8_t>& chunk);
+    bool loads;
+};
+
+// The refused first: nothing else writes to the device while they are tried.
+const PresetFormRow kPresetForms[] = {
+    { "Cut", [](const auto& c) { return std::vector<uint8_t>(c.begin(), c.end() - 1); }, false },
+    { "OverLong",
+        [](const auto& c) {
+            std::vector<uint8_t> b = c;
+            b.push_back(0);
+            return b;
+        },
+        false },
+    { "AReverbsChunk", [](const auto&) { return qb::test::aReverbsState(); }, false },
+    { "WideDocument", qb::test::stripStateInWideForm, true },
+    { "UnknownChunkSkipped", qb::test::stripStateWithUnknownChunk, true },
+    { "GenericTag", [](const auto& c) { return qb::test::retaggedState(c, "2620"); }, true },
+};
+
+TEST_F(HostedEffects, PresetsOfEveryFormTheStripReadsAndNoOther)
+{
+    StripPresets s;
+    ASSERT_NO_FATAL_FAILURE(openStripPresets(s));
+    PresetView* view = s.view;
+    const auto dump = [&] {
+        std::string error;
+        return fixture.device()->control("dump hex", error).value_or(std::vector<std::string> {});
+    };
+
+    qb::test::TempDir dir("forms");
+    ASSERT_TRUE(driveAt(s, 150));
+    auto saved = make<PresetMedium>(dir.file("strip.vstpreset"));
+    ASSERT_TRUE(view->createClient()->prepareNewMedium(saved, saved));
+    const PresetChunk chunk
+        = readPresetChunk(dir.file("strip.vstpreset").c_str(), ChunkType::kComponentState, 1 << 20);
+    ASSERT_TRUE(chunk.complete);
+    std::ifstream in(dir.file("strip.vstpreset"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+
+    for (const PresetFormRow& row : kPresetForms) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> formed = row.form(chunk.bytes);
+        ASSERT_FALSE(formed.empty());
+        const std::string path = dir.file(std::string(row.name) + ".vstpreset");
+        std::ofstream(path, std::ios::binary)
+            << qb::test::withComponentChunk(file, std::string(formed.begin(), formed.end()));
+        auto medium = make<PresetMedium>(path);
+        FUnknown* const current = view->selectClient()->getCurrentMedium();
+        ASSERT_TRUE(driveAt(s, 40));
+        const std::vector<std::string> before = dump();
+        testing::internal::CaptureStderr();
+        const bool loaded = view->selectClient()->loadMedium(medium);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, row.loads);
+        if (row.loads) {
+            EXPECT_TRUE(holds(mem::FxCompDrive, s.instance, 150)) << "the preset reached the device";
+            EXPECT_EQ(view->selectClient()->getCurrentMedium(),
+                static_cast<FUnknown*>(static_cast<IMediaAttributes*>(medium)));
+            continue;
+        }
+        EXPECT_NE(said.find("qb318_extension: the preset is not one of "), std::string::npos) << said;
+        EXPECT_NE(said.find("; nothing was changed"), std::string::npos) << said;
+        EXPECT_EQ(view->selectClient()->getCurrentMedium(), current);
+        EXPECT_NEAR(s.strip->getParamNormalized(0), 40 / 200.0, 1e-4) << "the strip kept its drive";
+        EXPECT_TRUE(dump() == before) << "the device kept its memory";
+    }
 }
 
 // The project's state comes back with the device: the strip it had inserted is placed in its

@@ -720,16 +720,16 @@ bool EffectEditorWindow::loadPreset(const QString& path)
     }
     Kolvarden::Vst::IComponent* component = current_->effect->component();
     const auto controller = controllerOf(component);
-    // The effect's own layout is read as the effect reads it, with or without the controller's
-    // part. A file of the effect's class without that part and of another layout was saved by
-    // the earlier editors, whose values lie in another order: their editor reads them, or the
-    // file is refused. Anything else (a chunk cut short) would be read as values it does not
-    // hold.
+    // A chunk the effect's own reader takes whole (in any form it reads) is read as the effect
+    // reads it, with or without the controller's part. A file of the effect's class without
+    // that part and not read so was saved by the earlier editors, whose values lie in another
+    // order: their editor reads them, or the file is refused. Anything else (a chunk cut short)
+    // would be read as values it does not hold.
     using Kolvarden::Vst::ChunkType;
     errno = 0;
     const Kolvarden::Vst::PresetChunk chunk
         = Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, kMaxComponentChunk);
-    const bool own = chunk.complete && Kolvarden::Vst::isComponentLayout(component, chunk.bytes);
+    const bool own = chunk.complete && Kolvarden::Vst::componentReadsChunk(component, chunk.bytes);
     if (!own && chunk.complete && matched && controller
         && !Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed) {
         const QByteArray bytes(

@@ -12,7 +12,9 @@
 #include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "chstrip/testsupport/StripStateForms.h"
 #include "framework/vst3/StateChunk.h"
+#include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
 #include "sdk/base/IPtr.h"
@@ -838,6 +840,159 @@ TEST_F(EffectEditorWindowTest, PresetsAreReadAsWhatTheyAre)
         QStringLiteral("This preset file was saved in an earlier format that this effect cannot read."));
     EXPECT_EQ(deviceValue(89, unit), 5);
 }
+
+// A preset from another writer: its component chunk in a form the effect reads but does not
+// write is loaded; one the effect would read only in part, or another effect's, is refused
+// with the message and the device keeps what it holds.
+enum class PresetEffect { kStrip, kAmp, kReverb };
+
+struct PresetFormCase {
+    const char* name;
+    PresetEffect effect;
+    std::vector<uint8_t> (*form)(const std::vector<uint8_t>& chunk);
+    bool loads;
+};
+
+std::vector<uint8_t> oneByteMore(const std::vector<uint8_t>& chunk)
+{
+    std::vector<uint8_t> b = chunk;
+    b.push_back(0);
+    return b;
+}
+
+const PresetFormCase kPresetForms[] = {
+    { "StripWideDocument", PresetEffect::kStrip, qb::test::stripStateInWideForm, true },
+    { "StripUnknownChunkSkipped", PresetEffect::kStrip, qb::test::stripStateWithUnknownChunk, true },
+    { "StripGenericTag", PresetEffect::kStrip,
+        [](const auto& c) { return qb::test::retaggedState(c, "2620"); }, true },
+    { "AmpGenericTag", PresetEffect::kAmp, [](const auto& c) { return qb::test::retaggedState(c, "2620"); },
+        true },
+    { "ReverbGenericTag", PresetEffect::kReverb,
+        [](const auto& c) { return qb::test::retaggedState(c, "2620"); }, true },
+    { "StripCut", PresetEffect::kStrip,
+        [](const auto& c) { return std::vector<uint8_t>(c.begin(), c.end() - 1); }, false },
+    { "StripOverLong", PresetEffect::kStrip, oneByteMore, false },
+    { "StripGivenAReverbsChunk", PresetEffect::kStrip, [](const auto&) { return qb::test::aReverbsState(); },
+        false },
+    { "AmpCut", PresetEffect::kAmp,
+        [](const auto& c) { return std::vector<uint8_t>(c.begin(), c.begin() + 10); }, false },
+    { "ReverbOverLong", PresetEffect::kReverb, oneByteMore, false },
+};
+
+class PresetFormTest : public EffectEditorWindowTest, public ::testing::WithParamInterface<PresetFormCase> {
+protected:
+    // The effect's window and the device addresses of its settings (the strip's morph position
+    // first: the morph sets the others).
+    EffectEditorWindow* open(std::vector<int>& addresses, int& unit)
+    {
+        switch (GetParam().effect) {
+        case PresetEffect::kStrip:
+            unit = 1;
+            addresses.push_back(qb::mem::FxMorphValue);
+            for (int a = qb::mem::FxStereoLinkOnf; a <= qb::mem::FxEqPeqGain; ++a)
+                if (a != qb::mem::FxMorphValue)
+                    addresses.push_back(a);
+            return channelWindow(0, 1);
+        case PresetEffect::kAmp: {
+            setup_->setChFxType(0, 1);
+            EffectEditorWindow* w = channelWindow(1, 0);
+            unit = editorLink(w, "unit").toInt();
+            // The bypass and the clean model's parameters.
+            namespace mem = qb::mem;
+            addresses = { mem::GtrFxBypass, mem::GtrFxCleanOutput, mem::GtrFxCleanChorus,
+                mem::GtrFxCleanVibSpeed, mem::GtrFxCleanVibDepth };
+            for (int a = mem::GtrFxCleanBlend; a <= mem::GtrFxCleanHiTreble; ++a)
+                addresses.push_back(a);
+            return w;
+        }
+        case PresetEffect::kReverb:
+            unit = 0;
+            setDevice(qb::mem::FxRevType, 0, 0);
+            addresses.push_back(qb::mem::FxRevBypass);
+            for (int a = qb::mem::FxRevType + 1; a <= qb::mem::FxRevType + 11; ++a)
+                addresses.push_back(a);
+            return reverbWindow(0);
+        }
+        return nullptr;
+    }
+    // Settings over the addresses' ranges, differing with seed, set as the device reports them.
+    std::vector<int> setSettings(const std::vector<int>& addresses, int unit, int seed)
+    {
+        std::vector<int> values;
+        for (int a : addresses) {
+            int32_t min = 0, max = 0, isSigned = 0;
+            mem_->getRange(uint16_t(a), &min, &max, &isSigned);
+            values.push_back(min + (a * 7 + seed) % (max - min + 1));
+            setDevice(a, unit, values.back());
+        }
+        return values;
+    }
+    std::vector<int> settings(const std::vector<int>& addresses, int unit)
+    {
+        std::vector<int> values;
+        for (int a : addresses)
+            values.push_back(deviceValue(a, unit));
+        return values;
+    }
+    // Every value of the device's memory.
+    std::vector<int> memory()
+    {
+        std::vector<int> values;
+        for (int unit = 0; unit < 4; ++unit)
+            for (int a = 0; a < qb::mem::ParamAddressCount; ++a)
+                values.push_back(deviceValue(a, unit));
+        return values;
+    }
+};
+
+TEST_P(PresetFormTest, IsLoadedWhenTheEffectsReaderTakesItWhole)
+{
+    const PresetFormCase& c = GetParam();
+    qb::test::ScriptedMessageBoxes boxes;
+    qb::test::ScriptedFileDialogs dialogs;
+    const QString folder = QDir::homePath() + QStringLiteral("/forms-") + QLatin1String(c.name);
+    QDir().mkpath(folder);
+    std::vector<int> addresses;
+    int unit = 0;
+    EffectEditorWindow* w = open(addresses, unit);
+    ASSERT_TRUE(w && w->currentEditor());
+
+    const std::vector<int> saved = setSettings(addresses, unit, 3);
+    const QString own = folder + QStringLiteral("/Own.vstpreset");
+    dialogs.answer(own);
+    w->fileSave();
+    const Kolvarden::Vst::PresetChunk chunk = Kolvarden::Vst::readPresetChunk(
+        QFile::encodeName(own).constData(), Kolvarden::Vst::ChunkType::kComponentState, 1 << 20);
+    ASSERT_TRUE(chunk.complete);
+    const std::vector<uint8_t> formed = c.form(chunk.bytes);
+    ASSERT_FALSE(formed.empty());
+    ASSERT_NE(formed, chunk.bytes);
+    QFile in(own);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const std::string file
+        = qb::test::withComponentChunk(in.readAll().toStdString(), std::string(formed.begin(), formed.end()));
+    ASSERT_FALSE(file.empty());
+    const QString other = folder + QStringLiteral("/Other.vstpreset");
+    QFile out(other);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), qsizetype(file.size()));
+    out.close();
+
+    ASSERT_NE(setSettings(addresses, unit, 11), saved);
+    const std::vector<int> before = memory();
+    EXPECT_EQ(w->loadPreset(other), c.loads);
+    if (c.loads) {
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(settings(addresses, unit), saved) << "the device holds the preset";
+        return;
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Failed to load preset file."));
+    EXPECT_TRUE(memory() == before) << "the device keeps what it holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PresetFormTest, ::testing::ValuesIn(kPresetForms),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectEditorWindowTest, TheWindowFollowsItsEditorsSize)
 {

@@ -244,8 +244,8 @@ bool CustomPaneVstPlugin::loadPresetFromMedia(FUnknown* medium)
     IBStream* stream = media->openForReading(medium, IPresetMediaStreams::kRead);
     if (!stream)
         return false;
-    // A component chunk not of the effect's layout (cut short, or another effect's) would be
-    // read as values it does not hold.
+    // A component chunk the effect's reader does not take whole (cut short, or another
+    // effect's) would be read as values it does not hold.
     const bool fits = presetFitsComponent(stream, component());
     const bool loaded = fits && PresetFile::loadPreset(stream, presetClassId_, component(), controller());
     if (loaded)

@@ -1,6 +1,7 @@
-// The channel strip's state data as a host hands it back: the reader over any bytes, then an
-// effect loading them. Whatever the bytes, the reader stays inside them, the name stays
-// terminated, and the effect's values stay normalized.
+// The channel strip's state data as a host hands it back: the reader over any bytes, the
+// effect's check of them, then the effect loading them. Whatever the bytes, the reader stays
+// inside them, the name stays terminated, the check takes only what the reader reads whole,
+// and the effect's values stay normalized.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ChStripFileError error {};
         const bool ok = readChStripFile(probeByteOrder(), stream, error, values, name, morph);
         if (name.back() != '\0' || ok == (error.failed != 0) || stream.tell() > int32_t(bytes.size())) {
+            std::abort();
+        }
+        OMemoryStream checked(bytes.data(), 0, int32_t(bytes.size()));
+        if (effect().checkExtraState(&checked) && !(ok && stream.tell() == int32_t(bytes.size()))) {
             std::abort();
         }
     }

@@ -226,25 +226,39 @@ void OChannel_StripEffect::saveChStripData(OStream* stream)
     notify(kNotifySaveEnd, nullptr);
 }
 
+bool OChannel_StripEffect::readStateData(OStream& stream, StateData& out)
+{
+    // Everything goes into copies, starting from what the effect holds: damaged data must leave
+    // the effect as it was, and a document with fewer values keeps the others.
+    for (int32_t i = 0; i < kParamCount; ++i) {
+        out.values[std::size_t(i)] = getNormalized(i);
+    }
+    out.name = programName_;
+    out.table = morph_;
+    ChStripFileError error {};
+    return readChStripFile(probeByteOrder(), stream, error, out.values, out.name, out.table);
+}
+
 void OChannel_StripEffect::loadChStripData(OStream* stream)
 {
     notify(kNotifyLoadBegin, nullptr);
     if (!stream) {
         return;
     }
-    // Everything goes into copies first: damaged data must leave the effect as it was.
-    ChStripValues values {};
-    for (int32_t i = 0; i < kParamCount; ++i) {
-        values[std::size_t(i)] = getNormalized(i);
-    }
-    MorphName name = programName_;
-    MorphTable table = morph_;
-    ChStripFileError error {};
-    if (!readChStripFile(probeByteOrder(), *stream, error, values, name, table)) {
+    StateData data;
+    if (!readStateData(*stream, data)) {
         return;
     }
-    morph_ = table;
-    applyState(values.data(), name);
+    morph_ = data.table;
+    applyState(data.values.data(), data.name);
+}
+
+bool OChannel_StripEffect::checkExtraState(OStream* stream)
+{
+    // What loadChStripData reads, and nothing after it: bytes it would leave unread are not
+    // part of any state this effect knows.
+    StateData data;
+    return stream != nullptr && readStateData(*stream, data) && stream->tell() == stream->getSize();
 }
 
 void OChannel_StripEffect::applyState(const float* values, const MorphName& name)

@@ -13,11 +13,14 @@
 #include "chstrip/ChStripClassData.h"
 #include "chstrip/ChStripModule.h"
 #include "chstrip/ChStripParameters.h"
+#include "chstrip/OChannel_StripEffect.h"
 #include "chstrip/OChannel_StripStorage.h"
+#include "chstrip/testsupport/StripStateForms.h"
 #include "framework/OEffect.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "framework/vst3/PluginDescription.h"
 #include "sdk/base/String.h"
+#include "sdk/vst/IStateCheck.h"
 #include "sdk/vst/PluginModule.h"
 #include "sdk/vst/SpeakerArrangementNames.h"
 #include "testhost/AudioThread.h"
@@ -106,7 +109,8 @@ qb::testhost::ProcessPlan planFor(bool mono, int32 mode, int32 blocks, int32 blo
     return plan;
 }
 
-class ChStripComponentTest : public testing::TestWithParam<bool> {
+// Tests over Param whose strips scan a morph-data folder of the test's own.
+template <class Param> class StripTest : public testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
@@ -116,6 +120,8 @@ protected:
     std::optional<qb::test::TempDir> documents_;
     std::optional<qb::test::ScopedEnv> env_;
 };
+
+class ChStripComponentTest : public StripTest<bool> { };
 
 std::string busText(OVst3EffectWrapper* c, BusDirection direction)
 {
@@ -301,5 +307,81 @@ TEST_P(ChStripComponentTest, ProcessesAudioOnTheSoftwarePath)
 
 INSTANTIATE_TEST_SUITE_P(Builds, ChStripComponentTest, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "Mono" : "Stereo"; });
+
+// ---- the state check ------------------------------------------------------------------------
+
+// A state as the strip wrote it, changed into what another writer or damage leaves.
+using Bytes = std::vector<uint8>;
+struct StateFormRow {
+    const char* name;
+    Bytes (*form)(const Bytes& written);
+    bool whole; // the strip reads all of it
+};
+
+const StateFormRow kStateForms[] = {
+    { "AsWritten", [](const Bytes& s) { return s; }, true },
+    { "WideDocument", [](const Bytes& s) { return qb::test::stripStateInWideForm(s); }, true },
+    { "UnknownChunkBeforeTheValues", [](const Bytes& s) { return qb::test::stripStateWithUnknownChunk(s); },
+        true },
+    { "HardwareTag", [](const Bytes& s) { return qb::test::retaggedState(s, "0000"); }, true },
+    { "CutInTheValues", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 50); }, false },
+    { "CutInTheDocument", [](const Bytes& s) { return Bytes(s.begin(), s.end() - 1); }, false },
+    { "OneByteMore",
+        [](const Bytes& s) {
+            Bytes b = s;
+            b.push_back(0);
+            return b;
+        },
+        false },
+    { "DocumentIdDamaged",
+        [](const Bytes& s) {
+            Bytes b = s;
+            b[4 + 4 * kParamCount] = 'X';
+            return b;
+        },
+        false },
+    { "AReverbsState", [](const Bytes&) { return qb::test::aReverbsState(); }, false },
+};
+
+class StripStateCheck : public StripTest<StateFormRow> { };
+
+// The check takes every form the strip reads whole, and a state it takes reads back as the
+// state that was saved, byte for byte; asking changes nothing.
+TEST_P(StripStateCheck, TakesWhatTheStripReadsWholeAndNothingElse)
+{
+    for (const bool mono : { false, true }) {
+        SCOPED_TRACE(mono ? "mono" : "stereo");
+        Bytes saved;
+        {
+            StripComponent strip(mono);
+            ASSERT_EQ(strip.initResult, kResultOk);
+            strip.component->getEffect()->setParameterFromHost(kDrive, 0.75f);
+            auto* effect = dynamic_cast<OChannel_StripEffect*>(strip.component->getEffect());
+            ASSERT_NE(effect, nullptr);
+            effect->setProgramName("Saved");
+            saved = strip.state();
+        }
+        const Bytes chunk = GetParam().form(saved);
+        ASSERT_FALSE(chunk.empty());
+
+        StripComponent other(mono);
+        ASSERT_EQ(other.initResult, kResultOk);
+        const Bytes before = other.state();
+        ASSERT_NE(before, saved);
+        void* obj = nullptr;
+        ASSERT_EQ(other.component->queryInterface(IStateCheck::iid, &obj), kResultOk);
+        auto check = IPtr<IStateCheck>::adopt(static_cast<IStateCheck*>(obj));
+        auto in = make<qb::testhost::MemoryStream>(chunk);
+        EXPECT_EQ(check->checkState(in.get()), GetParam().whole ? kResultOk : kResultFalse);
+        EXPECT_EQ(other.state(), before) << "asking changed nothing";
+        if (GetParam().whole) {
+            ASSERT_EQ(other.restore(chunk), kResultOk);
+            EXPECT_EQ(other.state(), saved) << "read back as saved";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StripStateCheck, testing::ValuesIn(kStateForms),
+    [](const testing::TestParamInfo<StateFormRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "framework/OMidiEvent.h"
 #include "framework/OParameterStorageBase.h"
 #include "framework/OPluginCore.h"
+#include "framework/OStream.h"
 #include "framework/OVuBuffer.h"
 
 OEffect::OEffect(OEffectWrapper* link)
@@ -368,6 +369,12 @@ int32_t OEffect::getChunkSize()
 
 void OEffect::writeExtraState(OStream*) { }
 void OEffect::readExtraState(OStream*) { }
+
+bool OEffect::checkExtraState(OStream* stream)
+{
+    uint8_t left = 0;
+    return stream != nullptr && stream->read(&left, 1) == 0;
+}
 
 int32_t OEffect::reserved41()
 {

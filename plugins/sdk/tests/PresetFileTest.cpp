@@ -14,6 +14,7 @@
 #include "StateComponent.h"
 #include "sdk/vst/EditController.h"
 #include "sdk/vst/FileStream.h"
+#include "sdk/vst/IStateCheck.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
 #include "sdk/vst/ReadOnlyBStream.h"
@@ -435,8 +436,9 @@ TEST_F(PresetFileTest, RefusedComponentStateFailsTheLoad)
     EXPECT_TRUE(PresetLoader(&notImplemented).load(p.c_str(), kClassId));
 }
 
-// A preset's component chunk is the component's own only when it is laid out as the component
-// writes its state now: as long, with the same first four bytes.
+// A preset's component chunk is the component's own when the component's own check takes it,
+// whatever its layout; without that check only when it is laid out as the component writes
+// its state now: as long, with the same first four bytes.
 struct LayoutCase {
     const char* name;
     Bytes chunk;
@@ -454,6 +456,31 @@ const LayoutCase kLayoutCases[] = {
     { "Empty", {}, false },
 };
 
+// A component that judges chunks itself: its check's answer, and the bytes it was shown.
+class CheckingComponent : public StateComponent, public IStateCheck {
+public:
+    tresult answer = kResultOk;
+    std::vector<Bytes> checked;
+
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (iidEqual(iid, IStateCheck::iid)) {
+            *obj = static_cast<IStateCheck*>(this);
+            ++references;
+            return kResultOk;
+        }
+        return StateComponent::queryInterface(iid, obj);
+    }
+    uint32 addRef() override { return uint32(++references); }
+    uint32 release() override { return uint32(--references); }
+    tresult checkState(IBStream* s) override
+    {
+        checked.push_back(drain(s));
+        return answer;
+    }
+    int references = 1;
+};
+
 class ComponentLayoutTest : public PresetFileTest, public ::testing::WithParamInterface<LayoutCase> { };
 
 TEST_P(ComponentLayoutTest, IsTheComponentsOwnStateOnlyWhenLaidOutAsIt)
@@ -461,7 +488,7 @@ TEST_P(ComponentLayoutTest, IsTheComponentsOwnStateOnlyWhenLaidOutAsIt)
     const LayoutCase& c = GetParam();
     StateComponent component;
     component.state = kOwnLayout;
-    EXPECT_EQ(isComponentLayout(&component, c.chunk), c.fits);
+    EXPECT_EQ(componentReadsChunk(&component, c.chunk), c.fits);
 
     StateComponent saved;
     saved.state = c.chunk;
@@ -477,7 +504,29 @@ TEST_P(ComponentLayoutTest, IsTheComponentsOwnStateOnlyWhenLaidOutAsIt)
     EXPECT_EQ(component.setCalls, 0) << "nothing handed to the component";
 
     StateComponent stateless;
-    EXPECT_FALSE(isComponentLayout(&stateless, c.chunk)) << "a component without a state has no layout";
+    EXPECT_FALSE(componentReadsChunk(&stateless, c.chunk)) << "a component without a state has no layout";
+}
+
+TEST_P(ComponentLayoutTest, AComponentWithItsOwnCheckDecidesWhateverTheLayout)
+{
+    const LayoutCase& c = GetParam();
+    StateComponent saved;
+    saved.state = c.chunk;
+    const std::string p = path("checked.vstpreset");
+    ASSERT_TRUE(PresetSaver(&saved).save(p.c_str(), kClassId));
+    for (const tresult answer : { kResultOk, kResultFalse }) {
+        CheckingComponent component;
+        component.state = kOwnLayout;
+        component.answer = answer;
+        EXPECT_EQ(componentReadsChunk(&component, c.chunk), answer == kResultOk);
+        FileStream* s = FileStream::open(p.c_str(), "rb");
+        ASSERT_TRUE(s);
+        EXPECT_EQ(presetFitsComponent(s, &component), answer == kResultOk);
+        s->release();
+        EXPECT_EQ(component.checked, std::vector<Bytes>(2, c.chunk)) << "shown the chunk, all of it";
+        EXPECT_EQ(component.setCalls, 0) << "nothing handed to setState";
+        EXPECT_EQ(component.references, 1) << "the check's reference given back";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, ComponentLayoutTest, ::testing::ValuesIn(kLayoutCases),

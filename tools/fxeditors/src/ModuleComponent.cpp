@@ -2,6 +2,7 @@
 
 #include "HostedModule.h"
 #include "sdk/vst/IEditController.h"
+#include "sdk/vst/IStateCheck.h"
 
 namespace qb::fxeditors {
 
@@ -27,6 +28,10 @@ tresult ModuleComponent::queryInterface(const TUID iid, void** obj)
         controller->addRef();
         *obj = controller;
         return kResultOk;
+    }
+    if (iidEqual(iid, IStateCheck::iid)) {
+        IComponent* c = target();
+        return c ? c->queryInterface(iid, obj) : kNoInterface;
     }
     if (queryAs<IComponent>(this, iid, obj) || queryAs<IPluginBase>(this, iid, obj)
         || queryAs<FUnknown>(this, iid, obj))

@@ -1,8 +1,9 @@
 #pragma once
 // What the plug-in's root answers for component(): the component of the effect instance of
 // the editor made last, so that a preset file holds exactly the module's own state. Asked for
-// IEditController it answers that instance's controller, whose state a preset also holds.
-// Without an instance every call fails (kResultFalse; no interface). Not counted: the root
+// IEditController it answers that instance's controller, whose state a preset also holds, and
+// for IStateCheck the instance's component's check of the chunks it reads. Without an
+// instance every call fails (kResultFalse; no interface). Not counted: the root
 // owns it. [main-thread]
 
 #include <functional>

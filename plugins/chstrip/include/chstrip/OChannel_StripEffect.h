@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "chstrip/ChStripFile.h"
 #include "chstrip/ChStripMorphTable.h"
 #include "chstrip/ChStripParameters.h"
 #include "framework/OOldEffect.h"
@@ -45,6 +46,9 @@ public:
     int32_t getChunkSize() override;
     void writeExtraState(OStream* stream) override { saveChStripData(stream); }
     void readExtraState(OStream* stream) override { loadChStripData(stream); }
+    // Whether loadChStripData would read an undamaged document that ends where stream ends;
+    // reads stream into copies, notifies nothing.
+    bool checkExtraState(OStream* stream) override;
     // The framework's setNormalized, then the links: a section bypass (18, 19) sets Bypass
     // (21) to both being on; Morph (20) runs applyMorph, unless the device reports it;
     // Bypass sets both section bypasses.
@@ -87,6 +91,16 @@ public:
 private:
     // Plain values of parameters 0..20 (Morph), as the device takes them.
     using DeviceValues = std::array<int32_t, kMorph + 1>;
+    // A document as read, before any of it is applied.
+    struct StateData {
+        ChStripValues values {};
+        MorphName name {};
+        MorphTable table {};
+    };
+
+    // The document at stream's position into out, over the effect's current values; false
+    // when it is damaged. Changes nothing of the effect.
+    bool readStateData(OStream& stream, StateData& out);
 
     void receiveMorphValue(int32_t parameter, int32_t plain);
     void applyState(const float* values, const MorphName& name);

@@ -111,6 +111,10 @@ public:
     virtual void setPlain(int32_t index, float plain);
     virtual void setBool(int32_t index, bool state);
     virtual void setStep(int32_t index, int32_t step);
+    // Whether readExtraState would read what stream holds from its position to its end whole
+    // and find it undamaged. Only reads stream: nothing of the effect changes and nothing is
+    // notified. Here, the effect keeps no data of its own: true only when nothing is left.
+    virtual bool checkExtraState(OStream* stream);
 
     // Set while the values passed in are ones the device reports: the device has already
     // moved what they move on it, so an effect's links leave such parameters alone.

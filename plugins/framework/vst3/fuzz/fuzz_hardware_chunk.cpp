@@ -1,5 +1,6 @@
 // The hardware state-chunk reader against arbitrary bytes: only values in 0..1 of a whole
-// chunk reach the device, each within the int32 range.
+// chunk reach the device, each within the int32 range; its check writes nothing, and a chunk
+// it takes is read whole.
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,8 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     storage->setAddressMap(map);
     WriteOnlyDevice device;
     auto* codec = new Kolvarden::Vst::MyVst::Component(&device, effect, storage, 1);
+    ChunkStream checked(data, size);
+    const bool whole = codec->checkState(&checked) == Kolvarden::kResultOk;
+    if (device.writes != 0)
+        std::abort();
     ChunkStream stream(data, size);
-    if (codec->setState(&stream) != Kolvarden::kResultOk && device.writes != 0)
+    const Kolvarden::tresult r = codec->setState(&stream);
+    if (r != Kolvarden::kResultOk && device.writes != 0)
+        std::abort();
+    Kolvarden::int64 end = 0;
+    if (whole
+        && (r != Kolvarden::kResultOk || stream.tell(&end) != Kolvarden::kResultOk
+            || end != Kolvarden::int64(size)))
         std::abort();
     codec->release();
     effect->releaseAll();

@@ -106,6 +106,17 @@ tresult Component::setState(IBStream* state)
     return kResultOk;
 }
 
+tresult Component::checkState(IBStream* state)
+{
+    if (state == nullptr || device_ == nullptr || effect_ == nullptr || storage_ == nullptr)
+        return kResultFalse;
+    StreamSource source(state);
+    if (!qb::framework::vst3::readChunkValues(source, storage_->getParameterCount()).accepted)
+        return kResultFalse;
+    OVst3Stream rest(state);
+    return effect_->checkExtraState(&rest) ? kResultOk : kResultFalse;
+}
+
 tresult Component::getState(IBStream* state)
 {
     if (state == nullptr || device_ == nullptr || effect_ == nullptr || storage_ == nullptr)

@@ -168,6 +168,11 @@ tresult ODQVst3EffectWrapper::setState(IBStream* state)
     return withCodec([state](MyVst::Component& codec) { return codec.setState(state); });
 }
 
+tresult ODQVst3EffectWrapper::checkState(IBStream* state)
+{
+    return withCodec([state](MyVst::Component& codec) { return codec.checkState(state); });
+}
+
 tresult ODQVst3EffectWrapper::getState(IBStream* state)
 {
     return withCodec([state](MyVst::Component& codec) { return codec.getState(state); });

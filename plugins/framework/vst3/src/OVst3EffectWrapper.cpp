@@ -63,6 +63,15 @@ OVst3EffectWrapper::~OVst3EffectWrapper()
     factory_->release();
 }
 
+tresult OVst3EffectWrapper::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (queryAs<IStateCheck>(this, iid, obj))
+        return kResultOk;
+    return AudioEffect::queryInterface(iid, obj);
+}
+
 // ---- compatibility class id -----------------------------------------------------------
 
 void OVst3EffectWrapper::buildClassIdString(FUID& out, int32 code, const char8* name, bool forController)
@@ -289,6 +298,14 @@ tresult OVst3EffectWrapper::setState(IBStream* state)
     const tresult r = codec_->readState(&accessor, state);
     effect_->setRestoring(false);
     return r;
+}
+
+tresult OVst3EffectWrapper::checkState(IBStream* state)
+{
+    if (codec_ == nullptr || storage_ == nullptr || effect_ == nullptr)
+        return kResultFalse;
+    OVst3EffectWrapperAccessorImp accessor(*this);
+    return codec_->checkState(&accessor, state);
 }
 
 tresult OVst3EffectWrapper::getState(IBStream* state)

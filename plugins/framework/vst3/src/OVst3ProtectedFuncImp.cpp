@@ -97,6 +97,13 @@ void OVst3EffectWrapperAccessorImp::writeExtraState(IBStream* stream)
         effect->writeExtraState(&wrapped);
 }
 
+bool OVst3EffectWrapperAccessorImp::checkExtraState(IBStream* stream)
+{
+    OVst3Stream wrapped(stream);
+    OEffect* effect = component_.getEffect();
+    return effect != nullptr && effect->checkExtraState(&wrapped);
+}
+
 void OVst3EffectWrapperAccessorImp::endRestore(bool flag)
 {
     component_.setStateRestored(flag);
@@ -119,6 +126,16 @@ tresult OVst3MCFACTProtectedFuncImp::readState(OVst3EffectWrapperAccessorImp* ac
     accessor->readExtraState(stream);
     accessor->endRestore(true);
     return kResultOk;
+}
+
+tresult OVst3MCFACTProtectedFuncImp::checkState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream)
+{
+    if (accessor == nullptr || stream == nullptr)
+        return kResultFalse;
+    AccessorSource source(*accessor, stream);
+    const bool whole = qb::framework::vst3::readChunkValues(source, accessor->getParameterCount()).accepted
+        && accessor->checkExtraState(stream);
+    return whole ? kResultOk : kResultFalse;
 }
 
 tresult OVst3MCFACTProtectedFuncImp::writeState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream)

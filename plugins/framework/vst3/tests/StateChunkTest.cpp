@@ -15,6 +15,7 @@
 #include "framework/vst3/OVst3Stream.h"
 #include "framework/vst3/StateChunk.h"
 #include "memapi/testsupport/FakeMemApi.h"
+#include "sdk/vst/IStateCheck.h"
 #include "support/ComponentFixture.h"
 #include "testhost/MemoryStream.h"
 #include "testhost/testsupport/FaultyStream.h"
@@ -137,6 +138,63 @@ const RefusedRow kRefusedRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedChunk, testing::ValuesIn(kRefusedRows),
     [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
 
+// The state check answers for the reader: a chunk it takes is read whole by setState, one it
+// refuses setState refuses or reads only in part. Asking changes nothing.
+struct CheckRow {
+    const char* name;
+    Bytes bytes;
+    bool whole;
+};
+
+Bytes extended(Bytes b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+}
+
+std::vector<CheckRow> checkRows()
+{
+    std::vector<CheckRow> rows = {
+        { "ownTag", kGood, true },
+        { "hardwareTag", chunk("0000", { 0.5f, 1.0f, 0.0f }), true },
+        { "anyTag", chunk("ABCD", { 0.0f, 0.0f, 1.0f }), true },
+        { "oneByteMore", extended(kGood, { 0 }), false },
+        { "oneValueMore", chunk("2620", { 0.5f, 1.0f, 0.0f, 0.5f }), false },
+    };
+    for (const RefusedRow& r : kRefusedRows)
+        if (r.readLimit < 0)
+            rows.push_back({ r.name, r.bytes, false });
+    return rows;
+}
+
+class CheckedChunk : public testing::TestWithParam<CheckRow> { };
+
+TEST_P(CheckedChunk, AnswersForTheReaderAndChangesNothing)
+{
+    ComponentFixture f;
+    void* obj = nullptr;
+    ASSERT_EQ(f.component->queryInterface(IStateCheck::iid, &obj), kResultOk);
+    auto check = IPtr<IStateCheck>::adopt(static_cast<IStateCheck*>(obj));
+    f.effect()->setParameterFromHost(kToyGain, 0.3f);
+    const std::vector<float> before = values(f.storage());
+    toyLog().clear();
+    auto in = make<MemoryStream>(GetParam().bytes);
+    EXPECT_EQ(check->checkState(in.get()), GetParam().whole ? kResultOk : kResultFalse);
+    EXPECT_EQ(values(f.storage()), before);
+    EXPECT_FALSE(f.component->isStateRestored());
+    EXPECT_TRUE(toyLog().empty()) << toyLog().front();
+
+    in = make<MemoryStream>(GetParam().bytes);
+    const tresult read = f.component->setState(in.get());
+    int64 at = 0;
+    in->tell(&at);
+    const bool readWhole = read == kResultOk && at == int64(GetParam().bytes.size());
+    EXPECT_EQ(readWhole, GetParam().whole) << "setState " << read << ", read to " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CheckedChunk, testing::ValuesIn(checkRows()),
+    [](const testing::TestParamInfo<CheckRow>& info) { return std::string(info.param.name); });
+
 TEST(StateChunkTest, WritersStopAtTheFirstFailingWrite)
 {
     ComponentFixture f;
@@ -234,6 +292,17 @@ TEST_F(HardwareCodecTest, ARefusedChunkWritesNothingToTheDevice)
     }
     EXPECT_TRUE(device->journalOf("setValue").empty());
     EXPECT_FLOAT_EQ(storage->getNormalized(kHwDrive), 0.0f);
+}
+
+TEST_F(HardwareCodecTest, ItsCheckAnswersLikeTheGenericOneAndWritesNothing)
+{
+    for (const CheckRow& row : checkRows()) {
+        auto in = make<MemoryStream>(row.bytes);
+        EXPECT_EQ(codec->checkState(in.get()), row.whole ? kResultOk : kResultFalse) << row.name;
+    }
+    EXPECT_TRUE(device->journalOf("setValue").empty());
+    EXPECT_FLOAT_EQ(storage->getNormalized(kHwDrive), 0.0f);
+    EXPECT_EQ(codec->checkState(nullptr), kResultFalse);
 }
 
 TEST_F(HardwareCodecTest, SavesWithItsOwnTagAndRefusesWithoutItsObjects)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "sdk/vst/FileStream.h"
+#include "sdk/vst/IStateCheck.h"
 #include "sdk/vst/PresetFile.h"
 
 namespace Kolvarden::Vst {
@@ -46,9 +47,14 @@ std::FILE* createBeside(const std::string& path, std::string& tempPath)
 // A component chunk larger than this is none of our effects' states.
 constexpr int64 kMaxComponentState = 1 << 20;
 
-// Collects what a component writes as its state.
+// A state in memory: what a component writes as its state, or a chunk handed to it to read.
 class StateBytes : public IBStream {
 public:
+    StateBytes() = default;
+    explicit StateBytes(const std::vector<uint8>& chunk)
+        : bytes(chunk)
+    {
+    }
     tresult queryInterface(const TUID, void** obj) override
     {
         if (obj)
@@ -58,11 +64,21 @@ public:
     // Lives on its caller's stack: a component has no business keeping the stream.
     uint32 addRef() override { return 1; }
     uint32 release() override { return 1; }
-    tresult read(void*, int32, int32* numBytesRead) override
+    // At most what is left; kResultOk and nothing read at the end.
+    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
         if (numBytesRead)
             *numBytesRead = 0;
-        return kResultFalse;
+        if (!buffer || numBytes < 0)
+            return kInvalidArgument;
+        const int64 left = std::max<int64>(int64(bytes.size()) - position_, 0);
+        const int32 n = int32(std::min<int64>(numBytes, left));
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + position_, size_t(n));
+        position_ += n;
+        if (numBytesRead)
+            *numBytesRead = n;
+        return kResultOk;
     }
     tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
@@ -103,10 +119,20 @@ private:
 
 } // namespace
 
-bool isComponentLayout(IComponent* component, const std::vector<uint8>& chunk)
+bool componentReadsChunk(IComponent* component, const std::vector<uint8>& chunk)
 {
+    if (!component)
+        return false;
+    void* obj = nullptr;
+    if (component->queryInterface(IStateCheck::iid, &obj) == kResultOk && obj) {
+        auto* check = static_cast<IStateCheck*>(obj);
+        StateBytes stream(chunk);
+        const bool whole = check->checkState(&stream) == kResultOk;
+        check->release();
+        return whole;
+    }
     StateBytes own;
-    if (!component || component->getState(&own) != kResultOk || own.bytes.size() < 4)
+    if (component->getState(&own) != kResultOk || own.bytes.size() < 4)
         return false;
     return chunk.size() == own.bytes.size()
         && std::equal(own.bytes.begin(), own.bytes.begin() + 4, chunk.begin());
@@ -128,7 +154,7 @@ bool presetFitsComponent(IBStream* stream, IComponent* component)
             fits = (chunk.empty()
                        || (stream->read(chunk.data(), int32(chunk.size()), &got) == kResultOk
                            && got == int32(chunk.size())))
-                && isComponentLayout(component, chunk);
+                && componentReadsChunk(component, chunk);
         }
     }
     stream->seek(0, IBStream::kIBSeekSet, nullptr);

@@ -27,11 +27,13 @@ struct PresetChunk {
 // Nothing listed when the file cannot be opened or its chunk list cannot be read.
 PresetChunk readPresetChunk(const char8* path, ChunkType type, int64 maxBytes);
 
-// Whether chunk is laid out as the component's own state: exactly as long as the state the
-// component writes now, and beginning with the same four bytes. A preset's component chunk
-// that is not (cut short, or of another layout) would be read as values it does not hold.
-// False when the component gives no state.
-bool isComponentLayout(IComponent* component, const std::vector<uint8>& chunk);
+// Whether the component reads chunk as its state whole: asked of the component's own reader
+// (IStateCheck), which takes every form it reads, not only the one it writes. A preset's
+// component chunk it would not (cut short, damaged, longer than what it reads, or another
+// effect's) would be read as values it does not hold. A component without that check takes
+// only its own layout: exactly as long as the state it writes now, beginning with the same
+// four bytes (false when it gives no state). Nothing is handed to setState.
+bool componentReadsChunk(IComponent* component, const std::vector<uint8>& chunk);
 // The same for the component chunk of the preset file in stream; false when the file's chunk
 // list cannot be read or the chunk is larger than any state of ours. The stream is left at
 // its start.

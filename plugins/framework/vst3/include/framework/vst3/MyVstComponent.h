@@ -39,6 +39,11 @@ public:
     tresult setState(IBStream* state) override;
     // 1 without stream, device, effect or storage; the first failing write's result; else 0.
     tresult getState(IBStream* state) override;
+    // 0 when setState would take state whole: the values read as it reads them and the rest
+    // taken whole by the effect (OEffect::checkExtraState); else 1 (and without stream,
+    // device, effect or storage). Only reads the stream: nothing is applied or written to
+    // the device.
+    tresult checkState(IBStream* state);
 
 protected:
     virtual ~Component() = default;

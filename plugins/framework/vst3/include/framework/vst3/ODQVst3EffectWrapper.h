@@ -63,6 +63,9 @@ public:
     // device. 1 without a device, effect or storage.
     tresult setState(IBStream* state) override;
     tresult getState(IBStream* state) override;
+    // The hardware codec's answer for the chunk setState reads (nothing reaches the device);
+    // 1 without a device, effect or storage.
+    tresult checkState(IBStream* state) override;
     // [audio-thread, no-alloc] Silence on every output (the device plays the audio), with the
     // silence flags set; one output point per reported meter (id 0x10000000 + i), dated 50 ms
     // plus one block before the block's start. Always 0.

@@ -19,6 +19,7 @@
 #include "framework/vst3/LivePointers.h"
 #include "sdk/base/FUID.h"
 #include "sdk/vst/AudioEffect.h"
+#include "sdk/vst/IStateCheck.h"
 
 class OEffect;
 class OGuiEditor;
@@ -35,10 +36,15 @@ inline constexpr ParamID kMidiParamIdBase = 0x20000000;
 inline constexpr ParamID kMidiIgnoredParamId = 0x20000080;
 inline constexpr ParamID kMidiPitchBendParamId = 0x20000081;
 
-class OVst3EffectWrapper : public AudioEffect, public OEffectWrapper {
+class OVst3EffectWrapper : public AudioEffect, public IStateCheck, public OEffectWrapper {
 public:
     OVst3EffectWrapper();
     ~OVst3EffectWrapper() override;
+
+    // IStateCheck here, everything else the base's.
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override { return AudioEffect::addRef(); }
+    uint32 release() override { return AudioEffect::release(); }
 
     // IPluginBase: 1 when the framework cannot start, a side chain is refused or the
     // parameter-change list cannot be made; buses already added stay until terminate.
@@ -55,6 +61,8 @@ public:
     tresult setActive(TBool state) override;
     tresult setState(IBStream* state) override;
     tresult getState(IBStream* state) override;
+    // IStateCheck: the codec's answer for the chunk setState reads; 1 without the effect.
+    tresult checkState(IBStream* state) override;
     // IAudioProcessor
     tresult setBusArrangements(
         SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs, int32 numOuts) override;

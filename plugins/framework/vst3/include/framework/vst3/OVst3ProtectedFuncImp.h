@@ -30,6 +30,9 @@ public:
     // The effect's own data behind the values.
     virtual void readExtraState(IBStream* stream);
     virtual void writeExtraState(IBStream* stream);
+    // Whether the effect takes its data, the rest of stream, whole (OEffect::checkExtraState);
+    // false without an effect. Reads only.
+    virtual bool checkExtraState(IBStream* stream);
     // Sets the component's state-restored flag.
     virtual void endRestore(bool flag);
 
@@ -42,6 +45,8 @@ public:
     virtual ~OVst3ProtectedFuncImp() = default;
     virtual tresult readState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream) = 0;
     virtual tresult writeState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream) = 0;
+    // 0 when readState would take the stream whole, else 1; reads the stream, changes nothing.
+    virtual tresult checkState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream) = 0;
 };
 
 class OVst3MCFACTProtectedFuncImp : public OVst3ProtectedFuncImp {
@@ -53,6 +58,9 @@ public:
     // 1 without accessor or stream; the result of the first write that fails or comes up
     // short; else 0.
     tresult writeState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream) override;
+    // 0 when the values are read as readState reads them and the effect takes the rest whole;
+    // 1 otherwise (and without accessor or stream).
+    tresult checkState(OVst3EffectWrapperAccessorImp* accessor, IBStream* stream) override;
 };
 
 } // namespace Kolvarden::Vst
