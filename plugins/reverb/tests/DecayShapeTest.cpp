@@ -55,8 +55,8 @@ struct Setting {
     double graphSeconds(double hz) const { return graphBandSeconds(type, steps(), hz); }
 };
 
-// The left channel of the rendered impulse response at the given steps, from the impulse on.
-std::vector<double> impulseResponse(
+// Both channels of the rendered impulse response at the given steps, from the impulse on.
+std::array<std::vector<double>, 2> impulseResponses(
     ReverbType type, const std::array<int32_t, 11>& steps, double tailSeconds, int32_t rate = int32_t(kRate))
 {
     TempDir dir("reverb-shape");
@@ -74,15 +74,18 @@ std::vector<double> impulseResponse(
     std::vector<float> samples;
     const testhost::WavSummary wav = testhost::summarizeWav(out, &samples);
     EXPECT_TRUE(wav.read && wav.channels == 2 && wav.sampleRate == rate) << wav.error;
-    std::vector<double> left;
-    for (size_t i = size_t(0.1 * rate) * 2; i < samples.size(); i += 2)
-        left.push_back(samples[i]);
-    return left;
+    std::array<std::vector<double>, 2> channels;
+    for (size_t i = size_t(0.1 * rate) * 2; i + 1 < samples.size(); i += 2) {
+        channels[0].push_back(samples[i]);
+        channels[1].push_back(samples[i + 1]);
+    }
+    return channels;
 }
 
+// The left channel of the setting's impulse response.
 std::vector<double> impulseResponse(const Setting& setting, int32_t rate = int32_t(kRate))
 {
-    return impulseResponse(setting.type, setting.steps(), 1.6 * setting.shownSeconds() + 0.3, rate);
+    return impulseResponses(setting.type, setting.steps(), 1.6 * setting.shownSeconds() + 0.3, rate)[0];
 }
 
 bool printing()
@@ -321,14 +324,17 @@ INSTANTIATE_TEST_SUITE_P(DecayShapeSizeTest, Tail,
     testing::Combine(testing::ValuesIn(kSizeTailRows), testing::Values(44100, 96000)), tailName);
 
 // The presets as a person first hears them: no gap between the early part and the loop's
-// first return, and once dense the tail stays so.
+// first return, once dense the tail stays so, and no copy of the early part stands over the
+// tail as a separate echo.
 struct PresetRow {
     const char* name;
     int32_t program;
     ReverbType type;
-    // The least density once dense: Woody Room's short time on its long loop thins to 0.35
-    // for a moment after its first pass (at 0.43 s).
-    double leastDensity = 0.5;
+    // The most a 10 ms level stands over the tail, either channel. Warm Room's tap line carries
+    // its decay and repeats at its period: 3.3 dB at 0.34 s. On the hall, Plate2's Room Size 15
+    // brings copies of the early part 4.7 dB over the tail at 0.29 s and the loop's first
+    // return 4.2 dB at 0.37 s.
+    double echoBelow = 3.0;
 };
 
 void PrintTo(const PresetRow& row, std::ostream* os)
@@ -338,7 +344,9 @@ void PrintTo(const PresetRow& row, std::ostream* os)
 
 class PresetTail : public testing::TestWithParam<PresetRow> { };
 
-TEST_P(PresetTail, HasNoGapAndStaysDense)
+// The late taps into the loops copy the early part; where two landed together (the room's,
+// before) Woody Room stood 5.6 dB over its tail at 0.21 s and 5.0 dB at 0.47 s.
+TEST_P(PresetTail, HasNoGapNorEchoAndStaysDense)
 {
     const PresetRow& row = GetParam();
     const ProgramDescriptor& program = reverbProgramDescriptors()[size_t(row.program)];
@@ -346,24 +354,33 @@ TEST_P(PresetTail, HasNoGapAndStaysDense)
     for (size_t i = 0; i < steps.size(); ++i)
         steps[i] = int32_t(program.values[i]);
     const double shown = reverbTimeSeconds(row.type, steps[kStepRoomSize], steps[kStepReverbTime]);
-    const std::vector<double> response = impulseResponse(row.type, steps, 1.6 * shown + 0.3);
+    const auto both = impulseResponses(row.type, steps, 1.6 * shown + 0.3);
+    const std::vector<double>& response = both[0];
     const auto [thinnest, least] = leastEchoDensityOnceDense(response, kRate);
     const double dip = deepestDipDb(response, kRate);
     if (printing())
         std::printf("%s: dense after %.3f s, then at least %.2f (at %.3f s), dip %.1f dB\n", row.name,
             echoDensityOnsetSeconds(response, kRate), least, thinnest, dip);
-    EXPECT_GE(least, row.leastDensity) << row.name << " thins out at " << thinnest << " s";
+    EXPECT_GE(least, 0.5) << row.name << " thins out at " << thinnest << " s";
     EXPECT_LT(dip, 8.0) << row.name;
+    for (size_t channel = 0; channel < 2; ++channel) {
+        const EchoOverTail echo = echoOverTail(both[channel], kRate);
+        if (printing())
+            std::printf("%s channel %zu: %.1f dB over the tail at %.3f s\n", row.name, channel, echo.db,
+                echo.seconds);
+        EXPECT_LT(echo.db, row.echoBelow)
+            << row.name << " channel " << channel << " at " << echo.seconds << " s";
+    }
 }
 
 const PresetRow kPresetRows[] = {
     { "LargeHall", 0, ReverbType::kHall },
     { "MediumHall", 1, ReverbType::kHall },
-    { "WarmRoom", 2, ReverbType::kRoom },
-    { "WoodyRoom", 3, ReverbType::kRoom, 0.3 },
+    { "WarmRoom", 2, ReverbType::kRoom, 3.5 },
+    { "WoodyRoom", 3, ReverbType::kRoom },
     { "Plate1", 4, ReverbType::kPlate },
     { "Plate2", 5, ReverbType::kPlate },
-    { "Plate2OnTheHall", 5, ReverbType::kHall },
+    { "Plate2OnTheHall", 5, ReverbType::kHall, 5.0 },
 };
 INSTANTIATE_TEST_SUITE_P(DecayShapeTest, PresetTail, testing::ValuesIn(kPresetRows),
     [](const auto& info) { return std::string(info.param.name); });

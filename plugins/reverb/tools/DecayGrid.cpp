@@ -1,9 +1,10 @@
 // qb318-reverb-decay-grid: the reverb program's decay over every Reverb Time row, a sweep of
 // Room Sizes and the three rates, for whoever changes the program's tables. Each point is the
 // program's impulse response at the measurement settings (nothing but the program's decay
-// shapes the tail); each is held to the shown time and measured for one slope, density, gaps
-// and flutter. Prints a table per type, Room Size group and rate, and with --bands the octave
-// bands' decay at the ratio settings against the editor's graph.
+// shapes the tail); each is held to the shown time and measured for one slope, density, gaps,
+// flutter and echoes. Prints a table per type, Room Size group and rate, with --bands the octave
+// bands' decay at the ratio settings against the editor's graph, and with --presets the factory
+// presets' echoes on each build.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -40,7 +41,7 @@ constexpr const char* kUsage
       "  rate given and prints, per type, Room Size group and rate: the share of rows whose T30\n"
       "  lies within 20 % of the shown time, the lowest and highest T30 against it, the slope of\n"
       "  the -35 to -50 dB part against T30's, how soon the tail is dense, how thin it gets once\n"
-      "  dense, the deepest dip and the flutter\n"
+      "  dense, the deepest dip, the flutter and the most a separate echo stands over the tail\n"
       "  --types hall,room,plate  the types (default: all three)\n"
       "  --sizes LIST             Room Sizes, or 'sweep': 0, 4, 8 ... 28, the neutral size and\n"
       "                           31 (default: sweep)\n"
@@ -51,7 +52,9 @@ constexpr const char* kUsage
       "  --point TYPE:SIZE:ROW:RATE  one point only: its measures, and its envelope (20 ms levels)\n"
       "                           and echo density over its first second\n"
       "  --bands                  also the octave bands' decay at the ratio settings (44.1 kHz,\n"
-      "                           Reverb Time rows 23, 30, 46, 57, at Room Size 0, neutral and 31)\n";
+      "                           Reverb Time rows 23, 30, 46, 57, at Room Size 0, neutral and 31)\n"
+      "  --presets                the factory presets on each build instead, at each rate: T30,\n"
+      "                           the loudest separate echo over each channel's tail and the flutter\n";
 
 constexpr ReverbType kTypes[] = { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate };
 
@@ -78,6 +81,7 @@ struct Measures {
     double thinnest = NAN; // where, seconds from the onset
     double dip = NAN;
     double flutter = NAN;
+    double echo = NAN; // the most a 10 ms level stands over the tail, dB
     double tapRepeat = NAN; // autocorrelation at the tap line's period
     double loopRepeat = NAN; // and at the loop's
 };
@@ -111,6 +115,7 @@ Measures measure(const Point& p)
     std::tie(m.thinnest, m.least) = qb::test::leastEchoDensityOnceDense(heard, heardRate);
     m.dip = qb::test::deepestDipDb(response, rate);
     m.flutter = qb::test::envelopeFlutterDb(response, rate);
+    m.echo = qb::test::echoOverTail(response, rate).db;
     const double period = delaySamples(p.rate, earlyLeftRow(p.type, p.size)[9]) / rate;
     const std::span<const uint16_t, kDelayLines> lines = delayRow(p.type, p.size);
     double loop = 0.0;
@@ -157,8 +162,9 @@ struct Summary {
     int32_t tailCount = 0;
     int32_t count = 0, within = 0, withinGraph = 0, oneSlope = 0, denseSoon = 0;
     double lowest = INFINITY, highest = 0.0, lateLowest = INFINITY, lateHighest = 0.0;
-    double denseLatest = 0.0, leastDensity = INFINITY, dip = 0.0, flutter = 0.0, tapRepeat = 0.0,
-           loopRepeat = 0.0;
+    double echoShort = 0.0, echoLong = 0.0;
+    double denseEarliest = INFINITY, denseLatest = 0.0, leastDensity = INFINITY, dip = 0.0, flutter = 0.0,
+           tapRepeat = 0.0, loopRepeat = 0.0;
     std::vector<int32_t> sizes;
 
     void add(const Point& p, const Measures& m)
@@ -176,10 +182,14 @@ struct Summary {
         oneSlope += std::fabs(slope - 1.0) <= 0.3 ? 1 : 0;
         lateLowest = std::min(lateLowest, std::isfinite(slope) ? slope : 0.0);
         lateHighest = std::max(lateHighest, std::isfinite(slope) ? slope : INFINITY);
+        // A separate echo over the tail, the short rows (below 2.5 s) apart.
+        double& echo = p.row < 22 ? echoShort : echoLong;
+        echo = std::max(echo, std::isfinite(m.echo) ? m.echo : 0.0);
         if (!isTailRow(p.row))
             return;
         ++tailCount;
         denseSoon += m.dense <= 0.15 ? 1 : 0;
+        denseEarliest = std::min(denseEarliest, std::isfinite(m.dense) ? m.dense : INFINITY);
         denseLatest = std::max(denseLatest, std::isfinite(m.dense) ? m.dense : INFINITY);
         leastDensity = std::min(leastDensity, std::isfinite(m.least) ? m.least : 0.0);
         dip = std::max(dip, m.dip);
@@ -270,6 +280,54 @@ void printBands(const std::vector<ReverbType>& types, int32_t jobs)
     }
 }
 
+// The factory presets as a person hears them on each build: where a separate echo stands over
+// the tail of either channel.
+void printPresets(const std::vector<int32_t>& rates, int32_t jobs)
+{
+    struct Job {
+        int32_t program;
+        ReverbType type;
+        int32_t rate;
+        double shown = NAN, t30 = NAN, flutter = NAN;
+        std::array<qb::test::EchoOverTail, 2> echo {};
+    };
+    std::vector<Job> list;
+    for (const ReverbType type : kTypes)
+        for (int32_t program = 0; program < kReverbProgramCount; ++program)
+            for (const int32_t rate : rates)
+                list.push_back({ .program = program, .type = type, .rate = rate });
+    parallel(list.size(), jobs, [&](size_t i) {
+        Job& j = list[i];
+        std::array<int32_t, 11> steps {};
+        for (size_t k = 0; k < steps.size(); ++k)
+            steps[k] = int32_t(reverbProgramDescriptors()[size_t(j.program)].values[k]);
+        j.shown = reverbTimeSeconds(j.type, steps[kStepRoomSize], steps[kStepReverbTime]);
+        for (size_t channel = 0; channel < 2; ++channel) {
+            const std::vector<double> response
+                = qb::test::programImpulseResponse(j.type, steps, j.rate, 70.0, 2.0 * j.shown + 2.0, channel);
+            j.echo[channel] = qb::test::echoOverTail(response, j.rate);
+            if (channel == 0) {
+                j.t30 = qb::test::t30Seconds(response, j.rate);
+                j.flutter = qb::test::envelopeFlutterDb(response, j.rate);
+            }
+        }
+    });
+    std::printf(
+        "Factory presets on each build: the most a 10 ms level of each channel's tail stands over the "
+        "line\nfitted to the tail around it (dB, at seconds from the impulse); flutter of the left "
+        "channel\n\n");
+    std::printf("| build | preset | Room Size | rate | shown | T30 | echo left | echo right | flutter |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const Job& j : list) {
+        const ProgramDescriptor& program = reverbProgramDescriptors()[size_t(j.program)];
+        std::printf(
+            "| %s | %s | %d | %.1f kHz | %.2f s | %.2f s | %.1f dB at %.2f s | %.1f dB at %.2f s | %.2f "
+            "dB |\n",
+            typeWord(j.type), program.name, int32_t(program.values[kStepRoomSize]), j.rate / 1000.0, j.shown,
+            j.t30, j.echo[0].db, j.echo[0].seconds, j.echo[1].db, j.echo[1].seconds, j.flutter);
+    }
+}
+
 // One point's measures, envelope and density, 20 ms at a time over its first second.
 void printPoint(const Point& p)
 {
@@ -277,11 +335,9 @@ void printPoint(const Point& p)
     std::printf(
         "%s Room Size %d row %d at %d Hz: shown %.3f s, T30 %.3f s (%.2f), graph %.3f s, late %.2f of "
         "T30, early %.2f of shown, dense after %.3f s, least %.2f at %.3f s, dip %.1f dB, flutter %.2f dB, "
-        "repeats: "
-        "tap "
-        "line %.2f, loop %.2f\n",
+        "echo %.1f dB, repeats: tap line %.2f, loop %.2f\n",
         typeWord(p.type), p.size, p.row, p.rate, m.shown, m.t30, m.t30 / m.shown, m.graph, m.late / m.t30,
-        m.early / m.shown, m.dense, m.least, m.thinnest, m.dip, m.flutter, m.tapRepeat, m.loopRepeat);
+        m.early / m.shown, m.dense, m.least, m.thinnest, m.dip, m.flutter, m.echo, m.tapRepeat, m.loopRepeat);
     const std::vector<double> response = qb::test::programImpulseResponse(
         p.type, measurementSteps(p.type, p.row, p.size), p.rate, 70.0, 2.0 * m.shown + 2.0);
     const size_t n = size_t(p.rate / 50);
@@ -313,7 +369,7 @@ int main(int argc, char** argv)
     std::vector<int32_t> sizes, rates = { 44100, 48000, 96000 };
     int32_t firstRow = 0, lastRow = kReverbTimeSteps - 1, jobs = 3;
     std::string rowsOut;
-    bool bands = false;
+    bool bands = false, presets = false;
     const auto refuse = [](const std::string& why) {
         std::fprintf(stderr, "qb318-reverb-decay-grid: %s\n%s", why.c_str(), kUsage);
         return 1;
@@ -326,6 +382,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--bands") {
             bands = true;
+        } else if (a == "--presets") {
+            presets = true;
         } else if (a == "--types" && hasValue) {
             types.clear();
             std::stringstream in(argv[++i]);
@@ -378,6 +436,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (presets) {
+        printPresets(rates, jobs);
+        return 0;
+    }
+
     std::vector<Point> points;
     for (const ReverbType type : types) {
         std::vector<int32_t> typeSizes = sizes;
@@ -423,14 +486,14 @@ int main(int argc, char** argv)
         }
         std::fprintf(f,
             "type size row rate shown t30 ratio graph/t30 late/t30 early/shown dense least dip flutter tap "
-            "loop\n");
+            "loop echo\n");
         for (size_t i = 0; i < points.size(); ++i) {
             const Point& p = points[i];
             const Measures& m = results[i];
-            std::fprintf(f, "%s %d %d %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.2f %.1f %.2f %.3f %.3f\n",
+            std::fprintf(f, "%s %d %d %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.2f %.1f %.2f %.3f %.3f %.1f\n",
                 typeWord(p.type), p.size, p.row, p.rate, m.shown, m.t30, m.t30 / m.shown, m.graph / m.t30,
                 m.late / m.t30, m.early / m.shown, m.dense, m.least, m.dip, m.flutter, m.tapRepeat,
-                m.loopRepeat);
+                m.loopRepeat, m.echo);
         }
         std::fclose(f);
     }
@@ -446,13 +509,14 @@ int main(int argc, char** argv)
     std::printf(
         "Rows %d-%d. T30 against the shown time (also with the graph's T30 within 20 %% of it); late: the\n"
         "slope of the -35 to -50 dB part against T30's. Over the rows of 2.5 to 10 s only: dense: seconds\n"
-        "until the tail is as dense as noise (share within 150 ms, the latest); least density once\n"
-        "dense; deepest dip; flutter; autocorrelation at the tap line's and the loop's period.\n\n",
+        "until the tail is as dense as noise (share within 150 ms, earliest-latest); least density once\n"
+        "dense; deepest dip; flutter; autocorrelation at the tap line's and the loop's period. Echo: the\n"
+        "most a 10 ms level stands over the tail (every row: below 2.5 s / from 2.5 s).\n\n",
         firstRow, lastRow);
     std::printf("| type | Room Size | rate | points | T30 within 20 %% | and of the graph's | T30/shown | "
                 "late within 30 %% | late slope "
-                "| dense within 150 ms | latest dense | least density | dip | flutter | repeats |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| dense within 150 ms | dense after | least density | dip | flutter | repeats | echo |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [key, s] : table) {
         const auto& [typeKey, rate, group] = key;
         std::string sizeText = group;
@@ -464,13 +528,13 @@ int main(int argc, char** argv)
                 sizeText += (sizeText.empty() ? "" : ",") + std::to_string(size);
         }
         std::printf("| %s | %s | %.1f kHz | %d | %.1f %% | %.1f %% | %.2f-%.2f | %.1f %% | %.2f-%.2f | %.1f "
-                    "%% | %.3f s | "
-                    "%.2f | %.1f dB | %.2f dB | %.2f/%.2f |\n",
+                    "%% | %.3f-%.3f s | "
+                    "%.2f | %.1f dB | %.2f dB | %.2f/%.2f | %.1f/%.1f dB |\n",
             typeWord(ReverbType(typeKey / 10)), sizeText.c_str(), rate / 1000.0, s.count,
             100.0 * s.within / s.count, 100.0 * s.withinGraph / s.count, s.lowest, s.highest,
             100.0 * s.oneSlope / s.count, s.lateLowest, s.lateHighest,
-            100.0 * s.denseSoon / std::max(1, s.tailCount), s.denseLatest, s.leastDensity, s.dip, s.flutter,
-            s.tapRepeat, s.loopRepeat);
+            100.0 * s.denseSoon / std::max(1, s.tailCount), s.denseEarliest, s.denseLatest, s.leastDensity,
+            s.dip, s.flutter, s.tapRepeat, s.loopRepeat, s.echoShort, s.echoLong);
     }
     if (bands)
         printBands(types, jobs);

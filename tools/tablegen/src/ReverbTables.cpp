@@ -56,6 +56,13 @@ constexpr double kInnerMost[3][3] = { { 0.2, 0.2, 0.65 }, { 0.4, 0.4, 0.4 }, { 0
 constexpr double kMostLoss[3] = { 24.0, 30.0, 30.0 };
 // The tap line's feedback where the loop carries the time: small, so its period never shows.
 constexpr double kTapMost = 0.1;
+// The room's rows just above those its tap line carries (a pass losing from kFillFrom dB up to
+// kMostLoss) pass so long against their time that the late taps' copies of the early part stand
+// apart: the tap line's repeats, falling at the row's rate, fill the tail between them, up to
+// kFillMost a period. The hall's three inner elements spread a pass enough; the plate's pass is
+// short enough for its copies to overlap.
+constexpr double kFillFrom = 20.0;
+constexpr double kFillMost[3] = { 0.0, 0.5, 0.0 };
 
 // Known rows.
 const Row kHallDelay0
@@ -240,20 +247,75 @@ double mainPath(int type, bool right, int r)
 
 constexpr double kTypeScale[3] = { 1.0, 0.8, 0.5 };
 constexpr double kRightSide = 1.083;
-// Late taps of each loop as fractions of its main path: the left loop's come from the left tap
+// Late taps of each loop, in the order they land in it: the left loop's come from the left tap
 // line's entries 6, 7, 8 (and the hall's 16) through its entry element, and from the right tap
 // line's entries 12..15; the right loop's the other way round.
 struct LateTap {
     bool otherLine;
     int entry;
-    double fraction;
 };
-constexpr LateTap kLateTaps[8] = { { false, 6, 0.15 }, { true, 12, 0.26 }, { false, 7, 0.37 },
-    { true, 13, 0.48 }, { false, 8, 0.59 }, { true, 14, 0.70 }, { false, 16, 0.81 }, { true, 15, 0.92 } };
+constexpr LateTap kLateTaps[8] = { { false, 6 }, { true, 12 }, { false, 7 }, { true, 13 }, { false, 8 },
+    { true, 14 }, { false, 16 }, { true, 15 } };
+// They land between these shares of the loop's pass.
+constexpr double kFirstLanding = 0.15, kLastLanding = 0.92;
+// The room's late taps land apart over each pass and, where its loop carries the decay, weigh
+// alike: each copies the early part, and where two landed together they stood over the tail as
+// one echo. The hall's loop spreads each copy widest (its last inner element holds 0.65 a
+// pass) and the plate's passes within a tenth of a second, shorter than a copy: their taps keep
+// these shares of the pass, straight from the tap line, and row 69's weights (landing apart,
+// the plate's tail repeats more at the tap line's period and the hall's first return stands
+// higher over its tail).
+constexpr bool kLandApart[3] = { false, true, false };
+constexpr double kFixedLandings[8] = { 0.15, 0.26, 0.37, 0.48, 0.59, 0.70, 0.81, 0.92 };
 // The left tap line holds 48000 cells: 499 ms at 96 kHz.
 constexpr double kLeftTapLimit = 49900.0;
 // The hall's early reflections grow as this power of the shown time's factor.
 constexpr double kEarlyGrowth = 0.45;
+
+// Where the late taps land in a loop at Room Size r, as shares of its pass, in kLateTaps' order:
+// the fixed shares, or, landing apart, evenly between kFirstLanding and kLastLanding and on
+// either side of where the tap line's period tap lands through the entry element.
+std::vector<double> landings(int type, bool loopRight, int r)
+{
+    const int taps = type == 0 ? 8 : 7;
+    if (!kLandApart[type]) {
+        std::vector<double> fixed(std::begin(kFixedLandings), std::end(kFixedLandings));
+        if (taps == 7)
+            fixed.erase(fixed.begin() + 6); // the hall's entry 16 alone lands at 0.81
+        return fixed;
+    }
+    const double grow = sizeFactor(0, 30) / sizeFactor(0, 0);
+    const double pass = mainPath(type, loopRight, r);
+    const double period
+        = kHallEarlyLeft0[9] * kTypeScale[type] * (loopRight ? kRightSide : 1.0) * grow * sizeFactor(type, r);
+    const double at
+        = std::clamp((period + delayRowOf(type, r)[loopRight ? 13 : 4]) / pass, kFirstLanding, kLastLanding);
+    // Slots before the period tap's and after it, spaced as evenly as the taps allow.
+    const int before = int(std::lround((at - kFirstLanding) / (kLastLanding - kFirstLanding) * taps));
+    std::vector<double> out;
+    for (int k = 0; k < before; ++k)
+        out.push_back(kFirstLanding + (at - kFirstLanding) * k / before);
+    for (int k = 1; k <= taps - before; ++k)
+        out.push_back(at + (kLastLanding - at) * k / (taps - before));
+    return out;
+}
+
+// The late taps of a side's tap row at Room Size r: a tap on the other line feeds the other
+// side's loop at once, one on its own line its own loop through the entry element.
+void placeLateTaps(int type, bool right, int r, Row& row)
+{
+    const std::vector<double> shares[2] = { landings(type, false, r), landings(type, true, r) };
+    size_t landing = 0;
+    for (const LateTap& late : kLateTaps) {
+        if (size_t(late.entry) >= row.size())
+            continue;
+        const bool loopRight = late.otherLine ? !right : right;
+        const double lands = shares[loopRight][landing++] * mainPath(type, loopRight, r);
+        const double entry = late.otherLine || !kLandApart[type] ? 0.0 : delayRowOf(type, r)[right ? 13 : 4];
+        row[size_t(late.entry)]
+            = std::min(std::max(lands - entry, lands / 2.0), right ? 65535.0 : kLeftTapLimit);
+    }
+}
 
 // The tap row of a side at the type's neutral size: early taps and the tap line's period as
 // the hall's row 0 grown to the hall's neutral size (the hall's early taps by a power of that),
@@ -275,14 +337,7 @@ Row neutralTaps(int type, bool right)
         else
             row[i] *= kTypeScale[type] * side * grow;
     }
-    for (const LateTap& late : kLateTaps) {
-        if (late.entry >= columns)
-            continue;
-        // A tap on the other line feeds the other side's loop.
-        const bool loopRight = late.otherLine ? !right : right;
-        const double at = late.fraction * mainPath(type, loopRight, n);
-        row[size_t(late.entry)] = right ? at : std::min(at, kLeftTapLimit);
-    }
+    placeLateTaps(type, right, n, row);
     return row;
 }
 
@@ -309,6 +364,10 @@ Row earlyRowOf(int type, bool right, int r)
     }
     for (size_t i = 4; i < row.size(); ++i)
         row[i] = std::min(row[i] * sizeFactor(type, r), right ? 65535.0 : kLeftTapLimit);
+    // The room's entry lines do not all follow the shown time (row 0's is known): its late taps
+    // land where the row's own loops put them.
+    if (kLandApart[type])
+        placeLateTaps(type, right, r, row);
     if (type == 0)
         for (size_t i = 0; i < 4; ++i)
             row[i] = row[i] * std::pow(sizeFactor(type, r), kEarlyGrowth);
@@ -329,6 +388,10 @@ Table earlyTable(int type, bool right)
           "from the neutral size, where they are the hall's row 0 grown to its neutral size (the taps into\n"
           "the loops spread over each loop's pass); the hall's early entries grow by that factor ^ 0.45,\n"
           "the plate's by 1 + R / 31; right side 1.083 times, room 0.8 and plate 0.5 times the hall's.";
+    if (type == 1)
+        description
+            += "\nThe room's taps into its loops land apart over each pass at every size, those through the\n"
+               "entry element its line earlier.";
     auto t = table(type, right ? "early_right" : "early_left", right ? "EarlyRight" : "EarlyLeft",
         ElementType::kUint16, columns, description);
     for (int r = 0; r < 32; ++r)
@@ -374,6 +437,7 @@ double gainFor(double d, double time)
 // pass (dB) and how much the tap line carries the decay instead of the taps and the loop.
 struct SideGains {
     double early, a, b, c, outer, direct, feedback, loss, combShare;
+    bool loopCarries;
 };
 
 SideGains sideGains(int type, int r, bool right)
@@ -414,6 +478,7 @@ SideGains sideGains(int type, int r, bool right)
     g.outer = std::pow(10.0, -least / 20.0);
     // Where a pass would lose more than sounds as one tail, the tap line takes a share of it.
     g.combShare = std::clamp((g.loss - kMostLoss[type]) / kFade, 0.0, 1.0);
+    g.loopCarries = least <= g.loss && g.loss <= kMostLoss[type];
     if (least > g.loss) {
         // The loop may not decay as slowly as the time asks: the tap line carries it.
         g.feedback = std::min(gainFor(tapLine, time * kLongComb[type]), 0.995);
@@ -429,7 +494,9 @@ SideGains sideGains(int type, int r, bool right)
             share = kRowZeroComb[type];
         g.feedback = gainFor(tapLine, std::max(time * share - kShortFloor[type], 0.02));
     } else {
-        g.feedback = std::min(gainFor(tapLine, time / 4), kTapMost);
+        const double fill = std::clamp((g.loss - kFillFrom) / (kMostLoss[type] - kFillFrom), 0.0, 1.0);
+        g.feedback = std::max(std::min(gainFor(tapLine, time / 4), kTapMost),
+            fill * std::min(gainFor(tapLine, time), kFillMost[type]));
     }
     // The loop's input lasts a pass, falling at the loop's rate: a direct share d with
     // d g = 1 - d^2 carries its end on into the loop's first return.
@@ -438,17 +505,25 @@ SideGains sideGains(int type, int r, bool right)
     return g;
 }
 
+// The late taps' weight where they land apart and the loop carries the decay, as row 0 gives the
+// early taps into the loop (Q15).
+constexpr double kLateTapWeight = 24575.0;
+
 // Loop tap gains: hall rows 0 and 69 are known; room and plate take the hall's first 26
 // entries of those. The taps that both rows give the same gain keep it; the others fall with
-// their tap's delay at the row's rate, from row 69's gains.
+// their tap's delay at the row's rate, from row 69's gains (or from kLateTapWeight).
 Table timeATable(int type)
 {
     const int columns = type == 0 ? 28 : 26;
     auto t = table(type, "time_a", "TimeA", ElementType::kInt16, columns,
         std::string(kArrayTypes[type])
-            + " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between linear\n"
-              "(plate) or sqrt(R / 69) of the way (hall, room); room and plate take the hall's first 26\n"
-              "entries.");
+            + (type == 1
+                    ? " loop tap gains (Q15) of Reverb Time 0..69. Known: none; row 0 and 69 as the hall's\n"
+                      "known ones (first 26 entries). Rows between: the late taps fall with their delay at\n"
+                      "the row's time, from 24575 where the loop carries the decay towards row 69's gains."
+                    : " loop tap gains (Q15) of Reverb Time 0..69. Known: hall rows 0 and 69; rows between "
+                      "linear\n(plate) or sqrt(R / 69) of the way (hall, room); room and plate take the "
+                      "hall's first 26\nentries."));
     const Row first(kHallTimeA0.begin(), kHallTimeA0.begin() + columns);
     const Row last(kHallTimeA69.begin(), kHallTimeA69.begin() + columns);
     const Row left = neutralTaps(type, false), right = neutralTaps(type, true);
@@ -471,11 +546,18 @@ Table timeATable(int type)
         Row row = last;
         const double time = targetSeconds(type, r);
         // Where the tap line carries the decay, its taps into the loops fall silent as row 0's.
-        const double share = 1.0 - sideGains(type, r, false).combShare;
+        const SideGains gains = sideGains(type, r, false);
+        const double share = 1.0 - gains.combShare;
+        // Landing apart where the loop carries the decay, the late taps weigh alike, so that no
+        // copy of the early part stands out, and come to row 69's weights as the time nears its.
+        const double towardLast = kLandApart[type] && gains.loopCarries ? time / longest : 1.0;
         for (int e = 0; e < columns; ++e)
-            if (first[size_t(e)] != last[size_t(e)])
-                row[size_t(e)] = share * last[size_t(e)]
+            if (first[size_t(e)] != last[size_t(e)]) {
+                const double weight
+                    = kLateTapWeight * (1.0 - towardLast) + std::fabs(last[size_t(e)]) * towardLast;
+                row[size_t(e)] = share * std::copysign(weight, last[size_t(e)])
                     * std::pow(10.0, -3.0 * delayOf(e) * (1.0 / time - 1.0 / longest));
+            }
         addRow(t, row);
     }
     return t;

@@ -101,6 +101,29 @@ std::pair<size_t, size_t> tailSpan(const std::vector<double>& r, double rate)
     return { first, first + k * n };
 }
 
+// The tail's levels (dB) over consecutive windows of windowSeconds, and where the first starts.
+std::pair<std::vector<double>, size_t> tailLevels(
+    const std::vector<double>& r, double rate, double windowSeconds)
+{
+    const auto [first, last] = tailSpan(r, rate);
+    std::vector<double> level;
+    for (const double e :
+        windowEnergies(std::vector<double>(r.begin(), r.begin() + last), first, size_t(windowSeconds * rate)))
+        level.push_back(10.0 * std::log10(std::max(e, 1e-300)));
+    return { level, first };
+}
+
+// The straight line through levels [from, to] against their index.
+std::pair<double, double> lineThrough(const std::vector<double>& level, size_t from, size_t to)
+{
+    std::vector<double> x, y;
+    for (size_t j = from; j <= to; ++j) {
+        x.push_back(double(j));
+        y.push_back(level[j]);
+    }
+    return fitLine(x, y);
+}
+
 void fft(std::vector<std::complex<double>>& a, bool inverse)
 {
     const size_t n = a.size();
@@ -154,7 +177,7 @@ std::array<int32_t, 11> measurementSteps(
 }
 
 std::vector<double> programImpulseResponse(reverb::ReverbType type, const std::array<int32_t, 11>& steps,
-    int32_t rate, double untilDb, double mostSeconds)
+    int32_t rate, double untilDb, double mostSeconds, size_t channel)
 {
     reverb::CEmuSReverb emulation;
     reverb::CFxSReverb calculator(&emulation, type);
@@ -172,8 +195,9 @@ std::vector<double> programImpulseResponse(reverb::ReverbType type, const std::a
         calculator.process(in.data(), out.data(), int32_t(block));
         double e = 0.0;
         for (size_t i = 0; i < block; ++i) {
-            response.push_back(out[2 * i]);
-            e += out[2 * i] * out[2 * i];
+            const double v = out[2 * i + channel];
+            response.push_back(v);
+            e += v * v;
         }
         energy.push_back(e);
         if (energy.size() >= 10) {
@@ -379,29 +403,41 @@ double tailAutocorrelation(
 
 double envelopeFlutterDb(const std::vector<double>& response, double rate)
 {
-    const auto [first, last] = tailSpan(response, rate);
-    const size_t n = size_t(0.02 * rate);
-    std::vector<double> level;
-    for (const double e :
-        windowEnergies(std::vector<double>(response.begin(), response.begin() + last), first, n))
-        level.push_back(10.0 * std::log10(std::max(e, 1e-300)));
+    const std::vector<double> level = tailLevels(response, rate, 0.02).first;
     constexpr size_t kSide = 7; // 15 windows: 300 ms
     if (level.size() < 2 * kSide + 1)
         return NAN;
     double sum = 0.0;
     size_t count = 0;
     for (size_t k = kSide; k + kSide < level.size(); ++k) {
-        std::vector<double> x, y;
-        for (size_t j = k - kSide; j <= k + kSide; ++j) {
-            x.push_back(double(j));
-            y.push_back(level[j]);
-        }
-        const auto [slope, intercept] = fitLine(x, y);
+        const auto [slope, intercept] = lineThrough(level, k - kSide, k + kSide);
         const double d = level[k] - (slope * double(k) + intercept);
         sum += d * d;
         ++count;
     }
     return std::sqrt(sum / double(count));
+}
+
+EchoOverTail echoOverTail(const std::vector<double>& response, double rate)
+{
+    constexpr double kWindow = 0.01;
+    const auto [level, first] = tailLevels(response, rate, kWindow);
+    // The tail's own course around each window: a line over half a second either side follows a
+    // decay that bends (the plate's first part falls faster than the rest) but not one echo.
+    constexpr size_t kSide = 50;
+    EchoOverTail echo;
+    if (level.size() >= 3)
+        echo.db = 0.0;
+    for (size_t k = 1; k + 1 < level.size(); ++k) {
+        if (!(level[k] > level[k - 1] && level[k] >= level[k + 1]))
+            continue;
+        const auto [slope, intercept]
+            = lineThrough(level, k > kSide ? k - kSide : 0, std::min(level.size() - 1, k + kSide));
+        const double above = level[k] - (slope * double(k) + intercept);
+        if (above > echo.db)
+            echo = { double(first) / rate + (double(k) + 0.5) * kWindow, above };
+    }
+    return echo;
 }
 
 double deepestDipDb(const std::vector<double>& response, double rate)

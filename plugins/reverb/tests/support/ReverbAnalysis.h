@@ -4,6 +4,7 @@
 // Responses are one channel of samples at a rate, the impulse at sample 0.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -21,11 +22,11 @@ int32_t neutralRoomSize(reverb::ReverbType type);
 std::array<int32_t, 11> measurementSteps(reverb::ReverbType type, int32_t reverbTime, int32_t roomSize = -1,
     int32_t highRatio = 10, int32_t lowRatio = 10);
 
-// The program's left output for an impulse into both inputs at steps 0..10, from the impulse
-// on: rendered in 10 ms blocks until the last 100 ms lie untilDb below the loudest 100 ms, or
-// for mostSeconds.
+// The program's output (channel 0 left, 1 right) for an impulse into both inputs at steps
+// 0..10, from the impulse on: rendered in 10 ms blocks until the last 100 ms lie untilDb below
+// the loudest 100 ms, or for mostSeconds.
 std::vector<double> programImpulseResponse(reverb::ReverbType type, const std::array<int32_t, 11>& steps,
-    int32_t rate, double untilDb, double mostSeconds);
+    int32_t rate, double untilDb, double mostSeconds, size_t channel = 0);
 
 // Seconds to fall 60 dB from energies of consecutive windows of windowSeconds each, at the
 // slope of the straight-line fit of the Schroeder curve between fromDb and toDb; NaN when it
@@ -75,6 +76,18 @@ double tailAutocorrelation(
 // (from 150 ms after the onset until 40 dB below its start) around a straight line fitted
 // to them over every 300 ms.
 double envelopeFlutterDb(const std::vector<double>& response, double rate);
+
+// A separate echo standing over the tail: the most that a 10 ms level of the tail (from 150 ms
+// after the onset until 40 dB below its start), higher than both its neighbours, lies above the
+// straight line fitted to the tail's levels within half a second either side of it, in dB, and
+// where (seconds from the impulse, the window's middle). Decaying noise gives under 1 dB; 0 dB
+// (and NaN seconds) when no level stands above its neighbours, NaNs when the tail holds fewer
+// than three windows.
+struct EchoOverTail {
+    double seconds = NAN;
+    double db = NAN;
+};
+EchoOverTail echoOverTail(const std::vector<double>& response, double rate);
 
 // How far the envelope (20 ms windows from the onset until 40 dB below its loudest) falls
 // below what it is both before and after, in dB: a gap between the early reflections and the
