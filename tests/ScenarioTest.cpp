@@ -78,10 +78,36 @@ protected:
             what.empty() ? "picture " + file : "picture " + what + " " + file, { "ok", "picture", "error" }));
     }
     void appPicture(const std::string& name) { picture(app, "", name); }
-    // The application's boxes over its window, closed with Return as a person closes them: the
-    // one about the lost device, and on a slow run also the one saying that another application
-    // has the port (due a few seconds after the DAW took it).
-    void closeAppBoxes()
+    // The box saying that another application has the port, due a few seconds after the DAW
+    // took the device. Modal, it asks for the keyboard as it shows and, with no window manager
+    // here, takes it from whatever field has it then. So keys meant for the DAW wait until it
+    // shows, and it is given the keyboard first, as a person clicks a box: its own request,
+    // stamped with an earlier time, then counts for nothing. It stays up until the DAW gives
+    // the device back, and while it shows no other comes.
+    void waitForPortBox(std::string& box)
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!app.ask("box", { "box", "error" }) || app.last().back() == "box none")
+                    return false;
+                box = app.last().back().substr(4);
+                return true;
+            },
+            kSlowMs))
+            << "the box saying that another application has the port";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<std::string> shown = windowsNamed("^tarnQuil QB318$");
+                return std::ranges::find(shown, box) != shown.end();
+            },
+            kSlowMs))
+            << "the box shows";
+        ASSERT_TRUE(xdotool({ "windowfocus", "--sync", box }, box));
+    }
+    // The application's boxes still over its window once it has the device again (and so
+    // shows no box about the port), closed with Return as a person closes them: the one about
+    // the lost device, when it came (the application may hear of the unplugging first).
+    void closeAppBoxes(const std::string& portBox)
     {
         ASSERT_TRUE(app.ask("window", { "window", "error" }));
         const std::string main = app.last().back().substr(7);
@@ -91,10 +117,12 @@ protected:
             std::erase(boxes, main);
             return !boxes.empty();
         };
-        ASSERT_TRUE(waitUntil(findBoxes, kSlowMs));
+        ASSERT_TRUE(
+            waitUntil([&] { return findBoxes(), std::ranges::find(boxes, portBox) == boxes.end(); }, kSlowMs))
+            << "the box about the port went with the DAW";
         for (int closed = 0; findBoxes(); ++closed) {
             ASSERT_LT(closed, 4) << "boxes keep coming";
-            // The last one shown takes the keys: the highest window id.
+            // The last one shown blocks the others: the highest window id.
             const std::string box = *std::ranges::max_element(boxes,
                 [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
             ASSERT_TRUE(xdotool({ "windowfocus", "--sync", box, "key", "Return" }, box));
@@ -132,8 +160,6 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     EXPECT_TRUE(app.consoleComesTo("covered")) << "the application lost the device too";
     ASSERT_TRUE(control("replug"));
     ASSERT_TRUE(daw->ask("panes")) << "the DAW lived on and shows the device again";
-    // The application's box about the lost device, closed as a person closes it.
-    closeAppBoxes();
 
     // A pane edit reaches the device, a change at the device reaches the pane.
     ASSERT_TRUE(daw->ask("set 2 reverbSend 77"));
@@ -188,7 +214,10 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     picture(*daw, "view", "amp-editor");
     ASSERT_TRUE(daw->ask("close-editor"));
 
-    // The reverb's editor from the hardware-setup window; a diffusion typed into it.
+    // The reverb's editor from the hardware-setup window; a diffusion typed into it, once the
+    // application's box has taken the keyboard.
+    std::string portBox;
+    ASSERT_NO_FATAL_FAILURE(waitForPortBox(portBox));
     picture(*daw, "hwsetup", "hardware-setup");
     ASSERT_TRUE(daw->ask("hwsetup eButton 1"));
     openEditor(*daw, "LUM-Q");
@@ -221,6 +250,7 @@ TEST_F(Scenario, DawTakesTheDeviceEditsItThroughPanesAndEffectsKeepsItWithAProje
     EXPECT_TRUE(waitUntil([&] { return appValue(mem::ChSendFxBusLevel, 1) == 77; }, kSlowMs))
         << "the console shows the DAW's edit";
     EXPECT_EQ(appValue(mem::ChPhaseOnf, 2), 1);
+    closeAppBoxes(portBox);
     appPicture("application-after-daw");
     // And the console works again: the first input's phase button clicked reaches the device.
     ASSERT_TRUE(app.ask("window", { "window", "error" }));

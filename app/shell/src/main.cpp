@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
@@ -48,7 +49,9 @@ int usage()
                 "\"window picture: FILE\".\n"
                 "QB318_REPORT=1 prints \"console up\", \"console dimmed\" or \"console covered\" at each\n"
                 "change and answers lines on stdin: \"picture FILE\" saves the window, \"value ADDRESS\n"
-                "UNIT\" prints the console's value of that parameter, \"window\" the window's X id.\n");
+                "UNIT\" prints the console's value of that parameter, \"window\" the window's X id,\n"
+                "\"box\" the X id of the box saying that another application has the device (\"box\n"
+                "none\" while none shows).\n");
     return 0;
 }
 
@@ -126,6 +129,11 @@ void reportWhenAsked(qb::app::MainWindow* window)
                                                          : QStringLiteral("error: cannot write ") + words[1]);
             } else if (words.size() == 1 && words[0] == QLatin1String("window")) {
                 say(QStringLiteral("window %1").arg(window->winId()));
+            } else if (words.size() == 1 && words[0] == QLatin1String("box")) {
+                // A modal box takes the keyboard as it shows: a driver waits for it before typing.
+                QMessageBox* box = window->cannotUseBox();
+                say(box && box->isVisible() ? QStringLiteral("box %1").arg(box->winId())
+                                            : QStringLiteral("box none"));
             } else if (words.size() == 3 && words[0] == QLatin1String("value")) {
                 std::int32_t value = 0;
                 IQBMemAPI* api = window->areaManager()->setupData()->memApi();
