@@ -332,8 +332,8 @@ struct PresetRow {
     ReverbType type;
     // The most a 10 ms level stands over the tail, either channel. Warm Room's tap line carries
     // its decay and repeats at its period: 3.3 dB at 0.34 s. On the hall, Plate2's Room Size 15
-    // brings copies of the early part 4.7 dB over the tail at 0.29 s and the loop's first
-    // return 4.2 dB at 0.37 s.
+    // brings copies of the early reflections over the tail at 0.29 s (by 4.7 dB) and the loop's
+    // first return at 0.37 s (by 4.2 dB).
     double echoBelow = 3.0;
 };
 
