@@ -16,6 +16,7 @@ cd "$tmp/cwd" || exit 1
 
 failed=0
 for script in scripts/run scripts/screenshots scripts/scenario scripts/test scripts/setup-deps \
+  scripts/without-test-packages \
   scripts/run-fuzzers .ci/run; do
   path=$source_dir/$script
   status=0
