@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -25,19 +26,31 @@ std::string findXvfb()
     return {};
 }
 
-// The server accepts connections once its socket answers a connect.
-bool socketAnswers(const std::string& number)
+bool connects(const sockaddr_un& address, socklen_t length)
 {
-    const std::string path = "/tmp/.X11-unix/X" + number;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
     ::close(fd);
     return ok;
+}
+
+// The server accepts connections once its socket answers a connect: the abstract one first, as
+// the X client libraries try it. A server that ends as ours starts on the same display may
+// unlink the socket file ours has just made, and then only the abstract socket is ours.
+bool socketAnswers(const std::string& number)
+{
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    if (connects(address, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())))
+        return true;
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return connects(address, sizeof address);
 }
 
 } // namespace

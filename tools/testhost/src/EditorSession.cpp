@@ -126,10 +126,13 @@ void EditorSession::forwardKeys()
 
 bool EditorSession::pumpUntil(const std::function<bool()>& until, int timeoutMs)
 {
-    if (until())
-        return true;
-    loop_.pumpFor(std::uint64_t(timeoutMs), until);
-    return until();
+    // The answer is the look that ended the pumping: a second look may meet a state that has
+    // moved on since (a window between two paints), and a wait that ended because the condition
+    // held must not read as one that ran out of time.
+    bool held = until();
+    if (!held)
+        loop_.pumpFor(std::uint64_t(timeoutMs), [&] { return held = until(); });
+    return held || until();
 }
 
 bool EditorSession::settle(const std::function<bool()>& first, int timeoutMs)
