@@ -722,25 +722,25 @@ bool EffectEditorWindow::loadPreset(const QString& path)
     const auto controller = controllerOf(component);
     // A chunk the effect's own reader takes whole (in any form it reads) is read as the effect
     // reads it, with or without the controller's part. A file of the effect's class without
-    // that part and not read so was saved by the earlier editors, whose values lie in another
-    // order: their editor reads them, or the file is refused. Anything else (a chunk cut short)
-    // would be read as values it does not hold.
+    // that part and not read so may be one of the earlier editors', whose values lie in another
+    // order: their reader takes it only when it is exactly what they wrote, so that the
+    // effect's own state cut short or followed by bytes is not read as their values. Anything
+    // else is refused, as a host refuses it.
     using Kolvarden::Vst::ChunkType;
     errno = 0;
     const Kolvarden::Vst::PresetChunk chunk
         = Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kComponentState, kMaxComponentChunk);
     const bool own = chunk.complete && Kolvarden::Vst::componentReadsChunk(component, chunk.bytes);
-    if (!own && chunk.complete && matched && controller
+    if (!own && chunk.complete && matched && controller && current_->earlier
         && !Kolvarden::Vst::readPresetChunk(local.constData(), ChunkType::kControllerState, 0).listed) {
+        const int error = errno;
         const QByteArray bytes(
             reinterpret_cast<const char*>(chunk.bytes.data()), qsizetype(chunk.bytes.size()));
-        if (current_->earlier && current_->earlier->loadEarlierState(bytes)) {
+        if (current_->earlier->loadEarlierState(bytes)) {
             presetOfChannel_[channel_] = path;
             return true;
         }
-        MyMessageBox::warning(
-            this, tr("This preset file was saved in an earlier format that this effect cannot read."));
-        return false;
+        errno = error; // the refusal is the file's, not of whatever the reader called
     }
     if (own && Kolvarden::Vst::PresetLoader(component, controller.get()).load(local.constData(), chosen)) {
         presetOfChannel_[channel_] = path;

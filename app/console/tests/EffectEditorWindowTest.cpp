@@ -737,7 +737,7 @@ TEST_F(EffectEditorWindowTest, SavedPresetsCarryTheEffectsControllerPart)
 
 // A preset is read as what it is: the effect's own layout as the effect reads it, with or without
 // the controller's part; an earlier editor's file where it cannot be the effect's own; anything
-// else refused with its reason, the device unchanged.
+// else refused, the device unchanged.
 TEST_F(EffectEditorWindowTest, PresetsAreReadAsWhatTheyAre)
 {
     qb::test::ScriptedMessageBoxes boxes;
@@ -795,19 +795,14 @@ TEST_F(EffectEditorWindowTest, PresetsAreReadAsWhatTheyAre)
     const struct {
         const char* file;
         bool dropController;
-        const char* said;
-    } cut[] = {
-        { "/Cut.vstpreset", false, "Failed to load preset file." },
-        { "/CutNoController.vstpreset", true,
-            "This preset file was saved in an earlier format that this effect cannot read." },
-    };
+    } cut[] = { { "/Cut.vstpreset", false }, { "/CutNoController.vstpreset", true } };
     for (const auto& c : cut) {
         copy(full, folder + QLatin1String(c.file), 30, c.dropController);
         const std::vector<int> before = setReverb(17);
         const size_t boxesBefore = boxes.shown().size();
         EXPECT_FALSE(hall->loadPreset(folder + QLatin1String(c.file))) << c.file;
         ASSERT_EQ(boxes.shown().size(), boxesBefore + 1) << c.file;
-        EXPECT_EQ(boxes.shown().back().text, QLatin1String(c.said));
+        EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Failed to load preset file."));
         EXPECT_EQ(reverbHolds(), before) << c.file;
     }
 
@@ -836,21 +831,24 @@ TEST_F(EffectEditorWindowTest, PresetsAreReadAsWhatTheyAre)
     writeEarlierPreset(clean, earlierChunk(values), folder + QStringLiteral("/Odd.vstpreset"));
     setDevice(89, unit, 5);
     EXPECT_FALSE(amp->loadPreset(folder + QStringLiteral("/Odd.vstpreset")));
-    EXPECT_EQ(boxes.shown().back().text,
-        QStringLiteral("This preset file was saved in an earlier format that this effect cannot read."));
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Failed to load preset file."));
     EXPECT_EQ(deviceValue(89, unit), 5);
 }
 
 // A preset from another writer: its component chunk in a form the effect reads but does not
 // write is loaded; one the effect would read only in part, or another effect's, is refused
-// with the message and the device keeps what it holds.
-enum class PresetEffect { kStrip, kAmp, kReverb };
+// with the message and the device keeps what it holds. Without the controller's part, a chunk
+// as long as an earlier editor's is still refused when it is the effect's own state cut short
+// or followed by bytes.
+enum class PresetEffect { kStrip, kAmp, kLead, kReverb };
 
 struct PresetFormCase {
     const char* name;
     PresetEffect effect;
     std::vector<uint8_t> (*form)(const std::vector<uint8_t>& chunk);
     bool loads;
+    bool withoutController = false;
+    size_t earlierBytes = 0; // the length of the earlier editor's chunk the form has, if any
 };
 
 std::vector<uint8_t> oneByteMore(const std::vector<uint8_t>& chunk)
@@ -858,6 +856,28 @@ std::vector<uint8_t> oneByteMore(const std::vector<uint8_t>& chunk)
     std::vector<uint8_t> b = chunk;
     b.push_back(0);
     return b;
+}
+
+// The LEAD's chunk is 40 bytes, the earlier LEAD editor's 80.
+std::vector<uint8_t> followedByZeros(const std::vector<uint8_t>& chunk)
+{
+    std::vector<uint8_t> b = chunk;
+    b.resize(2 * chunk.size(), 0);
+    return b;
+}
+
+std::vector<uint8_t> twice(const std::vector<uint8_t>& chunk)
+{
+    std::vector<uint8_t> b = chunk;
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    return b;
+}
+
+// The strip's tag and 22 values, as many bytes as the earlier strip editor's chunk.
+std::vector<uint8_t> stripValuesOnly(const std::vector<uint8_t>& chunk)
+{
+    return std::vector<uint8_t>(
+        chunk.begin(), chunk.begin() + 4 + 22 * qb::framework::vst3::kChunkValueBytes);
 }
 
 const PresetFormCase kPresetForms[] = {
@@ -877,15 +897,18 @@ const PresetFormCase kPresetForms[] = {
     { "AmpCut", PresetEffect::kAmp,
         [](const auto& c) { return std::vector<uint8_t>(c.begin(), c.begin() + 10); }, false },
     { "ReverbOverLong", PresetEffect::kReverb, oneByteMore, false },
+    { "LeadFollowedByZerosNoController", PresetEffect::kLead, followedByZeros, false, true, 80 },
+    { "LeadTwiceNoController", PresetEffect::kLead, twice, false, true, 80 },
+    { "StripValuesWithoutDocumentNoController", PresetEffect::kStrip, stripValuesOnly, false, true, 92 },
 };
 
-class PresetFormTest : public EffectEditorWindowTest, public ::testing::WithParamInterface<PresetFormCase> {
+class PresetFixture : public EffectEditorWindowTest {
 protected:
     // The effect's window and the device addresses of its settings (the strip's morph position
     // first: the morph sets the others).
-    EffectEditorWindow* open(std::vector<int>& addresses, int& unit)
+    EffectEditorWindow* open(PresetEffect effect, std::vector<int>& addresses, int& unit)
     {
-        switch (GetParam().effect) {
+        switch (effect) {
         case PresetEffect::kStrip:
             unit = 1;
             addresses.push_back(qb::mem::FxMorphValue);
@@ -893,12 +916,20 @@ protected:
                 if (a != qb::mem::FxMorphValue)
                     addresses.push_back(a);
             return channelWindow(0, 1);
-        case PresetEffect::kAmp: {
-            setup_->setChFxType(0, 1);
+        case PresetEffect::kAmp:
+        case PresetEffect::kLead: {
+            const bool lead = effect == PresetEffect::kLead;
+            setup_->setChFxType(0, lead ? 3 : 1);
             EffectEditorWindow* w = channelWindow(1, 0);
             unit = editorLink(w, "unit").toInt();
-            // The bypass and the clean model's parameters.
+            // The bypass and the model's parameters (the clean model's, or the LEAD's).
             namespace mem = qb::mem;
+            if (lead) {
+                addresses = { mem::GtrFxBypass, mem::GtrFxLeadSensitivity, mem::GtrFxLeadPreAmp,
+                    mem::GtrFxLeadBass, mem::GtrFxLeadMiddle, mem::GtrFxLeadTreble, mem::GtrFxLeadPresence,
+                    mem::GtrFxLeadMaster, mem::GtrFxLeadOutput };
+                return w;
+            }
             addresses = { mem::GtrFxBypass, mem::GtrFxCleanOutput, mem::GtrFxCleanChorus,
                 mem::GtrFxCleanVibSpeed, mem::GtrFxCleanVibDepth };
             for (int a = mem::GtrFxCleanBlend; a <= mem::GtrFxCleanHiTreble; ++a)
@@ -945,6 +976,8 @@ protected:
     }
 };
 
+class PresetFormTest : public PresetFixture, public ::testing::WithParamInterface<PresetFormCase> { };
+
 TEST_P(PresetFormTest, IsLoadedWhenTheEffectsReaderTakesItWhole)
 {
     const PresetFormCase& c = GetParam();
@@ -954,7 +987,7 @@ TEST_P(PresetFormTest, IsLoadedWhenTheEffectsReaderTakesItWhole)
     QDir().mkpath(folder);
     std::vector<int> addresses;
     int unit = 0;
-    EffectEditorWindow* w = open(addresses, unit);
+    EffectEditorWindow* w = open(c.effect, addresses, unit);
     ASSERT_TRUE(w && w->currentEditor());
 
     const std::vector<int> saved = setSettings(addresses, unit, 3);
@@ -967,10 +1000,14 @@ TEST_P(PresetFormTest, IsLoadedWhenTheEffectsReaderTakesItWhole)
     const std::vector<uint8_t> formed = c.form(chunk.bytes);
     ASSERT_FALSE(formed.empty());
     ASSERT_NE(formed, chunk.bytes);
+    if (c.earlierBytes > 0) {
+        ASSERT_EQ(formed.size(), c.earlierBytes);
+    }
     QFile in(own);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const std::string file
-        = qb::test::withComponentChunk(in.readAll().toStdString(), std::string(formed.begin(), formed.end()));
+    const std::string file = qb::test::editedPreset(
+        qb::test::withComponentChunk(in.readAll().toStdString(), std::string(formed.begin(), formed.end())),
+        -1, c.withoutController);
     ASSERT_FALSE(file.empty());
     const QString other = folder + QStringLiteral("/Other.vstpreset");
     QFile out(other);
@@ -992,6 +1029,63 @@ TEST_P(PresetFormTest, IsLoadedWhenTheEffectsReaderTakesItWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PresetFormTest, ::testing::ValuesIn(kPresetForms),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A preset the earlier editors saved, as they saved it: the class id (the strip's always the
+// stereo strip's), and a component chunk with the device's value of each address of their list
+// over its range. It loads whatever its values, the device holding them again.
+struct EarlierPresetCase {
+    const char* name;
+    PresetEffect effect;
+    int head; // the address before the block of their list; -1: none
+    int first;
+    int last;
+};
+
+class EarlierPresetTest : public PresetFixture, public ::testing::WithParamInterface<EarlierPresetCase> { };
+
+TEST_P(EarlierPresetTest, LoadsAsItsEditorSavedIt)
+{
+    const EarlierPresetCase& c = GetParam();
+    qb::test::ScriptedMessageBoxes boxes;
+    std::vector<int> own;
+    int unit = 0;
+    EffectEditorWindow* w = open(c.effect, own, unit);
+    ASSERT_TRUE(w && w->currentEditor());
+    QList<QBClassId> ids;
+    w->currentEffect()->presetClassIds(ids);
+    const QBClassId id = ids.back(); // the window's strip is a single channel: the pair's id last
+
+    std::vector<int> addresses;
+    if (c.head >= 0)
+        addresses.push_back(c.head);
+    for (int a = c.first; a <= c.last; ++a)
+        addresses.push_back(a);
+    // What the device holds (the strip's morph position moves values set before it).
+    setSettings(addresses, unit, 3);
+    const std::vector<int> saved = settings(addresses, unit);
+    std::vector<float> values;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        int32_t min = 0, max = 0, isSigned = 0;
+        ASSERT_EQ(mem_->getRange(uint16_t(addresses[i]), &min, &max, &isSigned), S_OK);
+        values.push_back(max > min ? float(double(saved[i] - min) / double(max - min)) : 0.0f);
+    }
+    const QString path = QDir::homePath() + QStringLiteral("/Earlier") + QLatin1String(c.name)
+        + QStringLiteral(".vstpreset");
+    writeEarlierPreset(id, earlierChunk(values), path);
+
+    setSettings(addresses, unit, 11);
+    ASSERT_NE(settings(addresses, unit), saved);
+    EXPECT_TRUE(w->loadPreset(path));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(settings(addresses, unit), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EarlierPresetTest,
+    ::testing::Values(EarlierPresetCase { "Strip", PresetEffect::kStrip, -1, qb::mem::FxStereoLinkOnf,
+                          qb::mem::FxEqPeqGain },
+        EarlierPresetCase { "Lead", PresetEffect::kLead, qb::mem::GtrFxBypass, qb::mem::GtrFxLeadSensitivity,
+            qb::mem::GtrFxLeadHidMaxOut }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectEditorWindowTest, TheWindowFollowsItsEditorsSize)

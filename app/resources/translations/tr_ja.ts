@@ -35,10 +35,6 @@
         <translation>このプリセットファイルはエフェクトの種類に合いません。</translation>
     </message>
     <message>
-        <source>This preset file was saved in an earlier format that this effect cannot read.</source>
-        <translation>このプリセットファイルは、このエフェクトが読み込めない以前の形式で保存されています。</translation>
-    </message>
-    <message>
         <source>The folder %1 cannot be opened: %2.</source>
         <translation>フォルダー %1 を開けません: %2。</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "framework/vst3/StateChunk.h"
 
@@ -31,6 +32,20 @@ private:
     qsizetype pos_ = 0;
 };
 
+// The device value an earlier editor saved as value for a parameter over min..max. It wrote
+// float((device value - min) / (max - min)); any other float is not from its files, whatever
+// the chunk's length.
+std::optional<int32_t> savedDeviceValue(float value, int32_t min, int32_t max)
+{
+    if (max <= min)
+        return value == 0.0f ? std::optional<int32_t>(min) : std::nullopt;
+    const double span = double(max) - double(min);
+    const double step = std::round(double(value) * span);
+    if (step < 0.0 || step > span || float(step / span) != value)
+        return std::nullopt;
+    return int32_t(double(min) + step);
+}
+
 } // namespace
 
 bool applyEarlierState(
@@ -54,8 +69,10 @@ bool applyEarlierState(
         int32_t min = 0, max = 0, isSigned = 0;
         if (api->getRange(address, &min, &max, &isSigned) != S_OK)
             return false;
-        const Write w { address,
-            int32_t(std::lround(min + double(read.values[size_t(i)]) * double(max - min))) };
+        const std::optional<int32_t> saved = savedDeviceValue(read.values[size_t(i)], min, max);
+        if (!saved)
+            return false;
+        const Write w { address, *saved };
         if (address == leading)
             writes.insert(writes.begin(), w);
         else

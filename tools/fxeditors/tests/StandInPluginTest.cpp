@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,14 @@ protected:
         editor_ = effect_->createEditor(&parent_, 1);
         return editor_;
     }
+    // The plug-in's reader of the earlier editors' presets, with an editor at the case's unit.
+    IQBEffectEarlierPresets* earlierReader()
+    {
+        effect_->setUnit(GetParam().unit);
+        if (!makeEditor())
+            return nullptr;
+        return static_cast<IQBEffectEarlierPresets*>(root_->qt_metacast(IQBEffectEarlierPresets_iid));
+    }
 
     IQBMemAPI* mem_ = newServer();
     QObject* root_ = nullptr;
@@ -315,36 +324,71 @@ TEST_P(StandInPluginTest, PresetsHoldTheEffectsStateAndRestoreTheDevice)
     EXPECT_GE(restored, c.minRestored);
 }
 
+// What an earlier editor saved for the device value v of a parameter over r.
+float earlierValue(const Range& r, int32_t v)
+{
+    return r.max > r.min ? float(double(v - r.min) / double(r.max - r.min)) : 0.0f;
+}
+
 TEST_P(StandInPluginTest, EarlierPresetsAreConvertedIntoDeviceValuesOrRefused)
 {
     const PluginCase& c = GetParam();
-    effect_->setUnit(c.unit);
-    ASSERT_TRUE(makeEditor());
-    auto* earlier = static_cast<IQBEffectEarlierPresets*>(root_->qt_metacast(IQBEffectEarlierPresets_iid));
+    IQBEffectEarlierPresets* earlier = earlierReader();
     ASSERT_TRUE(earlier);
 
+    // Device values over each range, as an earlier editor saved them.
+    std::vector<int32_t> wanted;
     std::vector<float> values;
-    for (int i = 0; i < c.earlierCount; ++i)
-        values.push_back(float(i % 5) / 4.0f);
-    // Anything but exactly the earlier layout is refused and writes nothing.
+    for (int i = 0; i < c.earlierCount; ++i) {
+        const Range r = rangeOf(mem_, earlierAddress(c, i));
+        wanted.push_back(r.min + (i % 5) * (r.max - r.min) / 4);
+        values.push_back(earlierValue(r, wanted.back()));
+    }
+    // Anything but exactly the earlier layout is refused and writes nothing: a value those
+    // editors never wrote (between two device values) as much as a wrong length or tag.
     std::vector<float> longer = values;
     longer.push_back(0.5f);
     std::vector<float> outOfRange = values;
     outOfRange[1] = 1.5f;
+    std::vector<float> betweenValues = values;
+    betweenValues[0] = 0.5f; // the first of every list is an on/off value
     const std::vector<int32_t> before = effectValues(mem_, c, c.unit);
     for (const QByteArray& refused : { earlierChunk(longer), earlierChunk(outOfRange),
-             earlierChunk(values).left(4 + 4 * c.earlierCount - 1),
+             earlierChunk(betweenValues), earlierChunk(values).left(4 + 4 * c.earlierCount - 1),
              QByteArray("2620") + earlierChunk(values).mid(4) })
         EXPECT_FALSE(earlier->loadEarlierState(refused)) << refused.size() << " bytes";
     EXPECT_EQ(effectValues(mem_, c, c.unit), before);
 
     ASSERT_TRUE(earlier->loadEarlierState(earlierChunk(values)));
+    for (int i = 0; i < c.earlierCount; ++i)
+        EXPECT_EQ(valueOf(mem_, earlierAddress(c, i), c.unit), wanted[size_t(i)])
+            << "address " << earlierAddress(c, i);
+}
+
+// Every device value of every parameter an earlier editor saved comes back.
+TEST_P(StandInPluginTest, EarlierPresetsOfEveryDeviceValueLoad)
+{
+    const PluginCase& c = GetParam();
+    IQBEffectEarlierPresets* earlier = earlierReader();
+    ASSERT_TRUE(earlier);
+    std::vector<Range> ranges;
+    int32_t widest = 0;
     for (int i = 0; i < c.earlierCount; ++i) {
-        const int a = earlierAddress(c, i);
-        const Range r = rangeOf(mem_, a);
-        EXPECT_EQ(
-            valueOf(mem_, a, c.unit), int32_t(std::lround(r.min + values[size_t(i)] * double(r.max - r.min))))
-            << "address " << a;
+        ranges.push_back(rangeOf(mem_, earlierAddress(c, i)));
+        widest = std::max(widest, ranges.back().max - ranges.back().min);
+    }
+    for (int32_t step = 0; step <= widest; ++step) {
+        std::vector<int32_t> wanted;
+        std::vector<float> values;
+        for (const Range& r : ranges) {
+            // Each parameter from its top down, so that the values differ from one round to the next.
+            wanted.push_back(std::max(r.min, r.max - step));
+            values.push_back(earlierValue(r, wanted.back()));
+        }
+        ASSERT_TRUE(earlier->loadEarlierState(earlierChunk(values))) << "step " << step;
+        for (int i = 0; i < c.earlierCount; ++i)
+            ASSERT_EQ(valueOf(mem_, earlierAddress(c, i), c.unit), wanted[size_t(i)])
+                << "address " << earlierAddress(c, i) << ", step " << step;
     }
 }
 

@@ -77,8 +77,9 @@ class IQBEffectEarlierPresets {
 public:
     virtual ~IQBEffectEarlierPresets() = default;
     // Applies a component chunk of the earlier layout to the device through the editor made
-    // last: true when it was of that layout and every value reached the server; false,
-    // with nothing written, for any other chunk.
+    // last: true when it was of that layout (its length, its tag, and only values those editors
+    // wrote) and every value reached the server; false, with nothing written, for any other
+    // chunk.
     virtual bool loadEarlierState(const QByteArray& chunk) = 0;
 };
 
