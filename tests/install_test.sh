@@ -5,15 +5,24 @@
 # finds the program and the icon wherever they are, and the application finds its manual beside
 # itself and its effect editors in bin/fx. Then the README's install steps in a private registry
 # store, for it and for a second install registered after it, and its uninstall: a record that
-# others may write is refused before anything changes; a folder of the suite's replaced by a link
-# is not followed; the second install keeps its registrations and the versions it recorded; and
-# once both are uninstalled nothing of the suite is left, in the prefixes or the store, and
-# nothing else there is touched.
+# others may write, a program it would run or a module it would load that others may have
+# written, and a folder it cannot change are refused before anything changes; a folder of the
+# suite's replaced by a link is not followed, nor a line of the record that holds a NUL; the
+# second install keeps its registrations and the versions it recorded; the install that
+# registered last says how the others register and record again; and once both are uninstalled
+# nothing of the suite is left, in the prefixes or the store, and nothing else there is touched.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# A folder made immutable, mounted read-only or made read-only below is made writable again
+# first (unstick holds the command).
+unstick=()
+cleanup() {
+  [ "${#unstick[@]}" = 0 ] || "${unstick[@]}" || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 # Where it lies with no link on the way: the registry and the uninstaller name real paths.
 tmp=$(cd "$tmp" && pwd -P)
 fail() {
@@ -33,6 +42,9 @@ printf '#!/bin/sh\n' >"$prefix/bin/other-tool"
 chmod 755 "$prefix/bin/other-tool"
 printf '[Desktop Entry]\nName=Other\n' >"$prefix/share/applications/other.desktop"
 printf 'module' >"$prefix/lib/vst3/Other.vst3/other.so"
+# Beside the prefix: what a forged line of the record would reach.
+mkdir "$tmp/some/beside" "$tmp/some/beside-empty"
+printf 'victim' >"$tmp/some/beside/victim"
 others=$(listing "$tmp/some")
 
 for pass in first again; do
@@ -56,9 +68,12 @@ for folder in bin/fx/ lib/qb318/ share/qb318/ lib/vst3/QB318-ChStrip_s.vst3/Cont
   grep -qxF "$folder" "$record" || fail "the record does not list $folder, which the install made"
 done
 
-# A staged install (DESTDIR, as a package build makes one) records the same files.
-DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/qb318 >"$tmp/install.log" 2>&1 \
+# A staged install (DESTDIR, as a package build makes one) records the same files. Made with a
+# umask that lets the group write, its folders are still writable by their owner alone.
+(umask 002 && DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /opt/qb318) >"$tmp/install.log" 2>&1 \
   || { cat "$tmp/install.log"; fail "staged install"; }
+writable=$(find "$tmp/stage" -type d -perm /022)
+[ -z "$writable" ] || fail "the install made folders that others may write: $writable"
 diff <(grep -v '/$' "$record") <(grep -v '/$' "$tmp/stage/opt/qb318/share/qb318/installed-files.txt") >&2 \
   || fail "a staged install records other files"
 # It serves as a second install below.
@@ -78,6 +93,8 @@ while IFS= read -r -d '' file; do
     fail "$file has a run path into the build tree"
   fi
 done < <(find "$prefix" -type f \( -name '*.so' -o -perm -u+x \) -print0)
+# The uninstaller, which root may run in a prefix others may write, looks for no library there.
+! readelf -d "$prefix/bin/qb318-uninstall" | grep -E 'R(UN)?PATH' || fail "the uninstaller has a run path"
 
 # The entry names the program and the icon, never a place: a desktop finds them through PATH and
 # XDG_DATA_DIRS, so the moved prefix's entry starts the moved program with the moved icon.
@@ -142,37 +159,48 @@ printf 'outside' >"$tmp/outside/demo-image.hex"
 rm -r "$prefix/share/qb318/devsim"
 ln -s "$tmp/outside" "$prefix/share/qb318/devsim"
 
+# An uninstall that must refuse: it fails, says why, and changes neither the prefix nor what lies
+# beside it (the uninstall writes no file) nor the registry store. It runs as the test, or as
+# as_user says.
+as_user=(env)
+refused() {
+  local where=$1 case=$2 said=$3 before status=0
+  before=$(find "$(dirname "$where")" -printf '%p %y %m\n' | sort)
+  "${as_user[@]}" "$where/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall went ahead with $case"; }
+  grep -qF "$said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not say why it refused $case"; }
+  diff <(echo "$before") <(find "$(dirname "$where")" -printf '%p %y %m\n' | sort) >&2 \
+    || fail "the uninstall changed the prefix with $case"
+  diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
+    || fail "the uninstall changed the registry store with $case"
+}
 # A record that others may write, or that is not the prefix owner's (root alone can make one
 # here), is refused before anything is done.
-refused() {
-  local before status=0
-  # What a removal would change; the uninstall writes no file.
-  before=$(find "$tmp/moved" -printf '%p %y %m\n' | sort)
-  "$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
-  [ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall took a record $1"; }
-  grep -qF "refused: $record $2" "$tmp/uninstall.log" \
-    || { cat "$tmp/uninstall.log"; fail "the uninstall did not say why it refused a record $1"; }
-  diff <(echo "$before") <(find "$tmp/moved" -printf '%p %y %m\n' | sort) >&2 \
-    || fail "the uninstall changed the prefix with a record $1"
-  diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
-    || fail "the uninstall changed the registry store with a record $1"
-}
 for mode in g+w o+w; do
   chmod "$mode" "$record"
-  refused "writable by others ($mode)" "may be written by others"
+  refused "$prefix" "a record writable by others ($mode)" "refused: $record may be written by others"
   chmod 644 "$record"
 done
 if [ "$(id -u)" = 0 ]; then
   chown 65534 "$record"
-  refused "of another user" "belongs to"
+  refused "$prefix" "a record of another user" "refused: $record belongs to"
   chown 0 "$record"
 fi
+
+# Lines that reach outside the prefix once a NUL ends their names: named and left alone.
+printf 'share/..\0x/..\0y/beside/victim\nshare/..\0x/..\0y/beside-empty/\n' >>"$record"
 
 "$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
 [ "$(cat "$tmp/outside/demo-image.hex")" = outside ] || fail "the uninstall removed a file through a link"
 grep -qF "$prefix/share/qb318/devsim/demo-image.hex alone: share/qb318/devsim is a link to $tmp/outside" \
   "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the file behind the link"; }
 [ -L "$prefix/share/qb318/devsim" ] || fail "the uninstall removed the link, which it did not install"
+for line in 'share/..\x00x/..\x00y/beside/victim' 'share/..\x00x/..\x00y/beside-empty/'; do
+  grep -qF "left the record's line \"$line\" alone: it names no path inside the prefix" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the line $line"; }
+done
+[ "$(cat "$tmp/moved/beside/victim")" = victim ] && [ -d "$tmp/moved/beside-empty" ] \
+  || fail "a line of the record holding a NUL removed what lies beside the prefix"
 # The second install's registrations and versions stay, and the uninstall says whose they are.
 for module in MemAPI_QB318.so QB318UsbBulk.so; do
   grep -qF "\"$second/lib/qb318/$module\"" "$QB318_REGISTRY_DIR/classes.hive" \
@@ -184,6 +212,8 @@ diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
   || fail "uninstalling the first install changed the second's registrations or versions"
 grep -qF "the install in $second recorded them" "$tmp/uninstall.log" \
   || { cat "$tmp/uninstall.log"; fail "the uninstall did not say which install keeps the versions"; }
+! grep -qF "OTHER/" "$tmp/uninstall.log" \
+  || { cat "$tmp/uninstall.log"; fail "the uninstall sent other installs to register again what stays theirs"; }
 [ "$(cat "$prefix/share/qb318/notes.txt")" = mine ] || fail "the uninstall removed a file it did not install"
 [ "$(ls -A "$prefix/share/qb318" | tr '\n' ' ')" = "devsim notes.txt " ] \
   || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
@@ -191,8 +221,78 @@ rm "$prefix/share/qb318/notes.txt" "$prefix/share/qb318/devsim"
 rmdir "$prefix/share/qb318"
 diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
 
+# The second install's classes and versions are its own: what its uninstall runs and loads must
+# be root's alone, or nothing is run. A program of another user in a folder others may write
+# (run, it leaves a mark), a module of another user (loaded, it unregisters its class).
+chmod g+w "$second/bin"
+mv "$second/bin/qb318-regsvr" "$tmp/regsvr"
+printf '#!/bin/sh\n: >"%s"\n' "$tmp/regsvr-ran" >"$second/bin/qb318-regsvr"
+chmod 755 "$second/bin/qb318-regsvr"
+[ "$(id -u)" != 0 ] || chown 65534 "$second/bin/qb318-regsvr"
+refused "$second" "a program in a folder others may write" "refused: $second/bin may be written by others than"
+[ ! -e "$tmp/regsvr-ran" ] || fail "the uninstall ran a program others may have written"
+if [ "$(id -u)" = 0 ]; then
+  grep -qF "refused: $second/bin/qb318-regsvr belongs to" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the program of another user"; }
+fi
+mv -f "$tmp/regsvr" "$second/bin/qb318-regsvr"
+chmod g-w "$second/bin"
+module=$second/lib/qb318/MemAPI_QB318.so
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$module"
+  refused "$second" "a module of another user" "refused: $module belongs to"
+  chown 0 "$module"
+else
+  chmod g+w "$module"
+  refused "$second" "a module others may write" "refused: $module may be written by others"
+  chmod g-w "$module"
+fi
+
+# A folder it cannot change stops it before anything: for root an immutable folder or a read-only
+# mount, for its owner one without write permission. Root is not sent to sudo.
+fx=$second/bin/fx
+unwritable=
+if [ "$(id -u)" != 0 ]; then
+  chmod 555 "$fx" && unwritable="is not writable (mode 0555)" unstick=(chmod 755 "$fx")
+elif chattr +i "$fx" 2>/dev/null; then
+  unwritable="may not be changed: it is immutable" unstick=(chattr -i "$fx")
+elif mount --bind -o ro "$fx" "$fx" 2>/dev/null; then
+  unwritable="lies on a read-only file system" unstick=(umount "$fx")
+fi
+if [ -n "$unwritable" ]; then
+  refused "$second" "a folder it cannot change" "refused: cannot remove $second/bin/fx/"
+  grep -qF "$fx $unwritable" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not say why it cannot change $fx"; }
+  [ "$(id -u)" != 0 ] || ! grep -q sudo "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall sent root to sudo"; }
+  "${unstick[@]}"
+  unstick=()
+else
+  echo "install_layout: no immutable or read-only folder can be made here (no CAP_LINUX_IMMUTABLE," \
+    "no mount): the case of a folder it cannot change was not run" >&2
+fi
+# Another user's uninstall of root's prefix: nothing is done, and it is sent to sudo, with how its
+# own registrations go first.
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$tmp"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env "QB318_REGISTRY_DIR=$tmp/nobody-store")
+  refused "$second" "another user's uninstall of root's prefix" "belong to root"
+  as_user=(env)
+  for said in "sudo $second/bin/qb318-uninstall" "$second/bin/qb318-regsvr -u $second/lib/qb318/MemAPI_QB318.so" \
+    "$second/bin/qb318-regsvr -u $second/lib/qb318/QB318UsbBulk.so"; do
+    grep -qF "$said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not advise $said"; }
+  done
+  [ ! -e "$tmp/nobody-store" ] || fail "another user's uninstall of root's prefix wrote its registry store"
+fi
+
 "$second/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "second uninstall"; }
+# Its classes and versions went: another install is told how to register and record again.
+for said in OTHER/bin/qb318-regsvr\ OTHER/lib/qb318/{MemAPI_QB318,QB318UsbBulk}.so OTHER/bin/qb318-record-versions; do
+  grep -qF "$said" "$tmp/uninstall.log" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall did not tell other installs: $said"; }
+done
 [ -z "$(ls -A "$second")" ] || fail "the second uninstall left $(ls -A "$second")"
 diff <(echo "$store") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was before"
-echo "install: runs moved, with its desktop entry, icon, manual and effect editors; a forgeable record" \
-  "refused, no link followed, another install's registrations and versions kept; uninstalled, nothing is left"
+echo "install: runs moved, with its desktop entry, icon, manual and effect editors; a forgeable record," \
+  "programs and modules others may write and a folder it cannot change refused, no link or NUL followed," \
+  "another install's registrations and versions kept, the last one's named; uninstalled, nothing is left"

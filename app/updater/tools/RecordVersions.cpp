@@ -46,6 +46,10 @@ int main(int argc, char** argv)
     const QString version = QString::fromLatin1(qb::version::text());
     QString problem;
     QStringList keptFor;
+    // Whether -u has anything to remove: the uninstaller tells other installs to record again
+    // only when versions went.
+    const bool recorded = !qb::updater::installedDriverVersionText().isEmpty()
+        || !qb::updater::installedApplicationsVersionText().isEmpty();
     bool done = forget ? qb::updater::forgetInstalledVersions(prefix, &keptFor, &problem)
                        : qb::updater::recordInstalledVersions(version, version, prefix, &problem);
     const QString hive = QString::fromStdString(RegHiveFilePath(HKEY_LOCAL_MACHINE));
@@ -65,6 +69,8 @@ int main(int argc, char** argv)
                 "qb318-record-versions: the installed versions stay recorded in %s: %s recorded them\n",
                 qPrintable(hive), qPrintable(who));
         }
+    } else if (forget && !recorded) {
+        std::printf("qb318-record-versions: no installed versions were recorded in %s\n", qPrintable(hive));
     } else if (forget) {
         std::printf("qb318-record-versions: removed the installed versions from %s\n", qPrintable(hive));
     } else {

@@ -1,6 +1,7 @@
 // The install record's reader on arbitrary bytes: it must never crash, and no path it hands the
-// uninstaller may leave the prefix: every component is a plain name, and every line is a path,
-// a stray, the uninstaller's or the record's own, or empty.
+// uninstaller may leave the prefix: every component is a plain name as the system gets it (the C
+// string the walk hands it, which ends at a NUL), and every line is a path, a stray, the
+// uninstaller's or the record's own, or empty.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -19,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& parts : *list) {
             if (parts.empty())
                 std::abort();
-            for (const std::string& part : parts)
-                if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+            for (const std::string& part : parts) {
+                const std::string_view name(part.c_str());
+                if (name.size() != part.size() || name.empty() || name == "." || name == ".."
+                    || name.find('/') != std::string_view::npos)
                     std::abort();
+                for (const char c : name)
+                    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                        std::abort();
+            }
         }
         paths += list->size();
     }

@@ -5,13 +5,27 @@
 
 namespace qb::uninstall {
 
+namespace {
+
+// A control byte (NUL among them) in a name would reach the system as another name: the walk
+// hands it a C string, which ends at the first NUL. The install writes none.
+bool holdsControl(std::string_view part)
+{
+    return std::any_of(part.begin(), part.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+} // namespace
+
 std::vector<std::string> recordComponents(std::string_view path)
 {
     std::vector<std::string> parts;
     for (;;) {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        if (part.empty() || part == "." || part == "..")
+        if (part.empty() || part == "." || part == ".." || holdsControl(part))
             return {};
         parts.emplace_back(part);
         if (slash == std::string_view::npos)

@@ -2,17 +2,23 @@
 // its install wrote there, as its record lists it, and no more.
 //
 // Whoever else may write a folder of the prefix (a group-writable shared prefix) must not be able
-// to make it remove anything else. So it never follows a link: every recorded path is reached
-// from the prefix one folder at a time, each opened without following a link, and removed by
-// its name in the folder so opened, which no later rename or link can redirect; a path through a
-// link is left alone and named. And it trusts the record only while it is the prefix owner's
-// and nobody else may write it, before it changes anything.
+// to make it remove anything else, nor run anything of theirs. So it never follows a link: every
+// recorded path is reached from the prefix one folder at a time, each opened without following a
+// link, and removed by its name in the folder so opened, which no later rename or link can
+// redirect; a path through a link is left alone and named. It trusts the record only while it is
+// the prefix owner's and nobody else may write it, and runs the suite's programs (which load the
+// suite's modules and libraries from lib/qb318, and look for any library in bin/ too) only while
+// nobody but the prefix owner and root could have written them or a folder on their way. All of
+// that, and every folder it must change, is checked before it changes anything: a run that stops
+// leaves the install as it was.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
@@ -34,18 +40,24 @@ using qb::uninstall::recordComponents;
 
 constexpr char kUsage[]
     = "usage: qb318-uninstall\n"
-      "Takes the QB318 suite out of the prefix this program lies in: unregisters its servers in the\n"
-      "registry store of the user who runs it (a class that another install registered since stays),\n"
-      "removes the installed versions from the machine's store (/etc/qb318: with sudo when not root)\n"
-      "unless another install recorded them since, then removes every file the install wrote into\n"
-      "the prefix (" QB_INSTALL_RECORD " lists them) and the folders it made there,\n"
-      "once empty. Nothing else in the prefix is touched, and nothing is reached through a link:\n"
-      "such a path is left alone and named. A record that is not the prefix owner's, or that others\n"
-      "may write, is refused before anything is done. Each other user who registered the servers\n"
-      "runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo where the prefix is root's.\n";
+      "Takes the QB318 suite out of the prefix this program lies in: removes the installed versions\n"
+      "from the machine's store (/etc/qb318: with sudo when not root) unless another install\n"
+      "recorded them since, unregisters its servers in the registry store of the user who runs it\n"
+      "(a class that another install registered since stays), then removes every file the install\n"
+      "wrote into the prefix (" QB_INSTALL_RECORD " lists them) and the folders it\n"
+      "made there, once empty. Nothing else in the prefix is touched, and nothing is reached\n"
+      "through a link: such a path is left alone and named. Nothing at all is done when the record\n"
+      "is not the prefix owner's or others may write it; when a program it runs, a module or library\n"
+      "that program loads, or a folder on their way, may have been written by others than the\n"
+      "prefix owner and root; or when a folder it must change cannot be written. Each other user who\n"
+      "registered the servers runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo\n"
+      "where the prefix is root's.\n";
 
 // The largest record read: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
+
+constexpr char kRegsvr[] = "qb318-regsvr";
+constexpr char kRecordVersions[] = "qb318-record-versions";
 
 void say(const std::string& text)
 {
@@ -63,6 +75,31 @@ std::string userName(uid_t uid)
 {
     const passwd* entry = ::getpwuid(uid);
     return entry ? entry->pw_name : std::to_string(uid);
+}
+
+std::string modeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// A line of the record as a message may show it: a control byte as \xNN, so that a NUL does not
+// cut the message short and no byte acts on the terminal.
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 // An open file descriptor (of a folder, for the *at() calls, or of the record), closed with the
@@ -118,15 +155,16 @@ std::string obstacle(int dir, const std::string& name, const std::string& path, 
     return path + (error ? ": " + std::string(std::strerror(error)) : " is not a file");
 }
 
-// The names of a list separated by blanks.
-std::vector<std::string> words(std::string_view text)
+// The pieces of a text between separators, but for empty ones: the names of a list separated
+// by blanks, the folders of an absolute path.
+std::vector<std::string> pieces(std::string_view text, char separator)
 {
     std::vector<std::string> names;
     while (!text.empty()) {
-        const size_t blank = text.find(' ');
-        if (blank)
-            names.emplace_back(text.substr(0, blank));
-        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+        const size_t at = text.find(separator);
+        if (at)
+            names.emplace_back(text.substr(0, at));
+        text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
     }
     return names;
 }
@@ -157,8 +195,8 @@ Walk walk(const Fd& prefix, const std::vector<std::string>& parts, size_t count)
     return result;
 }
 
-// Runs a program of the suite (or sudo, found on PATH); what it prints goes to *output when
-// given (standard output and error together), else to ours. Its exit status, or -1.
+// Runs a program of the suite (or sudo, found on PATH); what it prints (standard output and
+// error together) goes to *output. Its exit status, or -1.
 int spawn(const std::vector<std::string>& arguments, std::string* output)
 {
     std::vector<char*> argv;
@@ -166,31 +204,29 @@ int spawn(const std::vector<std::string>& arguments, std::string* output)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     int pipeFds[2] = { -1, -1 };
-    if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (output) {
-        ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    }
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     std::fflush(nullptr);
     pid_t pid = -1;
     const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (output) {
-        ::close(pipeFds[1]);
-        char buffer[4096];
-        for (ssize_t got; !failed && (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-            if (got > 0)
-                output->append(buffer, size_t(got));
-            else if (errno != EINTR)
-                break;
-        }
-        ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t got; !failed && (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            output->append(buffer, size_t(got));
+        else if (errno != EINTR)
+            break;
     }
-    if (failed)
+    ::close(pipeFds[0]);
+    if (failed) {
+        *output += arguments.front() + ": " + std::strerror(failed) + "\n";
         return -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
@@ -198,17 +234,13 @@ int spawn(const std::vector<std::string>& arguments, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether the program `name` of bin/ may run for this install: a file there, not a link, which
-// would run another install's. Says so when it is not; a missing one is passed over quietly.
-bool mayRun(const Fd& bin, const std::string& name)
+// What a program printed, on one line.
+std::string oneLine(std::string text)
 {
-    struct stat st { };
-    if (::fstatat(bin.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISREG(st.st_mode))
-        return true;
-    complain("not run: " + obstacle(bin.fd(), name, QB_INSTALL_BINDIR "/" + name, 0));
-    return false;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 class Uninstall {
@@ -223,26 +255,57 @@ public:
     int run();
 
 private:
+    // A folder the removal must change but cannot, with the first path it holds and how many.
+    struct Unwritable {
+        int error = 0;
+        uid_t owner = 0;
+        mode_t mode = 0;
+        std::string first;
+        size_t count = 0;
+    };
+
     bool readRecord(Fd* recordFolder, std::string* text);
-    void unregisterServers(const Fd& bin);
-    bool forgetVersions(const Fd& bin);
+    // Why what st describes (a folder when on the way) may hold what others than the prefix
+    // owner and root wrote; "" when it cannot. A sticky folder will do above the prefix: nobody
+    // else may rename or remove what lies in it.
+    std::string distrust(const struct stat& st, bool aboveThePrefix) const;
+    // Notes the suite's programs that the uninstall runs (a missing one is passed over). True
+    // when each of them, every module and library in lib/qb318 and every folder from / to them
+    // passes distrust(); otherwise false, having named each that did not.
+    bool checkProgramsToRun(const Fd& bin);
+    void checkFolderOnTheWay(int fd, const std::string& path, bool aboveThePrefix);
+    void checkPathToPrefix();
+    void checkLibraries();
+    bool forgetVersions();
+    void unregisterServers();
     void leaveAlone(const std::string& path, const std::string& why);
+    void needWritable(int folder, const std::string& folderPath, const std::string& entry);
     // The files that can go (a file or a link, reached without a link); false, having said so,
-    // when one of them needs a user who may write its folder.
-    bool collectRemovable(std::vector<const std::vector<std::string>*>* removable);
+    // when a folder it must change cannot be written.
+    bool collectRemovable(const Fd& recordFolder, const Fd& bin);
+    void refuseUnwritable();
     void remove(const std::vector<std::string>& parts, bool folder);
+    void adviseOtherInstalls();
 
     const std::string prefix_;
     const Fd root_;
     const std::string self_; // the program's name in bin/
+    uid_t owner_ = 0; // the prefix's
     qb::uninstall::InstallRecord record_;
-    int leftAlone_ = 0;
+    std::vector<std::string> untrusted_; // what may be others', and why
+    std::vector<std::string> toRun_; // of bin/
+    std::vector<const std::vector<std::string>*> removable_;
+    std::vector<std::pair<std::string, std::string>> leftAlone_; // path, why
+    std::map<std::string, Unwritable> unwritable_; // by the folder's path in the prefix
+    std::vector<std::string> unregistered_; // the modules whose classes went
+    bool forgotVersions_ = false;
+    int leftAloneCount_ = 0;
 };
 
 void Uninstall::leaveAlone(const std::string& path, const std::string& why)
 {
     complain("left " + prefix_ + "/" + path + " alone: " + why);
-    ++leftAlone_;
+    ++leftAloneCount_;
 }
 
 // The record, read from the file it was checked on: the prefix owner's, regular, and writable by
@@ -256,7 +319,7 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
         if (folder.missing)
             complain(prefix_ + " holds no install of the suite (no " + path + ")");
         else
-            complain("refused: " + prefix_ + "/" + folder.why + "; nothing was removed");
+            complain("refused: " + prefix_ + "/" + folder.why + "; nothing was done");
         return false;
     }
     const int fd
@@ -268,30 +331,29 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
         else
             complain("refused: " + prefix_ + "/"
                 + obstacle(folder.folder.fd(), parts.back(), QB_INSTALL_RECORD, error)
-                + "; nothing was removed");
+                + "; nothing was done");
         return false;
     }
     const Fd file(fd);
     struct stat owner { };
     struct stat st { };
     if (::fstat(root_.fd(), &owner) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        complain("refused: " + path + " is not a file; nothing was removed");
+        complain("refused: " + path + " is not a file; nothing was done");
         return false;
     }
+    owner_ = owner.st_uid;
     if (st.st_uid != owner.st_uid) {
         complain("refused: " + path + " belongs to " + userName(st.st_uid) + ", and the prefix to "
-            + userName(owner.st_uid) + "; nothing was removed");
+            + userName(owner.st_uid) + "; nothing was done");
         return false;
     }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
         complain("refused: " + path + " may be written by others than " + userName(st.st_uid) + " (mode "
-            + mode + "); nothing was removed");
+            + modeText(st.st_mode) + "); nothing was done");
         return false;
     }
     if (st.st_size > kRecordLimit) {
-        complain("refused: " + path + " is larger than any record of the suite; nothing was removed");
+        complain("refused: " + path + " is larger than any record of the suite; nothing was done");
         return false;
     }
     char buffer[65536];
@@ -308,85 +370,286 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
     return true;
 }
 
-// The user's registrations of the servers (one that is not registered has nothing to remove).
-void Uninstall::unregisterServers(const Fd& bin)
+std::string Uninstall::distrust(const struct stat& st, bool aboveThePrefix) const
 {
-    if (!mayRun(bin, "qb318-regsvr"))
+    if (st.st_uid != owner_ && st.st_uid != 0)
+        return "belongs to " + userName(st.st_uid);
+    if (!(st.st_mode & (S_IWGRP | S_IWOTH)) || S_ISLNK(st.st_mode))
+        return {};
+    if (aboveThePrefix && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+        return {};
+    return "may be written by others than " + userName(st.st_uid) + " (mode " + modeText(st.st_mode) + ")";
+}
+
+void Uninstall::checkFolderOnTheWay(int fd, const std::string& path, bool aboveThePrefix)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        untrusted_.push_back(path + ": " + std::strerror(errno));
+        return;
+    }
+    const std::string why = distrust(st, aboveThePrefix);
+    if (!why.empty())
+        untrusted_.push_back(path + " " + why);
+}
+
+// The programs are run by their path, and find their libraries by it: every folder from / to the
+// prefix must stay as checked.
+void Uninstall::checkPathToPrefix()
+{
+    const std::vector<std::string> parts = pieces(prefix_, '/');
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string path = "/";
+    for (size_t i = 0; current.fd() >= 0; ++i) {
+        checkFolderOnTheWay(current.fd(), path, i < parts.size());
+        if (i == parts.size())
+            break;
+        current = Fd(::openat(current.fd(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        path += (i ? "/" : "") + parts[i];
+    }
+    struct stat reached { };
+    struct stat started { };
+    if (current.fd() < 0 || ::fstat(current.fd(), &reached) != 0 || ::fstat(root_.fd(), &started) != 0
+        || reached.st_dev != started.st_dev || reached.st_ino != started.st_ino)
+        untrusted_.push_back(prefix_ + " is no longer the folder this program lies in");
+}
+
+// What the programs load from lib/qb318 (the servers, the suite's libraries; the dynamic linker
+// looks there first for any library): all of it the prefix owner's.
+void Uninstall::checkLibraries()
+{
+    const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
+    for (size_t count = 1; count <= libdir.size(); ++count) {
+        Walk folder = walk(root_, libdir, count);
+        if (folder.folder.fd() < 0) {
+            if (!folder.missing)
+                untrusted_.push_back(prefix_ + "/" + folder.why);
+            return;
+        }
+        checkFolderOnTheWay(folder.folder.fd(), prefix_ + "/" + joined(libdir, count), false);
+        if (count < libdir.size())
+            continue;
+        const int listed = ::openat(folder.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!entries) {
+            if (listed >= 0)
+                ::close(listed);
+            untrusted_.push_back(prefix_ + "/" QB_INSTALL_LIBDIR " cannot be read: " + std::strerror(errno));
+            return;
+        }
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = prefix_ + "/" QB_INSTALL_LIBDIR "/" + name;
+            struct stat st { };
+            if (::fstatat(::dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                untrusted_.push_back(obstacle(::dirfd(entries), name, path, 0));
+                continue;
+            }
+            const std::string why = distrust(st, false);
+            if (!why.empty())
+                untrusted_.push_back(path + " " + why);
+        }
+        ::closedir(entries);
+    }
+}
+
+bool Uninstall::checkProgramsToRun(const Fd& bin)
+{
+    for (const char* name : { kRecordVersions, kRegsvr }) {
+        const std::string path = prefix_ + "/" QB_INSTALL_BINDIR "/" + name;
+        struct stat st { };
+        if (::fstatat(bin.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode)) {
+            // A link would run another install's (or anyone's) program.
+            untrusted_.push_back(obstacle(bin.fd(), name, path, 0));
+            continue;
+        }
+        const std::string why = distrust(st, false);
+        if (!why.empty())
+            untrusted_.push_back(path + " " + why);
+        toRun_.emplace_back(name);
+    }
+    if (!toRun_.empty()) {
+        checkPathToPrefix();
+        checkFolderOnTheWay(bin.fd(), prefix_ + "/" QB_INSTALL_BINDIR, false);
+        checkLibraries();
+    }
+    if (untrusted_.empty())
+        return true;
+    for (const std::string& what : untrusted_)
+        complain("refused: " + what);
+    complain("nothing was done: the uninstall runs " QB_INSTALL_BINDIR "/" + std::string(kRegsvr)
+        + " and " QB_INSTALL_BINDIR "/" + kRecordVersions + ", which load the modules in " QB_INSTALL_LIBDIR
+        + ", only while nobody but " + userName(owner_) + (owner_ ? " and root" : "")
+        + " could have written them or a folder on their way");
+    return false;
+}
+
+// The machine's records: what Check for Updates compares with. Those another install recorded
+// stay (qb318-record-versions says which). Before anything else, as the only step that may
+// fail for want of a right (sudo's).
+bool Uninstall::forgetVersions()
+{
+    if (std::find(toRun_.begin(), toRun_.end(), kRecordVersions) == toRun_.end())
+        return true;
+    const std::string program = prefix_ + "/" QB_INSTALL_BINDIR "/" + kRecordVersions;
+    std::string said;
+    int status = spawn({ program, "-u" }, &said);
+    if (status != 0 && ::geteuid() != 0) {
+        std::string again;
+        status = spawn({ "sudo", program, "-u" }, &again);
+        said = status == 0 ? again : said + again;
+    }
+    std::fputs(said.c_str(), stdout);
+    if (status != 0) {
+        complain("the installed versions stay recorded; nothing was done");
+        return false;
+    }
+    // Its own words for versions that were this install's, not another's.
+    forgotVersions_ = said.find("removed the installed versions") != std::string::npos;
+    return true;
+}
+
+// The user's registrations of the servers (one that is not registered has nothing to remove).
+void Uninstall::unregisterServers()
+{
+    if (std::find(toRun_.begin(), toRun_.end(), kRegsvr) == toRun_.end())
         return;
     const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
     const std::string user = userName(::geteuid());
-    for (const std::string& module : words(QB_SERVERS)) {
+    for (const std::string& module : pieces(QB_SERVERS, ' ')) {
         std::vector<std::string> parts = libdir;
         parts.push_back(module);
         const std::string path = joined(parts, parts.size());
         Walk folder = walk(root_, parts, libdir.size());
-        if (folder.folder.fd() < 0) {
-            if (!folder.missing)
-                leaveAlone(path, folder.why + " (not unregistered)");
-            continue;
-        }
         struct stat st { };
-        if (::fstatat(folder.folder.fd(), module.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (folder.folder.fd() < 0
+            || ::fstatat(folder.folder.fd(), module.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (!S_ISREG(st.st_mode)) {
-            leaveAlone(path, obstacle(folder.folder.fd(), module, path, 0) + " (not unregistered)");
-            continue;
-        }
         std::string said;
-        if (spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/qb318-regsvr", "-u", prefix_ + "/" + path }, &said)
+        if (spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr, "-u", prefix_ + "/" + path }, &said)
             == 0) {
             say(module + " unregistered");
+            unregistered_.push_back(module);
             continue;
         }
-        while (!said.empty() && said.back() == '\n')
-            said.pop_back();
-        std::replace(said.begin(), said.end(), '\n', ' ');
-        say(module + " was not unregistered for " + user + " (" + said + ")");
+        say(module + " was not unregistered for " + user + " (" + oneLine(said) + ")");
     }
 }
 
-// The machine's records: what Check for Updates compares with. Those another install recorded
-// stay (qb318-record-versions says which).
-bool Uninstall::forgetVersions(const Fd& bin)
+// Notes that the folder of `entry` must be writable for the removal.
+void Uninstall::needWritable(int folder, const std::string& folderPath, const std::string& entry)
 {
-    if (!mayRun(bin, "qb318-record-versions"))
-        return true;
-    const std::string program = prefix_ + "/" QB_INSTALL_BINDIR "/qb318-record-versions";
-    if (spawn({ program, "-u" }, nullptr) == 0)
-        return true;
-    if (::geteuid() != 0 && spawn({ "sudo", program, "-u" }, nullptr) == 0)
-        return true;
-    complain("the installed versions stay recorded; no file was removed");
-    return false;
+    if (::faccessat(folder, ".", W_OK, AT_EACCESS) == 0)
+        return;
+    Unwritable& note = unwritable_[folderPath];
+    if (note.count++ == 0) {
+        note.error = errno;
+        note.first = entry;
+        struct stat st { };
+        if (::fstat(folder, &st) == 0) {
+            note.owner = st.st_uid;
+            note.mode = st.st_mode;
+        }
+    }
 }
 
-bool Uninstall::collectRemovable(std::vector<const std::vector<std::string>*>* removable)
+bool Uninstall::collectRemovable(const Fd& recordFolder, const Fd& bin)
 {
-    std::vector<std::string> unwritable;
     for (const std::vector<std::string>& parts : record_.files) {
         const std::string path = joined(parts, parts.size());
         Walk folder = walk(root_, parts, parts.size() - 1);
         if (folder.folder.fd() < 0) {
             if (!folder.missing)
-                leaveAlone(path, folder.why);
+                leftAlone_.emplace_back(path, folder.why);
             continue;
         }
         struct stat st { };
         if (::fstatat(folder.folder.fd(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            leaveAlone(path, "it is no longer a file");
+            leftAlone_.emplace_back(path, "it is no longer a file");
             continue;
         }
-        if (::faccessat(folder.folder.fd(), ".", W_OK, AT_EACCESS) != 0)
-            unwritable.push_back(path);
-        removable->push_back(&parts);
+        needWritable(folder.folder.fd(), joined(parts, parts.size() - 1), path);
+        removable_.push_back(&parts);
     }
-    if (unwritable.empty())
+    // A folder the install made goes once empty, from the folder it lies in.
+    for (const std::vector<std::string>& parts : record_.folders) {
+        Walk parent = walk(root_, parts, parts.size() - 1);
+        struct stat st { };
+        if (parent.folder.fd() >= 0
+            && ::fstatat(parent.folder.fd(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(st.st_mode))
+            needWritable(
+                parent.folder.fd(), joined(parts, parts.size() - 1), joined(parts, parts.size()) + "/");
+    }
+    const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
+    needWritable(recordFolder.fd(), joined(recordParts, recordParts.size() - 1), QB_INSTALL_RECORD);
+    needWritable(bin.fd(), QB_INSTALL_BINDIR, QB_INSTALL_BINDIR "/" + self_);
+    if (unwritable_.empty())
         return true;
-    complain("cannot remove " + unwritable.front() + " and " + std::to_string(unwritable.size() - 1)
-        + " more: run it again with sudo");
+    refuseUnwritable();
     return false;
+}
+
+// Names each folder it cannot change and why, with advice for the user who runs it: root is
+// stopped only by what a right does not change (a read-only file system, an immutable folder).
+void Uninstall::refuseUnwritable()
+{
+    const uid_t user = ::geteuid();
+    // Another user's folders, as one line: an install of root's has dozens.
+    std::string othersFirst;
+    const Unwritable* othersNote = nullptr;
+    size_t othersFolders = 0;
+    size_t othersEntries = 0;
+    bool unchangeable = false;
+    for (const auto& [folder, note] : unwritable_) {
+        const std::string folderPath = folder.empty() ? prefix_ : prefix_ + "/" + folder;
+        if (note.error == EACCES && user != 0 && note.owner != user) {
+            if (othersFolders++ == 0) {
+                othersFirst = folderPath;
+                othersNote = &note;
+            }
+            othersEntries += note.count;
+            continue;
+        }
+        unchangeable = true;
+        std::string why;
+        if (note.error == EROFS)
+            why = "lies on a read-only file system";
+        else if (note.error == EPERM)
+            why = "may not be changed: it is immutable or append-only (lsattr -d " + folderPath + ")";
+        else if (note.error == EACCES && user != 0)
+            why = "is not writable (mode " + modeText(note.mode) + ")";
+        else
+            why = "cannot be written: " + std::string(std::strerror(note.error));
+        complain("refused: cannot remove " + prefix_ + "/" + note.first
+            + (note.count > 1 ? " and " + std::to_string(note.count - 1) + " more" : std::string()) + ": "
+            + folderPath + " " + why);
+    }
+    if (othersNote)
+        complain("refused: cannot remove " + prefix_ + "/" + othersNote->first
+            + (othersEntries > 1 ? " and " + std::to_string(othersEntries - 1) + " more" : std::string())
+            + ": " + othersFirst
+            + (othersFolders > 1 ? " and " + std::to_string(othersFolders - 1) + " more folders belong"
+                                 : std::string(" belongs"))
+            + " to " + userName(othersNote->owner));
+    if (unchangeable)
+        complain("nothing was done: make the folders named above writable, then run it again");
+    if (!othersNote)
+        return;
+    std::string advice = "nothing was done: run it as root (sudo " + prefix_ + "/" QB_INSTALL_BINDIR "/"
+        + self_ + ") once the servers registered for " + userName(user) + " are unregistered:";
+    for (const std::string& module : pieces(QB_SERVERS, ' '))
+        advice += "\n  " + prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr + " -u " + prefix_
+            + "/" QB_INSTALL_LIBDIR "/" + module;
+    complain(advice);
 }
 
 // Removes the entry by its name in its folder, reached again without a link: what was checked
@@ -411,6 +674,35 @@ void Uninstall::remove(const std::vector<std::string>& parts, bool folder)
                         : obstacle(parent.folder.fd(), parts.back(), joined(parts, parts.size()), error));
 }
 
+// The classes and versions are one for every install: the one that registered or recorded last
+// owns them, and any other install that is to go on working registers and records again. This
+// one cannot know the others; it names the commands.
+void Uninstall::adviseOtherInstalls()
+{
+    if (unregistered_.empty() && !forgotVersions_)
+        return;
+    std::string text = "the ";
+    if (!unregistered_.empty()) {
+        text += "classes of";
+        for (size_t i = 0; i < unregistered_.size(); ++i)
+            text += (i ? " and " : " ") + unregistered_[i];
+        text += forgotVersions_ ? " and the " : "";
+    }
+    text += forgotVersions_ ? "installed versions" : "";
+    const std::string again = unregistered_.empty() ? "record"
+        : forgotVersions_                           ? "register and record"
+                                                    : "register";
+    text += " were this install's and are gone: another install of the suite that is to go on working must "
+        + again + " them again, from the folder it lies in (OTHER):";
+    for (const std::string& module : unregistered_)
+        text += "\n  OTHER/" QB_INSTALL_BINDIR "/" + std::string(kRegsvr) + " OTHER/" QB_INSTALL_LIBDIR "/"
+            + module;
+    if (forgotVersions_)
+        text += "\n  " + std::string(::geteuid() == 0 ? "" : "sudo ") + "OTHER/" QB_INSTALL_BINDIR "/"
+            + kRecordVersions;
+    say(text);
+}
+
 int Uninstall::run()
 {
     Fd recordFolder;
@@ -427,22 +719,23 @@ int Uninstall::run()
     const std::vector<std::string> binParts = recordComponents(QB_INSTALL_BINDIR);
     Walk bin = walk(root_, binParts, binParts.size());
     if (bin.folder.fd() < 0) {
-        complain("refused: " + prefix_ + "/" + bin.why + "; nothing was removed");
+        complain("refused: " + prefix_ + "/" + bin.why + "; nothing was done");
         return 1;
     }
 
-    unregisterServers(bin.folder);
-    if (!forgetVersions(bin.folder))
+    // Everything that could stop it, before anything changes.
+    if (!checkProgramsToRun(bin.folder) || !collectRemovable(recordFolder, bin.folder) || !forgetVersions())
         return 1;
+    unregisterServers();
 
-    std::vector<const std::vector<std::string>*> removable;
-    if (!collectRemovable(&removable))
-        return 1;
+    for (const auto& [path, why] : leftAlone_)
+        leaveAlone(path, why);
     for (const std::string& stray : record_.strays) {
-        complain("left the record's line \"" + stray + "\" alone: it names no path inside the prefix");
-        ++leftAlone_;
+        complain(
+            "left the record's line \"" + printable(stray) + "\" alone: it names no path inside the prefix");
+        ++leftAloneCount_;
     }
-    for (const std::vector<std::string>* parts : removable)
+    for (const std::vector<std::string>* parts : removable_)
         remove(*parts, false);
     // The record and this program last, so that a run that stopped can be repeated.
     const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
@@ -450,9 +743,10 @@ int Uninstall::run()
     ::unlinkat(bin.folder.fd(), self_.c_str(), 0);
     for (const std::vector<std::string>& folder : record_.folders)
         remove(folder, true);
+    adviseOtherInstalls();
     say("removed the suite from " + prefix_
-        + (leftAlone_ ? "; " + std::to_string(leftAlone_) + " path(s) left alone, named above"
-                      : std::string()));
+        + (leftAloneCount_ ? "; " + std::to_string(leftAloneCount_) + " path(s) left alone, named above"
+                           : std::string()));
     return 0;
 }
 

@@ -9,8 +9,9 @@
 namespace qb::uninstall {
 
 // The components of a path of the record (a folder's without its trailing "/"); empty when it is
-// no plain path below the prefix: absolute, or with an empty, "." or ".." component. No
-// component holds a "/".
+// no plain path below the prefix: absolute, with an empty, "." or ".." component, or holding a
+// control byte (0x00-0x1F, 0x7F: NUL among them). No component holds a "/", so each is the very
+// name its C string gives the system.
 std::vector<std::string> recordComponents(std::string_view path);
 
 struct InstallRecord {
