@@ -95,7 +95,9 @@ QString keepCopyAside(const QString& path, const QByteArray& bytes)
     if (aside.isEmpty())
         return {};
     QFile copy(aside);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The owner's only, whatever the umask: it holds what the settings file held, which may
+    // have been closed to others.
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         return {};
     if (copy.write(bytes) != bytes.size() || !copy.flush()) {
         copy.remove();

@@ -393,6 +393,40 @@ TEST(SettingsFileTest, TheCopyOfADamagedFileTakesTheNextFreeName)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-3")));
 }
 
+// The copy of a damaged file is the owner's only, whatever the file's mode and the umask: it
+// holds what the settings file held, which may have been closed to others.
+struct CopyModeRow {
+    const char* name;
+    mode_t file;
+    mode_t umask;
+};
+
+class SettingsFileCopyModeTest : public ::testing::TestWithParam<CopyModeRow> { };
+
+TEST_P(SettingsFileCopyModeTest, IsTheOwnersOnly)
+{
+    TempDir dir("settings-copy-mode");
+    const QString path = QString::fromStdString(dir.file("qb318_setting.xml"));
+    ASSERT_TRUE(writeFileBytes(path,
+        settingsDocument("<SceneData>" + sceneElement(0, "zero") + sceneElement(1, "one") + "</SceneData>")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), GetParam().file), 0);
+    SceneFixture fixture;
+
+    const mode_t umaskBefore = ::umask(GetParam().umask);
+    const SettingsFileLoad loaded = loadFile(fixture, path);
+    ::umask(umaskBefore);
+
+    ASSERT_EQ(loaded.keptAs, path + QStringLiteral(".unreadable"));
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(loaded.keptAs).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SettingsFileCopyModeTest,
+    ::testing::Values(CopyModeRow { "PrivateFile", 0600, 022 }, CopyModeRow { "PrivateFileNoUmask", 0600, 0 },
+        CopyModeRow { "OpenFileNoUmask", 0644, 0 }),
+    [](const ::testing::TestParamInfo<CopyModeRow>& info) { return std::string(info.param.name); });
+
 // Only a regular file is read or replaced as the settings file, also through a link: a FIFO
 // would hold the start-up for ever, and a save renames its file over whatever is there.
 TEST(SettingsFileTest, OnlyARegularFileIsReadOrReplaced)

@@ -1,13 +1,15 @@
 // Files and folders below a folder descriptor, reached without following a link at any level,
-// for the writes and copies of packages that come from the network.
+// for the writes, copies and removals of packages that come from the network.
 #pragma once
 
 #include "UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,43 @@ inline FolderResult openFolderAt(int root, const std::vector<std::string>& parts
     }
     out.reset(current.release());
     return FolderResult::Opened;
+}
+
+enum class Removal { Removed, Missing, NotAFolder, Failed };
+
+// Removes the folder name below parent with everything in it, never following a link: the
+// folder is opened without following one, so a link or anything else in its place is left
+// alone (NotAFolder), and below it each link is removed as a link. Folders deeper than maxDepth
+// stay (Failed), as does whatever could not be removed.
+inline Removal removeFolderAt(int parent, const char* name, int maxDepth = 256)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT                   ? Removal::Missing
+            : errno == ELOOP || errno == ENOTDIR ? Removal::NotAFolder
+                                                 : Removal::Failed;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return Removal::Failed;
+    }
+    bool emptied = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view leaf = entry->d_name;
+        if (leaf == "." || leaf == "..")
+            continue;
+        // Whatever is not a folder goes by its name, a link too, whatever it leads to.
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR || maxDepth == 0
+            || removeFolderAt(::dirfd(listing), entry->d_name, maxDepth - 1) != Removal::Removed)
+            emptied = false;
+    }
+    ::closedir(listing);
+    // A link put in the folder's place meanwhile stays: only a folder is removed here.
+    if (!emptied || ::unlinkat(parent, name, AT_REMOVEDIR) != 0)
+        return Removal::Failed;
+    return Removal::Removed;
 }
 
 // Writes all of data; false on any error but an interruption.

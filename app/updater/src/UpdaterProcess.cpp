@@ -16,9 +16,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -27,7 +29,7 @@ namespace qb::updater {
 
 namespace {
 
-// How often a process is looked at where the system gives no descriptor to wait on.
+// How often a process, or its log, is looked at where the system gives no descriptor to wait on.
 constexpr int kExitPollMs = 200;
 
 int openProcessFd(pid_t pid)
@@ -106,6 +108,8 @@ UpdaterProcess::UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString&
         connect(exitPoll_, &QTimer::timeout, this, &UpdaterProcess::reap);
         exitPoll_->start(kExitPollMs);
     }
+    if (!removeWhenDone_.isEmpty())
+        watchOutput();
 }
 
 UpdaterProcess::~UpdaterProcess()
@@ -113,9 +117,54 @@ UpdaterProcess::~UpdaterProcess()
     delete exitNotifier_;
     if (pidFd_ >= 0)
         ::close(pidFd_);
+    stopWatchingOutput();
     // Our hold on its copy goes; the program's stays until it ends, and a later start removes it.
     if (!ended_)
         removeStagedPackage(removeWhenDone_);
+}
+
+// Each write to the log wakes us: a program that prints without end is cut back within a few
+// of its writes, before it fills the private folder's file system.
+void UpdaterProcess::watchOutput()
+{
+    outputWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (outputWatch_ >= 0
+        && ::inotify_add_watch(outputWatch_, QFile::encodeName(stagedOutputPath(removeWhenDone_)).constData(),
+               IN_MODIFY | IN_DONT_FOLLOW)
+            >= 0) {
+        outputNotifier_ = new QSocketNotifier(outputWatch_, QSocketNotifier::Read, this);
+        connect(outputNotifier_, &QSocketNotifier::activated, this, &UpdaterProcess::boundOutput);
+    } else {
+        if (outputWatch_ >= 0)
+            ::close(std::exchange(outputWatch_, -1));
+        outputPoll_ = new QTimer(this);
+        connect(outputPoll_, &QTimer::timeout, this, &UpdaterProcess::boundOutput);
+        outputPoll_->start(kExitPollMs);
+    }
+    // What it wrote before the watch began.
+    boundStagedOutput(removeWhenDone_);
+}
+
+void UpdaterProcess::stopWatchingOutput()
+{
+    delete std::exchange(outputNotifier_, nullptr);
+    if (outputWatch_ >= 0)
+        ::close(std::exchange(outputWatch_, -1));
+    if (outputPoll_)
+        outputPoll_->stop();
+}
+
+void UpdaterProcess::boundOutput()
+{
+    if (outputWatch_ >= 0) {
+        // The events only wake us; the log's size says whether to cut.
+        alignas(inotify_event) char events[4096];
+        ssize_t n;
+        do
+            n = ::read(outputWatch_, events, sizeof events);
+        while (n > 0 || (n < 0 && errno == EINTR));
+    }
+    boundStagedOutput(removeWhenDone_);
 }
 
 void UpdaterProcess::reap()
@@ -134,6 +183,7 @@ void UpdaterProcess::reap()
         exitNotifier_->setEnabled(false);
     if (exitPoll_)
         exitPoll_->stop();
+    stopWatchingOutput();
     // Its private copy is of no use once it has ended (unless something it started runs on).
     removeStagedPackage(removeWhenDone_);
     auto* owner = static_cast<RunningUpdaters*>(parent());

@@ -8,12 +8,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include <sys/file.h>
 
@@ -148,12 +150,19 @@ std::map<QString, int>& held()
     return copies;
 }
 
-QByteArray logOf(const QString& folder)
+// A copy's folder as stagePackage names it, without the closing "/".
+QString copyPath(const QString& folder)
 {
     QString path = folder;
     while (path.endsWith(u'/'))
         path.chop(1);
-    return QFile::encodeName(path + QStringLiteral(".log"));
+    return path;
+}
+
+// The private folder, opened where it is and not through a link there.
+Fd openBase(const QString& base)
+{
+    return Fd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool lockWaiting(int fd)
@@ -165,24 +174,27 @@ bool lockWaiting(int fd)
     return r == 0;
 }
 
-// Opens log and takes its lock when no one holds it: no process has the copy any more.
-bool lockUnused(const QByteArray& log, Fd& lock)
+// Opens the log and takes its lock when no one holds it: no process has the copy any more.
+bool lockUnused(int base, const std::string& log, Fd& lock)
 {
-    lock.reset(::open(log.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    lock.reset(::openat(base, log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st { };
     return lock.get() >= 0 && ::fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode)
         && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
-// The copy's folder first: a log found alone is that of a removal cut short, never of a copy
-// still being made.
-void removeUnused(const QString& folder, const QByteArray& log)
+// Removes the copy named name in base, and then its log. The copy's folder first: a log found
+// alone is that of a removal cut short, never of a copy still being made. Anything but a folder
+// in the copy's place, a link put there, is not the copy: it stays with its log.
+void removeUnused(int base, const std::string& name)
 {
+    const std::string log = name + ".log";
     Fd lock;
-    if (!lockUnused(log, lock))
+    if (!lockUnused(base, log, lock))
         return;
-    QDir(folder).removeRecursively();
-    ::unlink(log.constData());
+    const detail::Removal removal = detail::removeFolderAt(base, name.c_str());
+    if (removal == detail::Removal::Removed || removal == detail::Removal::Missing)
+        ::unlinkat(base, log.c_str(), 0);
 }
 
 // Makes a copy's log in base, locked by hold, and then its folder; the folder, ending in "/", or
@@ -303,8 +315,25 @@ void removeStagedPackage(const QString& folder)
             held().erase(copy);
         }
     }
-    // Links inside are removed as links.
-    removeUnused(folder, logOf(folder));
+    const QFileInfo copy(copyPath(folder));
+    const Fd base = openBase(copy.path());
+    if (base.get() >= 0)
+        removeUnused(base.get(), QFile::encodeName(copy.fileName()).toStdString());
+}
+
+bool boundStagedOutput(const QString& folder)
+{
+    const std::lock_guard<std::mutex> lock(gHeldLock);
+    const auto copy = held().find(folder);
+    struct stat st { };
+    // The program appends: what it writes after the cut stands at the new end, with no gap.
+    return copy != held().end() && ::fstat(copy->second, &st) == 0 && st.st_size > kStagedOutputBound
+        && ::ftruncate(copy->second, 0) == 0;
+}
+
+QString stagedOutputPath(const QString& folder)
+{
+    return copyPath(folder) + QStringLiteral(".log");
 }
 
 void removeUnusedStagedPackages()
@@ -312,11 +341,12 @@ void removeUnusedStagedPackages()
     const QString base = privateTempFolder();
     if (base.isEmpty())
         return;
+    const Fd parent = openBase(base);
+    if (parent.get() < 0)
+        return;
     const QStringList logs = QDir(base).entryList({ QStringLiteral("launch-*.log") }, QDir::Files);
-    for (const QString& log : logs) {
-        const QString path = base + u'/' + log;
-        removeUnused(path.chopped(4) + u'/', QFile::encodeName(path));
-    }
+    for (const QString& log : logs)
+        removeUnused(parent.get(), QFile::encodeName(log.chopped(4)).toStdString());
 }
 
 } // namespace qb::updater

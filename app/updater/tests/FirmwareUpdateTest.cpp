@@ -10,6 +10,7 @@
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Wait.h"
 
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string_view>
 
 #include <sys/wait.h>
 
@@ -185,6 +187,48 @@ TEST_F(FirmwareUpdateTest, CopyOfAnUpdaterThatOutlivedItsApplicationGoesAtTheNex
     updater::removeStagedPackage(making);
     EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(u' ').toStdString();
 }
+
+// A line the updater or the installer cannot write, into a log on a full file system or a
+// pipe whose reader went away, is lost: each ends as it would have, the updater's error about a
+// missing device (written the same way) included, with its own exit code.
+struct LostLineRow {
+    const char* name;
+    const char* program; // the environment variable naming it
+    const char* argument;
+    const char* start; // a shell command that runs "$0" "$@" with its output and error elsewhere
+};
+
+class LostLineTest : public FirmwareUpdateTest, public ::testing::WithParamInterface<LostLineRow> { };
+
+TEST_P(LostLineTest, EndsAsItWouldHave)
+{
+    const LostLineRow& row = GetParam();
+    const QString log = temp_.file(QStringLiteral("install.log"));
+    const ScopedEnv installLog("QB318_INSTALL_LOG", QFile::encodeName(log).toStdString());
+    int status = -1;
+    runProgram({ "/bin/sh", "-c", row.start, toolFromEnvironment(row.program).toStdString(), row.argument },
+        status, temp_.path().toStdString());
+    // The updater did nothing (no simulator listens) and says so with its code; the installer
+    // recorded its installation.
+    EXPECT_EQ(status, 0);
+    if (std::string_view(row.program) == "QB318_INSTALL") {
+        EXPECT_TRUE(readFile(log).startsWith("installed ")) << readFile(log).toStdString();
+    }
+}
+
+constexpr const char* kFull = "exec \"$0\" \"$@\" >/dev/full 2>&1";
+// The pipe's reading end is opened only to open its writing end without waiting, then closed.
+constexpr const char* kNoReader = "mkfifo output && exec \"$0\" \"$@\" 3<>output >output 2>&1 3<&-";
+
+const LostLineRow kLostLineRows[] = {
+    { "UpdaterOnAFullFileSystem", "QB318_FWUPDATE", "-r", kFull },
+    { "UpdaterIntoAPipeWithoutReader", "QB318_FWUPDATE", "-r", kNoReader },
+    { "InstallerOnAFullFileSystem", "QB318_INSTALL", "tools", kFull },
+    { "InstallerIntoAPipeWithoutReader", "QB318_INSTALL", "tools", kNoReader },
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostLineTest, ::testing::ValuesIn(kLostLineRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::test

@@ -95,18 +95,6 @@ QByteArray holdUntil(const QString& release, const QString& done)
         + "n=$((n+1)); done\necho done > '" + QFile::encodeName(done) + "'\nexit 1\n";
 }
 
-// The bytes this process has read through read() and its kin, all threads together.
-qint64 bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -371,9 +359,9 @@ TEST_F(LauncherTest, GrownFileIsRefusedUnreadWhileTheEventLoopRuns)
                   const updater::StageMonitor& monitor, QString* why) {
         copyingThread = std::this_thread::get_id();
         sawLoopTurn = waitUntil([&] { return loopTurned.load(); }, 60000);
-        const qint64 before = bytesRead();
+        const qint64 before = ioCounter(0, "rchar");
         const QString staged = stage(package, path, monitor, why);
-        readWhileCopying = bytesRead() - before;
+        readWhileCopying = ioCounter(0, "rchar") - before;
         return staged;
     };
     FirmUpdater launcher(nullptr, program, package_, {}, c);
@@ -416,6 +404,86 @@ TEST_F(LauncherTest, CopyProgressReachesTheDialog)
         }
     }
     EXPECT_FALSE(prompts_.progress);
+}
+
+// Files with their bytes, folders and links below root, as listTree names them.
+QStringList treeWithBytes(const QString& root)
+{
+    QStringList entries = listTree(root);
+    for (QString& entry : entries)
+        if (!entry.endsWith(u'/') && !entry.contains(QStringLiteral(" -> ")))
+            entry += u'=' + QString::fromLatin1(readFile(root + u'/' + entry).toHex());
+    return entries;
+}
+
+// Copies are removed without following a link: one put in the place of an ended copy, one in
+// the place of this process's own copy once it was made, and links inside a copy all leave
+// what they lead to as it was. A link in a copy's place stays, with its log.
+TEST_F(LauncherTest, RemovingCopiesFollowsNoLink)
+{
+    const QString mine = temp_.file(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(mine + QStringLiteral("/sub")));
+    ASSERT_TRUE(writeFile(mine + QStringLiteral("/letter.txt"), "dear"));
+    ASSERT_TRUE(writeFile(mine + QStringLiteral("/sub/song.txt"), "la la"));
+    const std::string before = treeWithBytes(mine).join(u' ').toStdString();
+    const QString base = updater::privateTempFolder();
+    const auto link = [](const QString& target, const QString& at) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+
+    const QString linked = base + QStringLiteral("/launch-linked");
+    ASSERT_TRUE(link(mine, linked));
+    ASSERT_TRUE(writeFile(linked + QStringLiteral(".log"), "ended\n"));
+    const QString ended = base + QStringLiteral("/launch-ended");
+    ASSERT_TRUE(QDir().mkpath(ended + QStringLiteral("/deep")));
+    ASSERT_TRUE(link(mine, ended + QStringLiteral("/folder")));
+    ASSERT_TRUE(link(mine + QStringLiteral("/letter.txt"), ended + QStringLiteral("/file")));
+    ASSERT_TRUE(link(mine + QStringLiteral("/sub"), ended + QStringLiteral("/deep/folder")));
+    ASSERT_TRUE(writeFile(ended + QStringLiteral("/deep/own.txt"), "own"));
+    ASSERT_TRUE(writeFile(ended + QStringLiteral(".log"), "ended\n"));
+    script(QStringLiteral("fw.exe"), "exit 1\n");
+    const QString staged = updater::stagePackage(package_);
+    ASSERT_FALSE(staged.isEmpty());
+    const QString swapped = staged.chopped(1);
+    ASSERT_TRUE(QFile::rename(swapped, base + QStringLiteral("/moved")));
+    ASSERT_TRUE(link(mine, swapped));
+
+    updater::removeStagedPackage(staged);
+    updater::removeUnusedStagedPackages();
+
+    EXPECT_EQ(treeWithBytes(mine).join(u' ').toStdString(), before);
+    for (const QString& at : { linked, swapped }) {
+        EXPECT_EQ(QFileInfo(at).symLinkTarget(), mine) << at.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(at + QStringLiteral(".log"))) << at.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_FALSE(QFileInfo::exists(ended + QStringLiteral(".log")));
+}
+
+// A running updater that prints far more than its log keeps: the log is cut back while it
+// runs, and what comes after a cut stands at its start, with no gap before it.
+TEST_F(LauncherTest, TheLogOfARunningUpdaterStaysWithinItsBound)
+{
+    const QByteArray printed = QFile::encodeName(temp_.file(QStringLiteral("printed")));
+    const QString release = temp_.file(QStringLiteral("release"));
+    const QString program = script(QStringLiteral("fw.exe"),
+        "yes 'qb318-fwupdate: writing the firmware' | head -c 33554432 && touch '" + printed + "'\n"
+            + holdUntil(release, temp_.file(QStringLiteral("done"))));
+    FirmUpdater firmware(nullptr, program, package_, {}, context(true));
+    QSignalSpy finished(&firmware, &UpdateAction::finished);
+    firmware.execute();
+    ASSERT_TRUE(pumpUntil([&] { return ran().has_value() || !finished.isEmpty(); }));
+    ASSERT_TRUE(ran().has_value());
+    const QString log = ran()->folder + QStringLiteral(".log");
+    EXPECT_TRUE(pumpUntil([&] { return QFileInfo::exists(QFile::decodeName(printed)); }, 60000));
+    EXPECT_TRUE(pumpUntil([&] {
+        const QFileInfo info(log);
+        return info.exists() && info.size() <= updater::kStagedOutputBound;
+    })) << QFileInfo(log).size();
+    const QByteArray kept = readFile(log);
+    EXPECT_FALSE(kept.contains('\0'));
+    EXPECT_TRUE(writeFile(release, {}));
+    EXPECT_TRUE(pumpUntil([&] { return !finished.isEmpty(); }, 60000));
 }
 
 // A copy stopped by Cancel or by the launcher's end: nothing starts, nothing stays, no warning.

@@ -45,7 +45,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -198,6 +197,32 @@ private:
     struct sigaction pipeAction_ { };
 };
 
+// A slow flash: once the device is off the bus, the updater holds until release(), or the end
+// of this object whatever fails before.
+class HeldFlash {
+public:
+    explicit HeldFlash(const TempFolder& temp)
+        : hold_(temp.file(QStringLiteral("flash-hold")))
+        , slow_("QB318_FWUPDATE_HOLD", QFile::encodeName(hold_).toStdString())
+    {
+    }
+    ~HeldFlash() { release(); }
+    HeldFlash(const HeldFlash&) = delete;
+    HeldFlash& operator=(const HeldFlash&) = delete;
+
+    bool release() const { return writeFile(hold_, {}); }
+    // The device is off the bus and the updater holds.
+    bool begun() const { return QFileInfo::exists(flashing()); }
+    // The updater's process id, once begun.
+    pid_t flasher() const { return readFile(flashing()).trimmed().toInt(); }
+
+private:
+    QString flashing() const { return hold_ + QStringLiteral(".flashing"); }
+
+    QString hold_;
+    ScopedEnv slow_;
+};
+
 class UpdaterDeviceTest : public SimulatedDeviceTest {
 protected:
     UpdaterDeviceTest()
@@ -249,8 +274,15 @@ protected:
         ASSERT_TRUE(http_->start(error)) << error;
         const QString firmware = temp_.file(QStringLiteral("firmware"));
         ASSERT_TRUE(QDir().mkpath(firmware));
-        ASSERT_TRUE(
-            QFile::copy(toolFromEnvironment("QB318_FWUPDATE"), firmware + QStringLiteral("/fwupdate.exe")));
+        if (firmwareLauncher_) {
+            ASSERT_TRUE(QFile::copy(
+                toolFromEnvironment("QB318_FWUPDATE"), firmware + QStringLiteral("/qb318-fwupdate")));
+            ASSERT_TRUE(writeFile(firmware + QStringLiteral("/fwupdate.exe"),
+                QByteArray("#!/bin/sh\n") + firmwareLauncher_ + '\n', true));
+        } else {
+            ASSERT_TRUE(QFile::copy(
+                toolFromEnvironment("QB318_FWUPDATE"), firmware + QStringLiteral("/fwupdate.exe")));
+        }
         ASSERT_TRUE(writeFile(firmware + QStringLiteral("/qb318-firmware.txt"), "main V1.03\n"));
         const QString tools = temp_.file(QStringLiteral("tools"));
         ASSERT_TRUE(QDir().mkpath(tools));
@@ -309,6 +341,20 @@ protected:
         QTest::mouseClick(page.updateButton(), Qt::LeftButton, {}, QPoint(10, 5));
         return answerer;
     }
+    // Starts the firmware's update (answerer as startUpdate gives it) and waits until its flash
+    // holds: the updater's process id, or 0 with a failure when no flash began.
+    pid_t startHeldFlash(
+        updater::AboutView& page, const HeldFlash& flash, std::unique_ptr<DialogAnswerer>& answerer)
+    {
+        answerer = startUpdate(page, false);
+        if (!pumpUntil([&] { return flash.begun() || finishes_ > 0; }, 6 * kSlowMs) || finishes_ > 0) {
+            ADD_FAILURE()
+                << "no flash began: "
+                << (prompts_.warnings + downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
+            return 0;
+        }
+        return flash.flasher();
+    }
     // The main firmware's version as the device answers it when asked again, after it left the
     // bus and came back.
     QString askedAgain(updater::AboutView& page)
@@ -348,6 +394,9 @@ protected:
         return out;
     }
 
+    // Set before SetUp: the firmware package's launcher is this script, which starts the updater
+    // (qb318-fwupdate beside it); else the updater is the launcher.
+    const char* firmwareLauncher_ = nullptr;
     TempFolder temp_;
     QString installLog_;
     std::unique_ptr<FtpServer> ftp_;
@@ -485,20 +534,13 @@ TEST_F(UpdaterDeviceTest, AnInstallerEndsTheUpdateAndTheApplication)
 // back with its new firmware, and only then does the window close, as the signal asked.
 TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
 {
-    const QString hold = temp_.file(QStringLiteral("flash-hold"));
-    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
-    // Whatever fails below, the flash does not hold on after the test.
-    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    const HeldFlash flash(temp_);
     updater::AboutView& page = aboutPage();
     ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
     const StopSignals stopSignals(window_.get());
     ASSERT_TRUE(stopSignals.isInstalled());
-    const auto answerer = startUpdate(page, false);
-    ASSERT_TRUE(pumpUntil(
-        [&] { return QFileInfo::exists(hold + QStringLiteral(".flashing")) || finishes_ > 0; }, 6 * kSlowMs));
-    ASSERT_EQ(finishes_, 0)
-        << (prompts_.warnings + downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
-    const pid_t flasher = readFile(hold + QStringLiteral(".flashing")).trimmed().toInt();
+    std::unique_ptr<DialogAnswerer> answerer;
+    const pid_t flasher = startHeldFlash(page, flash, answerer);
     ASSERT_GT(flasher, 0);
 
     window_->areaManager()->toolArea()->slotCloseButtonClicked();
@@ -514,7 +556,7 @@ TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
     EXPECT_EQ(finishes_, 0);
     EXPECT_EQ(boxes_.shown().size(), 1u);
 
-    ASSERT_TRUE(writeFile(hold, {}));
+    ASSERT_TRUE(flash.release());
     ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
     EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
     EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
@@ -529,11 +571,7 @@ TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
 // the device comes back with its new firmware.
 TEST_F(UpdaterDeviceTest, TheFlashOutlivesTheReaderOfTheApplicationsOutput)
 {
-    const QString hold = temp_.file(QStringLiteral("flash-hold"));
-    const QString flashing = hold + QStringLiteral(".flashing");
-    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
-    // Whatever fails below, the flash does not hold on after the test.
-    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    const HeldFlash flash(temp_);
     updater::AboutView& page = aboutPage();
     ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
     std::unique_ptr<DialogAnswerer> answerer;
@@ -547,19 +585,18 @@ TEST_F(UpdaterDeviceTest, TheFlashOutlivesTheReaderOfTheApplicationsOutput)
         OutputThroughPipe output;
         redirected = output.isSet();
         answerer = startUpdate(page, false);
-        flashed = pumpUntil([&] { return QFileInfo::exists(flashing) || finishes_ > 0; }, 6 * kSlowMs)
-            && finishes_ == 0;
+        flashed = pumpUntil([&] { return flash.begun() || finishes_ > 0; }, 6 * kSlowMs) && finishes_ == 0;
         output.endReader();
         // The log beside the copy the updater runs in: two more lines there, and at least one
         // of them came after the reader had gone.
-        const pid_t flasher = readFile(flashing).trimmed().toInt();
+        const pid_t flasher = flash.flasher();
         log = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(flasher)).symLinkTarget() + QStringLiteral(".log");
         const qsizetype before = readFile(log).count('\n');
         printedOn
             = pumpUntil([&] { return readFile(log).count('\n') >= before + 2 || finishes_ > 0; }, 6 * kSlowMs)
             && finishes_ == 0;
         printed = readFile(log);
-        writeFile(hold, {});
+        flash.release();
         pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs);
     }
     ASSERT_TRUE(redirected);
@@ -574,6 +611,50 @@ TEST_F(UpdaterDeviceTest, TheFlashOutlivesTheReaderOfTheApplicationsOutput)
     EXPECT_FALSE(QFileInfo::exists(log)) << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(log.chopped(4))) << log.toStdString();
 }
+
+// The updater's progress cannot be written while the device is off the bus (a full file
+// system, a pipe whose reader went away): the lines are lost, and the flash goes on to the new
+// firmware.
+struct LostOutputRow {
+    const char* name;
+    const char* launcher;
+};
+
+class LostProgressTest : public UpdaterDeviceTest, public ::testing::WithParamInterface<LostOutputRow> {
+protected:
+    LostProgressTest() { firmwareLauncher_ = GetParam().launcher; }
+};
+
+TEST_P(LostProgressTest, TheFlashEndsOnTheNewFirmware)
+{
+    const HeldFlash flash(temp_);
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    std::unique_ptr<DialogAnswerer> answerer;
+    const pid_t flasher = startHeldFlash(page, flash, answerer);
+    ASSERT_GT(flasher, 0);
+    // Off the bus, it writes nothing but its progress: two lines of it tried, and lost.
+    const qint64 before = ioCounter(flasher, "syscw");
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(
+        pumpUntil([&] { return ioCounter(flasher, "syscw") >= before + 2 || finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_EQ(finishes_, 0) << "the updater ended with the device off the bus";
+
+    ASSERT_TRUE(flash.release());
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+}
+
+const LostOutputRow kLostOutputRows[] = {
+    { "FullFileSystem", "exec ./qb318-fwupdate \"$@\" >/dev/full 2>&1" },
+    // The pipe's reading end is opened only to open its writing end without waiting, then closed.
+    { "PipeWithoutReader", "mkfifo output && exec ./qb318-fwupdate \"$@\" 3<>output >output 2>&1 3<&-" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostProgressTest, ::testing::ValuesIn(kLostOutputRows),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Counts the device's version answers. [receive-thread]
 class VersionAnswers final : public StubUnknown<IStatusObserver> {

@@ -6,7 +6,8 @@
 // the application's process group or terminal, nor a reader of the application's output that
 // goes away (a pipe without a reader ends a writer at its next line), nor the end of the launcher
 // that started it, nor the end of the application stops it. The application waits for the end
-// of an update program while it runs, and its main window does not close before then.
+// of an update program while it runs, and its main window does not close before then; meanwhile
+// it keeps the program's log within kStagedOutputBound (VerifiedPackage.h).
 #pragma once
 
 #include <QList>
@@ -41,11 +42,18 @@ private:
     // Leaves a running program running, unwatched, with its private copy.
     ~UpdaterProcess() override;
     void reap();
+    // Keeps the log of its copy within kStagedOutputBound while it runs.
+    void watchOutput();
+    void stopWatchingOutput();
+    void boundOutput();
 
     pid_t pid_;
     int pidFd_ = -1;
     QSocketNotifier* exitNotifier_ = nullptr;
     QTimer* exitPoll_ = nullptr; // where the system gives no descriptor for the process
+    int outputWatch_ = -1; // inotify descriptor watching the copy's log
+    QSocketNotifier* outputNotifier_ = nullptr;
+    QTimer* outputPoll_ = nullptr; // where the log cannot be watched
     QString removeWhenDone_;
     bool waited_;
     bool ended_ = false;

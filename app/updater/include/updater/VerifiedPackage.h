@@ -12,6 +12,8 @@
 // it copies and watches, and the program with everything that inherited its output, also after
 // the application is gone. A copy whose log no one holds any more is removed by whoever comes
 // next (removeStagedPackage, removeUnusedStagedPackages); one without a log is never touched.
+// While the application watches the program, the log is kept within kStagedOutputBound; once
+// the application has ended, nothing bounds it until the program ends.
 #pragma once
 
 #include <QByteArray>
@@ -66,15 +68,28 @@ QString stagePackage(
 // descriptor runs. -1 when this process holds no such copy. [any-thread]
 int openStagedOutput(const QString& folder);
 
+// The most a copy's log keeps while this process holds the copy and watches the program
+// started from it (RunningUpdaters): past that it is cut back to nothing. Bytes.
+constexpr qint64 kStagedOutputBound = 1 << 20;
+
+// Cuts the log of folder, a copy this process holds, back to nothing when it holds more than
+// kStagedOutputBound bytes. The program writes on at its new end (it appends). true when it
+// was cut. [any-thread]
+bool boundStagedOutput(const QString& folder);
+
+// The path of the log beside folder, a copy made by stagePackage. [any-thread]
+QString stagedOutputPath(const QString& folder);
+
 // This process is done with a copy made by stagePackage: its hold goes, and the copy with its
 // log too (everything in it, never following a link) unless a program started from it still
-// holds its output; removeUnusedStagedPackages removes it once that has ended. [any-thread]
+// holds its output; removeUnusedStagedPackages removes it once that has ended. A link or
+// anything else put in the copy's place is never a copy: it stays, with the log. [any-thread]
 void removeStagedPackage(const QString& folder);
 
 // Removes every copy of the private folder that no process holds: those of programs that have
 // ended, also when the process that started them was gone before them. A copy still being made
-// or run from, by this process or any other, stays. The application does it at its start.
-// [any-thread]
+// or run from, by this process or any other, stays, and so does a link named like a copy, with
+// what it leads to. The application does it at its start. [any-thread]
 void removeUnusedStagedPackages();
 
 } // namespace qb::updater

@@ -99,6 +99,18 @@ std::vector<std::string> commandLine(const QString& program, const QStringList& 
     return argv;
 }
 
+qint64 ioCounter(pid_t pid, const char* name)
+{
+    QFile io(pid == 0 ? QStringLiteral("/proc/self/io") : QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray field = QByteArray(name) + ':';
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toLongLong();
+    return -1;
+}
+
 QString toolFromEnvironment(const char* variable)
 {
     const QByteArray value = qgetenv(variable);

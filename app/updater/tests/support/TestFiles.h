@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace qb::test {
@@ -43,6 +44,10 @@ QStringList listTree(const QString& root);
 
 // program and its arguments as runProgram takes them.
 std::vector<std::string> commandLine(const QString& program, const QStringList& arguments);
+
+// A counter of /proc/PID/io ("rchar": bytes read, "syscw": write calls made, failed ones too)
+// of process pid, 0 for this process; -1 when it cannot be read (the process is gone).
+qint64 ioCounter(pid_t pid, const char* name);
 
 // The program named by an environment variable the build sets (zip, python3, openssl).
 QString toolFromEnvironment(const char* variable);
