@@ -456,6 +456,67 @@ INSTANTIATE_TEST_SUITE_P(Args, SecondStartTest,
             "TwoPathsAndQtOptions", { "-platform", "offscreen", "%", "@", "-style", "fusion" } }),
     [](const ::testing::TestParamInfo<SecondStartRow>& info) { return std::string(info.param.name); });
 
+// A scene file whose current scene number is outside 0 to 20, opened through Open or handed
+// over by a second start: every scene is read and its mix reaches the device, and the box names
+// the number that was not read.
+struct CurrentSceneRow {
+    const char* name;
+    bool secondStart;
+    const char* number;
+};
+
+class OutOfRangeCurrentSceneTest : public ShellDeviceTest,
+                                   public ::testing::WithParamInterface<CurrentSceneRow> { };
+
+TEST_P(OutOfRangeCurrentSceneTest, EveryScenesIsReadAndTheNumberNamed)
+{
+    const CurrentSceneRow& row = GetParam();
+    const QString scene = QString::fromStdString(sceneWithMaster("current scene out of range.QB318",
+        sceneElement(1, "Verse") + sceneElement(2, "Chorus", 1), 90, row.number));
+    control("set MasterMixBus1Level 0 60");
+    startUsable();
+    ASSERT_TRUE(pumpUntil([&] { return serverValue(mem::MasterMixBus1Level, 0) == 60; }));
+    // Nothing to save first: Open goes straight to its dialog.
+    api()->clearModified();
+    ASSERT_FALSE(scenes().isModified());
+    ScriptedFileDialogs files;
+    ChildProcess second;
+    ASSERT_FALSE(program().isEmpty());
+    // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    if (row.secondStart) {
+        std::string error;
+        ASSERT_TRUE(second.start(program().toStdString(), { scene.toStdString() }, {}, error)) << error;
+    } else {
+        files.answer(scene);
+        tools().slotFileOpen();
+    }
+
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown().empty(); })) << "the box about the file";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("Some scenes of %1 could not be read as they were:\nThe current scene number %2 is "
+                       "outside 0 to 20 and was not read.")
+            .arg(scene, QLatin1String(row.number)));
+    EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+    EXPECT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; })) << "the file's mix";
+    if (row.secondStart) {
+        const int status = second.waitExit(kSlowMs);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutOfRangeCurrentSceneTest,
+    ::testing::Values(CurrentSceneRow { "OpenTwentyOne", false, "21" },
+        CurrentSceneRow { "OpenThirty", false, "30" }, CurrentSceneRow { "OpenMinusOne", false, "-1" },
+        CurrentSceneRow { "SecondStartTwentyOne", true, "21" },
+        CurrentSceneRow { "SecondStartThirty", true, "30" },
+        CurrentSceneRow { "SecondStartMinusOne", true, "-1" }),
+    [](const ::testing::TestParamInfo<CurrentSceneRow>& info) { return std::string(info.param.name); });
+
 // The program started with two scene files and Qt's own options, as a file manager or a
 // person may start it: it runs, and once the device is ready it opens the first file, whose
 // current mix reaches the device.
