@@ -4,6 +4,7 @@
 #include "app/areas/MaskWidget.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SetupData.h"
 #include "app/core/SingleInstance.h"
 #include "app/resources/AppResources.h"
@@ -15,7 +16,6 @@
 #include "version/Version.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
@@ -208,9 +208,9 @@ int main(int argc, char** argv)
     auto translators = installJapanese();
 
     // Qt has taken its own options out of the arguments.
-    const QStringList paths = qb::app::commandLinePaths(QCoreApplication::arguments());
+    const QStringList paths = qb::app::commandLinePaths(qb::app::commandLineArguments(argc, argv));
     QString scenePath = paths.isEmpty() ? QString() : paths.first();
-    if (!scenePath.isEmpty() && !QFileInfo::exists(scenePath))
+    if (!qb::app::fileExists(scenePath))
         scenePath.clear();
     if (!window->initialize(scenePath))
         return 0;

@@ -533,6 +533,48 @@ TEST_F(ShellDeviceTest, AFirstStartWithTwoScenesOpensTheFirst)
     app.stop(SIGTERM, kSlowMs);
 }
 
+// A scene file whose name is no UTF-8 (Latin-1, as an older system or an unpacked archive names
+// it) on the command line of a first start, and of a second start that hands it over to the
+// running window: the file opens and its mix reaches the device.
+struct ByteNameRow {
+    const char* name;
+    bool secondStart;
+};
+
+class SceneNameOfAnyBytesTest : public ShellDeviceTest, public ::testing::WithParamInterface<ByteNameRow> { };
+
+TEST_P(SceneNameOfAnyBytesTest, OpensFromTheCommandLine)
+{
+    if (!GetParam().secondStart && !kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const std::string scene = sceneWithMaster("Sc\xe8ne.QB318", sceneElement(1, "Verse"), 90);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    if (!GetParam().secondStart) {
+        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { "-platform", "offscreen", scene }, {}));
+        app.stop(SIGTERM, kSlowMs);
+        return;
+    }
+    startUsable();
+    // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
+    ASSERT_FALSE(program().isEmpty());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    std::string error;
+    ASSERT_TRUE(app.start(program().toStdString(), { scene }, {}, error)) << error;
+    EXPECT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Verse"); }))
+        << "this window read the scene handed over";
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; })) << "the file's mix";
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SceneNameOfAnyBytesTest,
+    ::testing::Values(ByteNameRow { "FirstStart", false }, ByteNameRow { "SecondStart", true }),
+    [](const ::testing::TestParamInfo<ByteNameRow>& info) { return std::string(info.param.name); });
+
 // The program on a private X server as a person runs it, with a scene file opened from its
 // command line ("Verse" in slot 1) and the box of the "?" button open (no program here opens
 // the manual): a stop signal (Ctrl+C, a closed terminal, a logout) answers the box as Escape
