@@ -166,18 +166,10 @@ testing::AssertionResult SuiteTest::xdotool(std::vector<std::string> script, std
 
 std::vector<std::string> SuiteTest::windowsNamed(const std::string& pattern)
 {
-    ChildProcess run;
-    std::string error;
-    std::vector<std::string> found;
-    if (!run.start(Xdotool::kProgram, { "search", "--onlyvisible", "--name", pattern },
-            { xvfb.displayVariable() }, error))
-        return found;
-    // One window a line; nothing (and a failure) for none.
-    for (std::string line; run.readLine(line, kSuiteSlowMs);)
-        if (!line.empty())
-            found.push_back(line);
-    run.waitExit(kSuiteSlowMs);
-    return found;
+    const Xdotool run(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSuiteSlowMs);
+    return run.windowsNamed(pattern);
 }
 
 void SuiteTest::openEditor(LinePeer& daw, const std::string& suffix)

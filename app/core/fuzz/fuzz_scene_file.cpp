@@ -98,10 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!content)
             return 0;
         checkContent(*content);
-        // A scene file's current part is taken whole or the file refused.
+        // A scene file's current mix is taken whole or the file refused.
         for (const SceneFileNote& note : content->notes)
-            check(note.kind != SceneFileNote::Kind::kCurrentSceneDropped
-                && note.kind != SceneFileNote::Kind::kCurrentMixDropped);
+            check(note.kind != SceneFileNote::Kind::kCurrentMixDropped);
         if (mode == 1)
             check(!content->currentScene && !content->currentData);
         checkRewrite(*content);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +58,41 @@ bool openRegularFile(QFile& file, const QString& path, QString* why)
     return true;
 }
 
-QString replaceRefusal(const QString& path)
+namespace {
+
+// The type and mode of what is at path (links followed); nothing, with errno set, when nothing
+// can be found there.
+std::optional<mode_t> modeOf(const QString& path)
 {
     struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    if (::stat(encodeFileName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode;
+}
+
+} // namespace
+
+bool fileExists(const QString& path)
+{
+    return modeOf(path).has_value();
+}
+
+bool isRegularFile(const QString& path)
+{
+    const std::optional<mode_t> mode = modeOf(path);
+    return mode && S_ISREG(*mode);
+}
+
+QString replaceRefusal(const QString& path)
+{
+    const std::optional<mode_t> mode = modeOf(path);
+    if (!mode)
         return errno == ENOENT ? QString() : systemError(errno);
-    return S_ISREG(st.st_mode) ? QString() : notRegularText();
+    return S_ISREG(*mode) ? QString() : notRegularText();
 }
 
 } // namespace qb::app

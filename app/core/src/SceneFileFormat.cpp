@@ -293,7 +293,7 @@ void readSceneData(QXmlStreamReader& reader, SceneFileContent& content, ReadName
     }
 }
 
-// What becomes of damage in the current scene number or the current mix.
+// What becomes of damage in the current mix.
 enum class CurrentDamage {
     kRefuse, // a scene file's current mix is recalled at once: the file is refused
     kNote, // the settings file's is not needed to start: that part alone is left out, and noted
@@ -313,16 +313,14 @@ std::optional<SceneRecord> readCurrentData(
     return std::nullopt;
 }
 
-// "CurrentScene"; outside 0 to 20, nothing, the file refused or the number noted.
-std::optional<int> readCurrentScene(
-    QXmlStreamReader& reader, SceneFileContent& content, CurrentDamage onDamage)
+// "CurrentScene"; outside 0 to 20, nothing and the number noted: it only selects a slot, and
+// the scenes and the mix are whole without it.
+std::optional<int> readCurrentScene(QXmlStreamReader& reader, SceneFileContent& content)
 {
     const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
     try {
         return int(number(value, 0, kLastUserSlot, 0, "the number of its current scene is outside 0 to 20"));
     } catch (const FormatError&) {
-        if (onDamage == CurrentDamage::kRefuse)
-            throw;
         content.notes.push_back(
             { SceneFileNote::Kind::kCurrentSceneDropped, -1, value.trimmed(), {}, {}, {} });
         return std::nullopt;
@@ -393,7 +391,7 @@ std::optional<SceneFileContent> parseSceneFile(const QByteArray& data, bool forI
             if (name == u"SceneData") {
                 readSceneData(reader, content, names);
             } else if (name == u"CurrentScene" && !forImport) {
-                content.currentScene = readCurrentScene(reader, content, CurrentDamage::kRefuse);
+                content.currentScene = readCurrentScene(reader, content);
             } else if (name == u"CurrentData" && !forImport) {
                 content.currentData = readCurrentData(reader, content, CurrentDamage::kRefuse);
             } else {
@@ -423,7 +421,7 @@ std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QSt
                 continue;
             }
             if (name == u"CurrentScene") {
-                content.scenes.currentScene = readCurrentScene(reader, content.scenes, CurrentDamage::kNote);
+                content.scenes.currentScene = readCurrentScene(reader, content.scenes);
                 continue;
             }
             if (name == u"CurrentData") {

@@ -1,8 +1,8 @@
 #include "app/core/SingleInstance.h"
 
 #include "SceneNameProtocol.h"
+#include "app/core/RegularFile.h"
 
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -81,8 +81,9 @@ private:
             socket_->disconnectFromServer(); // after the reply is written
             timer_.start(detail::kWriteMs);
         }
-        const QString path = QString::fromUtf8(line).trimmed();
-        if (path.isEmpty() || !QFileInfo(path).isFile() || !receiver_)
+        // The name's bytes as the system has them: one that is no UTF-8 names the file all the same.
+        const QString path = decodeFileName(line.trimmed());
+        if (path.isEmpty() || !isRegularFile(path) || !receiver_)
             return;
         // Passed on from the event loop, never from inside this socket's handlers: the slot
         // may run a dialog, in which this connection can end and be deleted.

@@ -1,20 +1,44 @@
 #include "app/core/SingleInstance.h"
 
 #include "SceneNameProtocol.h"
+#include "app/core/RegularFile.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 namespace qb::app {
 
-SceneNameSender::SceneNameSender(QObject* parent)
+namespace {
+
+// The working folder, its name without loss (QDir::currentPath would put U+FFFD in a name that
+// is no UTF-8).
+QString currentFolder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    if (!folder)
+        return QDir::currentPath();
+    const QString name = decodeFileName(QByteArray(folder));
+    std::free(folder);
+    return name;
+}
+
+} // namespace
+
+SceneNameSender::SceneNameSender(const QStringList& arguments, QObject* parent)
     : QObject(parent)
     , socket_(new QLocalSocket(this))
     , replyTimer_(new QTimer(this))
 {
+    const QStringList paths = commandLinePaths(arguments);
+    if (!paths.isEmpty())
+        path_ = paths.last();
     connect(socket_, &QLocalSocket::errorOccurred, this, &SceneNameSender::slotError);
     connect(socket_, &QLocalSocket::readyRead, this, &SceneNameSender::slotReadyRead);
     replyTimer_->setSingleShot(true);
@@ -31,8 +55,6 @@ SceneNameSender::~SceneNameSender()
 
 void SceneNameSender::slotConnectionServer()
 {
-    const QStringList paths = commandLinePaths(QCoreApplication::arguments());
-    const QString path = paths.isEmpty() ? QString() : paths.last();
     const QString server = sceneServerName();
     if (server.isEmpty()) {
         finish();
@@ -45,13 +67,17 @@ void SceneNameSender::slotConnectionServer()
         return;
     }
     // The connection alone raises the running window.
-    if (path.isEmpty()) {
+    if (path_.isEmpty()) {
         socket_->disconnectFromServer();
         finish();
         return;
     }
-    // The running instance has a working folder of its own.
-    QByteArray line = QFileInfo(path).absoluteFilePath().toUtf8();
+    // The running instance has a working folder of its own. The name goes as the system has it,
+    // so that one that is no UTF-8 names the same file there.
+    QString absolute = path_;
+    if (QDir::isRelativePath(absolute))
+        absolute = currentFolder() + QLatin1Char('/') + absolute;
+    QByteArray line = encodeFileName(QDir::cleanPath(absolute));
     line += '\n';
     socket_->write(line);
     socket_->flush();

@@ -1,6 +1,7 @@
 #include "app/core/SingleInstance.h"
 
 #include "SceneNameProtocol.h"
+#include "app/core/RegularFile.h"
 #include "osal/ObjectFolder.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,14 @@ QString sceneServerName()
         + detail::kSceneServerFile;
 }
 
+QStringList commandLineArguments(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments << decodeFileName(QByteArray(argv[i]));
+    return arguments;
+}
+
 QStringList commandLinePaths(const QStringList& arguments)
 {
     // Qt's options that take the next argument as their value (the GUI's, the widgets' and
@@ -121,7 +130,7 @@ int runSecondInstance(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     {
-        SceneNameSender sender;
+        SceneNameSender sender(commandLineArguments(argc, argv));
         application.exec();
     }
     return 0;

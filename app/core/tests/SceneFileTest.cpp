@@ -403,14 +403,58 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileMalformedTest,
         // effects out of the device before finding that out.
         MalformedCase { "CurrentDataTheServerRefuses",
             [](const QByteArray&) { return sceneFile({}, R"(<CurrentData sz="4">AQIDBA==</CurrentData>)"); },
-            "the current mix it holds is damaged: its data is not a scene the device can take", false },
-        MalformedCase { "CurrentSceneTwentyOne",
-            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>21</CurrentScene>"); },
-            "the number of its current scene is outside 0 to 20", false },
-        MalformedCase { "CurrentSceneNegative",
-            [](const QByteArray&) { return sceneFile({}, "<CurrentScene>-3</CurrentScene>"); },
-            "the number of its current scene is outside 0 to 20", false }),
+            "the current mix it holds is damaged: its data is not a scene the device can take", false }),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+// The current scene's number only selects a slot, as in the settings file: one outside 0 to 20
+// costs itself only. Every scene and the current mix are read, the box names the number, and
+// the current scene stays as it was.
+struct CurrentSceneRow {
+    const char* name;
+    const char* number;
+};
+
+class SceneFileCurrentSceneTest : public testing::TestWithParam<CurrentSceneRow> { };
+
+TEST_P(SceneFileCurrentSceneTest, OutsideTheSlotsItCostsTheNumberOnly)
+{
+    TempDir dir("scenes-current");
+    const QString path = tempPath(dir, "current.QB318");
+    const QByteArray current = bytesOf(sceneBlob(7, 96));
+    ASSERT_TRUE(writeFileBytes(path,
+        sceneFile(sceneElement(1, "Verse", 1) + sceneElement(3, "Bridge", 3),
+            QByteArray("<CurrentScene>") + GetParam().number + "</CurrentScene><CurrentData sz=\"96\">"
+                + current.toBase64() + "</CurrentData>")));
+    ScriptedMessageBoxes boxes;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+    scenes.setCurrentScene(5);
+    fixture.clearCalls();
+
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, path, false));
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("Some scenes of %1 could not be read as they were:\nThe current scene number %2 is "
+                       "outside 0 to 20 and was not read.")
+            .arg(path, QLatin1String(GetParam().number)));
+    EXPECT_EQ(scenes.sceneName(1), QStringLiteral("Verse"));
+    EXPECT_EQ(scenes.sceneName(3), QStringLiteral("Bridge"));
+    EXPECT_EQ(scenes.scene(3)->blob, bytesOf(sceneBlob(3, 96)));
+    const std::vector<FakeMemCall> calls = fixture.api.calls();
+    const auto load
+        = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.op == "setCurrentScene"; });
+    ASSERT_NE(load, calls.end()) << "the current mix is read with the rest";
+    EXPECT_EQ(load->bytes, sceneBlob(7, 96));
+    EXPECT_EQ(scenes.currentScene(), 5);
+    EXPECT_EQ(scenes.lastFileName(), QStringLiteral("current.QB318"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SceneFileCurrentSceneTest,
+    testing::Values(CurrentSceneRow { "TwentyOne", "21" }, CurrentSceneRow { "Thirty", "30" },
+        CurrentSceneRow { "MinusOne", "-1" }),
+    [](const testing::TestParamInfo<CurrentSceneRow>& info) { return std::string(info.param.name); });
 
 // A "Scene" that is damaged, named too long, numbered outside 1 to 20 or replaced by a later one
 // of its number costs that record only: the record between "Verse" (1) and "Bridge" (3) is left

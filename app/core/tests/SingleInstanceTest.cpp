@@ -3,6 +3,7 @@
 
 #include "app/core/SingleInstance.h"
 
+#include "app/core/RegularFile.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedEnv.h"
@@ -12,12 +13,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QTimer>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -251,17 +253,20 @@ protected:
     void listen()
     {
         receiver_ = std::make_unique<app::SceneNameReceiver>(nullptr);
+        // As the system names the file, so that a name that is no UTF-8 is compared whole.
         QObject::connect(receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(),
-            [this](const QString& path) { loaded_.push_back(path.toStdString()); });
+            [this](const QString& path) { loaded_.push_back(app::encodeFileName(path).toStdString()); });
         QObject::connect(receiver_.get(), &app::SceneNameReceiver::activateRequested, receiver_.get(),
             [this] { ++activations_; });
     }
 
+    // An empty file below the scenes folder, its folders made; the name of any bytes.
     std::string scene(const std::string& name)
     {
         const std::string path = dir_.file("scenes/" + name);
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        EXPECT_TRUE(std::ofstream(path).good()) << path;
         return path;
     }
 
@@ -288,7 +293,7 @@ struct HandOverRow {
     const char* name;
     std::vector<std::string> files; // made in the scenes folder
     std::vector<std::string> args; // "@" stands for the scenes folder
-    bool inScenesFolder; // the sender runs there
+    const char* runIn; // the sender runs in this folder below the scenes folder; nullptr: elsewhere
     std::string expected; // below the scenes folder; empty: nothing loaded
 };
 
@@ -300,8 +305,8 @@ TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
     for (const std::string& file : row.files)
         scene(file);
     std::vector<std::string> args;
-    if (row.inScenesFolder)
-        args = { "--chdir", dir_.file("scenes") };
+    if (row.runIn)
+        args = { "--chdir", dir_.file("scenes/" + std::string(row.runIn)) };
     for (std::string arg : row.args) {
         if (const auto at = arg.find('@'); at != std::string::npos)
             arg.replace(at, 1, dir_.file("scenes"));
@@ -320,21 +325,27 @@ TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
-    ::testing::Values(HandOverRow { "PathWithSpaces", { "live set 2.QB318" }, { "@/live set 2.QB318" }, false,
-                          "live set 2.QB318" },
+    ::testing::Values(HandOverRow { "PathWithSpaces", { "live set 2.QB318" }, { "@/live set 2.QB318" },
+                          nullptr, "live set 2.QB318" },
         HandOverRow {
-            "LastOfSeveral", { "a.QB318", "b.QB318" }, { "@/a.QB318", "@/b.QB318" }, false, "b.QB318" },
+            "LastOfSeveral", { "a.QB318", "b.QB318" }, { "@/a.QB318", "@/b.QB318" }, nullptr, "b.QB318" },
         HandOverRow {
-            "RelativeToTheSendersFolder", { "my show.QB318" }, { "my show.QB318" }, true, "my show.QB318" },
+            "RelativeToTheSendersFolder", { "my show.QB318" }, { "my show.QB318" }, "", "my show.QB318" },
         // Qt's own options and their values are no paths.
         HandOverRow { "QtOptionsAroundThePaths", { "a.QB318", "b.QB318" },
-            { "-platform", "offscreen", "@/a.QB318", "@/b.QB318", "-style", "fusion", "-reverse" }, false,
+            { "-platform", "offscreen", "@/a.QB318", "@/b.QB318", "-style", "fusion", "-reverse" }, nullptr,
             "b.QB318" },
         HandOverRow { "ValueOfAQtOptionLast", { "a.QB318", "title.QB318" },
-            { "a.QB318", "--qwindowtitle", "title.QB318" }, true, "a.QB318" },
-        HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, false, "" },
-        HandOverRow { "FolderNotPassedOn", {}, { "@" }, false, "" },
-        HandOverRow { "NoArgumentOnlyActivates", {}, {}, false, "" }),
+            { "a.QB318", "--qwindowtitle", "title.QB318" }, "", "a.QB318" },
+        // Names in Latin-1, as an older system or an unpacked archive gives them: the bytes go
+        // over as they are, and name the same file on the other side.
+        HandOverRow {
+            "NameThatIsNoUtf8", { "Sc\xe8ne.QB318" }, { "@/Sc\xe8ne.QB318" }, nullptr, "Sc\xe8ne.QB318" },
+        HandOverRow { "RelativeInAFolderThatIsNoUtf8", { "D\xe9mo/Sc\xe8ne.QB318" }, { "Sc\xe8ne.QB318" },
+            "D\xe9mo", "D\xe9mo/Sc\xe8ne.QB318" },
+        HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, nullptr, "" },
+        HandOverRow { "FolderNotPassedOn", {}, { "@" }, nullptr, "" },
+        HandOverRow { "NoArgumentOnlyActivates", {}, {}, nullptr, "" }),
     [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
 
 // The paths of a command line, in order: a first instance opens the first, a second instance

@@ -7,6 +7,7 @@
 #include "app/console/MasterEffectManager.h"
 #include "app/core/AppEvents.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusObserver.h"
@@ -22,7 +23,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -47,7 +47,7 @@ void setFixedGeometry(QWidget* widget, const QRect& rect)
 
 bool isSceneFile(const QString& path)
 {
-    return QFileInfo(path).isFile() && path.endsWith(QStringLiteral(".QB318"), Qt::CaseInsensitive);
+    return isRegularFile(path) && path.endsWith(QStringLiteral(".QB318"), Qt::CaseInsensitive);
 }
 
 // Closes a scene dialog as the user would, unless it has a box or file dialog of its own open.

@@ -18,10 +18,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -281,10 +283,14 @@ QString MainWindow::updateRunningText()
               "finished.");
 }
 
-void MainWindow::closeAfterUpdates()
+void MainWindow::stopAfterUpdates()
 {
     if (updater::RunningUpdaters::instance().count() == 0) {
-        close();
+        if (!stopping_) {
+            stopping_ = true;
+            stopWaits_ = 0;
+            stopOnceNothingIsOpen();
+        }
         return;
     }
     if (closePending_)
@@ -294,9 +300,58 @@ void MainWindow::closeAfterUpdates()
         &updater::RunningUpdaters::instance(), &updater::RunningUpdaters::allFinished, this,
         [this] {
             closePending_ = false;
-            close();
+            stopAfterUpdates();
         },
         Qt::SingleShotConnection);
+}
+
+namespace {
+
+// Answers the menu or box on top as Escape answers it: a menu closes, a message box answers with
+// its No, Cancel or only button, a dialog is rejected. false when none is open.
+bool dismissTopWindow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return true;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    modal->close();
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+        dialog->reject();
+    if (modal->isVisible())
+        modal->hide();
+    return true;
+}
+
+} // namespace
+
+void MainWindow::stopOnceNothingIsOpen()
+{
+    // A menu or a box runs an event loop of its own, and whoever opened it goes on only once this
+    // handler has returned (a close there would find the window closing already and save
+    // nothing): each is answered, and the window closes on a later turn, from the application's
+    // own loop.
+    const bool dismissed = dismissTopWindow();
+    if (dismissed || (QThread::currentThread()->loopLevel() > 1 && stopWaits_ < kStopWaits)) {
+        // A loop that shows nothing (a drag, say) is given a while to end by itself.
+        if (!dismissed)
+            ++stopWaits_;
+        QTimer::singleShot(dismissed ? 0 : kStopWaitMs, this, &MainWindow::stopOnceNothingIsOpen);
+        return;
+    }
+    stopping_ = false;
+    // A box the close shows itself (a save that failed, its reason on stderr too) is answered as
+    // well: no one may be there to read it.
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [] { dismissTopWindow(); });
+    answerer.start(0);
+    const bool closed = close();
+    answerer.stop();
+    if (closed)
+        QApplication::quit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

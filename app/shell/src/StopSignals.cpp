@@ -41,7 +41,7 @@ StopSignals::StopSignals(MainWindow* window)
     QObject::connect(gNotifier, &QSocketNotifier::activated, window, [window] {
         char byte;
         while (::read(gPipe[0], &byte, 1) > 0) { }
-        window->closeAfterUpdates();
+        window->stopAfterUpdates();
     });
     struct sigaction action = {};
     action.sa_handler = onStopSignal;

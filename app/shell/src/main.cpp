@@ -4,6 +4,7 @@
 #include "app/areas/MaskWidget.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SetupData.h"
 #include "app/core/SingleInstance.h"
 #include "app/resources/AppResources.h"
@@ -15,7 +16,6 @@
 #include "version/Version.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
@@ -42,8 +42,9 @@ int usage()
                 "and this start ends. Qt's own options (-platform NAME, -style NAME, ...) are\n"
                 "passed on to Qt. The device is reached through the registered memory server; set\n"
                 "the user setting \"useDriver\" to 0 to run without a device.\n"
-                "SIGINT, SIGTERM and SIGHUP close the window as its close button does; while an\n"
-                "update program it started runs, the window closes once that has finished.\n"
+                "SIGINT, SIGTERM and SIGHUP close the window as its close button does, an open box\n"
+                "answered as its Escape key answers it; while an update program it started runs,\n"
+                "the window closes once that has finished.\n"
                 "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
                 "up (the device is ours and nothing covers the console) and then prints\n"
                 "\"window picture: FILE\".\n"
@@ -207,9 +208,9 @@ int main(int argc, char** argv)
     auto translators = installJapanese();
 
     // Qt has taken its own options out of the arguments.
-    const QStringList paths = qb::app::commandLinePaths(QCoreApplication::arguments());
+    const QStringList paths = qb::app::commandLinePaths(qb::app::commandLineArguments(argc, argv));
     QString scenePath = paths.isEmpty() ? QString() : paths.first();
-    if (!scenePath.isEmpty() && !QFileInfo::exists(scenePath))
+    if (!qb::app::fileExists(scenePath))
         scenePath.clear();
     if (!window->initialize(scenePath))
         return 0;

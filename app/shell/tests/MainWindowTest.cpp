@@ -9,6 +9,7 @@
 #include "app/console/CustomLineEdit.h"
 #include "app/core/AppEvents.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusObserverEvent.h"
@@ -28,7 +29,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -685,5 +688,102 @@ const StopSignalRow kStopSignalRows[]
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainWindowStopSignalTest, ::testing::ValuesIn(kStopSignalRows),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stop whose save fails: the box saying so is answered too (its text is on stderr), and the
+// application ends all the same, the old settings file kept.
+TEST_F(MainWindowTest, AStopWhoseSaveFailsEndsTheApplicationAllTheSame)
+{
+    build();
+    window->initialize(QString());
+    ASSERT_TRUE(QDir().mkpath(settingsFilePath())); // where the file would go
+    const StopSignals stopSignals(window.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    QStringList shown;
+    MyMessageBox::setRunner([&](MyMessageBox& box) {
+        shown << box.text();
+        return box.exec();
+    });
+    QTimer::singleShot(0, window.get(), [] { ::kill(::getpid(), SIGTERM); });
+
+    EXPECT_EQ(execUntilQuit(), 0);
+    MyMessageBox::setRunner({});
+    EXPECT_EQ(shown,
+        QStringList { QStringLiteral("The settings could not be saved to %1 (it is not a regular file).")
+                          .arg(settingsFilePath()) });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFileInfo(settingsFilePath()).isDir());
+}
+
+// A stop that comes inside an event loop showing nothing (as a drag runs one) waits a while for
+// it to end, then ends the application from inside it all the same, the settings saved.
+TEST_F(MainWindowTest, AStopInsideALoopThatShowsNothingEndsTheApplication)
+{
+    build();
+    window->initialize(QString());
+    areas().setupData()->setKnobMouseControl(1);
+    const StopSignals stopSignals(window.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    bool nested = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            nested = true;
+            ::kill(::getpid(), SIGTERM);
+        });
+        loop.exec();
+    });
+
+    EXPECT_EQ(execUntilQuit(), 0);
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(window->isVisible());
+    QString why;
+    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFile(settingsFilePath()), &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    ASSERT_TRUE(saved->mouseControl);
+    EXPECT_EQ(saved->mouseControl->first, 1);
+}
+
+// A stop signal while a question is open, in the application's own loop: the question is
+// answered No (the scenes stay), and the application ends with status 0 as on its close button,
+// the settings file holding the scenes.
+TEST_F(MainWindowTest, AStopAnswersAnOpenQuestionNoAndEndsTheApplication)
+{
+    build();
+    window->initialize(file("start.QB318"));
+    deviceEvent(kDeviceReadyEvent, 0);
+    ASSERT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    const StopSignals stopSignals(window.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    MyMessageBox::setRunner([&](MyMessageBox& box) {
+        asked << box.text();
+        const int result = box.exec();
+        answer = box.standardButton(box.clickedButton());
+        return result;
+    });
+    QTimer::singleShot(0, window.get(), [&] { areas().toolArea()->slotInitializeScene(); });
+    bool signalled = false;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, window.get(), [&] {
+        if (!signalled && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            signalled = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    person.start(10);
+
+    EXPECT_EQ(execUntilQuit(), 0);
+    MyMessageBox::setRunner({});
+    EXPECT_EQ(asked, QStringList { QStringLiteral("Initialize all scenes?") });
+    EXPECT_EQ(answer, QMessageBox::No);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    QString why;
+    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFile(settingsFilePath()), &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    ASSERT_TRUE(saved->scenes.scenes[2]);
+    EXPECT_EQ(saved->scenes.scenes[2]->name, QStringLiteral("Chorus"));
+}
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "app/console/ToggleButtonController.h"
 #include "app/console/testsupport/WidgetKit.h"
 #include "app/core/AppEvents.h"
+#include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
+#include "app/core/SettingsFile.h"
 #include "app/core/SingleInstance.h"
 #include "app/mixer/ChStrip.h"
 #include "app/mixer/ChUnit.h"
@@ -37,8 +39,11 @@
 #include "switchpeer/testsupport/SwitchPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
+#include "testsupport/XvfbServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -48,6 +53,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -196,13 +202,49 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
+    // A file in the test's folder; its path as the system names it (the name: any bytes).
+    std::string fileOfBytes(const std::string& name, const QByteArray& content)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream out(path, std::ios::binary);
+        out.write(content.constData(), content.size());
+        EXPECT_TRUE(out.good()) << path;
+        return path;
+    }
     QString file(const char* name, const QByteArray& content)
     {
-        const QString path = QString::fromStdString(dir.file(name));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        return path;
+        return QString::fromStdString(fileOfBytes(name, content));
+    }
+    // A scene file of these scenes whose current mix is the device's, with the master at level.
+    std::string sceneWithMaster(
+        const std::string& name, const QByteArray& scenes, int level, const char* currentScene = "1")
+    {
+        control("set MasterMixBus1Level 0 " + std::to_string(level));
+        const std::vector<std::uint8_t> blob = deviceScene();
+        EXPECT_FALSE(blob.empty());
+        const QByteArray bytes = bytesOf(blob);
+        return fileOfBytes(name,
+            "<QB318File><SceneData>" + scenes + "</SceneData><CurrentScene>" + currentScene
+                + "</CurrentScene><CurrentData sz=\"" + QByteArray::number(bytes.size()) + "\">"
+                + bytes.toBase64() + "</CurrentData></QB318File>");
+    }
+    static QString program()
+    {
+        return QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
+    }
+    // Starts the program (reporting its console) with these arguments and waits until it has the
+    // device and the mix of the scene file it opened, the master at 90, has reached the device.
+    void startProgramOpening(
+        ChildProcess& app, const std::vector<std::string>& args, std::vector<std::string> env)
+    {
+        ASSERT_FALSE(program().isEmpty());
+        env.push_back("QB318_REPORT=1");
+        std::string error;
+        ASSERT_TRUE(app.start(program().toStdString(), args, env, error)) << error;
+        std::string line;
+        ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+        ASSERT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
+            << "the file's mix reached the device";
     }
 
     Recorder events;
@@ -387,9 +429,8 @@ TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
     const QString scene = file("handed over scene.QB318", sceneFileOf(sceneElement(1, "Chorus")));
     const QString other = file("other scene.QB318", sceneFileOf(sceneElement(1, "Verse")));
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
-    const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
-    ASSERT_FALSE(program.isEmpty());
-    const InstanceLock running(program);
+    ASSERT_FALSE(program().isEmpty());
+    const InstanceLock running(program());
     ASSERT_FALSE(running.isSecondInstance());
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args)
@@ -397,7 +438,7 @@ TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
 
     ChildProcess second;
     std::string error;
-    ASSERT_TRUE(second.start(program.toStdString(), args, {}, error)) << error;
+    ASSERT_TRUE(second.start(program().toStdString(), args, {}, error)) << error;
     int status = -1;
     ASSERT_TRUE(pumpUntil([&] {
         if (second.running())
@@ -415,6 +456,67 @@ INSTANTIATE_TEST_SUITE_P(Args, SecondStartTest,
             "TwoPathsAndQtOptions", { "-platform", "offscreen", "%", "@", "-style", "fusion" } }),
     [](const ::testing::TestParamInfo<SecondStartRow>& info) { return std::string(info.param.name); });
 
+// A scene file whose current scene number is outside 0 to 20, opened through Open or handed
+// over by a second start: every scene is read and its mix reaches the device, and the box names
+// the number that was not read.
+struct CurrentSceneRow {
+    const char* name;
+    bool secondStart;
+    const char* number;
+};
+
+class OutOfRangeCurrentSceneTest : public ShellDeviceTest,
+                                   public ::testing::WithParamInterface<CurrentSceneRow> { };
+
+TEST_P(OutOfRangeCurrentSceneTest, EveryScenesIsReadAndTheNumberNamed)
+{
+    const CurrentSceneRow& row = GetParam();
+    const QString scene = QString::fromStdString(sceneWithMaster("current scene out of range.QB318",
+        sceneElement(1, "Verse") + sceneElement(2, "Chorus", 1), 90, row.number));
+    control("set MasterMixBus1Level 0 60");
+    startUsable();
+    ASSERT_TRUE(pumpUntil([&] { return serverValue(mem::MasterMixBus1Level, 0) == 60; }));
+    // Nothing to save first: Open goes straight to its dialog.
+    api()->clearModified();
+    ASSERT_FALSE(scenes().isModified());
+    ScriptedFileDialogs files;
+    ChildProcess second;
+    ASSERT_FALSE(program().isEmpty());
+    // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    if (row.secondStart) {
+        std::string error;
+        ASSERT_TRUE(second.start(program().toStdString(), { scene.toStdString() }, {}, error)) << error;
+    } else {
+        files.answer(scene);
+        tools().slotFileOpen();
+    }
+
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.shown().empty(); })) << "the box about the file";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("Some scenes of %1 could not be read as they were:\nThe current scene number %2 is "
+                       "outside 0 to 20 and was not read.")
+            .arg(scene, QLatin1String(row.number)));
+    EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+    EXPECT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; })) << "the file's mix";
+    if (row.secondStart) {
+        const int status = second.waitExit(kSlowMs);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutOfRangeCurrentSceneTest,
+    ::testing::Values(CurrentSceneRow { "OpenTwentyOne", false, "21" },
+        CurrentSceneRow { "OpenThirty", false, "30" }, CurrentSceneRow { "OpenMinusOne", false, "-1" },
+        CurrentSceneRow { "SecondStartTwentyOne", true, "21" },
+        CurrentSceneRow { "SecondStartThirty", true, "30" },
+        CurrentSceneRow { "SecondStartMinusOne", true, "-1" }),
+    [](const ::testing::TestParamInfo<CurrentSceneRow>& info) { return std::string(info.param.name); });
+
 // The program started with two scene files and Qt's own options, as a file manager or a
 // person may start it: it runs, and once the device is ready it opens the first file, whose
 // current mix reaches the device.
@@ -422,32 +524,133 @@ TEST_F(ShellDeviceTest, AFirstStartWithTwoScenesOpensTheFirst)
 {
     if (!kPaint)
         GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
-    const auto sceneWithMaster = [&](const char* name, int level) {
-        control("set MasterMixBus1Level 0 " + std::to_string(level));
-        const std::vector<std::uint8_t> blob = deviceScene();
-        EXPECT_FALSE(blob.empty());
-        const QByteArray bytes = bytesOf(blob);
-        return file(name,
-            "<QB318File><SceneData/><CurrentScene>1</CurrentScene><CurrentData sz=\""
-                + QByteArray::number(bytes.size()) + "\">" + bytes.toBase64() + "</CurrentData></QB318File>");
-    };
-    const QString first = sceneWithMaster("first.QB318", 90);
-    const QString second = sceneWithMaster("second.QB318", 30);
+    const std::string first = sceneWithMaster("first.QB318", {}, 90);
+    const std::string second = sceneWithMaster("second.QB318", {}, 30);
     control("set MasterMixBus1Level 0 60");
-    const QString program = QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
-    ASSERT_FALSE(program.isEmpty());
 
     ChildProcess app;
-    std::string error;
-    ASSERT_TRUE(app.start(program.toStdString(),
-        { "-platform", "offscreen", first.toStdString(), second.toStdString() }, { "QB318_REPORT=1" }, error))
-        << error;
-    std::string line;
-    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
-    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
-        << "the first file's mix reached the device";
+    ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { "-platform", "offscreen", first, second }, {}));
     app.stop(SIGTERM, kSlowMs);
 }
+
+// A scene file whose name is no UTF-8 (Latin-1, as an older system or an unpacked archive names
+// it) on the command line of a first start, and of a second start that hands it over to the
+// running window: the file opens and its mix reaches the device.
+struct ByteNameRow {
+    const char* name;
+    bool secondStart;
+};
+
+class SceneNameOfAnyBytesTest : public ShellDeviceTest, public ::testing::WithParamInterface<ByteNameRow> { };
+
+TEST_P(SceneNameOfAnyBytesTest, OpensFromTheCommandLine)
+{
+    if (!GetParam().secondStart && !kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const std::string scene = sceneWithMaster("Sc\xe8ne.QB318", sceneElement(1, "Verse"), 90);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    if (!GetParam().secondStart) {
+        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { "-platform", "offscreen", scene }, {}));
+        app.stop(SIGTERM, kSlowMs);
+        return;
+    }
+    startUsable();
+    // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
+    ASSERT_FALSE(program().isEmpty());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    std::string error;
+    ASSERT_TRUE(app.start(program().toStdString(), { scene }, {}, error)) << error;
+    EXPECT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Verse"); }))
+        << "this window read the scene handed over";
+    EXPECT_TRUE(pumpUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; })) << "the file's mix";
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SceneNameOfAnyBytesTest,
+    ::testing::Values(ByteNameRow { "FirstStart", false }, ByteNameRow { "SecondStart", true }),
+    [](const ::testing::TestParamInfo<ByteNameRow>& info) { return std::string(info.param.name); });
+
+// The program on a private X server as a person runs it, with a scene file opened from its
+// command line ("Verse" in slot 1) and the box of the "?" button open (no program here opens
+// the manual): a stop signal (Ctrl+C, a closed terminal, a logout) answers the box as Escape
+// does and ends the program as its close button does, with status 0 and the settings file
+// holding what the user had.
+struct ProgramStopRow {
+    const char* name;
+    int signal;
+};
+
+class ProgramStopTest : public ShellDeviceTest, public ::testing::WithParamInterface<ProgramStopRow> { };
+
+TEST_P(ProgramStopTest, EndsWithItsSettingsWhileTheHelpBoxIsOpen)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string scene = sceneWithMaster("opened.QB318", sceneElement(1, "Verse"), 90);
+    control("set MasterMixBus1Level 0 60");
+    const QString settings = settingsFilePath();
+    QFile::remove(settings);
+    const std::string noPrograms = dir.file("no-programs");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(noPrograms)));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ChildProcess app;
+    // Its leak report at exit (the platform's session bus) is not what this test is about.
+    ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene },
+        { xvfb.displayVariable(), "QT_QPA_PLATFORM=xcb", "PATH=" + noPrograms,
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
+                + "detect_leaks=0" }));
+    ASSERT_FALSE(QFile::exists(settings)) << "written before the stop";
+
+    std::string line;
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    const std::string main = line.substr(7);
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    person.setHostWindow(main);
+    // The "?" button sits 26 pixels from the window's right edge.
+    int width = 0;
+    for (const std::string& field : person.output({ "getwindowgeometry", "--shell", main }))
+        if (field.rfind("WIDTH=", 0) == 0)
+            width = std::atoi(field.c_str() + 6);
+    ASSERT_GT(width, 40);
+    ASSERT_TRUE(person.run(Xdotool::clickAt(width - 27 + 10, 3 + 10)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<std::string> boxes = person.windowsNamed("^tarnQuil QB318$");
+            std::erase(boxes, main);
+            return !boxes.empty();
+        },
+        kSlowMs))
+        << "the box of the \"?\" button";
+
+    ASSERT_EQ(::kill(app.pid(), GetParam().signal), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QString why;
+    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFileBytes(settings), &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    ASSERT_TRUE(saved->scenes.scenes[1]);
+    EXPECT_EQ(saved->scenes.scenes[1]->name, QStringLiteral("Verse"));
+    ASSERT_TRUE(saved->scenes.currentData);
+    EXPECT_EQ(saved->scenes.currentData->blob, bytesOf(deviceScene())) << "the mix at the stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStopTest,
+    ::testing::Values(ProgramStopRow { "Interrupt", SIGINT }, ProgramStopRow { "Terminate", SIGTERM },
+        ProgramStopRow { "HangUp", SIGHUP }),
+    [](const ::testing::TestParamInfo<ProgramStopRow>& info) { return std::string(info.param.name); });
 
 // Quitting with an effect window open: the program deletes its window (which deletes the
 // effect windows) and then leaves main; nothing of the memory server may outlive that, since

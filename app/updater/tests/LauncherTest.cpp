@@ -825,11 +825,7 @@ TEST_F(LauncherTest, ApplicationContextStartsTheSignedInstallerAndQuits)
     // As in the application, the launcher runs from the event loop, which its quit then ends;
     // the guard fails the test if it does not.
     QTimer::singleShot(0, &launcher, &ToolsUpdater::execute);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(60000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(execUntilQuit(60000), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0][0].toBool());
     ASSERT_TRUE(pumpUntil([&] { return ran().has_value(); }));

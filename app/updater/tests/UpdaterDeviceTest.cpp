@@ -20,7 +20,10 @@
 
 #include "app/areas/ToolArea.h"
 #include "app/console/ToggleButtonController.h"
+#include "app/core/MyMessageBox.h"
 #include "app/core/MySettings.h"
+#include "app/core/SceneFileFormat.h"
+#include "app/core/SettingsFile.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
@@ -510,13 +513,7 @@ TEST_F(UpdaterDeviceTest, AnInstallerEndsTheUpdateAndTheApplication)
     updater::setApplicationCloser({});
     std::unique_ptr<DialogAnswerer> answerer;
     QTimer::singleShot(0, [&] { answerer = startUpdate(page, true); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(6 * kSlowMs);
-    EXPECT_EQ(QApplication::exec(), 0);
-    // A quit that came after the loop had ended would close the next test's dialogs.
-    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    EXPECT_EQ(execUntilQuit(6 * kSlowMs), 0);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(finishes_, 1);
     // The firmware first, then one installer; the other installer never asked.
@@ -565,6 +562,83 @@ TEST_F(UpdaterDeviceTest, ClosingAndStopSignalsWaitForTheFlash)
     EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
     EXPECT_EQ(boxes_.shown().size(), 1u);
 }
+
+// A person clicked close during the (slow) flash and left the box about it open when a stop
+// signal comes (Ctrl+C, a closed terminal, a logout). The flash runs to its end; then the box is
+// answered and the application ends from its own loop with status 0, as on its close button,
+// the settings saved with what the user had changed.
+struct FlashStopRow {
+    const char* name;
+    int signal;
+};
+
+class UpdaterStopSignalTest : public UpdaterDeviceTest,
+                              public ::testing::WithParamInterface<FlashStopRow> { };
+
+TEST_P(UpdaterStopSignalTest, TheBoxOpenDuringTheFlashIsAnsweredOnceItEnds)
+{
+    const HeldFlash flash(temp_);
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    const StopSignals stopSignals(window_.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    // A setting that only the save at the end keeps.
+    SetupData* setup = window_->areaManager()->setupData();
+    const int knob = setup->knobMouseControl() == 0 ? 1 : 0;
+    setup->setKnobMouseControl(knob);
+    const QString settings = settingsFilePath();
+    QFile::remove(settings);
+    std::unique_ptr<DialogAnswerer> answerer;
+    const pid_t flasher = startHeldFlash(page, flash, answerer);
+    ASSERT_GT(flasher, 0);
+
+    // From here the boxes run modally, as in the program, inside its loop.
+    QStringList shown;
+    MyMessageBox::setRunner([&](MyMessageBox& box) {
+        shown << box.text();
+        return box.exec();
+    });
+    QTimer::singleShot(
+        0, window_.get(), [&] { window_->areaManager()->toolArea()->slotCloseButtonClicked(); });
+    bool signalled = false;
+    bool released = false;
+    bool waitedForTheFlash = false;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, window_.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const bool boxOpen = box && box->isVisible() && box->text() == MainWindow::updateRunningText();
+        if (!signalled && boxOpen) {
+            signalled = true;
+            ::kill(::getpid(), GetParam().signal);
+        } else if (signalled && !released && window_->isClosePending()) {
+            released = true;
+            waitedForTheFlash = boxOpen && window_->isVisible() && ::kill(flasher, 0) == 0
+                && updater::RunningUpdaters::instance().count() == 1;
+            flash.release();
+        }
+    });
+    person.start(10);
+    EXPECT_EQ(execUntilQuit(6 * kSlowMs), 0);
+    person.stop();
+
+    EXPECT_TRUE(released) << "the stop waited for the flash";
+    EXPECT_TRUE(waitedForTheFlash);
+    EXPECT_EQ(shown, QStringList { MainWindow::updateRunningText() });
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
+    QString why;
+    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFile(settings), &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    ASSERT_TRUE(saved->mouseControl);
+    EXPECT_EQ(saved->mouseControl->first, knob);
+    EXPECT_EQ(askedAgain(page), QStringLiteral("V1.03"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UpdaterStopSignalTest,
+    ::testing::Values(FlashStopRow { "Interrupt", SIGINT }, FlashStopRow { "Terminate", SIGTERM },
+        FlashStopRow { "HangUp", SIGHUP }),
+    [](const ::testing::TestParamInfo<FlashStopRow>& info) { return std::string(info.param.name); });
 
 // Started as `tarnQuil_QB318 2>&1 | tee log`, then Ctrl+C in that terminal: tee ends while the
 // firmware is flashed. The updater prints its progress on, into the log beside its copy, and

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 namespace qb::test {
 
@@ -17,6 +18,18 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
             return condition();
         },
         timeoutMs);
+}
+
+int execUntilQuit(int timeoutMs)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, QCoreApplication::instance(),
+        [] { QCoreApplication::exit(kExecTimedOut); });
+    guard.start(timeoutMs);
+    const int code = QCoreApplication::exec();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    return code;
 }
 
 } // namespace qb::test

@@ -30,6 +30,28 @@ testing::AssertionResult Xdotool::run(Script script) const
     return testing::AssertionSuccess();
 }
 
+std::vector<std::string> Xdotool::output(Script script) const
+{
+    for (std::string& word : script)
+        if (word == kHost)
+            word = host_;
+    ChildProcess query;
+    std::string error;
+    std::vector<std::string> lines;
+    if (!query.start(kProgram, script, { display_ }, error))
+        return lines;
+    for (std::string line; query.readLine(line, timeoutMs_);)
+        if (!line.empty())
+            lines.push_back(line);
+    query.waitExit(timeoutMs_);
+    return lines;
+}
+
+std::vector<std::string> Xdotool::windowsNamed(const std::string& pattern) const
+{
+    return output({ "search", "--onlyvisible", "--name", pattern });
+}
+
 Xdotool::Script Xdotool::moveTo(int x, int y)
 {
     return { "mousemove", "--sync", "--window", kHost, std::to_string(x), std::to_string(y) };

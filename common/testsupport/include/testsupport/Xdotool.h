@@ -31,6 +31,11 @@ public:
 
     // Runs one script to its end, pumping meanwhile; fails naming the script and why.
     testing::AssertionResult run(Script script) const;
+    // Runs one query (search, getwindowgeometry, ...) to its end: what it printed, a line each;
+    // nothing when it failed or found nothing.
+    std::vector<std::string> output(Script script) const;
+    // The visible windows whose name matches the pattern now, as xdotool finds them.
+    std::vector<std::string> windowsNamed(const std::string& pattern) const;
 
     // Script steps on the host window, at its (x, y).
     static Script moveTo(int x, int y);

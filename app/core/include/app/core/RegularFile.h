@@ -23,6 +23,11 @@ bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
 
+// Whether anything is at path, and whether a regular file is (links followed), its name as
+// encodeFileName gives it: QFileInfo would look for another name where the name is no UTF-8.
+bool fileExists(const QString& path);
+bool isRegularFile(const QString& path);
+
 // Empty when a save may replace path: nothing is there, or a regular file (links followed).
 // Otherwise the reason it must not be replaced.
 QString replaceRefusal(const QString& path);

@@ -34,7 +34,7 @@ struct SceneFileNote {
         kNameCut, // its name was longer than kMaxSceneNameLength and was cut to that
         kSkipped, // it names no slot 1 to 20 and was not read
         kReplaced, // a later record of the same slot took its place
-        kCurrentSceneDropped, // the settings file's "CurrentScene" is outside 0 to 20: not read
+        kCurrentSceneDropped, // "CurrentScene" is outside 0 to 20: not read
         kCurrentMixDropped, // the settings file's "CurrentData" is damaged: not read
     };
     Kind kind;
@@ -87,20 +87,20 @@ std::optional<QByteArray> readBounded(QIODevice& device, qint64 maxBytes = kMaxS
 
 // Reads a whole scene file. With forImport, "CurrentScene" and "CurrentData" are skipped. Refused
 // (nullopt, the reason in *why in words for the user): malformed XML anywhere in the document,
-// a first element other than "QB318File", a current scene outside 0..20, and damage in
-// "CurrentData", which is recalled at once. Damage in a "Scene" costs that record only (see
-// SceneFileNote): a record without a slot number 1..20 is skipped; a name longer than
-// kMaxSceneNameLength is cut; a blob shorter than "sz", a blob size or an array size that is
-// negative or above its limit, mute or array bytes fewer than their sizes declare, or a number
-// too large for its field leave the slot empty; a later record of a slot replaces the one before
-// (in any "SceneData" of the document).
+// a first element other than "QB318File", and damage in "CurrentData", which is recalled at
+// once. A current scene outside 0..20 costs that element only (noted as kCurrentSceneDropped).
+// Damage in a "Scene" costs that record only (see SceneFileNote): a record without a slot number
+// 1..20 is skipped; a name longer than kMaxSceneNameLength is cut; a blob shorter than "sz", a
+// blob size or an array size that is negative or above its limit, mute or array bytes fewer than
+// their sizes declare, or a number too large for its field leave the slot empty; a later record
+// of a slot replaces the one before (in any "SceneData" of the document).
 std::optional<SceneFileContent> parseSceneFile(
     const QByteArray& data, bool forImport, QString* why = nullptr);
 
 // Reads the children of "Dev" (the reader on its start element) up to its end element, with the
-// checks of parseSceneFile, except that a current scene outside 0..20 and damage in
-// "CurrentData" cost that element only (noted as kCurrentSceneDropped, kCurrentMixDropped):
-// neither is needed to start. nullopt with the reason on a malformed element.
+// checks of parseSceneFile, except that damage in "CurrentData" costs that element only (noted
+// as kCurrentMixDropped): it is not needed to start. nullopt with the reason on a malformed
+// element.
 std::optional<DevSettingsContent> parseDevSettings(QXmlStreamReader& reader, QString* why = nullptr);
 
 // Moves a reader at the start of a settings document onto the start element of "Dev", the first

@@ -3,9 +3,9 @@
 // it connects to the running instance's local socket, which raises that instance's window,
 // hands over the scene path of its command line, if any, and ends.
 //
-// Wire format: the second instance writes the path in UTF-8 followed by "\n" (nothing at all
-// when it only asks for the window); the running instance answers "tarnQuil_QB318" and
-// closes the connection.
+// Wire format: the second instance writes the path's bytes as the system names the file (UTF-8
+// for every name that is UTF-8) followed by "\n" (nothing at all when it only asks for the
+// window); the running instance answers "tarnQuil_QB318" and closes the connection.
 
 #include <QObject>
 #include <QString>
@@ -47,7 +47,13 @@ private:
 // usable. [any-thread]
 QString sceneServerName();
 
-// The paths of a command line (arguments() of the application: the program name first): every
+// The arguments of a command line as main() got them (the program name first), each decoded
+// without loss as decodeFileName decodes a file's name: QCoreApplication::arguments() puts
+// U+FFFD for bytes that are no UTF-8, and a file named so would not be found. Taken after the
+// application was made, the arguments Qt took are out. [any-thread]
+QStringList commandLineArguments(int argc, const char* const* argv);
+
+// The paths of a command line (commandLineArguments: the program name first): every
 // argument after the program name that is no option. Qt's own options are left out with the
 // value each takes ("-platform offscreen", "--style fusion", "-style=fusion"), and so is any
 // other argument starting with '-', which Qt may take or ignore. A first instance opens the
@@ -55,18 +61,18 @@ QString sceneServerName();
 QStringList commandLinePaths(const QStringList& arguments);
 
 // The whole run of a second instance: a core application over argc/argv, a SceneNameSender
-// and its event loop. Returns 0 whatever happened. [main-thread]
+// over its arguments and its event loop. Returns 0 whatever happened. [main-thread]
 int runSecondInstance(int argc, char** argv);
 
 // The second instance's side. Once the event loop runs it connects to the scene socket
-// (1000 ms), writes the last command-line path (commandLinePaths) as an absolute path, waits for the reply
-// (5000 ms) and quits the application; without an argument it connects and disconnects at
-// once, which only raises the running window. Any error or no server quits at once; a guard
-// quits after 10000 ms whatever happens. [main-thread]
+// (1000 ms), writes the last path of arguments (commandLinePaths of commandLineArguments) as an
+// absolute path, waits for the reply (5000 ms) and quits the application; without a path it
+// connects and disconnects at once, which only raises the running window. Any error or no server
+// quits at once; a guard quits after 10000 ms whatever happens. [main-thread]
 class SceneNameSender : public QObject {
     Q_OBJECT
 public:
-    explicit SceneNameSender(QObject* parent = nullptr);
+    explicit SceneNameSender(const QStringList& arguments, QObject* parent = nullptr);
     ~SceneNameSender() override;
 
 private:
@@ -77,6 +83,7 @@ private:
 
     QLocalSocket* socket_ = nullptr; // child
     QTimer* replyTimer_ = nullptr; // child
+    QString path_; // the path handed over, empty for none
     bool finished_ = false;
 };
 

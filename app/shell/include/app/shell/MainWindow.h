@@ -71,10 +71,14 @@ public:
     virtual void moveBy(const QPoint& offset);
     // Closes the window without writing the settings file; the close's result.
     virtual bool closeWithoutSaving();
-    // Closes the window as its close button does, but without a box: while an update program
-    // the application started runs, the close waits for it to end (a process asked to stop).
-    void closeAfterUpdates();
-    // A close waits for the update programs to end.
+    // Ends the application as its close button does (the settings saved, then
+    // QApplication::quit), but without a box of its own, for a process asked to stop: while an
+    // update program the application started runs, it waits for that to end; then every menu
+    // and box open is answered as Escape answers it (No, Cancel or its only button; a dialog is
+    // rejected), and the window closes once all of them have returned to the application's loop
+    // (QApplication::exec, the first). Asked again meanwhile, it changes nothing.
+    void stopAfterUpdates();
+    // A stop waits for the update programs to end.
     bool isClosePending() const { return closePending_; }
 
     static QString updateRunningText();
@@ -103,6 +107,12 @@ protected:
 
 private:
     void restorePosition();
+    void stopOnceNothingIsOpen();
+
+    // How long a stop waits, kStopWaits times kStopWaitMs at most, for an event loop that shows
+    // nothing to end before it closes the window from inside it.
+    static constexpr int kStopWaits = 40;
+    static constexpr int kStopWaitMs = 50;
 
     CDQSwitcherLow* switcher_;
     CMySwitchHandler* switchHandler_ = nullptr; // owned by the switcher
@@ -111,6 +121,8 @@ private:
     QPointer<QMessageBox> cannotUseBox_;
     bool saveOnClose_ = true;
     bool closePending_ = false;
+    bool stopping_ = false;
+    int stopWaits_ = 0;
     bool settingsLoaded_ = false;
     bool settingsWritable_ = true; // false while a refused settings file stays at its place
     std::array<QFont, 5> fonts_;

@@ -1,7 +1,7 @@
-// SIGINT, SIGTERM and SIGHUP (an interrupt, a logout, a closed terminal) close the main window
-// as its close button does, except that a running update program is never cut short: the close
-// then waits for its end (MainWindow::closeAfterUpdates). The handler only writes a byte into a
-// pipe that the event loop reads.
+// SIGINT, SIGTERM and SIGHUP (an interrupt, a logout, a closed terminal) end the application as
+// its close button does, whatever box is open, except that a running update program is never
+// cut short: the stop then waits for its end (MainWindow::stopAfterUpdates). The handler only
+// writes a byte into a pipe that the event loop reads.
 #pragma once
 
 namespace qb::app {
