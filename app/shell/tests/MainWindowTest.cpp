@@ -706,7 +706,7 @@ TEST_F(MainWindowTest, AStopWhoseSaveFailsEndsTheApplicationAllTheSame)
     QTimer::singleShot(0, window.get(), [] { ::kill(::getpid(), SIGTERM); });
 
     EXPECT_EQ(execUntilQuit(), 0);
-    MyMessageBox::setRunner({});
+    boxes.install();
     EXPECT_EQ(shown,
         QStringList { QStringLiteral("The settings could not be saved to %1 (it is not a regular file).")
                           .arg(settingsFilePath()) });
@@ -774,7 +774,7 @@ TEST_F(MainWindowTest, AStopAnswersAnOpenQuestionNoAndEndsTheApplication)
     person.start(10);
 
     EXPECT_EQ(execUntilQuit(), 0);
-    MyMessageBox::setRunner({});
+    boxes.install();
     EXPECT_EQ(asked, QStringList { QStringLiteral("Initialize all scenes?") });
     EXPECT_EQ(answer, QMessageBox::No);
     EXPECT_FALSE(window->isVisible());

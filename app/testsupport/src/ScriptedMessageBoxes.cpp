@@ -11,6 +11,11 @@ using qb::app::MyMessageBox;
 
 ScriptedMessageBoxes::ScriptedMessageBoxes()
 {
+    install();
+}
+
+void ScriptedMessageBoxes::install()
+{
     MyMessageBox::setRunner([this](MyMessageBox& box) {
         QPushButton* current = box.defaultButton();
         shown_.push_back({ box.windowTitle(), box.text(), box.icon(), box.standardButtons(),

@@ -620,6 +620,8 @@ TEST_P(UpdaterStopSignalTest, TheBoxOpenDuringTheFlashIsAnsweredOnceItEnds)
     person.start(10);
     EXPECT_EQ(execUntilQuit(6 * kSlowMs), 0);
     person.stop();
+    // No one answers a box from here: the device's leaving below may show one.
+    boxes_.install();
 
     EXPECT_TRUE(released) << "the stop waited for the flash";
     EXPECT_TRUE(waitedForTheFlash);

@@ -24,6 +24,8 @@ class ScriptedMessageBoxes {
 public:
     ScriptedMessageBoxes();
     ~ScriptedMessageBoxes(); // restores the modal boxes
+    // Answers the boxes again after a test ran some of them modally with a runner of its own.
+    void install();
     ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
     ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
