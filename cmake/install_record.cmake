@@ -21,6 +21,13 @@ if(QB_RECORD_STEP STREQUAL "begin")
       endif()
     endforeach()
   endif()
+  # The prefix and the folders above it that the install is to make.
+  set(QB_RECORD_MADE_ABOVE "")
+  set(qb_dir "${qb_root}")
+  while(qb_dir AND NOT EXISTS "${qb_dir}" AND NOT IS_SYMLINK "${qb_dir}")
+    list(APPEND QB_RECORD_MADE_ABOVE "${qb_dir}")
+    get_filename_component(qb_dir "${qb_dir}" DIRECTORY)
+  endwhile()
   # The folders that were there before, someone else's.
   set(QB_RECORD_FOLDERS_BEFORE "")
   foreach(qb_dir IN LISTS qb_candidates)
@@ -84,6 +91,21 @@ foreach(qb_rel IN LISTS qb_files)
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES qb_folders)
+# mkdir gave the folders the install made its folder permissions less the umask (0700 under umask
+# 077, and nobody else could start the suite): they get them whole. A link is no folder of the
+# suite's.
+# So does the prefix, and a folder above it, that the install made.
+set(qb_made "${QB_RECORD_MADE_ABOVE}")
+foreach(qb_dir IN LISTS qb_folders)
+  string(REGEX REPLACE "/$" "" qb_dir "${qb_dir}")
+  list(APPEND qb_made "${qb_root}/${qb_dir}")
+endforeach()
+foreach(qb_dir IN LISTS qb_made)
+  if(IS_DIRECTORY "${qb_dir}" AND NOT IS_SYMLINK "${qb_dir}")
+    file(CHMOD "${qb_dir}" PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
 
 set(qb_lines ${qb_files} ${qb_folders})
 list(SORT qb_lines)

@@ -187,18 +187,32 @@ if [ "$(id -u)" = 0 ]; then
   chown 0 "$record"
 fi
 
-# Lines that reach outside the prefix once a NUL ends their names: named and left alone.
-printf 'share/..\0x/..\0y/beside/victim\nshare/..\0x/..\0y/beside-empty/\n' >>"$record"
+# Lines that reach outside the prefix once a NUL ends their names: named and left alone. A line
+# that holds the 8-bit control-sequence byte 0x9B is shown escaped: no byte of the record's acts on
+# the terminal.
+printf 'share/..\0x/..\0y/beside/victim\nshare/..\0x/..\0y/beside-empty/\nshare/\x9b2J/../x\n' >>"$record"
 
-"$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+# The folder replaced by a link leaves a path of the suite's: the run says so last and fails, and
+# keeps the record, itself and what it runs (the programs and lib/qb318), so that it can run again.
+status=0
+"$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall ended with 0 though it left a path"; }
+tail -n 1 "$tmp/uninstall.log" | grep -qF "not finished: 2 path(s) of the suite's were left alone in $prefix" \
+  || { cat "$tmp/uninstall.log"; fail "the uninstall's last line does not say what it left"; }
+for kept in share/qb318/installed-files.txt bin/qb318-uninstall bin/qb318-regsvr bin/qb318-record-versions \
+  lib/qb318/MemAPI_QB318.so lib/qb318/libqbcom.so lib/qb318/libqbregistry.so; do
+  [ -f "$prefix/$kept" ] || fail "a run that left a path removed $kept, which a second run needs"
+done
+[ ! -e "$prefix/bin/qb318-devsim" ] || fail "a run that left a path kept the rest too"
 [ "$(cat "$tmp/outside/demo-image.hex")" = outside ] || fail "the uninstall removed a file through a link"
 grep -qF "$prefix/share/qb318/devsim/demo-image.hex alone: share/qb318/devsim is a link to $tmp/outside" \
   "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the file behind the link"; }
 [ -L "$prefix/share/qb318/devsim" ] || fail "the uninstall removed the link, which it did not install"
-for line in 'share/..\x00x/..\x00y/beside/victim' 'share/..\x00x/..\x00y/beside-empty/'; do
+for line in 'share/..\x00x/..\x00y/beside/victim' 'share/..\x00x/..\x00y/beside-empty/' 'share/\x9B2J/../x'; do
   grep -qF "left the record's line \"$line\" alone: it names no path inside the prefix" "$tmp/uninstall.log" \
     || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the line $line"; }
 done
+! LC_ALL=C grep -q $'\x9b' "$tmp/uninstall.log" || fail "the uninstall wrote the byte 0x9B as it stands"
 [ "$(cat "$tmp/moved/beside/victim")" = victim ] && [ -d "$tmp/moved/beside-empty" ] \
   || fail "a line of the record holding a NUL removed what lies beside the prefix"
 # The second install's registrations and versions stay, and the uninstall says whose they are.
@@ -214,10 +228,18 @@ grep -qF "the install in $second recorded them" "$tmp/uninstall.log" \
   || { cat "$tmp/uninstall.log"; fail "the uninstall did not say which install keeps the versions"; }
 ! grep -qF "OTHER/" "$tmp/uninstall.log" \
   || { cat "$tmp/uninstall.log"; fail "the uninstall sent other installs to register again what stays theirs"; }
+
+# Once the link is gone, the same command finishes.
+rm "$prefix/share/qb318/devsim"
+"$prefix/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall again"; }
+tail -n 1 "$tmp/uninstall.log" | grep -qF "removed the suite from $prefix; 3 line(s) of its record named no path" \
+  || { cat "$tmp/uninstall.log"; fail "the second run did not say it finished"; }
+diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
+  || fail "uninstalling the first install again changed the second's registrations or versions"
 [ "$(cat "$prefix/share/qb318/notes.txt")" = mine ] || fail "the uninstall removed a file it did not install"
-[ "$(ls -A "$prefix/share/qb318" | tr '\n' ' ')" = "devsim notes.txt " ] \
+[ "$(ls -A "$prefix/share/qb318" | tr '\n' ' ')" = "notes.txt " ] \
   || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
-rm "$prefix/share/qb318/notes.txt" "$prefix/share/qb318/devsim"
+rm "$prefix/share/qb318/notes.txt"
 rmdir "$prefix/share/qb318"
 diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
 
@@ -285,12 +307,113 @@ if [ "$(id -u)" = 0 ]; then
   [ ! -e "$tmp/nobody-store" ] || fail "another user's uninstall of root's prefix wrote its registry store"
 fi
 
+# A program it runs that is missing: without it the classes or versions would stay, naming a prefix
+# that is gone. Nothing is done.
+mv "$second/bin/qb318-regsvr" "$tmp/regsvr"
+refused "$second" "a missing program" "refused: $second/bin/qb318-regsvr is missing"
+mv "$tmp/regsvr" "$second/bin/qb318-regsvr"
+
+# An append-only folder and an immutable file cannot be changed whatever the folders' modes say:
+# found before anything is unregistered or forgotten (only root may set either).
+if [ "$(id -u)" = 0 ] && chattr +a "$second/share/qb318/devsim" 2>/dev/null; then
+  unstick=(chattr -a "$second/share/qb318/devsim")
+  refused "$second" "an append-only folder" "$second/share/qb318/devsim may not be changed: it is immutable or append-only"
+  "${unstick[@]}"
+  chattr +i "$second/bin/fx/QB318FxChStrip.so"
+  unstick=(chattr -i "$second/bin/fx/QB318FxChStrip.so")
+  refused "$second" "an immutable file" \
+    "cannot remove $second/bin/fx/QB318FxChStrip.so: it is immutable or append-only"
+  "${unstick[@]}"
+  # A registry store that cannot be written: the classes stay registered, so nothing is removed
+  # from the prefix, and the run says so last and fails.
+  chattr +i "$QB318_REGISTRY_DIR/classes.hive"
+  unstick=(chattr -i "$QB318_REGISTRY_DIR/classes.hive")
+  before=$(listing "$(dirname "$second")")
+  status=0
+  "$second/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
+  "${unstick[@]}"
+  unstick=()
+  [ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall ended with 0 though the classes stayed"; }
+  tail -n 1 "$tmp/uninstall.log" | grep -qF "not finished: the classes of MemAPI_QB318.so and QB318UsbBulk.so may stay registered" \
+    || { cat "$tmp/uninstall.log"; fail "the uninstall's last line does not say which classes stayed"; }
+  diff <(echo "$before") <(listing "$(dirname "$second")") >&2 \
+    || fail "the uninstall removed files while their classes stayed registered"
+  for module in MemAPI_QB318.so QB318UsbBulk.so; do
+    grep -qF "\"$second/lib/qb318/$module\"" "$QB318_REGISTRY_DIR/classes.hive" || fail "$module went"
+  done
+  # The versions went first; recorded again, the store is as before.
+  "$second/bin/qb318-record-versions" >/dev/null || fail "recording the second install's versions again"
+  diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was"
+else
+  echo "install_layout: no append-only folder or immutable file can be made here (not root, or no" \
+    "CAP_LINUX_IMMUTABLE): those cases and an unwritable registry store were not run" >&2
+fi
+
+# A member of a group that may write bin/ and lib/ leaves libraries where the loader would find
+# them before the system's: in bin/, in a folder below it that the loader searches first, and in a
+# lib/lib/qb318/ beside the suite's. Each writes a mark when loaded and hands everything on to the
+# library it stands for, so that a program that loads it runs on. Refused while the group may
+# write; once only root may, the uninstall runs the suite's programs, which load none of them.
+member=(env)
+if [ "$(id -u)" = 0 ]; then
+  member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chgrp 65534 "$second/bin" "$second/lib"
+fi
+chmod g+w "$second/bin" "$second/lib"
+libgcc=$(ldconfig -p | sed -n 's/^\tlibgcc_s\.so\.1 (libc6,x86-64) => //p' | head -n 1)
+[ -f "$libgcc" ] || fail "no libgcc_s.so.1 to stand for"
+marks=$tmp/marks
+mkdir -m 1777 "$marks"
+# marker SONAME REAL OUT MARK: the library OUT, as the member makes it.
+marker() {
+  local soname=$1 real=$2 out=$3 mark=$4 dir
+  dir=$(mktemp -d "$tmp/marker.XXXXXX")
+  printf '#include <fcntl.h>\n#include <unistd.h>\n__attribute__((constructor)) static void mark(void)\n{ close(open("%s", O_WRONLY | O_CREAT, 0644)); }\n' \
+    "$mark" >"$dir/marker.c"
+  # The loader checks the versions a program needs by name on the library it found for the
+  # soname: the real one's, as empty nodes. The symbols come from the real library, which the
+  # marker needs by its path (linked against a stand-in of no soname there, then the real one).
+  objdump -p "$real" | awk '/^Version definitions:/ { on = 1; next } /^Version References:/ { on = 0 }
+    on && NF >= 4 && $2 != "0x01" { print $4 " { };" }' >"$dir/versions"
+  mkdir "$dir/real"
+  cc -shared -o "$dir/real/$soname" -x c /dev/null
+  cc -shared -fPIC -o "$dir/marker.so" "$dir/marker.c" -Wl,-soname,"$soname" -Wl,--no-as-needed "$dir/real/$soname" \
+    $([ -s "$dir/versions" ] && echo "-Wl,--version-script=$dir/versions")
+  ln -sf "$real" "$dir/real/$soname"
+  chmod -R a+rX "$dir"
+  "${member[@]}" sh -c 'mkdir -p "$(dirname "$2")" && cp "$1" "$2"' sh "$dir/marker.so" "$out"
+}
+# Each marker works: a program that finds it (the loader looks in a folder's glibc-hwcaps/ first)
+# loads it and runs on.
+tried() {
+  local where=$1 mark=$2
+  LD_LIBRARY_PATH=$where "$second/bin/qb318-regsvr" --version >/dev/null || fail "the marker $mark breaks a program"
+  [ -e "$marks/$mark" ] || fail "the marker $mark writes no mark when loaded"
+  rm "$marks/$mark"
+}
+marker libgcc_s.so.1 "$libgcc" "$second/bin/libgcc_s.so.1" "$marks/bin"
+tried "$second/bin" bin
+marker libgcc_s.so.1 "$libgcc" "$second/bin/glibc-hwcaps/x86-64-v2/libgcc_s.so.1" "$marks/bin-hwcaps"
+if /lib64/ld-linux-x86-64.so.2 --help | grep -q 'x86-64-v2 (supported, searched)'; then
+  tried "$second/bin" bin-hwcaps
+fi
+marker libqbregistry.so "$second/lib/qb318/libqbregistry.so" "$second/lib/lib/qb318/libqbregistry.so" "$marks/lib-lib"
+tried "$second/lib/lib/qb318" lib-lib
+refused "$second" "a bin/ a group may write" "refused: $second/bin may be written by others than"
+chmod go-w "$second/bin" "$second/lib"
 "$second/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "second uninstall"; }
 # Its classes and versions went: another install is told how to register and record again.
 for said in OTHER/bin/qb318-regsvr\ OTHER/lib/qb318/{MemAPI_QB318,QB318UsbBulk}.so OTHER/bin/qb318-record-versions; do
   grep -qF "$said" "$tmp/uninstall.log" \
     || { cat "$tmp/uninstall.log"; fail "the uninstall did not tell other installs: $said"; }
 done
+# None of the member's libraries was loaded, and they stay, the member's.
+[ -z "$(ls -A "$marks")" ] || fail "the uninstall loaded a library others left: $(ls "$marks")"
+for left in bin/libgcc_s.so.1 bin/glibc-hwcaps/x86-64-v2/libgcc_s.so.1 lib/lib/qb318/libqbregistry.so; do
+  [ -f "$second/$left" ] || fail "the uninstall removed $left, which it did not install"
+done
+rm -r "$second/bin/libgcc_s.so.1" "$second/bin/glibc-hwcaps" "$second/lib/lib"
+rmdir "$second/bin" "$second/lib"
 [ -z "$(ls -A "$second")" ] || fail "the second uninstall left $(ls -A "$second")"
 diff <(echo "$store") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was before"
 echo "install: runs moved, with its desktop entry, icon, manual and effect editors; a forgeable record," \

@@ -6,11 +6,13 @@
 // recorded path is reached from the prefix one folder at a time, each opened without following a
 // link, and removed by its name in the folder so opened, which no later rename or link can
 // redirect; a path through a link is left alone and named. It trusts the record only while it is
-// the prefix owner's and nobody else may write it, and runs the suite's programs (which load the
-// suite's modules and libraries from lib/qb318, and look for any library in bin/ too) only while
-// nobody but the prefix owner and root could have written them or a folder on their way. All of
-// that, and every folder it must change, is checked before it changes anything: a run that stops
-// leaves the install as it was.
+// the prefix owner's and nobody else may write it, and runs the suite's programs only while
+// nobody but the prefix owner and root could have written them, what they load or a folder on
+// their way. Their run paths lead to lib/qb318 alone (the loader looks in its sub-folders too),
+// so that is all it checks of what they load. All of that, every folder it must change and every
+// entry that is immutable or append-only is checked before it changes anything: a run refused
+// leaves the install as it was. What it still cannot finish (a class that stays registered, a
+// path left alone) keeps the record, this program and what it runs, so that it can run again.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,11 +20,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <map>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,11 +51,13 @@ constexpr char kUsage[]
       "wrote into the prefix (" QB_INSTALL_RECORD " lists them) and the folders it\n"
       "made there, once empty. Nothing else in the prefix is touched, and nothing is reached\n"
       "through a link: such a path is left alone and named. Nothing at all is done when the record\n"
-      "is not the prefix owner's or others may write it; when a program it runs, a module or library\n"
-      "that program loads, or a folder on their way, may have been written by others than the\n"
-      "prefix owner and root; or when a folder it must change cannot be written. Each other user who\n"
-      "registered the servers runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo\n"
-      "where the prefix is root's.\n";
+      "is not the prefix owner's or others may write it; when a program it runs is missing, or it, a\n"
+      "module or library that program loads, or a folder on their way, may have been written by\n"
+      "others than the prefix owner and root; or when a folder it must change cannot be written or\n"
+      "an entry it must remove is immutable or append-only. When a class stays registered or a path\n"
+      "is left alone, it ends with status 1 and keeps the record, itself and the programs it runs:\n"
+      "run it again once that is dealt with. Each other user who registered the servers runs\n"
+      "PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo where the prefix is root's.\n";
 
 // The largest record read: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
@@ -59,16 +65,53 @@ constexpr off_t kRecordLimit = 16 << 20;
 constexpr char kRegsvr[] = "qb318-regsvr";
 constexpr char kRecordVersions[] = "qb318-record-versions";
 
+// A C1 control (0x80-0x9F), as a byte or UTF-8 encoded (0xC2 0x80-0x9F): 0x9B introduces a
+// control sequence on some terminals, as ESC [ does on all.
+size_t c1Length(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    if (byte(at) >= 0x80 && byte(at) <= 0x9F)
+        return 1;
+    return byte(at) == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F ? 2 : 0;
+}
+
+// The text with every control byte (C0 but for a kept line break, DEL, C1) as \xNN, and with
+// escapeBackslash each backslash too, so that the escaped text reads back unambiguously. Names
+// come from the record, the prefix's entries and their links, which others may have chosen: no
+// byte of theirs may act on the terminal.
+std::string escaped(std::string_view text, bool keepLineBreaks, bool escapeBackslash)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        size_t length = c1Length(text, i);
+        if (!length
+            && (byte == 0x7F || (byte < 0x20 && !(keepLineBreaks && byte == '\n'))
+                || (escapeBackslash && byte == '\\')))
+            length = 1;
+        if (!length) {
+            shown += text[i++];
+            continue;
+        }
+        for (const size_t end = i + length; i < end; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", unsigned(static_cast<unsigned char>(text[i])));
+            shown += code;
+        }
+    }
+    return shown;
+}
+
 void say(const std::string& text)
 {
-    std::printf("qb318-uninstall: %s\n", text.c_str());
+    std::printf("qb318-uninstall: %s\n", escaped(text, true, false).c_str());
     std::fflush(stdout);
 }
 
 void complain(const std::string& text)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "qb318-uninstall: %s\n", text.c_str());
+    std::fprintf(stderr, "qb318-uninstall: %s\n", escaped(text, true, false).c_str());
 }
 
 std::string userName(uid_t uid)
@@ -85,21 +128,36 @@ std::string modeText(mode_t mode)
 }
 
 // A line of the record as a message may show it: a control byte as \xNN, so that a NUL does not
-// cut the message short and no byte acts on the terminal.
+// cut the message short, and a backslash too, so that the line reads back as it stands.
 std::string printable(std::string_view text)
 {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return escaped(text, false, true);
+}
+
+// Whether the inode at dir/name (dir itself when name is "") is immutable or append-only: then
+// not even root may remove it, nor, for a folder, remove what it holds. The write permission a
+// folder's mode gives says nothing of either.
+bool pinned(int dir, const char* name)
+{
+    const int follow = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    struct statx st { };
+    if (::statx(dir, name, follow, STATX_TYPE, &st) != 0)
+        return false;
+    constexpr auto kBoth = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((st.stx_attributes_mask & kBoth) == kBoth)
+        return st.stx_attributes & kBoth;
+    // A file system that does not report them through statx: the inode's own flags. Opening
+    // anything but a file or a folder (a device) might do something.
+    if (!S_ISREG(st.stx_mode) && !S_ISDIR(st.stx_mode))
+        return false;
+    const int fd
+        = ::openat(dir, *name ? name : ".", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
 }
 
 // An open file descriptor (of a folder, for the *at() calls, or of the record), closed with the
@@ -269,22 +327,29 @@ private:
     // owner and root wrote; "" when it cannot. A sticky folder will do above the prefix: nobody
     // else may rename or remove what lies in it.
     std::string distrust(const struct stat& st, bool aboveThePrefix) const;
-    // Notes the suite's programs that the uninstall runs (a missing one is passed over). True
-    // when each of them, every module and library in lib/qb318 and every folder from / to them
-    // passes distrust(); otherwise false, having named each that did not.
+    // True when the suite's programs that the uninstall runs are there, and each of them, every
+    // entry below lib/qb318 (what they load) and every folder from / to them passes distrust();
+    // otherwise false, having named each that did not.
     bool checkProgramsToRun(const Fd& bin);
     void checkFolderOnTheWay(int fd, const std::string& path, bool aboveThePrefix);
     void checkPathToPrefix();
     void checkLibraries();
+    void checkTree(int folder, const std::string& path, int depth);
     bool forgetVersions();
-    void unregisterServers();
+    // False when a class of its own may stay registered (one another install registered since,
+    // or none, is not its own).
+    bool unregisterServers();
     void leaveAlone(const std::string& path, const std::string& why);
     void needWritable(int folder, const std::string& folderPath, const std::string& entry);
+    // Notes an entry that cannot be removed, immutable or append-only.
+    void needRemovable(int folder, const std::string& name, const std::string& path);
     // The files that can go (a file or a link, reached without a link); false, having said so,
-    // when a folder it must change cannot be written.
+    // when a folder it must change cannot be written or an entry cannot be removed.
     bool collectRemovable(const Fd& recordFolder, const Fd& bin);
     void refuseUnwritable();
     void remove(const std::vector<std::string>& parts, bool folder);
+    // Removes the entry of a folder already reached; a failure is a path left alone.
+    void removeLast(const Fd& folder, const std::string& name, const std::string& path);
     void adviseOtherInstalls();
 
     const std::string prefix_;
@@ -293,11 +358,15 @@ private:
     uid_t owner_ = 0; // the prefix's
     qb::uninstall::InstallRecord record_;
     std::vector<std::string> untrusted_; // what may be others', and why
-    std::vector<std::string> toRun_; // of bin/
     std::vector<const std::vector<std::string>*> removable_;
+    // What a repeated run needs (the programs it runs and what they load): removed last, and
+    // only when nothing else was left.
+    std::vector<const std::vector<std::string>*> keptForAgain_;
     std::vector<std::pair<std::string, std::string>> leftAlone_; // path, why
     std::map<std::string, Unwritable> unwritable_; // by the folder's path in the prefix
+    std::vector<std::string> pinned_; // entries that cannot be removed, by their path in the prefix
     std::vector<std::string> unregistered_; // the modules whose classes went
+    std::vector<std::string> stillRegistered_; // the modules whose classes may stay
     bool forgotVersions_ = false;
     int leftAloneCount_ = 0;
 };
@@ -415,7 +484,7 @@ void Uninstall::checkPathToPrefix()
 }
 
 // What the programs load from lib/qb318 (the servers, the suite's libraries; the dynamic linker
-// looks there first for any library): all of it the prefix owner's.
+// looks there, and in its sub-folders, first for any library): all of it the prefix owner's.
 void Uninstall::checkLibraries()
 {
     const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
@@ -427,43 +496,65 @@ void Uninstall::checkLibraries()
             return;
         }
         checkFolderOnTheWay(folder.folder.fd(), prefix_ + "/" + joined(libdir, count), false);
-        if (count < libdir.size())
-            continue;
-        const int listed = ::openat(folder.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
-        if (!entries) {
-            if (listed >= 0)
-                ::close(listed);
-            untrusted_.push_back(prefix_ + "/" QB_INSTALL_LIBDIR " cannot be read: " + std::strerror(errno));
-            return;
-        }
-        while (const dirent* entry = ::readdir(entries)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = prefix_ + "/" QB_INSTALL_LIBDIR "/" + name;
-            struct stat st { };
-            if (::fstatat(::dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISLNK(st.st_mode)) {
-                untrusted_.push_back(obstacle(::dirfd(entries), name, path, 0));
-                continue;
-            }
-            const std::string why = distrust(st, false);
-            if (!why.empty())
-                untrusted_.push_back(path + " " + why);
-        }
-        ::closedir(entries);
+        if (count == libdir.size())
+            checkTree(folder.folder.fd(), prefix_ + "/" QB_INSTALL_LIBDIR, 0);
     }
+}
+
+// Every entry below the folder, at any depth the loader reads (glibc-hwcaps/x86-64-v3/, tls/,
+// x86_64/, ...) and deeper: no link, nothing others may have written.
+void Uninstall::checkTree(int folder, const std::string& path, int depth)
+{
+    // The loader's sub-folders are two deep; an install makes none.
+    constexpr int kDepth = 8;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        untrusted_.push_back(path + " cannot be read: " + std::strerror(errno));
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string entryPath = path + "/" + name;
+        struct stat st { };
+        if (::fstatat(::dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            untrusted_.push_back(obstacle(::dirfd(entries), name, entryPath, 0));
+            continue;
+        }
+        if (const std::string why = distrust(st, false); !why.empty()) {
+            untrusted_.push_back(entryPath + " " + why);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        const Fd inner(
+            ::openat(::dirfd(entries), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.fd() < 0)
+            untrusted_.push_back(entryPath + " cannot be read: " + std::strerror(errno));
+        else if (depth + 1 >= kDepth)
+            untrusted_.push_back(entryPath + " lies deeper than any folder the suite's programs look in");
+        else
+            checkTree(inner.fd(), entryPath, depth + 1);
+    }
+    ::closedir(entries);
 }
 
 bool Uninstall::checkProgramsToRun(const Fd& bin)
 {
+    std::vector<std::string> missing;
     for (const char* name : { kRecordVersions, kRegsvr }) {
         const std::string path = prefix_ + "/" QB_INSTALL_BINDIR "/" + name;
         struct stat st { };
-        if (::fstatat(bin.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(bin.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            missing.push_back(path);
             continue;
+        }
         if (!S_ISREG(st.st_mode)) {
             // A link would run another install's (or anyone's) program.
             untrusted_.push_back(obstacle(bin.fd(), name, path, 0));
@@ -472,13 +563,21 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
         const std::string why = distrust(st, false);
         if (!why.empty())
             untrusted_.push_back(path + " " + why);
-        toRun_.emplace_back(name);
     }
-    if (!toRun_.empty()) {
-        checkPathToPrefix();
-        checkFolderOnTheWay(bin.fd(), prefix_ + "/" QB_INSTALL_BINDIR, false);
-        checkLibraries();
+    // Without them the versions and classes this install recorded and registered would stay,
+    // naming a prefix that is gone.
+    if (!missing.empty()) {
+        for (const std::string& path : missing)
+            complain("refused: " + path + " is missing");
+        complain("nothing was done: the uninstall removes the installed versions and the servers' classes "
+                 "with " QB_INSTALL_BINDIR "/"
+            + std::string(kRecordVersions) + " and " QB_INSTALL_BINDIR "/" + kRegsvr
+            + "; install the suite into " + prefix_ + " again, then run it again");
+        return false;
     }
+    checkPathToPrefix();
+    checkFolderOnTheWay(bin.fd(), prefix_ + "/" QB_INSTALL_BINDIR, false);
+    checkLibraries();
     if (untrusted_.empty())
         return true;
     for (const std::string& what : untrusted_)
@@ -495,8 +594,6 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
 // fail for want of a right (sudo's).
 bool Uninstall::forgetVersions()
 {
-    if (std::find(toRun_.begin(), toRun_.end(), kRecordVersions) == toRun_.end())
-        return true;
     const std::string program = prefix_ + "/" QB_INSTALL_BINDIR "/" + kRecordVersions;
     std::string said;
     int status = spawn({ program, "-u" }, &said);
@@ -505,7 +602,7 @@ bool Uninstall::forgetVersions()
         status = spawn({ "sudo", program, "-u" }, &again);
         said = status == 0 ? again : said + again;
     }
-    std::fputs(said.c_str(), stdout);
+    std::fputs(escaped(said, true, false).c_str(), stdout);
     if (status != 0) {
         complain("the installed versions stay recorded; nothing was done");
         return false;
@@ -516,10 +613,8 @@ bool Uninstall::forgetVersions()
 }
 
 // The user's registrations of the servers (one that is not registered has nothing to remove).
-void Uninstall::unregisterServers()
+bool Uninstall::unregisterServers()
 {
-    if (std::find(toRun_.begin(), toRun_.end(), kRegsvr) == toRun_.end())
-        return;
     const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
     const std::string user = userName(::geteuid());
     for (const std::string& module : pieces(QB_SERVERS, ' ')) {
@@ -539,17 +634,24 @@ void Uninstall::unregisterServers()
             continue;
         }
         say(module + " was not unregistered for " + user + " (" + oneLine(said) + ")");
+        // Its own words for a class that is not this install's to remove: none, or another's.
+        if (said.find(" is not registered") == std::string::npos
+            && said.find(" stays registered to ") == std::string::npos)
+            stillRegistered_.push_back(module);
     }
+    return stillRegistered_.empty();
 }
 
 // Notes that the folder of `entry` must be writable for the removal.
 void Uninstall::needWritable(int folder, const std::string& folderPath, const std::string& entry)
 {
-    if (::faccessat(folder, ".", W_OK, AT_EACCESS) == 0)
+    const bool fixed = pinned(folder, "");
+    if (!fixed && ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0)
         return;
+    const int error = fixed ? EPERM : errno;
     Unwritable& note = unwritable_[folderPath];
     if (note.count++ == 0) {
-        note.error = errno;
+        note.error = error;
         note.first = entry;
         struct stat st { };
         if (::fstat(folder, &st) == 0) {
@@ -559,8 +661,23 @@ void Uninstall::needWritable(int folder, const std::string& folderPath, const st
     }
 }
 
+void Uninstall::needRemovable(int folder, const std::string& name, const std::string& path)
+{
+    if (pinned(folder, name.c_str()))
+        pinned_.push_back(path);
+}
+
 bool Uninstall::collectRemovable(const Fd& recordFolder, const Fd& bin)
 {
+    const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
+    const std::vector<std::string> binParts = recordComponents(QB_INSTALL_BINDIR);
+    const auto neededAgain = [&](const std::vector<std::string>& parts) {
+        if (parts.size() == libdir.size() + 1 && std::equal(libdir.begin(), libdir.end(), parts.begin()))
+            return true;
+        return parts.size() == binParts.size() + 1
+            && std::equal(binParts.begin(), binParts.end(), parts.begin())
+            && (parts.back() == kRegsvr || parts.back() == kRecordVersions);
+    };
     for (const std::vector<std::string>& parts : record_.files) {
         const std::string path = joined(parts, parts.size());
         Walk folder = walk(root_, parts, parts.size() - 1);
@@ -577,7 +694,8 @@ bool Uninstall::collectRemovable(const Fd& recordFolder, const Fd& bin)
             continue;
         }
         needWritable(folder.folder.fd(), joined(parts, parts.size() - 1), path);
-        removable_.push_back(&parts);
+        needRemovable(folder.folder.fd(), parts.back(), path);
+        (neededAgain(parts) ? keptForAgain_ : removable_).push_back(&parts);
     }
     // A folder the install made goes once empty, from the folder it lies in.
     for (const std::vector<std::string>& parts : record_.folders) {
@@ -585,14 +703,18 @@ bool Uninstall::collectRemovable(const Fd& recordFolder, const Fd& bin)
         struct stat st { };
         if (parent.folder.fd() >= 0
             && ::fstatat(parent.folder.fd(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(st.st_mode))
-            needWritable(
-                parent.folder.fd(), joined(parts, parts.size() - 1), joined(parts, parts.size()) + "/");
+            && S_ISDIR(st.st_mode)) {
+            const std::string path = joined(parts, parts.size()) + "/";
+            needWritable(parent.folder.fd(), joined(parts, parts.size() - 1), path);
+            needRemovable(parent.folder.fd(), parts.back(), path);
+        }
     }
     const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
     needWritable(recordFolder.fd(), joined(recordParts, recordParts.size() - 1), QB_INSTALL_RECORD);
+    needRemovable(recordFolder.fd(), recordParts.back(), QB_INSTALL_RECORD);
     needWritable(bin.fd(), QB_INSTALL_BINDIR, QB_INSTALL_BINDIR "/" + self_);
-    if (unwritable_.empty())
+    needRemovable(bin.fd(), self_, QB_INSTALL_BINDIR "/" + self_);
+    if (unwritable_.empty() && pinned_.empty())
         return true;
     refuseUnwritable();
     return false;
@@ -608,7 +730,10 @@ void Uninstall::refuseUnwritable()
     const Unwritable* othersNote = nullptr;
     size_t othersFolders = 0;
     size_t othersEntries = 0;
-    bool unchangeable = false;
+    bool unchangeable = !pinned_.empty();
+    for (const std::string& path : pinned_)
+        complain("refused: cannot remove " + prefix_ + "/" + path
+            + ": it is immutable or append-only (lsattr -d " + prefix_ + "/" + path + ")");
     for (const auto& [folder, note] : unwritable_) {
         const std::string folderPath = folder.empty() ? prefix_ : prefix_ + "/" + folder;
         if (note.error == EACCES && user != 0 && note.owner != user) {
@@ -641,7 +766,9 @@ void Uninstall::refuseUnwritable()
                                  : std::string(" belongs"))
             + " to " + userName(othersNote->owner));
     if (unchangeable)
-        complain("nothing was done: make the folders named above writable, then run it again");
+        complain(
+            "nothing was done: make the folders named above writable and the entries removable, then run it "
+            "again");
     if (!othersNote)
         return;
     std::string advice = "nothing was done: run it as root (sudo " + prefix_ + "/" QB_INSTALL_BINDIR "/"
@@ -672,6 +799,12 @@ void Uninstall::remove(const std::vector<std::string>& parts, bool folder)
     leaveAlone(path,
         error == EISDIR ? "it is no longer a file"
                         : obstacle(parent.folder.fd(), parts.back(), joined(parts, parts.size()), error));
+}
+
+void Uninstall::removeLast(const Fd& folder, const std::string& name, const std::string& path)
+{
+    if (::unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+        leaveAlone(path, obstacle(folder.fd(), name, path, errno));
 }
 
 // The classes and versions are one for every install: the one that registered or recorded last
@@ -726,27 +859,51 @@ int Uninstall::run()
     // Everything that could stop it, before anything changes.
     if (!checkProgramsToRun(bin.folder) || !collectRemovable(recordFolder, bin.folder) || !forgetVersions())
         return 1;
-    unregisterServers();
+    if (!unregisterServers()) {
+        // Its modules stay, so that the classes name no module that is gone and a repeated run can
+        // remove them.
+        adviseOtherInstalls();
+        std::string modules;
+        for (size_t i = 0; i < stillRegistered_.size(); ++i)
+            modules += (i ? " and " : "") + stillRegistered_[i];
+        complain("not finished: the class" + std::string(stillRegistered_.size() > 1 ? "es" : "") + " of "
+            + modules + " may stay registered for " + userName(::geteuid())
+            + (forgotVersions_ ? "; the installed versions were removed" : "") + "; nothing was removed from "
+            + prefix_ + ": run it again once the problem named above is solved");
+        return 1;
+    }
 
     for (const auto& [path, why] : leftAlone_)
         leaveAlone(path, why);
-    for (const std::string& stray : record_.strays) {
+    for (const std::string& stray : record_.strays)
         complain(
             "left the record's line \"" + printable(stray) + "\" alone: it names no path inside the prefix");
-        ++leftAloneCount_;
-    }
     for (const std::vector<std::string>* parts : removable_)
         remove(*parts, false);
-    // The record and this program last, so that a run that stopped can be repeated.
-    const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
-    ::unlinkat(recordFolder.fd(), recordParts.back().c_str(), 0);
-    ::unlinkat(bin.folder.fd(), self_.c_str(), 0);
+    // What a repeated run needs stays while anything is left; the record and this program last.
+    if (leftAloneCount_ == 0) {
+        for (const std::vector<std::string>* parts : keptForAgain_)
+            remove(*parts, false);
+        const std::vector<std::string> recordParts = recordComponents(QB_INSTALL_RECORD);
+        if (leftAloneCount_ == 0)
+            removeLast(recordFolder, recordParts.back(), QB_INSTALL_RECORD);
+        if (leftAloneCount_ == 0)
+            removeLast(bin.folder, self_, selfPath);
+    }
     for (const std::vector<std::string>& folder : record_.folders)
         remove(folder, true);
     adviseOtherInstalls();
+    if (leftAloneCount_) {
+        complain("not finished: " + std::to_string(leftAloneCount_)
+            + " path(s) of the suite's were left alone in " + prefix_ + ", named above; " + prefix_
+            + "/" QB_INSTALL_RECORD + ", " + prefix_ + "/" + selfPath
+            + " and what it runs stay: run it again once they are dealt with");
+        return 1;
+    }
     say("removed the suite from " + prefix_
-        + (leftAloneCount_ ? "; " + std::to_string(leftAloneCount_) + " path(s) left alone, named above"
-                           : std::string()));
+        + (record_.strays.empty() ? std::string()
+                                  : "; " + std::to_string(record_.strays.size())
+                    + " line(s) of its record named no path inside it (above)"));
     return 0;
 }
 
