@@ -10,6 +10,7 @@
 #include "app/console/QBUtilities.h"
 #include "app/console/ToggleButtonController.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 
@@ -329,9 +330,9 @@ bool ToolArea::confirmSaveChanges()
 {
     if (!scenes()->isModified())
         return true;
-    const QString lastFile = scenes()->lastFileName();
-    const QString name = lastFile.isEmpty() ? QStringLiteral("Untitled")
-                                            : QDir(scenes()->workingFolder()).filePath(lastFile);
+    const QString lastFile = scenes()->lastFilePath();
+    const QString name
+        = lastFile.isEmpty() ? QStringLiteral("Untitled") : QDir::toNativeSeparators(shownFileName(lastFile));
     switch (MyMessageBox::question(this, tr("Save changes to %1").arg(name),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes:

@@ -83,12 +83,6 @@ QString fileIdentity(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-// A name as the system's tools show it: a byte that is no UTF-8 as U+FFFD.
-QString shownName(const QString& name)
-{
-    return QFile::decodeName(encodeFileName(name));
-}
-
 // The machine-wide application-data folder; the home folder when none is known.
 QString commonDataFolder()
 {
@@ -645,7 +639,7 @@ int EffectEditorWindow::presetIndexOf(const QString& path) const
 
 void EffectEditorWindow::appendPreset(const QString& path, const QString& identity)
 {
-    presetCombo_->addItem(shownName(QFileInfo(path).completeBaseName()), false, path);
+    presetCombo_->addItem(shownFileName(QFileInfo(path).completeBaseName()), false, path);
     presetIndex_.insert(identity, presetCombo_->count() - 1);
 }
 
@@ -693,7 +687,7 @@ bool EffectEditorWindow::loadPreset(const QString& path)
     // Only a regular file: a FIFO or a device chosen or dropped would hold the window.
     QFile test;
     if (QString why; !openRegularFile(test, path, &why)) {
-        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(why, shownName(path)));
+        MyMessageBox::warning(this, QStringLiteral("%1 : %2").arg(why, shownFileName(path)));
         return false;
     }
     test.close();

@@ -11,14 +11,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -37,10 +37,10 @@ QString workingFolderKey()
 // A refused file changes nothing; the box says which file and why.
 void refuseFile(QWidget* parent, const QString& path, const QString& why, bool forImport)
 {
-    qWarning().noquote() << "scene file" << path << "refused:" << why;
+    const QString shown = QDir::toNativeSeparators(shownFileName(path));
+    qWarning().noquote() << "scene file" << shown << "refused:" << why;
     const QString text = QObject::tr("Invalid file.") + QLatin1Char('\n')
-        + QObject::tr("%1 could not be read: %2.").arg(QDir::toNativeSeparators(path), why)
-        + QLatin1Char('\n')
+        + QObject::tr("%1 could not be read: %2.").arg(shown, why) + QLatin1Char('\n')
         + (forImport ? QObject::tr("Nothing was imported.")
                      : QObject::tr("Nothing was loaded, and the device keeps its mix."));
     MyMessageBox::warning(parent, text, QMessageBox::Ok);
@@ -463,10 +463,11 @@ bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forIm
             slots_[kCurrentSceneSlot] = std::move(*content->currentData);
         recallScene(kCurrentSceneSlot, 1);
         modified_ = false;
-        lastFileName_ = QFileInfo(path).fileName();
+        lastFilePath_ = absoluteFileName(path);
     }
     importMode_ = false;
-    if (const QString text = notesText(QDir::toNativeSeparators(path), content->notes); !text.isEmpty()) {
+    if (const QString text = notesText(QDir::toNativeSeparators(shownFileName(path)), content->notes);
+        !text.isEmpty()) {
         qWarning().noquote() << text;
         MyMessageBox::warning(parent, text, QMessageBox::Ok);
     }
@@ -477,25 +478,38 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
 {
     if (slots_.empty())
         return false;
-    QString proposed = suggestedName.isEmpty() ? lastFileName_ : suggestedName;
+    QString proposed = suggestedName.isEmpty() ? lastFilePath_ : suggestedName;
     // With no name yet the dialog would offer the folder's own name as the file's.
     if (proposed.isEmpty())
         proposed = QStringLiteral("Untitled") + kExtension;
+    if (QDir::isRelativePath(proposed))
+        proposed = workingFolder() + QLatin1Char('/') + proposed;
+    // One ending of any letter case is taken off before the ending is added.
+    const auto withEnding = [](QString name) {
+        if (name.endsWith(kExtension, Qt::CaseInsensitive))
+            name.chop(kExtension.size());
+        return name + kExtension;
+    };
     QString file;
     for (;;) {
-        const QString chosen = FileDialogs::saveFileName(
-            parent, tr("Save Scene File"), QDir(workingFolder()).filePath(proposed), kFileFilter);
-        if (chosen.isEmpty())
+        const QString answer
+            = FileDialogs::saveFileName(parent, tr("Save Scene File"), proposed, kFileFilter);
+        if (answer.isEmpty())
             return false;
-        // One ending of any letter case is taken off before the ending is added.
-        file = chosen;
-        if (file.endsWith(kExtension, Qt::CaseInsensitive))
-            file.chop(kExtension.size());
-        file += kExtension;
-        if (!QFileInfo::exists(file))
+        const QString chosen = withEnding(answer);
+        // The dialog shows a name that is no UTF-8 with U+FFFD, which names another file; the
+        // proposal's name stands whether or not its ending was left as it was.
+        QString why;
+        file = fileFromDialogAnswer(chosen, withEnding(proposed), &why);
+        if (file.isEmpty()) {
+            qWarning().noquote() << "scene file" << chosen << "refused:" << why;
+            MyMessageBox::warning(parent, why, QMessageBox::Ok);
+            continue;
+        }
+        if (!fileExists(file))
             break;
-        const QString question = NS_QBUtilities::concat(
-            QDir::toNativeSeparators(file), tr(" already exists.\nDo you want to overwrite it?"));
+        const QString question = NS_QBUtilities::concat(QDir::toNativeSeparators(shownFileName(file)),
+            tr(" already exists.\nDo you want to overwrite it?"));
         if (MyMessageBox::question(parent, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             == QMessageBox::Yes)
             break;
@@ -507,27 +521,33 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
 
 bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
 {
-    const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (const QString refusal = replaceRefusal(path); !refusal.isEmpty()) {
+    const QString file = absoluteFileName(path);
+    const QString name = QDir::toNativeSeparators(shownFileName(file));
+    if (const QString refusal = replaceRefusal(file); !refusal.isEmpty()) {
         qWarning().noquote() << "scene file" << name << "not replaced:" << refusal;
         MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
         return false;
     }
+    const std::optional<SceneRecord> current = currentData();
+    QByteArray contents;
+    QXmlStreamWriter writer(&contents);
+    qb::app::writeSceneFile(writer, slots_, currentScene_, current ? &*current : nullptr);
     // The old file is replaced only when the new one is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        MyMessageBox::warning(parent, file.errorString(), QMessageBox::Ok);
+    QString why;
+    const FileReplaced replaced
+        = writer.hasError() ? FileReplaced::kNotWritten : replaceFile(file, contents, &why);
+    if (replaced == FileReplaced::kNotMade) {
+        qWarning().noquote() << "scene file" << name << "not written:" << why;
+        MyMessageBox::warning(parent, why, QMessageBox::Ok);
         return false;
     }
-    rememberWorkingFolder(path);
-    const std::optional<SceneRecord> current = currentData();
-    QXmlStreamWriter writer(&file);
-    qb::app::writeSceneFile(writer, slots_, currentScene_, current ? &*current : nullptr);
-    if (writer.hasError() || !file.commit()) {
+    if (replaced == FileReplaced::kNotWritten) {
+        qWarning().noquote() << "scene file" << name << "not written:" << why;
         MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
         return false;
     }
-    lastFileName_ = QFileInfo(path).fileName();
+    rememberWorkingFolder(file);
+    lastFilePath_ = file;
     api_->clearModified();
     modified_ = false;
     return true;
@@ -588,10 +608,17 @@ bool SceneMemory::readSettings(QXmlStreamReader& reader, QString* why)
     return true;
 }
 
+QString SceneMemory::lastFileName() const
+{
+    return lastFilePath_.mid(lastFilePath_.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString SceneMemory::workingFolder() const
 {
-    const QString folder = settings_.value(workingFolderKey()).toString();
-    if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir())
+    const QVariant value = settings_.value(workingFolderKey());
+    const QString folder
+        = value.typeId() == QMetaType::QByteArray ? decodeFileName(value.toByteArray()) : value.toString();
+    if (folder.isEmpty() || QDir::isRelativePath(folder) || !isFolder(folder))
         return MySettings::documentsFolder();
     return folder;
 }
@@ -600,9 +627,15 @@ void SceneMemory::rememberWorkingFolder(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (folder.isDir())
-        settings_.setValue(workingFolderKey(), folder.absoluteFilePath());
+    const QString file = absoluteFileName(path);
+    const QString folder = file.left(std::max<qsizetype>(file.lastIndexOf(QLatin1Char('/')), 1));
+    if (!isFolder(folder))
+        return;
+    // The settings file keeps text as UTF-8: a name that is no UTF-8 is kept as its bytes.
+    if (shownFileName(folder) == folder)
+        settings_.setValue(workingFolderKey(), folder);
+    else
+        settings_.setValue(workingFolderKey(), encodeFileName(folder));
 }
 
 } // namespace qb::app

@@ -4,32 +4,11 @@
 #include "app/core/RegularFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QTimer>
 
-#include <cstdlib>
-
-#include <unistd.h>
-
 namespace qb::app {
-
-namespace {
-
-// The working folder, its name without loss (QDir::currentPath would put U+FFFD in a name that
-// is no UTF-8).
-QString currentFolder()
-{
-    char* folder = ::getcwd(nullptr, 0);
-    if (!folder)
-        return QDir::currentPath();
-    const QString name = decodeFileName(QByteArray(folder));
-    std::free(folder);
-    return name;
-}
-
-} // namespace
 
 SceneNameSender::SceneNameSender(const QStringList& arguments, QObject* parent)
     : QObject(parent)
@@ -74,10 +53,7 @@ void SceneNameSender::slotConnectionServer()
     }
     // The running instance has a working folder of its own. The name goes as the system has it,
     // so that one that is no UTF-8 names the same file there.
-    QString absolute = path_;
-    if (QDir::isRelativePath(absolute))
-        absolute = currentFolder() + QLatin1Char('/') + absolute;
-    QByteArray line = encodeFileName(QDir::cleanPath(absolute));
+    QByteArray line = encodeFileName(absoluteFileName(path_));
     line += '\n';
     socket_->write(line);
     socket_->flush();

@@ -1,13 +1,15 @@
 // Scene files: the format against a checked-in golden file, the conversions of older or foreign
 // records, malformed files refused with nothing changed and the reason given, damaged records
-// that cost themselves only, the save dialog's name rule and overwrite question, and saves that
-// fail without losing the old file.
+// that cost themselves only, the save dialog's name rule and overwrite question, saves that
+// fail without losing the old file, and files and folders named in bytes that are no UTF-8,
+// which a save replaces by their own bytes and never by a look-alike name.
 //
 // The golden file app/core/testdata/twenty-scenes.QB318 is regenerated only by the command in
 // app/core/testdata/README.md (then review the diff).
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/WriteFailures.h"
 
+#include "app/core/RegularFile.h"
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/testsupport/QtPrinters.h"
@@ -25,9 +27,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -844,5 +849,291 @@ TEST_P(SceneFileSaveFailureTest, KeepsTheOldFile)
 INSTANTIATE_TEST_SUITE_P(Failures, SceneFileSaveFailureTest,
     testing::Values(SaveFailureCase { "ReadOnlyFolder", false }, SaveFailureCase { "FullDisk", true }),
     [](const testing::TestParamInfo<SaveFailureCase>& info) { return std::string(info.param.name); });
+
+// --- Names of any bytes: a scene file named in bytes that are no UTF-8 (Latin-1, as an older
+// system or an unpacked archive names files) is saved to by its own bytes. The file dialog shows
+// such a name as the system's tools do, U+FFFD for each such byte, and answers with what it
+// showed; so does the script here.
+
+// The bytes of a path below the test's folder.
+QByteArray bytePath(const TempDir& dir, const char* below)
+{
+    return QByteArray::fromStdString(dir.path()) + '/' + below;
+}
+
+// Writes a scene file there, its folders made.
+void writeSceneFileAt(const QByteArray& path, const char* sceneName)
+{
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    ASSERT_TRUE(std::filesystem::create_directories(folder.toStdString()) || isFolder(decodeFileName(folder)))
+        << folder.constData();
+    ASSERT_TRUE(writeFileBytes(decodeFileName(path), sceneFileOf(sceneElement(1, sceneName))));
+}
+
+QString overwriteQuestion(const QByteArray& path)
+{
+    return QFile::decodeName(path) + QStringLiteral(" already exists.\nDo you want to overwrite it?");
+}
+
+// A folder of scene files named in any bytes, the scene memory, its dialogs and boxes scripted.
+class SceneFileBytesTest : public testing::Test {
+protected:
+    QByteArray path(const char* below) const { return bytePath(dir, below); }
+    // Every file below the folder with its content.
+    std::map<QByteArray, QByteArray> files() const
+    {
+        return filesBelow(QByteArray::fromStdString(dir.path()));
+    }
+
+    TempDir dir { "scenes-bytes" };
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    SceneFixture fixture;
+    SceneMemory& scenes = fixture.scenes();
+};
+
+// A scene file opened (from the command line) whose name is no UTF-8, a scene stored, Save with
+// the proposed name left as it was (or its ending taken off): the question names the opened
+// file, and after yes that file holds the scenes; look-alike names beside it (the shown name
+// really holding U+FFFD, another byte in the same place, a folder that shows alike) keep what
+// they held and no file is added.
+struct OpenedNameRow {
+    const char* name;
+    const char* opened; // below the test's folder
+    std::vector<const char*> lookAlikes;
+    const char* answer = nullptr; // below the test's folder, as the dialog shows it; nullptr: the proposal
+};
+
+void PrintTo(const OpenedNameRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SceneFileOpenedNameTest : public SceneFileBytesTest,
+                                public testing::WithParamInterface<OpenedNameRow> { };
+
+TEST_P(SceneFileOpenedNameTest, SaveReplacesTheOpenedFileOnly)
+{
+    const OpenedNameRow& row = GetParam();
+    const QByteArray opened = path(row.opened);
+    ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(opened, "Verse"));
+    for (const char* lookAlike : row.lookAlikes)
+        ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(path(lookAlike), "Other"));
+    const std::map<QByteArray, QByteArray> before = files();
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, decodeFileName(opened), false));
+    fixture.api.setScene(sceneBlob(7, 200));
+    ASSERT_TRUE(scenes.storeScene(2, QStringLiteral("Live A")));
+    const SceneRecord stored = *scenes.scene(2);
+
+    dialogs.answer(row.answer ? QString::fromUtf8(path(row.answer)) : QFile::decodeName(opened));
+    boxes.answer(QMessageBox::Yes);
+    ASSERT_TRUE(scenes.writeSceneFile(nullptr, QString()));
+
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].start, QFile::decodeName(opened)) << "the opened file proposed";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, overwriteQuestion(opened));
+    const std::optional<SceneFileContent> content
+        = parseSceneFile(readFileBytes(decodeFileName(opened)), false);
+    ASSERT_TRUE(content) << "the opened file holds the scenes";
+    ASSERT_TRUE(content->scenes[1] && content->scenes[2]);
+    EXPECT_EQ(content->scenes[1]->name, QStringLiteral("Verse"));
+    EXPECT_EQ(*content->scenes[2], stored);
+    EXPECT_EQ(content->scenes[2]->blob, bytesOf(sceneBlob(7, 200)));
+    std::map<QByteArray, QByteArray> after = files();
+    ASSERT_EQ(after.count(opened), 1u);
+    after[opened] = before.at(opened);
+    EXPECT_EQ(after, before) << "no file added, every other file as it was";
+    EXPECT_EQ(scenes.lastFilePath(), decodeFileName(opened));
+    EXPECT_FALSE(scenes.isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SceneFileOpenedNameTest,
+    testing::Values(OpenedNameRow { "Latin1Name", "scenes/Sc\xe8ne.QB318",
+                        { "scenes/Sc\xef\xbf\xbdne.QB318", "scenes/Sc\xe9ne.QB318" } },
+        OpenedNameRow { "Latin1NameInALatin1Folder", "D\xe9mo/Sc\xe8ne.QB318",
+            { "D\xe9mo/Sc\xef\xbf\xbdne.QB318", "D\xef\xbf\xbdmo/Sc\xe8ne.QB318",
+                "D\xe8mo/Sc\xe8ne.QB318" } },
+        OpenedNameRow {
+            "StrayBytes", "scenes/Live \xff\xfe.QB318", { "scenes/Live \xef\xbf\xbd\xef\xbf\xbd.QB318" } },
+        // The ending is added again, as to any other name.
+        OpenedNameRow { "Latin1NameItsEndingTakenOff", "scenes/Sc\xe8ne.QB318",
+            { "scenes/Sc\xef\xbf\xbdne.QB318" }, "scenes/Sc\xef\xbf\xbdne" }),
+    [](const testing::TestParamInfo<OpenedNameRow>& info) { return std::string(info.param.name); });
+
+// What the save dialog's answer names when it holds U+FFFD and is not the proposal (nothing was
+// opened): the one file or folder shown so, after the question when it exists; a name that shows
+// as no entry, or as several, is refused and the dialog shows again. A name without U+FFFD is
+// the name it reads.
+struct DialogAnswerRow {
+    const char* name;
+    std::vector<const char*> files; // below the test's folder, each a scene file
+    const char* answer; // below the test's folder, as the dialog shows it (UTF-8)
+    const char* written; // below the test's folder; nullptr: refused
+    const char* refusal; // its first line, "%1" for the test's folder
+};
+
+void PrintTo(const DialogAnswerRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SceneFileDialogAnswerTest : public SceneFileBytesTest,
+                                  public testing::WithParamInterface<DialogAnswerRow> { };
+
+TEST_P(SceneFileDialogAnswerTest, NamesOneFileOrIsRefused)
+{
+    const DialogAnswerRow& row = GetParam();
+    for (const char* file : row.files)
+        ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(path(file), "Other"));
+    const std::map<QByteArray, QByteArray> before = files();
+    ASSERT_TRUE(scenes.storeScene(2, QStringLiteral("Live A")));
+    dialogs.answer(QString::fromUtf8(path(row.answer)));
+    const bool exists = row.written && before.count(path(row.written));
+    if (exists)
+        boxes.answer(QMessageBox::Yes);
+
+    EXPECT_EQ(scenes.writeSceneFile(nullptr, QString()), row.written != nullptr);
+
+    std::map<QByteArray, QByteArray> after = files();
+    if (!row.written) {
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+        const QString first = QString::fromUtf8(row.refusal).arg(QString::fromStdString(dir.path()));
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith(first + QLatin1Char('\n')))
+            << boxes.shown()[0].text.toStdString();
+        EXPECT_EQ(dialogs.shown().size(), 2u) << "the dialog again, cancelled";
+        EXPECT_EQ(after, before) << "nothing written";
+        EXPECT_TRUE(scenes.isModified());
+        return;
+    }
+    const QByteArray written = path(row.written);
+    ASSERT_EQ(boxes.shown().size(), exists ? 1u : 0u);
+    if (exists) {
+        EXPECT_EQ(boxes.shown()[0].text, overwriteQuestion(written));
+    }
+    ASSERT_EQ(after.count(written), 1u);
+    const std::optional<SceneFileContent> content = parseSceneFile(after[written], false);
+    ASSERT_TRUE(content && content->scenes[2]);
+    EXPECT_EQ(*content->scenes[2], *scenes.scene(2));
+    after.erase(written);
+    std::map<QByteArray, QByteArray> others = before;
+    others.erase(written);
+    EXPECT_EQ(after, others) << "every other file as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SceneFileDialogAnswerTest,
+    testing::Values(
+        DialogAnswerRow { "ShownAsNothingIsRefused", { "Sc\xe8ne.QB318" }, "Autre\xef\xbf\xbd.QB318", nullptr,
+            "Nothing in %1 is named Autre\xef\xbf\xbd.QB318." },
+        DialogAnswerRow { "ShownAsSeveralIsRefused", { "Sc\xe8ne.QB318", "Sc\xe9ne.QB318" },
+            "Sc\xef\xbf\xbdne.QB318", nullptr, "Several names in %1 show as Sc\xef\xbf\xbdne.QB318." },
+        DialogAnswerRow { "AFolderShownAsSeveralIsRefused", { "D\xe9mo/a.QB318", "D\xe8mo/a.QB318" },
+            "D\xef\xbf\xbdmo/a.QB318", nullptr, "Several names in %1 show as D\xef\xbf\xbdmo." },
+        DialogAnswerRow { "TheOneFileShownSo", { "Sc\xe8ne.QB318", "other.QB318" }, "Sc\xef\xbf\xbdne.QB318",
+            "Sc\xe8ne.QB318", nullptr },
+        DialogAnswerRow { "TheOneFileReallyNamedSo", { "Sc\xef\xbf\xbdne.QB318" }, "Sc\xef\xbf\xbdne.QB318",
+            "Sc\xef\xbf\xbdne.QB318", nullptr },
+        DialogAnswerRow { "ANewFileInTheOneFolderShownSo", { "D\xe9mo/a.QB318" }, "D\xef\xbf\xbdmo/b.QB318",
+            "D\xe9mo/b.QB318", nullptr },
+        DialogAnswerRow { "ANameWithoutTheSignIsItsUtf8", { "Sc\xe8ne.QB318" }, "Sc\xc3\xa8ne.QB318",
+            "Sc\xc3\xa8ne.QB318", nullptr }),
+    [](const testing::TestParamInfo<DialogAnswerRow>& info) { return std::string(info.param.name); });
+
+// The working folder of a save into a folder whose name is no UTF-8 is kept by its bytes, in the
+// settings file too: the next start's first save proposes a new file in it, and the answer left as
+// it was writes there.
+TEST(SceneFileTest, AWorkingFolderNamedInAnyBytesIsTheNextStartsToo)
+{
+    TempDir dir("scenes-folder");
+    const QByteArray opened = bytePath(dir, "D\xe9mo/Sc\xe8ne.QB318");
+    ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(opened, "Verse"));
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    {
+        SceneFixture first;
+        ASSERT_TRUE(first.scenes().readSceneFile(nullptr, decodeFileName(opened), false));
+        dialogs.answer(QFile::decodeName(opened));
+        boxes.answer(QMessageBox::Yes);
+        ASSERT_TRUE(first.scenes().writeSceneFile(nullptr, QString()));
+    }
+    // The next start reads the settings file afresh: one changed since it was last read is.
+    const QString settings = MySettings().fileName();
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &st), 0);
+    const timespec times[2] = { st.st_atim, { st.st_mtim.tv_sec - 60, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(settings).constData(), times, 0), 0);
+
+    SceneFixture next;
+    const QByteArray fresh = bytePath(dir, "D\xe9mo/Untitled.QB318");
+    EXPECT_EQ(next.scenes().workingFolder(), decodeFileName(bytePath(dir, "D\xe9mo")));
+    dialogs.answer(QFile::decodeName(fresh));
+    ASSERT_TRUE(next.scenes().writeSceneFile(nullptr, QString()));
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[1].start, QFile::decodeName(fresh));
+    EXPECT_TRUE(parseSceneFile(readFileBytes(decodeFileName(fresh)), false)) << "written in that folder";
+    EXPECT_EQ(filesBelow(QByteArray::fromStdString(dir.path())).size(), 2u);
+}
+
+// A save replaces the file through a new one beside it, as QSaveFile did: an old file keeps its
+// permissions, a new one gets the umask's, and a link keeps leading to the file, which holds the
+// scenes.
+struct ReplacedFileRow {
+    const char* name;
+    mode_t oldMode; // 0: no file before
+    bool throughLink; // saved through a link beside the file
+    mode_t umask;
+    mode_t expected;
+};
+
+void PrintTo(const ReplacedFileRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SceneFileReplacedTest : public SceneFileBytesTest,
+                              public testing::WithParamInterface<ReplacedFileRow> { };
+
+TEST_P(SceneFileReplacedTest, KeepsModeAndLink)
+{
+    const ReplacedFileRow& row = GetParam();
+    const QByteArray file = path("Sc\xe8ne.QB318");
+    const QByteArray link = path("link.QB318");
+    if (row.oldMode) {
+        ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(file, "Verse"));
+        ASSERT_EQ(::chmod(file.constData(), row.oldMode), 0);
+    }
+    if (row.throughLink) {
+        ASSERT_EQ(::symlink("Sc\xe8ne.QB318", link.constData()), 0);
+    }
+    ASSERT_TRUE(scenes.storeScene(2, QStringLiteral("Live A")));
+    const mode_t umaskBefore = ::umask(row.umask);
+    const bool saved = scenes.saveSceneFile(nullptr, decodeFileName(row.throughLink ? link : file));
+    ::umask(umaskBefore);
+
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(boxes.shown().empty());
+    struct stat st { };
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, row.expected);
+    const std::optional<SceneFileContent> content
+        = parseSceneFile(readFileBytes(decodeFileName(file)), false);
+    ASSERT_TRUE(content && content->scenes[2]);
+    EXPECT_EQ(content->scenes[2]->name, QStringLiteral("Live A"));
+    if (row.throughLink) {
+        ASSERT_EQ(::lstat(link.constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+    }
+    EXPECT_EQ(files().size(), row.throughLink ? 2u : 1u) << "nothing left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SceneFileReplacedTest,
+    testing::Values(ReplacedFileRow { "ANewFileTakesTheUmask", 0, false, 027, 0640 },
+        ReplacedFileRow { "AnOldFileKeepsItsMode", 0604, false, 077, 0604 },
+        ReplacedFileRow { "AnOldFileOpenToItsGroup", 0660, false, 022, 0660 },
+        ReplacedFileRow { "ALinkLeadsToTheFileReplaced", 0640, true, 022, 0640 },
+        ReplacedFileRow { "ALinkToNothingMakesTheFile", 0, true, 022, 0644 }),
+    [](const testing::TestParamInfo<ReplacedFileRow>& info) { return std::string(info.param.name); });
 
 } // namespace

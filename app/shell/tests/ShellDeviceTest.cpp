@@ -16,6 +16,7 @@
 #include "app/console/ToggleButtonController.h"
 #include "app/console/testsupport/WidgetKit.h"
 #include "app/core/AppEvents.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
@@ -57,7 +58,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +248,23 @@ protected:
         ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
         ASSERT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
             << "the file's mix reached the device";
+    }
+    // The program on the private X server, as a person runs it, opening scene (see
+    // startProgramOpening) with env added to its environment; mainWindow: its window's X id.
+    void startProgramOnX(ChildProcess& app, const XvfbServer& xvfb, const std::string& scene,
+        std::vector<std::string> env, std::string& mainWindow)
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(xvfb.displayVariable());
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        // Its leak report at exit (the platform's session bus) is not what these tests are about.
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
+            + "detect_leaks=0");
+        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene }, env));
+        std::string line;
+        ASSERT_TRUE(app.writeLine("window"));
+        ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+        mainWindow = line.substr(7);
     }
 
     Recorder events;
@@ -575,6 +595,94 @@ INSTANTIATE_TEST_SUITE_P(Starts, SceneNameOfAnyBytesTest,
     ::testing::Values(ByteNameRow { "FirstStart", false }, ByteNameRow { "SecondStart", true }),
     [](const ::testing::TestParamInfo<ByteNameRow>& info) { return std::string(info.param.name); });
 
+// A person opens a scene file whose name is no UTF-8 from the command line, in a folder of such a
+// name too, stores a scene (Ctrl+T, a name, Return twice) and saves it (Ctrl+S, Return on the
+// name the file dialog proposes, Return on the question whether to overwrite): the opened file
+// holds the scene stored, and beside it no file is added and a look-alike (the name as the dialog
+// shows it, really holding U+FFFD) keeps what it held.
+struct SaveByteNameRow {
+    const char* name;
+    const char* folder; // below the test's folder
+};
+
+class SaveOpenedByteNameTest : public ShellDeviceTest,
+                               public ::testing::WithParamInterface<SaveByteNameRow> { };
+
+TEST_P(SaveOpenedByteNameTest, ReplacesTheOpenedFile)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string folder = GetParam().folder;
+    ASSERT_TRUE(std::filesystem::create_directories(dir.file(folder)));
+    const QString opened = decodeFileName(
+        QByteArray::fromStdString(sceneWithMaster(folder + "/Sc\xe8ne.QB318", sceneElement(1, "Verse"), 90)));
+    fileOfBytes(folder + "/Sc\xef\xbf\xbdne.QB318", sceneFileOf(sceneElement(1, "Look-alike")));
+    const std::map<QByteArray, QByteArray> before = filesBelow(QByteArray::fromStdString(dir.file(folder)));
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, encodeFileName(opened).toStdString(), {}, main));
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    // The program's windows over its main window: all of them, or those named as the pattern says
+    // (the scene dialogs have no name).
+    const auto over = [&](const std::string& pattern) {
+        std::vector<std::string> windows = pattern.empty()
+            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
+            : person.windowsNamed(pattern);
+        std::erase(windows, main);
+        return windows;
+    };
+
+    const std::vector<std::uint8_t> stored = deviceScene();
+    ASSERT_FALSE(stored.empty());
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
+    std::vector<std::string> store;
+    ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
+    ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
+    // The scene keys wait for the device to confirm the store: pressed again until they work.
+    std::vector<std::string> save;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!(save = over("^Save Scene File$")).empty())
+                return true;
+            EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
+            return false;
+        },
+        kSlowMs))
+        << "the save dialog";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
+    std::vector<std::string> question;
+    ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
+        << "the question whether to overwrite the opened file";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(opened).contains("\"Live A\""); }, kSlowMs))
+        << "the opened file holds the scene stored";
+
+    QString why;
+    const std::optional<SceneFileContent> saved = parseSceneFile(readFileBytes(opened), false, &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    ASSERT_TRUE(saved->scenes[1]);
+    EXPECT_EQ(saved->scenes[1]->name, QStringLiteral("Live A"));
+    EXPECT_EQ(saved->scenes[1]->blob, bytesOf(stored)) << "the mix stored";
+    std::map<QByteArray, QByteArray> after = filesBelow(QByteArray::fromStdString(dir.file(folder)));
+    ASSERT_EQ(after.count(encodeFileName(opened)), 1u);
+    after[encodeFileName(opened)] = before.at(encodeFileName(opened));
+    EXPECT_EQ(after, before) << "no file added, the look-alike as it was";
+    app.stop(SIGTERM, kSlowMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SaveOpenedByteNameTest,
+    ::testing::Values(SaveByteNameRow { "Latin1Name", "scenes" },
+        SaveByteNameRow { "Latin1NameInALatin1Folder", "D\xe9mo" }),
+    [](const ::testing::TestParamInfo<SaveByteNameRow>& info) { return std::string(info.param.name); });
+
 // The program on a private X server as a person runs it, with a scene file opened from its
 // command line ("Verse" in slot 1) and the box of the "?" button open (no program here opens
 // the manual): a stop signal (Ctrl+C, a closed terminal, a logout) answers the box as Escape
@@ -600,19 +708,11 @@ TEST_P(ProgramStopTest, EndsWithItsSettingsWhileTheHelpBoxIsOpen)
     QFile::remove(settings);
     const std::string noPrograms = dir.file("no-programs");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(noPrograms)));
-    const char* asan = std::getenv("ASAN_OPTIONS");
     ChildProcess app;
-    // Its leak report at exit (the platform's session bus) is not what this test is about.
-    ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene },
-        { xvfb.displayVariable(), "QT_QPA_PLATFORM=xcb", "PATH=" + noPrograms,
-            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
-                + "detect_leaks=0" }));
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, scene, { "PATH=" + noPrograms }, main));
     ASSERT_FALSE(QFile::exists(settings)) << "written before the stop";
 
-    std::string line;
-    ASSERT_TRUE(app.writeLine("window"));
-    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
-    const std::string main = line.substr(7);
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);

@@ -1,6 +1,13 @@
 #include "app/testsupport/SceneFixture.h"
 
-#include <QFile>
+#include "app/core/RegularFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace qb::test {
 
@@ -41,14 +48,37 @@ SetupDataParts fakeServer(FakeMemApi& api)
 
 QByteArray readFileBytes(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    std::ifstream file(encodeFileName(path).toStdString(), std::ios::binary);
+    const std::string bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    return file ? QByteArray::fromStdString(bytes) : QByteArray();
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    std::ofstream file(encodeFileName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    file.write(bytes.constData(), bytes.size());
+    return file.flush().good();
+}
+
+std::map<QByteArray, QByteArray> filesBelow(const QByteArray& folder)
+{
+    std::map<QByteArray, QByteArray> files;
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return files;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st { };
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            files.merge(filesBelow(path));
+        else
+            files[path] = readFileBytes(decodeFileName(path));
+    }
+    ::closedir(entries);
+    return files;
 }
 
 SceneFixture::SceneFixture(std::vector<std::uint8_t> deviceScene)

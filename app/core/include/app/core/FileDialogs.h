@@ -13,10 +13,16 @@ struct FileDialogRequest {
     bool save = false; // a save dialog (no overwrite confirmation of its own)
     QWidget* parent = nullptr;
     QString title;
-    QString start; // the folder, or the proposed file inside it
+    QString start; // the folder, or the proposed file inside it, as shownFileName shows it
     QString filter;
 };
 
+// A dialog is given its start as the application holds the name (decodeFileName's form) and
+// shows it as shownFileName does; its answer is what it showed, which holds U+FFFD where a name
+// had bytes that are no UTF-8 (fileFromDialogAnswer finds the file it names). A save dialog
+// whose proposed file lies in a folder it cannot list (a name that is no UTF-8) starts in the
+// nearest folder it can list with the rest of the path in its name box, so that an answer left
+// as it was is the proposal's shown form.
 class FileDialogs {
 public:
     // [main-thread] The chosen file, or an empty string when the dialog was cancelled.

@@ -1,7 +1,8 @@
 // Settings, scene and preset files are read, and settings and scene files replaced, only when
 // they are regular files: opening a FIFO blocks the GUI thread for ever, and a save that
 // renames its file over a device node or a socket destroys something that was never the
-// user's document. [main-thread]
+// user's document. Names go to the system as their bytes: one that is no UTF-8 names its own
+// file, never the look-alike Qt would make of it. [main-thread]
 #pragma once
 
 #include <QByteArray>
@@ -23,13 +24,46 @@ bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
 
-// Whether anything is at path, and whether a regular file is (links followed), its name as
-// encodeFileName gives it: QFileInfo would look for another name where the name is no UTF-8.
+// A name as the system's tools and Qt's file dialogs show it: U+FFFD for each byte that is no
+// UTF-8. Two names may show alike; what is shown never names a file. [any-thread]
+QString shownFileName(const QString& name);
+
+// path as an absolute, cleaned path, without loss: a relative one is taken from the working
+// folder as the system names it (QFileInfo would put U+FFFD in a folder's name that is no
+// UTF-8). [any-thread]
+QString absoluteFileName(const QString& path);
+
+// Whether anything is at path, and whether a regular file or a folder is (links followed), its
+// name as encodeFileName gives it: QFileInfo would look for another name where the name is no
+// UTF-8.
 bool fileExists(const QString& path);
 bool isRegularFile(const QString& path);
+bool isFolder(const QString& path);
+
+// The file a file dialog's answer names. The dialog was offered proposed and shows every name
+// as shownFileName does, so its answer holds U+FFFD where a name had bytes that are no UTF-8:
+// each part of the answer (folder or file) that shows as the proposal's part at the same place,
+// the parts before it kept too, is the proposal's; another part holding U+FFFD is the one entry
+// of its folder shown so; any other part is the name it reads. Empty, with the reason for the
+// user in *why, when a part holding U+FFFD names nothing there, or several entries: a name is
+// never taken for a look-alike. The answer and the result are absolute (absoluteFileName).
+QString fileFromDialogAnswer(const QString& answer, const QString& proposed, QString* why);
 
 // Empty when a save may replace path: nothing is there, or a regular file (links followed).
 // Otherwise the reason it must not be replaced.
 QString replaceRefusal(const QString& path);
+
+// Replaces the file at path (links followed to the file they name, as QSaveFile does) with
+// contents, or makes it, as QSaveFile would but by the name's bytes: a new file in the same
+// folder, written whole, flushed to the disk and renamed over the old one, so that the old file
+// stays as it was and nothing is left beside it when any step fails. The new file keeps the old
+// one's permission bits; a file that was not there gets 0666 less the umask. Nothing is checked
+// of what is at path (see replaceRefusal).
+enum class FileReplaced {
+    kDone,
+    kNotMade, // the new file could not be made: the folder refused it
+    kNotWritten, // it was made but could not be written whole, flushed or renamed
+};
+FileReplaced replaceFile(const QString& path, const QByteArray& contents, QString* why = nullptr);
 
 } // namespace qb::app

@@ -83,7 +83,10 @@ public:
     const SceneRecord* scene(int slot) const;
     const SceneRecord* importScene(int slot) const;
     bool importMode() const { return importMode_; }
-    const QString& lastFileName() const { return lastFileName_; }
+    // The scene file last read (not for import) or saved, as an absolute path
+    // (absoluteFileName), and its name alone; empty before any.
+    const QString& lastFilePath() const { return lastFilePath_; }
+    QString lastFileName() const;
     ViewSettings& viewSettings() { return viewSettings_; }
     const ViewSettings& viewSettings() const { return viewSettings_; }
     void setFxWindowPosition(int index, const QPoint& position); // index 0..4
@@ -105,12 +108,18 @@ public:
     // of no slot 1..20 is skipped, a record replaced by a later one of its slot is dropped, and
     // one warning over parent names each with the reason.
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
-    // The save dialog (".QB318" added, an existing file only after a yes to the overwrite
-    // question), then saveSceneFile; false when cancelled or not saved.
+    // The save dialog, then saveSceneFile; false when cancelled or not saved. The dialog
+    // proposes suggestedName in the working folder, else the last file (lastFilePath), else
+    // "Untitled.QB318" in the working folder. Its answer gets ".QB318" and names a file as
+    // fileFromDialogAnswer finds it: the proposal when left as it was, whatever bytes its name
+    // has; an answer that names no file or several is refused in a warning box and the dialog
+    // shows again. An existing file is replaced only after a yes to the overwrite question,
+    // which names it; after a no the dialog shows again.
     bool writeSceneFile(QWidget* parent, const QString& suggestedName);
-    // Writes slots 1..20 and the current state to path, replacing the file only once all of
-    // it is written: on any failure a warning box, the old file and the modified state stay.
-    // Something other than a regular file at path is never replaced.
+    // Writes slots 1..20 and the current state to path (its name as encodeFileName gives it),
+    // replacing the file only once all of it is written (replaceFile): on any failure a
+    // warning box, the old file and the modified state stay. Something other than a regular
+    // file at path is never replaced.
     bool saveSceneFile(QWidget* parent, const QString& path);
     // The scene memory's part of the settings file's "Dev".
     void writeSettings(QXmlStreamWriter& writer);
@@ -123,8 +132,10 @@ public:
     // *why naming each for the user (empty when everything was taken as it stood).
     bool readSettings(QXmlStreamReader& reader, QString* why = nullptr);
     // The folder of the file dialogs: the remembered "WorkingFolder" when it exists, else the
-    // user's documents folder.
+    // user's documents folder. A folder's name of any bytes is kept as it is (decodeFileName's
+    // form), in the settings too.
     QString workingFolder() const;
+    // Remembers the folder of path (a file in it) when it exists.
     void rememberWorkingFolder(const QString& path);
 
 Q_SIGNALS:
@@ -154,7 +165,7 @@ private:
     bool importMode_ = false;
     bool modified_ = false;
     int pendingRecall_ = -1;
-    QString lastFileName_;
+    QString lastFilePath_;
     ViewSettings viewSettings_;
     MySettings settings_;
 };

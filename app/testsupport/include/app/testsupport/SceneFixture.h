@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,12 @@ qb::app::SetupDataParts fakeServer(FakeMemApi& api);
 QByteArray sceneElement(int slot, const char* name, int seed = 0);
 // A scene file of these "Scene" elements and nothing more.
 QByteArray sceneFileOf(const QByteArray& elements);
-// A whole file; empty when it cannot be read.
+// A whole file, its name of any bytes (decodeFileName's form); empty when it cannot be read.
 QByteArray readFileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
+// Every file below folder (its folders walked, links not followed) with its content, the paths as
+// the system has them.
+std::map<QByteArray, QByteArray> filesBelow(const QByteArray& folder);
 
 class SceneFixture {
 public:

@@ -1,5 +1,7 @@
 // File dialogs answered by the test: while an object lives, every dialog of FileDialogs is
-// recorded and answered from a script (a path, or empty for cancel) instead of being shown.
+// recorded and answered from a script (a path, or empty for cancel) instead of being shown. A
+// request's start is what the dialog would show, and an answer stands for what it would give
+// back (see FileDialogs): a name that is no UTF-8 is answered as it is shown, with U+FFFD.
 #pragma once
 
 #include "app/core/FileDialogs.h"
