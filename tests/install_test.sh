@@ -78,6 +78,14 @@ diff <(grep -v '/$' "$record") <(grep -v '/$' "$tmp/stage/opt/qb318/share/qb318/
   || fail "a staged install records other files"
 # It serves as a second install below.
 second=$tmp/stage/opt/qb318
+# Under a umask that keeps everything from others, every folder the install made (the prefix and
+# a folder above it among them) and every file is still theirs to read and run: others could not
+# start the suite otherwise.
+(umask 077 && "$cmake" --install "$build" --prefix "$tmp/private/made/prefix") >"$tmp/install.log" 2>&1 \
+  || { cat "$tmp/install.log"; fail "install under umask 077"; }
+closed=$(find "$tmp/private" \( -type d ! -perm 755 \) -o \( -type f ! -perm -444 \))
+[ -z "$closed" ] || fail "under umask 077 the install made what others cannot read: $closed"
+rm -rf "$tmp/private"
 
 # Moved after installing: nothing may depend on where it was put.
 mv "$tmp/some" "$tmp/moved"
