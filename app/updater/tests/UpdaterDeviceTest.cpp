@@ -764,6 +764,67 @@ INSTANTIATE_TEST_SUITE_P(Updates, StopAtTheFlashsEndTest,
         FlashEndStopRow { "FirmwareOnlyTerminateDuringTheFlash", false, false, SIGTERM }),
     [](const ::testing::TestParamInfo<FlashEndStopRow>& info) { return std::string(info.param.name); });
 
+// A firmware package signed as the maker's whose flash fails: its firmware holds a version text
+// the device refuses (longer than 7 characters), or something fails once the device is off the
+// bus. The update stops before the installer's question; the device is on the bus with the
+// firmware it had, and the window shows it again.
+struct FailedFlashRow {
+    const char* name;
+    const char* firmware;
+    bool failOffTheBus; // the flash cannot say that it holds
+};
+
+class FailedFlashTest : public UpdaterDeviceTest, public ::testing::WithParamInterface<FailedFlashRow> { };
+
+TEST_P(FailedFlashTest, TheWindowShowsTheDeviceAgain)
+{
+    const FailedFlashRow& row = GetParam();
+    // The package the list offers, packed by hand: the maker's tool refuses such a firmware.
+    const QString byHand = temp_.file(QStringLiteral("by-hand"));
+    ASSERT_TRUE(QDir().mkpath(byHand));
+    const QString archive = byHand + QStringLiteral("/QB318_firmware_V1.03.zip");
+    ASSERT_TRUE(writeFirmwarePackage(
+        archive, toolFromEnvironment("QB318_FWUPDATE"), row.firmware, testKeys().ecPrivate()));
+    ASSERT_TRUE(ftp_->writeContent("qb318/QB318_firmware_V1.03.zip", readFile(archive).toStdString()));
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    ScopedEnv slowFlash;
+    if (row.failOffTheBus) {
+        ASSERT_TRUE(QDir().mkpath(hold + QStringLiteral(".flashing")));
+        slowFlash.set("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    }
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+
+    const auto answerer = startUpdate(page, true);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_EQ(prompts_.questions, QStringList { updater::FirmUpdater::confirmText() });
+    EXPECT_EQ(closes_, 0);
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo::exists(hold + QStringLiteral(".flashing.part")), row.failOffTheBus)
+        << "the device left the bus";
+    std::string error;
+    const auto info = device->control("info", error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->front().rfind("plugged 1", 0), 0u) << info->front();
+    // Asked afresh, the device answers through the window, which shows it with its old firmware.
+    page.valueLabel(1)->clear();
+    page.slotFirmwareVersionRequest();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return page.valueLabel(1)->text() == u"V1.02" && !window_->areaManager()->isMaskShown()
+                && !window_->isBusy();
+        },
+        3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, FailedFlashTest,
+    ::testing::Values(FailedFlashRow { "VersionTooLong", "main V1.03-beta\n", false },
+        FailedFlashRow { "FailureOffTheBus", "main V1.03\n", true }),
+    [](const ::testing::TestParamInfo<FailedFlashRow>& info) { return std::string(info.param.name); });
+
 // Started as `tarnQuil_QB318 2>&1 | tee log`, then Ctrl+C in that terminal: tee ends while the
 // firmware is flashed. The updater prints its progress on, into the log beside its copy, and
 // the device comes back with its new firmware.
