@@ -343,6 +343,10 @@ void MainWindow::stopOnceNothingIsOpen()
         return;
     }
     stopping_ = false;
+    // An edit in place (a scene name being typed) is taken as the close button takes it: its
+    // press takes the focus from the editor, which commits as it loses it.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
     // A box the close shows itself (a save that failed, its reason on stderr too) is answered as
     // well: no one may be there to read it.
     QTimer answerer;

@@ -7,12 +7,15 @@
 #include "app/areas/ToolArea.h"
 #include "app/console/ComboBoxController.h"
 #include "app/console/CustomLineEdit.h"
+#include "app/console/TextSliderController.h"
 #include "app/core/AppEvents.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusObserverEvent.h"
+#include "app/mixer/ChStrip.h"
+#include "app/mixer/ChUnit.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/mixer/IgnoreMouseWidget.h"
 #include "app/mixer/MixerArea.h"
@@ -688,6 +691,96 @@ const StopSignalRow kStopSignalRows[]
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainWindowStopSignalTest, ::testing::ValuesIn(kStopSignalRows),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An edit in place when the application ends, no Return yet: a scene name typed in the tool area
+// or a level typed into a channel's read-out. The close button's press takes what was typed, and
+// each stop signal takes it as the close button does: the next start holds the name, the device
+// has the level, and the scene file is as it was.
+struct TypedEditRow {
+    const char* name;
+    bool level; // else the scene name
+    int signal; // 0: the close button
+};
+
+class MainWindowTypedEditTest : public MainWindowTest, public ::testing::WithParamInterface<TypedEditRow> { };
+
+TEST_P(MainWindowTypedEditTest, IsKeptAsTheCloseButtonKeepsIt)
+{
+    const TypedEditRow& row = GetParam();
+    const QString scene = file("start.QB318");
+    build();
+    window->initialize(scene);
+    deviceEvent(kStartupDisableEvent);
+    deviceEvent(kDeviceAcquiredEvent);
+    deviceEvent(kDeviceReadyEvent, 0);
+    ASSERT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+    ASSERT_EQ(cover(), Cover::None);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const StopSignals stopSignals(window.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+
+    // A press on the current scene's name, or a double click on the level, opens an editor,
+    // which takes the keys.
+    ComboBoxController* list = areas().toolArea()->sceneList();
+    TextSliderController* level = areas().mixerArea()->unit(0)->firstStrip()->faderReadOut();
+    if (row.level) {
+        QTest::mouseDClick(level, Qt::LeftButton, {}, QPoint(level->width() / 2, level->height() / 2));
+        ASSERT_NE(level->editor(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), level->editor());
+    } else {
+        ASSERT_EQ(scenes().currentScene(), 1);
+        ASSERT_TRUE(list->editable);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(6, list->height() / 2));
+        ASSERT_NE(list->editor(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), list->editor());
+    }
+    api.clearCalls();
+    QTest::keyClicks(
+        QApplication::focusWidget(), row.level ? QStringLiteral("100") : QStringLiteral("Bridge"));
+    ASSERT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+    ASSERT_TRUE(calls({ "setValue" }).empty());
+
+    // What the last save of the settings, the one at the close, found taken: the name in the
+    // scenes, the level sent to the device.
+    QString nameAtTheSave;
+    bool levelAtTheSave = false;
+    QObject::connect(window.get(), &MainWindow::settingsFileSaved, window.get(), [&] {
+        nameAtTheSave = scenes().sceneName(1);
+        levelAtTheSave = false;
+        for (const FakeMemCall& call : api.calls())
+            levelAtTheSave
+                = levelAtTheSave || (call.op == "setValue" && call.args.size() > 2 && call.args[2] == 100);
+    });
+    // The close button, at the tool area's left.
+    QWidget* close = areas().toolArea()->childAt(QPoint(10, 8));
+    ASSERT_NE(close, nullptr);
+    QTimer::singleShot(0, window.get(), [&] {
+        if (row.signal == 0)
+            QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(4, 4));
+        else
+            ::kill(::getpid(), row.signal);
+    });
+    EXPECT_EQ(execUntilQuit(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+    EXPECT_EQ(nameAtTheSave, row.level ? QStringLiteral("Verse") : QStringLiteral("Bridge"));
+    EXPECT_EQ(levelAtTheSave, row.level) << testing::PrintToString(calls({ "setValue" }));
+    window.reset();
+
+    build();
+    window->initialize(QString());
+    EXPECT_EQ(scenes().sceneName(1), row.level ? QStringLiteral("Verse") : QStringLiteral("Bridge"));
+    EXPECT_EQ(scenes().sceneName(2), QStringLiteral("Chorus"));
+    EXPECT_EQ(readFile(scene), kTwoScenes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MainWindowTypedEditTest,
+    ::testing::Values(TypedEditRow { "NameCloseButton", false, 0 },
+        TypedEditRow { "NameInterrupt", false, SIGINT }, TypedEditRow { "NameTerminate", false, SIGTERM },
+        TypedEditRow { "NameHangUp", false, SIGHUP }, TypedEditRow { "LevelCloseButton", true, 0 },
+        TypedEditRow { "LevelTerminate", true, SIGTERM }),
+    [](const ::testing::TestParamInfo<TypedEditRow>& info) { return std::string(info.param.name); });
 
 // A stop whose save fails: the box saying so is answered too (its text is on stderr), and the
 // application ends all the same, the old settings file kept.

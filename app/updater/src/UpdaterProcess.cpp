@@ -93,12 +93,11 @@ int spawnDetached(
 
 } // namespace
 
-UpdaterProcess::UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone, bool waited)
+UpdaterProcess::UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone)
     : QObject(owner)
     , pid_(pid)
     , pidFd_(openProcessFd(pid))
     , removeWhenDone_(removeWhenDone)
-    , waited_(waited)
 {
     if (pidFd_ >= 0) {
         exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
@@ -186,14 +185,16 @@ void UpdaterProcess::reap()
     stopWatchingOutput();
     // Its private copy is of no use once it has ended (unless something it started runs on).
     removeStagedPackage(removeWhenDone_);
-    auto* owner = static_cast<RunningUpdaters*>(parent());
-    owner->running_.removeOne(this);
+    // The owner learns of the end first: a receiver of finished() may open a box (the next
+    // launcher's question), whose loop runs until someone answers it, and a stop waiting for the
+    // end must hear of it there.
+    static_cast<RunningUpdaters*>(parent())->ended(this);
     // Not reaped by us (r < 0) means it is gone all the same; nothing tells how it ended.
     if (r > 0 && WIFEXITED(status))
         Q_EMIT finished(WEXITSTATUS(status), QProcess::NormalExit);
     else
         Q_EMIT finished(-1, QProcess::CrashExit);
-    owner->ended(this);
+    deleteLater();
 }
 
 RunningUpdaters& RunningUpdaters::instance()
@@ -236,7 +237,7 @@ UpdaterProcess* RunningUpdaters::launch(const QString& program, const QStringLis
             *why = QString::fromLocal8Bit(std::strerror(error));
         return nullptr;
     }
-    auto* process = new UpdaterProcess(this, pid, removeWhenDone, waited);
+    auto* process = new UpdaterProcess(this, pid, removeWhenDone);
     if (waited)
         running_.append(process);
     return process;
@@ -244,8 +245,7 @@ UpdaterProcess* RunningUpdaters::launch(const QString& program, const QStringLis
 
 void RunningUpdaters::ended(UpdaterProcess* process)
 {
-    process->deleteLater();
-    if (process->waited_ && running_.isEmpty())
+    if (running_.removeOne(process) && running_.isEmpty())
         QMetaObject::invokeMethod(
             this,
             [this] {

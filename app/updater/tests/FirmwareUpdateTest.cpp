@@ -81,6 +81,19 @@ protected:
         EXPECT_TRUE(writeFile(content + QStringLiteral("/qb318-firmware.txt"), "main V1.03\n"));
         const QString archive = temp_.file(QStringLiteral("QB318_firmware_V1.03.zip"));
         EXPECT_TRUE(makePackage(archive, content, testKeys().ecPrivate(), { QStringLiteral("01030000") }));
+        return unpacked(archive);
+    }
+    // The same with this firmware, signed as the maker signs but packed without the maker's tool,
+    // which would refuse what the device refuses.
+    std::pair<QString, updater::VerifiedPackage> unpackedPackage(const QByteArray& firmware)
+    {
+        const QString archive = temp_.file(QStringLiteral("QB318_firmware_V1.03.zip"));
+        EXPECT_TRUE(writeFirmwarePackage(
+            archive, toolFromEnvironment("QB318_FWUPDATE"), firmware, testKeys().ecPrivate()));
+        return unpacked(archive);
+    }
+    std::pair<QString, updater::VerifiedPackage> unpacked(const QString& archive)
+    {
         updater::DecompressThread thread(archive,
             updater::PackageCheck { updater::trustedKeysPath(), QStringLiteral("QB318_firmware_V1.03.zip"),
                 { QStringLiteral("01030000") } });
@@ -129,6 +142,51 @@ TEST_F(FirmwareUpdateTest, SignedUpdaterRestartsTheConnectedDevice)
     EXPECT_FALSE(runFirmwareUpdater(launcher));
     ASSERT_TRUE(device.stop(error)) << error;
     EXPECT_FALSE(runFirmwareUpdater(launcher));
+}
+
+bool pluggedIn(DevsimProcess& device)
+{
+    std::string error;
+    const auto info = device.control("info", error);
+    EXPECT_TRUE(info) << error;
+    return info && !info->empty() && info->front().rfind("plugged 1", 0) == 0;
+}
+
+// A firmware whose line the device would refuse, in a package signed as the maker's: the
+// updater refuses it before the device leaves the bus, and the update stops.
+class RefusedFirmwareTest : public FirmwareUpdateTest,
+                            public ::testing::WithParamInterface<RefusedFirmware> { };
+
+TEST_P(RefusedFirmwareTest, StopsTheUpdateWithTheDeviceOnTheBus)
+{
+    DevsimProcess device(socket_);
+    std::string error;
+    ASSERT_TRUE(device.start(error)) << error;
+    // Off the bus the flash would hold, and the device would stay away until the test ends.
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+    EXPECT_FALSE(runFirmwareUpdater(unpackedPackage(GetParam().text)));
+    EXPECT_FALSE(QFileInfo::exists(hold + QStringLiteral(".flashing"))) << "the device left the bus";
+    EXPECT_TRUE(pluggedIn(device));
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, RefusedFirmwareTest, ::testing::ValuesIn(refusedFirmware()),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What fails once the device is off the bus (here the flash cannot say it holds) stops the
+// update, and the device is back on the bus.
+TEST_F(FirmwareUpdateTest, AFailureOffTheBusPutsTheDeviceBack)
+{
+    DevsimProcess device(socket_);
+    std::string error;
+    ASSERT_TRUE(device.start(error)) << error;
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    ASSERT_TRUE(QDir().mkpath(hold + QStringLiteral(".flashing")));
+    const ScopedEnv slowFlash("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    EXPECT_FALSE(runFirmwareUpdater(unpackedPackage()));
+    EXPECT_TRUE(QFileInfo::exists(hold + QStringLiteral(".flashing.part"))) << "the device left the bus";
+    EXPECT_TRUE(pluggedIn(device));
 }
 
 // The application killed while the firmware is flashed: the updater runs on from its private

@@ -237,6 +237,19 @@ TEST(PackageCheckTest, PackagesOfTheMakersToolUnpack)
     EXPECT_EQ(thread.package().entries.size(), 3);
 }
 
+// The maker's tool packing folder into archive: its exit code (-1 when it did not end) and output.
+std::pair<int, QString> packWithTheMakersTool(const QString& archive, const QString& folder)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(toolFromEnvironment("QB318_MKPACKAGE"),
+        { QStringLiteral("--key"), testKeys().ecPrivate(), QStringLiteral("--version"),
+            QStringLiteral("01010000"), archive, folder });
+    if (!tool.waitForFinished(60000))
+        return { -1, QString() };
+    return { tool.exitCode(), QString::fromUtf8(tool.readAll()) };
+}
+
 TEST(PackageCheckTest, MakersToolRefusesAFileTheApplicationCannotUnpack)
 {
     TempFolder temp;
@@ -249,19 +262,38 @@ TEST(PackageCheckTest, MakersToolRefusesAFileTheApplicationCannotUnpack)
     ASSERT_TRUE(big.resize(qint64(1) << 31));
     big.close();
     const QString archive = temp.file(QStringLiteral("QB318_tools_V1.1.zip"));
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(toolFromEnvironment("QB318_MKPACKAGE"),
-        { QStringLiteral("--key"), testKeys().ecPrivate(), QStringLiteral("--version"),
-            QStringLiteral("01010000"), archive, folder });
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    const QString output = QString::fromUtf8(tool.readAll());
-    EXPECT_NE(tool.exitCode(), 0) << output.toStdString();
+    const auto [status, output] = packWithTheMakersTool(archive, folder);
+    EXPECT_NE(status, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral(
         "big.bin is 2147483648 bytes; the application unpacks no file of more than 2147483647 bytes")))
         << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(archive));
 }
+
+// A firmware the device would refuse is not packed: the tool names the file and the line's
+// fault, and makes no package.
+class MakersToolFirmwareTest : public ::testing::TestWithParam<RefusedFirmware> { };
+
+TEST_P(MakersToolFirmwareTest, RefusesAFirmwareTheDeviceWouldRefuse)
+{
+    TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("content"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/fwupdate.exe"), "#!/bin/sh\nexit 1\n", true));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/qb318-firmware.txt"), GetParam().text));
+    const QString archive = temp.file(kPackage);
+    const auto [status, output] = packWithTheMakersTool(archive, folder);
+    EXPECT_EQ(status, 1) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(
+        QStringLiteral("qb318-mkpackage: ") + folder + QStringLiteral("/qb318-firmware.txt: ")))
+        << output.toStdString();
+    EXPECT_TRUE(output.trimmed().endsWith(QStringLiteral("; the device would refuse it")))
+        << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, MakersToolFirmwareTest, ::testing::ValuesIn(refusedFirmware()),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ManifestRow {
     const char* name;

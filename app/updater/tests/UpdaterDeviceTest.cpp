@@ -83,6 +83,28 @@ public:
     void warn(QObject*, const QString& text) override { warnings << text; }
 };
 
+// The launchers' boxes as the program shows them, modal, but for the firmware's question, which a
+// person answered Continue before the test looks: the questions asked and each box's answer.
+class ModalPrompts : public updater::WidgetUpdatePrompts {
+public:
+    QStringList asked;
+    QList<bool> answers;
+    QStringList warnings;
+    bool askContinue(QObject* parent, const QString& text, Qt::TextFormat format) override
+    {
+        if (text == updater::FirmUpdater::confirmText())
+            return true;
+        asked << text;
+        answers << WidgetUpdatePrompts::askContinue(parent, text, format);
+        return answers.back();
+    }
+    void warn(QObject* parent, const QString& text) override
+    {
+        warnings << text;
+        WidgetUpdatePrompts::warn(parent, text);
+    }
+};
+
 // A person who reads each question of the launchers for a while before pressing Continue, in
 // the real message boxes, and looks at the screen meanwhile.
 class PatientPerson : public QObject {
@@ -344,12 +366,13 @@ protected:
         QTest::mouseClick(page.updateButton(), Qt::LeftButton, {}, QPoint(10, 5));
         return answerer;
     }
-    // Starts the firmware's update (answerer as startUpdate gives it) and waits until its flash
-    // holds: the updater's process id, or 0 with a failure when no flash began.
-    pid_t startHeldFlash(
-        updater::AboutView& page, const HeldFlash& flash, std::unique_ptr<DialogAnswerer>& answerer)
+    // Starts the update (answerer as startUpdate gives it, the tools too when withTools) and waits
+    // until its firmware's flash holds: the updater's process id, or 0 with a failure when no
+    // flash began.
+    pid_t startHeldFlash(updater::AboutView& page, const HeldFlash& flash,
+        std::unique_ptr<DialogAnswerer>& answerer, bool withTools = false)
     {
-        answerer = startUpdate(page, false);
+        answerer = startUpdate(page, withTools);
         if (!pumpUntil([&] { return flash.begun() || finishes_ > 0; }, 6 * kSlowMs) || finishes_ > 0) {
             ADD_FAILURE()
                 << "no flash began: "
@@ -388,6 +411,24 @@ protected:
         updater::AboutView* page = window_->areaManager()->aboutView();
         EXPECT_NE(page, nullptr);
         return *page;
+    }
+    // Changes a setting of the window that only a save keeps, and removes the settings file: the
+    // value a save writes.
+    int changeASettingOnlyTheSaveKeeps()
+    {
+        SetupData* setup = window_->areaManager()->setupData();
+        const int knob = setup->knobMouseControl() == 0 ? 1 : 0;
+        setup->setKnobMouseControl(knob);
+        QFile::remove(settingsFilePath());
+        return knob;
+    }
+    static void expectSaved(int knob)
+    {
+        QString why;
+        const std::optional<DevSettingsContent> saved = parseSettingsFile(readFile(settingsFilePath()), &why);
+        ASSERT_TRUE(saved) << why.toStdString();
+        ASSERT_TRUE(saved->mouseControl);
+        EXPECT_EQ(saved->mouseControl->first, knob);
     }
     static QStringList rows(const updater::AboutView& page)
     {
@@ -582,12 +623,7 @@ TEST_P(UpdaterStopSignalTest, TheBoxOpenDuringTheFlashIsAnsweredOnceItEnds)
     ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
     const StopSignals stopSignals(window_.get());
     ASSERT_TRUE(stopSignals.isInstalled());
-    // A setting that only the save at the end keeps.
-    SetupData* setup = window_->areaManager()->setupData();
-    const int knob = setup->knobMouseControl() == 0 ? 1 : 0;
-    setup->setKnobMouseControl(knob);
-    const QString settings = settingsFilePath();
-    QFile::remove(settings);
+    const int knob = changeASettingOnlyTheSaveKeeps();
     std::unique_ptr<DialogAnswerer> answerer;
     const pid_t flasher = startHeldFlash(page, flash, answerer);
     ASSERT_GT(flasher, 0);
@@ -629,11 +665,7 @@ TEST_P(UpdaterStopSignalTest, TheBoxOpenDuringTheFlashIsAnsweredOnceItEnds)
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
-    QString why;
-    const std::optional<DevSettingsContent> saved = parseSettingsFile(readFile(settings), &why);
-    ASSERT_TRUE(saved) << why.toStdString();
-    ASSERT_TRUE(saved->mouseControl);
-    EXPECT_EQ(saved->mouseControl->first, knob);
+    expectSaved(knob);
     EXPECT_EQ(askedAgain(page), QStringLiteral("V1.03"));
 }
 
@@ -641,6 +673,157 @@ INSTANTIATE_TEST_SUITE_P(Signals, UpdaterStopSignalTest,
     ::testing::Values(FlashStopRow { "Interrupt", SIGINT }, FlashStopRow { "Terminate", SIGTERM },
         FlashStopRow { "HangUp", SIGHUP }),
     [](const ::testing::TestParamInfo<FlashStopRow>& info) { return std::string(info.param.name); });
+
+// A stop signal at the end of a firmware update, in the application's own loop: during the
+// (slow) flash, or once the flash has ended and the installer's question of the tools is open.
+// The flash runs to its end and the device comes back on its new firmware; what the end of the
+// update shows is answered as Escape answers it (the installer is not started); the application
+// ends once, with status 0 and its settings written.
+struct FlashEndStopRow {
+    const char* name;
+    bool withTools;
+    bool atTheQuestion; // else during the flash
+    int signal;
+};
+
+class StopAtTheFlashsEndTest : public UpdaterDeviceTest,
+                               public ::testing::WithParamInterface<FlashEndStopRow> { };
+
+TEST_P(StopAtTheFlashsEndTest, EndsOnceAfterTheFlashWithTheSettings)
+{
+    const FlashEndStopRow& row = GetParam();
+    const HeldFlash flash(temp_);
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    const StopSignals stopSignals(window_.get());
+    ASSERT_TRUE(stopSignals.isInstalled());
+    ModalPrompts prompts;
+    updater::setUpdatePrompts(&prompts);
+    const int knob = changeASettingOnlyTheSaveKeeps();
+    int saves = 0;
+    QObject::connect(window_.get(), &MainWindow::settingsFileSaved, window_.get(), [&] { ++saves; });
+    std::unique_ptr<DialogAnswerer> answerer;
+    const pid_t flasher = startHeldFlash(page, flash, answerer, row.withTools);
+    ASSERT_GT(flasher, 0);
+
+    bool signalled = false;
+    bool released = false;
+    bool waitedForTheFlash = false;
+    if (row.atTheQuestion) {
+        ASSERT_TRUE(flash.release());
+        released = true;
+    } else {
+        signalled = true;
+        ASSERT_EQ(::kill(::getpid(), row.signal), 0);
+    }
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, window_.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!signalled && box && box->isVisible() && prompts.asked.size() == 1) {
+            signalled = true;
+            ::kill(::getpid(), row.signal);
+        } else if (!released && window_->isClosePending()) {
+            released = true;
+            waitedForTheFlash = window_->isVisible() && ::kill(flasher, 0) == 0
+                && updater::RunningUpdaters::instance().count() == 1;
+            flash.release();
+        }
+    });
+    person.start(10);
+    EXPECT_EQ(execUntilQuit(6 * kSlowMs), 0);
+    person.stop();
+
+    EXPECT_TRUE(signalled && released);
+    EXPECT_TRUE(row.atTheQuestion || waitedForTheFlash) << "the stop waited for the flash";
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(updater::RunningUpdaters::instance().count(), 0);
+    EXPECT_EQ(finishes_, 1);
+    EXPECT_EQ(saves, 1);
+    // The installer's question, answered Cancel: the installer never started.
+    ASSERT_EQ(prompts.asked.size(), row.withTools ? 1 : 0) << prompts.asked.join(u'|').toStdString();
+    if (row.withTools) {
+        EXPECT_TRUE(prompts.asked[0].startsWith(
+            QStringLiteral("This application will terminate after the QB318 Tools installer launches.")))
+            << prompts.asked[0].toStdString();
+        EXPECT_EQ(prompts.answers, QList<bool> { false });
+    }
+    EXPECT_EQ(closes_, 0);
+    EXPECT_FALSE(QFileInfo::exists(installLog_));
+    EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join(u'|').toStdString();
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+    expectSaved(knob);
+    EXPECT_EQ(askedAgain(page), QStringLiteral("V1.03"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, StopAtTheFlashsEndTest,
+    ::testing::Values(FlashEndStopRow { "ToolsTooTerminateDuringTheFlash", true, false, SIGTERM },
+        FlashEndStopRow { "ToolsTooHangUpDuringTheFlash", true, false, SIGHUP },
+        FlashEndStopRow { "ToolsTooInterruptAtTheInstallersQuestion", true, true, SIGINT },
+        FlashEndStopRow { "FirmwareOnlyTerminateDuringTheFlash", false, false, SIGTERM }),
+    [](const ::testing::TestParamInfo<FlashEndStopRow>& info) { return std::string(info.param.name); });
+
+// A firmware package signed as the maker's whose flash fails: its firmware holds a version text
+// the device refuses (longer than 7 characters), or something fails once the device is off the
+// bus. The update stops before the installer's question; the device is on the bus with the
+// firmware it had, and the window shows it again.
+struct FailedFlashRow {
+    const char* name;
+    const char* firmware;
+    bool failOffTheBus; // the flash cannot say that it holds
+};
+
+class FailedFlashTest : public UpdaterDeviceTest, public ::testing::WithParamInterface<FailedFlashRow> { };
+
+TEST_P(FailedFlashTest, TheWindowShowsTheDeviceAgain)
+{
+    const FailedFlashRow& row = GetParam();
+    // The package the list offers, packed by hand: the maker's tool refuses such a firmware.
+    const QString byHand = temp_.file(QStringLiteral("by-hand"));
+    ASSERT_TRUE(QDir().mkpath(byHand));
+    const QString archive = byHand + QStringLiteral("/QB318_firmware_V1.03.zip");
+    ASSERT_TRUE(writeFirmwarePackage(
+        archive, toolFromEnvironment("QB318_FWUPDATE"), row.firmware, testKeys().ecPrivate()));
+    ASSERT_TRUE(ftp_->writeContent("qb318/QB318_firmware_V1.03.zip", readFile(archive).toStdString()));
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    ScopedEnv slowFlash;
+    if (row.failOffTheBus) {
+        ASSERT_TRUE(QDir().mkpath(hold + QStringLiteral(".flashing")));
+        slowFlash.set("QB318_FWUPDATE_HOLD", QFile::encodeName(hold).toStdString());
+    }
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+
+    const auto answerer = startUpdate(page, true);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_EQ(prompts_.questions, QStringList { updater::FirmUpdater::confirmText() });
+    EXPECT_EQ(closes_, 0);
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo::exists(hold + QStringLiteral(".flashing.part")), row.failOffTheBus)
+        << "the device left the bus";
+    std::string error;
+    const auto info = device->control("info", error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->front().rfind("plugged 1", 0), 0u) << info->front();
+    // Asked afresh, the device answers through the window, which shows it with its old firmware.
+    page.valueLabel(1)->clear();
+    page.slotFirmwareVersionRequest();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return page.valueLabel(1)->text() == u"V1.02" && !window_->areaManager()->isMaskShown()
+                && !window_->isBusy();
+        },
+        3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, FailedFlashTest,
+    ::testing::Values(FailedFlashRow { "VersionTooLong", "main V1.03-beta\n", false },
+        FailedFlashRow { "FailureOffTheBus", "main V1.03\n", true }),
+    [](const ::testing::TestParamInfo<FailedFlashRow>& info) { return std::string(info.param.name); });
 
 // Started as `tarnQuil_QB318 2>&1 | tee log`, then Ctrl+C in that terminal: tee ends while the
 // firmware is flashed. The updater prints its progress on, into the log beside its copy, and

@@ -38,7 +38,7 @@ Q_SIGNALS:
 
 private:
     friend class RunningUpdaters;
-    UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone, bool waited);
+    UpdaterProcess(RunningUpdaters* owner, pid_t pid, const QString& removeWhenDone);
     // Leaves a running program running, unwatched, with its private copy.
     ~UpdaterProcess() override;
     void reap();
@@ -55,7 +55,6 @@ private:
     QSocketNotifier* outputNotifier_ = nullptr;
     QTimer* outputPoll_ = nullptr; // where the log cannot be watched
     QString removeWhenDone_;
-    bool waited_;
     bool ended_ = false;
 };
 
@@ -87,7 +86,9 @@ public:
     int count() const { return static_cast<int>(running_.size()); }
 
 Q_SIGNALS:
-    // The last running update program ended; posted after its finished().
+    // The last running update program ended. Posted before its finished() is emitted, so that
+    // it arrives in the loop of a box that a receiver of finished() opens (a stop waiting for
+    // the end then answers that box), else once finished() has returned.
     void allFinished();
 
 private:

@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,32 @@ bool writePackage(const QString& archive, const QString& package, const QStringL
     all.insert(all.end(), entries.begin(), entries.end());
     all.insert(all.end(), planted.begin(), planted.end());
     return writeZip(archive, all);
+}
+
+bool writeFirmwarePackage(
+    const QString& archive, const QString& updater, const QByteArray& firmware, const QString& privateKey)
+{
+    const QByteArray program = readFile(updater);
+    if (program.isEmpty())
+        return false;
+    return writePackage(archive, QFileInfo(archive).fileName(), { QStringLiteral("01030000") },
+        { unixFile("fwupdate.exe", program, 0755, true), unixFile("qb318-firmware.txt", firmware) },
+        privateKey);
+}
+
+const std::vector<RefusedFirmware>& refusedFirmware()
+{
+    static const std::vector<RefusedFirmware> rows = {
+        { "VersionOfEightCharacters", "main V1.03.10\n" },
+        { "VersionWithAControlCharacter", "main V1.0\x01\n" },
+        { "VersionWithDelete", "main V1.0\x7f\n" },
+        { "VersionNotAscii", "main V1.0\xe9\n" },
+        { "UnknownPart", "core V1.03\n" },
+        { "VersionInTwoWords", "main V1 03\n" },
+        // A good line first: nothing of the firmware is written unless all of it is taken.
+        { "SecondLineRefused", "boot V1.01\nmain V1.03-beta\n" },
+    };
+    return rows;
 }
 
 bool makePackage(

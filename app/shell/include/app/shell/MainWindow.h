@@ -76,7 +76,8 @@ public:
     // update program the application started runs, it waits for that to end; then every menu
     // and box open is answered as Escape answers it (No, Cancel or its only button; a dialog is
     // rejected), and the window closes once all of them have returned to the application's loop
-    // (QApplication::exec, the first). Asked again meanwhile, it changes nothing.
+    // (QApplication::exec, the first), an edit in place (a scene name being typed) taken first
+    // as the close button's press takes it. Asked again meanwhile, it changes nothing.
     void stopAfterUpdates();
     // A stop waits for the update programs to end.
     bool isClosePending() const { return closePending_; }
