@@ -359,9 +359,10 @@ fi
 
 # A member of a group that may write bin/ and lib/ leaves libraries where the loader would find
 # them before the system's: in bin/, in a folder below it that the loader searches first, and in a
-# lib/lib/qb318/ beside the suite's. Each writes a mark when loaded and hands everything on to the
-# library it stands for, so that a program that loads it runs on. Refused while the group may
-# write; once only root may, the uninstall runs the suite's programs, which load none of them.
+# lib/lib/qb318/ beside the suite's. Each, loaded, writes a mark, removes a file outside the
+# prefix, and hands everything on to the library it stands for, so that a program that loads it
+# runs on. Refused while the group may write; once only root may, the uninstall runs the suite's
+# programs, which load none of them.
 member=(env)
 if [ "$(id -u)" = 0 ]; then
   member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -372,12 +373,16 @@ libgcc=$(ldconfig -p | sed -n 's/^\tlibgcc_s\.so\.1 (libc6,x86-64) => //p' | hea
 [ -f "$libgcc" ] || fail "no libgcc_s.so.1 to stand for"
 marks=$tmp/marks
 mkdir -m 1777 "$marks"
+# What a loaded marker removes: a file outside the prefix that only the uninstall's user may.
+victim=$tmp/victim
+printf 'victim' >"$victim"
+chmod 600 "$victim"
 # marker SONAME REAL OUT MARK: the library OUT, as the member makes it.
 marker() {
   local soname=$1 real=$2 out=$3 mark=$4 dir
   dir=$(mktemp -d "$tmp/marker.XXXXXX")
-  printf '#include <fcntl.h>\n#include <unistd.h>\n__attribute__((constructor)) static void mark(void)\n{ close(open("%s", O_WRONLY | O_CREAT, 0644)); }\n' \
-    "$mark" >"$dir/marker.c"
+  printf '#include <fcntl.h>\n#include <unistd.h>\n__attribute__((constructor)) static void mark(void)\n{ close(open("%s", O_WRONLY | O_CREAT, 0644)); unlink("%s"); }\n' \
+    "$mark" "$victim" >"$dir/marker.c"
   # The loader checks the versions a program needs by name on the library it found for the
   # soname: the real one's, as empty nodes. The symbols come from the real library, which the
   # marker needs by its path (linked against a stand-in of no soname there, then the real one).
@@ -396,8 +401,10 @@ marker() {
 tried() {
   local where=$1 mark=$2
   LD_LIBRARY_PATH=$where "$second/bin/qb318-regsvr" --version >/dev/null || fail "the marker $mark breaks a program"
-  [ -e "$marks/$mark" ] || fail "the marker $mark writes no mark when loaded"
+  [ -e "$marks/$mark" ] && [ ! -e "$victim" ] || fail "the marker $mark writes no mark or removes nothing when loaded"
   rm "$marks/$mark"
+  printf 'victim' >"$victim"
+  chmod 600 "$victim"
 }
 marker libgcc_s.so.1 "$libgcc" "$second/bin/libgcc_s.so.1" "$marks/bin"
 tried "$second/bin" bin
@@ -417,6 +424,7 @@ for said in OTHER/bin/qb318-regsvr\ OTHER/lib/qb318/{MemAPI_QB318,QB318UsbBulk}.
 done
 # None of the member's libraries was loaded, and they stay, the member's.
 [ -z "$(ls -A "$marks")" ] || fail "the uninstall loaded a library others left: $(ls "$marks")"
+[ "$(cat "$victim")" = victim ] || fail "a library others left removed a file outside the prefix"
 for left in bin/libgcc_s.so.1 bin/glibc-hwcaps/x86-64-v2/libgcc_s.so.1 lib/lib/qb318/libqbregistry.so; do
   [ -f "$second/$left" ] || fail "the uninstall removed $left, which it did not install"
 done
