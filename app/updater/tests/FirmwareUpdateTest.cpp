@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string_view>
 
 #include <sys/wait.h>
@@ -188,6 +189,39 @@ TEST_F(FirmwareUpdateTest, AFailureOffTheBusPutsTheDeviceBack)
     EXPECT_TRUE(QFileInfo::exists(hold + QStringLiteral(".flashing.part"))) << "the device left the bus";
     EXPECT_TRUE(pluggedIn(device));
 }
+
+// A stop signal while the device is off the bus, from whoever may send one (a shutdown, a closed
+// terminal, Ctrl+C): the device is back on the bus, and the updater ends by that signal.
+class StoppedFlashTest : public FirmwareUpdateTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(StoppedFlashTest, PutsTheDeviceBackAndEndsByTheSignal)
+{
+    DevsimProcess device(socket_);
+    std::string error;
+    ASSERT_TRUE(device.start(error)) << error;
+    const QString folder = temp_.file(QStringLiteral("package"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/qb318-firmware.txt"), "main V1.03\n"));
+    const QString hold = temp_.file(QStringLiteral("flash-hold"));
+    const QString flashing = hold + QStringLiteral(".flashing");
+    const auto release = qScopeGuard([&] { writeFile(hold, {}); });
+
+    ChildProcess updater;
+    updater.setWorkingDirectory(QFile::encodeName(folder).toStdString());
+    ASSERT_TRUE(updater.start(toolFromEnvironment("QB318_FWUPDATE").toStdString(), { "-r" },
+        { "QB318_FWUPDATE_HOLD=" + QFile::encodeName(hold).toStdString() }, error))
+        << error;
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(flashing) || updater.waitExit(0) != -1; }, 60000));
+    ASSERT_TRUE(QFileInfo::exists(flashing)) << "the updater ended before the flash";
+    ASSERT_FALSE(pluggedIn(device));
+
+    const int status = updater.stop(GetParam(), 60000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_TRUE(pluggedIn(device));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedFlashTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // The application killed while the firmware is flashed: the updater runs on from its private
 // copy, which the application's next start leaves alone while the updater runs and removes once
