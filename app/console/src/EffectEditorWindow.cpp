@@ -808,8 +808,8 @@ QString EffectEditorWindow::droppedPresetPath(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    QString path = data->urls().first().toLocalFile();
-    if (path.isEmpty() || !QFileInfo::exists(path) || !path.toLower().endsWith(kPresetSuffix))
+    QString path = localFileName(data->urls().first());
+    if (path.isEmpty() || !fileExists(path) || !path.toLower().endsWith(kPresetSuffix))
         return {};
     return path;
 }

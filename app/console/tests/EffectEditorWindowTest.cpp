@@ -6,10 +6,12 @@
 #include "app/console/MenuBox.h"
 #include "app/core/FileDialogs.h"
 #include "app/core/MySettings.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "app/resources/AppResources.h"
 #include "app/testsupport/QtPrinters.h"
+#include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "chstrip/testsupport/StripStateForms.h"
@@ -427,6 +429,15 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     static_cast<QObject*>(w)->event(&drop);
     EXPECT_EQ(deviceValue(29, 2), 11);
     EXPECT_EQ(w->presetList()->currentText(), QStringLiteral("Copy"));
+
+    // A name that is no UTF-8, as a file manager sends it (its bytes percent-encoded): that file.
+    const QByteArray latin1 = QFile::encodeName(folder) + "/Copy\xe8.vstpreset";
+    ASSERT_TRUE(qb::test::writeFileBytes(
+        decodeFileName(latin1), qb::test::readFileBytes(folder + QStringLiteral("/Warm.vstpreset"))));
+    QMimeData bytes;
+    bytes.setData(QStringLiteral("text/uri-list"), "file://" + latin1.toPercentEncoding("/") + "\r\n");
+    EXPECT_EQ(encodeFileName(EffectEditorWindow::droppedPresetPath(&bytes)), latin1);
+    ASSERT_EQ(::unlink(latin1.constData()), 0);
 
     // A second window of the same kind lists the working folder's presets of its class only.
     writePreset("QB318FxHall", mem_, folder + QStringLiteral("/Reverb.vstpreset"));

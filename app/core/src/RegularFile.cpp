@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QUrl>
 
 #include <cerrno>
 #include <climits>
@@ -46,6 +47,16 @@ QString decodeFileName(const QByteArray& bytes)
 QByteArray encodeFileName(const QString& name)
 {
     return QByteArray::fromStdString(qb::text::fileNameToBytes(name.toStdU16String()));
+}
+
+QString localFileName(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // Another host's file is named as toLocalFile names it; its bytes are no concern here.
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 QString shownFileName(const QString& name)

@@ -370,7 +370,7 @@ QString AreaManager::sceneFileFromDrop(const QDropEvent* event) const
     const QMimeData* data = event ? event->mimeData() : nullptr;
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QString path = data->urls().constFirst().toLocalFile();
+    const QString path = localFileName(data->urls().constFirst());
     return isSceneFile(path) ? path : QString();
 }
 

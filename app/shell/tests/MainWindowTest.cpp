@@ -10,6 +10,7 @@
 #include "app/console/TextSliderController.h"
 #include "app/core/AppEvents.h"
 #include "app/core/MyMessageBox.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneFileFormat.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
@@ -368,6 +369,40 @@ TEST_F(MainWindowTest, DropOnTheMixerAsksToSaveChangesAndOnTheSetupPageDoesNot)
     drop(areas().setupView());
     EXPECT_EQ(boxes.shown().size(), 1u) << "no question";
     EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse"));
+}
+
+// A file manager names a dropped file by its bytes, percent-encoded: a name that is no UTF-8 is
+// read from the file it names, not from the look-alike beside it, and Save goes there too.
+TEST_F(MainWindowTest, ADroppedFileIsTheOneItsBytesName)
+{
+    build();
+    const QByteArray folder = QByteArray::fromStdString(dir.path());
+    const QByteArray dropped = folder + "/Sc\xe8ne.QB318";
+    const QByteArray lookAlike = folder + "/Sc\xef\xbf\xbdne.QB318";
+    ASSERT_TRUE(writeFileBytes(decodeFileName(dropped), kTwoScenes));
+    ASSERT_TRUE(writeFileBytes(decodeFileName(lookAlike), sceneFileOf(sceneElement(1, "Look-alike"))));
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), "file://" + dropped.toPercentEncoding("/") + "\r\n");
+
+    // On the mixer page and on the setup page.
+    for (const int view : { 0, 1 }) {
+        areas().setupData()->setViewType(view);
+        QWidget* target = view == 0 ? static_cast<QWidget*>(&areas()) : areas().setupView();
+        ASSERT_TRUE(target);
+        scenes().setSceneName(1, QStringLiteral("Renamed"));
+        QDragEnterEvent enter(QPoint(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << view;
+        QDropEvent drop(QPointF(10, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse")) << view;
+        EXPECT_EQ(encodeFileName(scenes().lastFilePath()), dropped) << view;
+    }
+    ASSERT_TRUE(scenes().storeScene(5, QStringLiteral("Dropped")));
+    ASSERT_TRUE(scenes().saveSceneFile(nullptr, scenes().lastFilePath()));
+    EXPECT_TRUE(readFileBytes(decodeFileName(dropped)).contains("Dropped"));
+    EXPECT_EQ(readFileBytes(decodeFileName(lookAlike)), sceneFileOf(sceneElement(1, "Look-alike")));
 }
 
 TEST_F(MainWindowTest, SwitchingPagesDeletesThePageAndBuildsANewOne)

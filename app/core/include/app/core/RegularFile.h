@@ -9,6 +9,7 @@
 #include <QString>
 
 class QFile;
+class QUrl;
 
 namespace qb::app {
 
@@ -23,6 +24,11 @@ bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 // every other name, what QFile::decodeName and QFile::encodeName give. [any-thread]
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
+
+// The local file a file: URL names (a dropped file's), by the bytes its percent-encoding holds:
+// QUrl::toLocalFile reads them as UTF-8 and puts U+FFFD for the rest. Empty for any other URL.
+// [any-thread]
+QString localFileName(const QUrl& url);
 
 // A name as the system's tools and Qt's file dialogs show it: U+FFFD for each byte that is no
 // UTF-8. Two names may show alike; what is shown never names a file. [any-thread]
