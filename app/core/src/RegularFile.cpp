@@ -54,9 +54,14 @@ QString localFileName(const QUrl& url)
     if (!url.isLocalFile())
         return {};
     // Another host's file is named as toLocalFile names it; its bytes are no concern here.
-    if (!url.host().isEmpty())
+    // "localhost" is this machine, as an empty host is.
+    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return url.toLocalFile();
-    return decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // No file's name holds a NUL; the system would read the name only up to it, another file's.
+    if (bytes.contains('\0'))
+        return {};
+    return decodeFileName(bytes);
 }
 
 QString shownFileName(const QString& name)

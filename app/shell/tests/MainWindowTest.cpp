@@ -381,11 +381,11 @@ TEST_F(MainWindowTest, ADroppedFileIsTheOneItsBytesName)
     const QByteArray lookAlike = folder + "/Sc\xef\xbf\xbdne.QB318";
     ASSERT_TRUE(writeFileBytes(decodeFileName(dropped), kTwoScenes));
     ASSERT_TRUE(writeFileBytes(decodeFileName(lookAlike), sceneFileOf(sceneElement(1, "Look-alike"))));
-    QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), "file://" + dropped.toPercentEncoding("/") + "\r\n");
-
-    // On the mixer page and on the setup page.
-    for (const int view : { 0, 1 }) {
+    // On the mixer page and on the setup page; the host left out, or named as this machine.
+    for (const auto& [view, host] : { std::pair { 0, "" }, std::pair { 1, "localhost" } }) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"),
+            "file://" + QByteArray(host) + dropped.toPercentEncoding("/") + "\r\n");
         areas().setupData()->setViewType(view);
         QWidget* target = view == 0 ? static_cast<QWidget*>(&areas()) : areas().setupView();
         ASSERT_TRUE(target);
@@ -398,6 +398,15 @@ TEST_F(MainWindowTest, ADroppedFileIsTheOneItsBytesName)
         QApplication::sendEvent(target, &drop);
         EXPECT_EQ(scenes().sceneName(1), QStringLiteral("Verse")) << view;
         EXPECT_EQ(encodeFileName(scenes().lastFilePath()), dropped) << view;
+
+        // A NUL names no file: the system would read the name up to it, the file above.
+        QMimeData nul;
+        nul.setData(QStringLiteral("text/uri-list"),
+            "file://" + dropped.toPercentEncoding("/") + "%00/other.QB318\r\n");
+        QDragEnterEvent refused(QPoint(10, 40), Qt::CopyAction, &nul, Qt::LeftButton, Qt::NoModifier);
+        refused.ignore();
+        QApplication::sendEvent(target, &refused);
+        EXPECT_FALSE(refused.isAccepted()) << view;
     }
     ASSERT_TRUE(scenes().storeScene(5, QStringLiteral("Dropped")));
     ASSERT_TRUE(scenes().saveSceneFile(nullptr, scenes().lastFilePath()));

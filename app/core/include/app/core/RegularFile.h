@@ -26,7 +26,8 @@ QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
 
 // The local file a file: URL names (a dropped file's), by the bytes its percent-encoding holds:
-// QUrl::toLocalFile reads them as UTF-8 and puts U+FFFD for the rest. Empty for any other URL.
+// QUrl::toLocalFile reads them as UTF-8 and puts U+FFFD for the rest. Empty for any other URL,
+// and for one whose bytes hold a NUL.
 // [any-thread]
 QString localFileName(const QUrl& url);
 
