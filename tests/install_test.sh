@@ -87,9 +87,11 @@ closed=$(find "$tmp/private" \( -type d ! -perm 755 \) -o \( -type f ! -perm -44
 [ -z "$closed" ] || fail "under umask 077 the install made what others cannot read: $closed"
 rm -rf "$tmp/private"
 
-# Moved after installing: nothing may depend on where it was put.
-mv "$tmp/some" "$tmp/moved"
-prefix=$tmp/moved/prefix
+# Moved after installing: nothing may depend on where it was put, not even in a name of kana and
+# the euro sign, which the uninstall names as it is.
+moved=$tmp/$'moved-\xe3\x83\xa6\xe3\x83\xbc\xe3\x82\xb6\xe3\x83\xbc\xe2\x82\xac'
+mv "$tmp/some" "$moved"
+prefix=$moved/prefix
 record=$prefix/share/qb318/installed-files.txt
 
 for program in tarnQuil_QB318 qb318-devsim qb318-regsvr qb318-record-versions qb318-memapi-demo qb318-uninstall; do
@@ -194,6 +196,16 @@ if [ "$(id -u)" = 0 ]; then
   refused "$prefix" "a record of another user" "refused: $record belongs to"
   chown 0 "$record"
 fi
+# So is a record's folder that others may write, or that is another user's: they could put any
+# record there.
+chmod g+w "$prefix/share/qb318"
+refused "$prefix" "a record's folder others may write" "refused: $prefix/share/qb318 may be written by others"
+chmod g-w "$prefix/share/qb318"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$prefix/share/qb318"
+  refused "$prefix" "a record's folder of another user" "refused: $prefix/share/qb318 belongs to"
+  chown 0 "$prefix/share/qb318"
+fi
 
 # Lines that reach outside the prefix once a NUL ends their names: named and left alone. A line
 # that holds the 8-bit control-sequence byte 0x9B is shown escaped: no byte of the record's acts on
@@ -221,7 +233,7 @@ for line in 'share/..\x00x/..\x00y/beside/victim' 'share/..\x00x/..\x00y/beside-
     || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the line $line"; }
 done
 ! LC_ALL=C grep -q $'\x9b' "$tmp/uninstall.log" || fail "the uninstall wrote the byte 0x9B as it stands"
-[ "$(cat "$tmp/moved/beside/victim")" = victim ] && [ -d "$tmp/moved/beside-empty" ] \
+[ "$(cat "$moved/beside/victim")" = victim ] && [ -d "$moved/beside-empty" ] \
   || fail "a line of the record holding a NUL removed what lies beside the prefix"
 # The second install's registrations and versions stay, and the uninstall says whose they are.
 for module in MemAPI_QB318.so QB318UsbBulk.so; do
@@ -249,7 +261,7 @@ diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
   || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
 rm "$prefix/share/qb318/notes.txt"
 rmdir "$prefix/share/qb318"
-diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
+diff <(echo "$others") <(listing "$moved") >&2 || fail "the prefix is not as it was before the install"
 
 # The second install's classes and versions are its own: what its uninstall runs and loads must
 # be root's alone, or nothing is run. A program of another user in a folder others may write
@@ -315,11 +327,31 @@ if [ "$(id -u)" = 0 ]; then
   [ ! -e "$tmp/nobody-store" ] || fail "another user's uninstall of root's prefix wrote its registry store"
 fi
 
-# A program it runs that is missing: without it the classes or versions would stay, naming a prefix
-# that is gone. Nothing is done.
+# A program it runs that is missing, or a server module, through which its class is unregistered:
+# without it the classes or versions would stay, naming a prefix that is gone. Nothing is done,
+# and the run names how a second one finishes.
 mv "$second/bin/qb318-regsvr" "$tmp/regsvr"
 refused "$second" "a missing program" "refused: $second/bin/qb318-regsvr is missing"
 mv "$tmp/regsvr" "$second/bin/qb318-regsvr"
+mv "$second/lib/qb318/MemAPI_QB318.so" "$tmp/memapi"
+refused "$second" "a missing server module" "refused: $second/lib/qb318/MemAPI_QB318.so is missing"
+for said in "cmake --install BUILD --prefix $second" "$second/bin/qb318-uninstall"; do
+  grep -qxF "  $said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not name $said"; }
+done
+mv "$tmp/memapi" "$second/lib/qb318/MemAPI_QB318.so"
+
+# A name another user chose in lib/qb318 that holds a line break is named on one line, escaped: it
+# cannot add a line of its own to what root is told.
+said='qb318-uninstall: removed the suite; nothing was refused'
+printf 'x' >"$second/lib/qb318/x"$'\n'"$said"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$second/lib/qb318/x"$'\n'"$said"
+else
+  chmod g+w "$second/lib/qb318/x"$'\n'"$said"
+fi
+refused "$second" "a name holding a line break" "refused: $second/lib/qb318/x\x0A$said"
+! grep -qxF "$said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "a line break in a name made a line of its own"; }
+rm "$second/lib/qb318/x"$'\n'"$said"
 
 # An append-only folder and an immutable file cannot be changed whatever the folders' modes say:
 # found before anything is unregistered or forgotten (only root may set either).
