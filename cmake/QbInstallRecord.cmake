@@ -7,6 +7,7 @@
 # each folder the install made, with a trailing "/". A folder that was there before, another
 # program's in a shared prefix, is not the suite's. qb318-uninstall (bin/) reads it, and trusts
 # it only while nobody but its owner may write it: the install writes it so, whatever the umask.
+# qb318-install-record (tools/uninstall, built with what is installed) reads and writes it.
 
 set(QB_INSTALL_RECORD ${QB_INSTALL_DATADIR}/installed-files.txt)
 set(QB_INSTALL_FOLDERS_FILE ${CMAKE_BINARY_DIR}/qb_install_folders.txt)
@@ -14,6 +15,7 @@ install(CODE "
   set(QB_RECORD_STEP begin)
   set(QB_RECORD \"${QB_INSTALL_RECORD}\")
   set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+  set(QB_RECORD_TOOL \"$<TARGET_FILE:qb318-install-record>\")
   include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
 # The servers the uninstaller (tools/uninstall) unregisters, the folders the install may make, and
 # the rule that writes the record (the last install rule: called after every layer).
@@ -49,5 +51,8 @@ function(qb_install_record_finish)
     set(QB_RECORD_STEP end)
     set(QB_RECORD \"${QB_INSTALL_RECORD}\")
     set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+    set(QB_RECORD_TOOL \"$<TARGET_FILE:qb318-install-record>\")
     include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
+  # What the main job builds to install has the tool too.
+  set_property(GLOBAL APPEND PROPERTY QB_INSTALL_TOOLS qb318-install-record)
 endfunction()

@@ -2,25 +2,37 @@
 # its last (end), in the scope of cmake_install.cmake: the two share the QB_RECORD_* variables.
 #   QB_RECORD        the record, relative to the prefix
 #   QB_FOLDERS_FILE  the folders the install may make (its destinations and those above them)
+#   QB_RECORD_TOOL   qb318-install-record, which reads and writes the record in the prefix: others
+#                    may write share/ there, and a script can neither open a file without
+#                    following a link nor keep a folder it checked from being swapped.
 cmake_policy(VERSION 3.25)
 get_filename_component(qb_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(qb_root "$ENV{DESTDIR}${qb_prefix}")
 file(STRINGS "${QB_FOLDERS_FILE}" qb_candidates)
+if(NOT EXISTS "${QB_RECORD_TOOL}")
+  message(FATAL_ERROR "${QB_RECORD_TOOL} is not built: build qb_installables (or all), then install again")
+endif()
 
 if(QB_RECORD_STEP STREQUAL "begin")
-  # What an earlier install of the suite here recorded stays the suite's.
+  # What an earlier install of the suite here recorded stays the suite's: a record that is the
+  # installing user's alone, in a folder nobody else may write. The tool says why it ignores any
+  # other, and stops the install, before anything is installed, at a record's folder that is a
+  # link, another user's, or one others may write.
+  execute_process(COMMAND "${QB_RECORD_TOOL}" read "${qb_root}" "${QB_RECORD}"
+    OUTPUT_VARIABLE qb_earlier RESULT_VARIABLE qb_status)
+  if(NOT qb_status EQUAL 0)
+    message(FATAL_ERROR "The install stopped before it installed anything (why is said above).")
+  endif()
   set(QB_RECORD_EARLIER_FILES "")
   set(QB_RECORD_EARLIER_FOLDERS "")
-  if(EXISTS "${qb_root}/${QB_RECORD}")
-    file(STRINGS "${qb_root}/${QB_RECORD}" qb_lines)
-    foreach(qb_line IN LISTS qb_lines)
-      if(qb_line MATCHES "^(.*)/$")
-        list(APPEND QB_RECORD_EARLIER_FOLDERS "${CMAKE_MATCH_1}")
-      else()
-        list(APPEND QB_RECORD_EARLIER_FILES "${qb_line}")
-      endif()
-    endforeach()
-  endif()
+  string(REPLACE "\n" ";" qb_lines "${qb_earlier}")
+  foreach(qb_line IN LISTS qb_lines)
+    if(qb_line MATCHES "^(.*)/$")
+      list(APPEND QB_RECORD_EARLIER_FOLDERS "${CMAKE_MATCH_1}")
+    elseif(NOT qb_line STREQUAL "")
+      list(APPEND QB_RECORD_EARLIER_FILES "${qb_line}")
+    endif()
+  endforeach()
   # The prefix and the folders above it that the install is to make.
   set(QB_RECORD_MADE_ABOVE "")
   set(qb_dir "${qb_root}")
@@ -92,25 +104,25 @@ foreach(qb_rel IN LISTS qb_files)
 endforeach()
 list(REMOVE_DUPLICATES qb_folders)
 # mkdir gave the folders the install made its folder permissions less the umask (0700 under umask
-# 077, and nobody else could start the suite): they get them whole. A link is no folder of the
-# suite's.
-# So does the prefix, and a folder above it, that the install made.
-set(qb_made "${QB_RECORD_MADE_ABOVE}")
+# 077, and nobody else could start the suite): the tool gives them rwxr-xr-x whole, and so the
+# prefix, and a folder above it, that the install made; it follows no link to any (a link is no
+# folder of the suite's). Then it writes the record (rw-r--r--) as a new file and renames it into
+# place, in a folder of the installing user's that nobody else may write, or stops.
+set(qb_args "")
+foreach(qb_dir IN LISTS QB_RECORD_MADE_ABOVE)
+  list(APPEND qb_args --made "${qb_dir}")
+endforeach()
 foreach(qb_dir IN LISTS qb_folders)
   string(REGEX REPLACE "/$" "" qb_dir "${qb_dir}")
-  list(APPEND qb_made "${qb_root}/${qb_dir}")
+  list(APPEND qb_args --folder "${qb_dir}")
 endforeach()
-foreach(qb_dir IN LISTS qb_made)
-  if(IS_DIRECTORY "${qb_dir}" AND NOT IS_SYMLINK "${qb_dir}")
-    file(CHMOD "${qb_dir}" PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endif()
-endforeach()
-
 set(qb_lines ${qb_files} ${qb_folders})
 list(SORT qb_lines)
-string(REPLACE ";" "\n" qb_text "${qb_lines}")
 message(STATUS "Installing: ${qb_root}/${QB_RECORD}")
-file(WRITE "${qb_root}/${QB_RECORD}" "${qb_text}\n")
-file(CHMOD "${qb_root}/${QB_RECORD}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+execute_process(COMMAND "${QB_RECORD_TOOL}" write "${qb_root}" "${QB_RECORD}" ${qb_args} -- ${qb_lines}
+  RESULT_VARIABLE qb_status)
+if(NOT qb_status EQUAL 0)
+  message(FATAL_ERROR "The install's record was not written (why is said above): the uninstall would "
+    "not know what this install wrote. Deal with that, then install again.")
+endif()
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${qb_prefix}/${QB_RECORD}")

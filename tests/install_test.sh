@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The install as a person uses it: installed into a prefix another program already uses (twice,
-# as an update in place does), then moved: it runs from wherever it lies (programs find their
+# as an update in place does); root's install where a group may write share/ takes no record, link
+# or FIFO that a member left, and goes through no link in place of share/qb318; then moved (into a
+# folder named in kana and the euro sign): it runs from wherever it lies (programs find their
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
 # finds the program and the icon wherever they are, and the application finds its manual beside
 # itself and its effect editors in bin/fx. Then the README's install steps in a private registry
-# store, for it and for a second install registered after it, and its uninstall: a record that
-# others may write, a program it would run or a module it would load that others may have
-# written, and a folder it cannot change are refused before anything changes; a folder of the
-# suite's replaced by a link is not followed, nor a line of the record that holds a NUL; the
-# second install keeps its registrations and the versions it recorded; the install that
-# registered last says how the others register and record again; and once both are uninstalled
-# nothing of the suite is left, in the prefixes or the store, and nothing else there is touched.
+# store, for it and for a second install registered after it, and its uninstall: a record or its
+# folder that others may write, a program it would run or a module it would load that others may
+# have written or that is missing, and a folder it cannot change are refused before anything
+# changes; a folder of the suite's replaced by a link is not followed, nor a line of the record
+# that holds a NUL; names are said as they are, a line break in one escaped; the second install
+# keeps its registrations and the versions it recorded; the install that registered last says
+# how the others register and record again; and once both are uninstalled nothing of the suite
+# is left, in the prefixes or the store, and nothing else there is touched.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
@@ -87,9 +90,83 @@ closed=$(find "$tmp/private" \( -type d ! -perm 755 \) -o \( -type f ! -perm -44
 [ -z "$closed" ] || fail "under umask 077 the install made what others cannot read: $closed"
 rm -rf "$tmp/private"
 
-# Moved after installing: nothing may depend on where it was put.
-mv "$tmp/some" "$tmp/moved"
-prefix=$tmp/moved/prefix
+# Root's install into a prefix whose share/ a group may write, as a shared prefix's may be: a member
+# of the group may leave anything at the record's path, or put a folder or a link of theirs in
+# place of share/qb318 (renaming root's away). Whatever they leave there, root's install writes
+# through no link, reads no FIFO and takes no record of theirs: in a share/qb318 of theirs it
+# stops before it installs anything; one left in root's own share/qb318 is ignored and replaced.
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$tmp"
+  member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  shared=$tmp/shared
+  mkdir -m 700 "$tmp/root-only"
+  printf 'root only' >"$tmp/root-only/file"
+  chmod 600 "$tmp/root-only/file"
+  root_only=$(listing "$tmp/root-only")
+  # A fresh prefix with another program's files in folders only root may write.
+  shared_prefix() {
+    rm -rf "$shared"
+    mkdir -p "$shared/share" "$shared/bin" "$shared/lib/other"
+    printf 'tool' >"$shared/bin/other-tool"
+    printf 'library' >"$shared/lib/other/libimportant.so"
+    chgrp 65534 "$shared/share"
+    chmod 775 "$shared/share"
+  }
+  # install_shared CASE: root's install; a hang fails the test rather than blocking it.
+  install_shared() {
+    status=0
+    timeout 120 "$cmake" --install "$build" --prefix "$shared" >"$tmp/install.log" 2>&1 || status=$?
+    [ "$status" != 124 ] || { cat "$tmp/install.log"; fail "the install hung with $1"; }
+  }
+  for left in link record fifo; do
+    shared_prefix
+    "${member[@]}" mkdir "$shared/share/qb318"
+    entry=$shared/share/qb318/installed-files.txt
+    case $left in
+      link) "${member[@]}" ln -s "$tmp/root-only/file" "$entry" ;;
+      record) "${member[@]}" sh -c 'printf "bin/other-tool\nlib/other/libimportant.so\n" >"$1"' sh "$entry" ;;
+      fifo) "${member[@]}" mkfifo "$entry" ;;
+    esac
+    install_shared "a $left of the member's in a share/qb318 of theirs"
+    [ "$status" -ne 0 ] || { cat "$tmp/install.log"; fail "root's install took a share/qb318 of the member's ($left)"; }
+    grep -qF "stopped: $shared/share/qb318 belongs to nobody" "$tmp/install.log" \
+      || { cat "$tmp/install.log"; fail "root's install did not name the member's share/qb318 ($left)"; }
+    [ ! -e "$shared/bin/qb318-uninstall" ] || fail "root's install installed into a prefix it stopped at ($left)"
+    # The folder made root's, the member's entry in it stays: ignored, said so, and replaced.
+    chown root:root "$shared/share/qb318"
+    chmod 755 "$shared/share/qb318"
+    install_shared "a $left of the member's in root's share/qb318"
+    [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with a $left of the member's in its share/qb318"; }
+    grep -qF "ignored the earlier record $entry" "$tmp/install.log" \
+      || { cat "$tmp/install.log"; fail "root's install did not say it ignored the member's $left"; }
+    [ -f "$entry" ] && [ ! -L "$entry" ] && [ "$(stat -c '%u %a' "$entry")" = "0 644" ] \
+      || fail "root's record is no file of root's in place of the member's $left: $(ls -l "$entry")"
+    for other in bin/other-tool lib/other/libimportant.so; do
+      ! grep -qxF "$other" "$entry" || fail "root's record took $other from the member's $left"
+    done
+    diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through the member's $left"
+  done
+  # share/qb318 renamed away by the member and a link in its place: nothing is written through it.
+  mv "$shared/share/qb318" "$shared/share/qb318.root"
+  "${member[@]}" ln -s "$tmp/root-only" "$shared/share/qb318"
+  before=$(find "$shared" -printf '%p %y %m %s\n' | sort)
+  install_shared "a link in place of share/qb318"
+  [ "$status" -ne 0 ] || { cat "$tmp/install.log"; fail "root's install went through a link in place of share/qb318"; }
+  grep -qF "stopped: $shared/share/qb318 is a link to $tmp/root-only" "$tmp/install.log" \
+    || { cat "$tmp/install.log"; fail "root's install did not name the link in place of share/qb318"; }
+  diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through a link in place of share/qb318"
+  diff <(echo "$before") <(find "$shared" -printf '%p %y %m %s\n' | sort) >&2 \
+    || fail "root's install changed the prefix it stopped at"
+  rm -rf "$shared"
+else
+  echo "install_layout: not root: the cases of a member of a group that may write share/ were not run" >&2
+fi
+
+# Moved after installing: nothing may depend on where it was put, not even in a name of kana and
+# the euro sign, which the uninstall names as it is.
+moved=$tmp/$'moved-\xe3\x83\xa6\xe3\x83\xbc\xe3\x82\xb6\xe3\x83\xbc\xe2\x82\xac'
+mv "$tmp/some" "$moved"
+prefix=$moved/prefix
 record=$prefix/share/qb318/installed-files.txt
 
 for program in tarnQuil_QB318 qb318-devsim qb318-regsvr qb318-record-versions qb318-memapi-demo qb318-uninstall; do
@@ -194,6 +271,16 @@ if [ "$(id -u)" = 0 ]; then
   refused "$prefix" "a record of another user" "refused: $record belongs to"
   chown 0 "$record"
 fi
+# So is a record's folder that others may write, or that is another user's: they could put any
+# record there.
+chmod g+w "$prefix/share/qb318"
+refused "$prefix" "a record's folder others may write" "refused: $prefix/share/qb318 may be written by others"
+chmod g-w "$prefix/share/qb318"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$prefix/share/qb318"
+  refused "$prefix" "a record's folder of another user" "refused: $prefix/share/qb318 belongs to"
+  chown 0 "$prefix/share/qb318"
+fi
 
 # Lines that reach outside the prefix once a NUL ends their names: named and left alone. A line
 # that holds the 8-bit control-sequence byte 0x9B is shown escaped: no byte of the record's acts on
@@ -221,7 +308,7 @@ for line in 'share/..\x00x/..\x00y/beside/victim' 'share/..\x00x/..\x00y/beside-
     || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the line $line"; }
 done
 ! LC_ALL=C grep -q $'\x9b' "$tmp/uninstall.log" || fail "the uninstall wrote the byte 0x9B as it stands"
-[ "$(cat "$tmp/moved/beside/victim")" = victim ] && [ -d "$tmp/moved/beside-empty" ] \
+[ "$(cat "$moved/beside/victim")" = victim ] && [ -d "$moved/beside-empty" ] \
   || fail "a line of the record holding a NUL removed what lies beside the prefix"
 # The second install's registrations and versions stay, and the uninstall says whose they are.
 for module in MemAPI_QB318.so QB318UsbBulk.so; do
@@ -249,7 +336,7 @@ diff <(echo "$store_both") <(listing "$QB318_REGISTRY_DIR") >&2 \
   || fail "the uninstall left $(ls -A "$prefix/share/qb318")"
 rm "$prefix/share/qb318/notes.txt"
 rmdir "$prefix/share/qb318"
-diff <(echo "$others") <(listing "$tmp/moved") >&2 || fail "the prefix is not as it was before the install"
+diff <(echo "$others") <(listing "$moved") >&2 || fail "the prefix is not as it was before the install"
 
 # The second install's classes and versions are its own: what its uninstall runs and loads must
 # be root's alone, or nothing is run. A program of another user in a folder others may write
@@ -315,11 +402,31 @@ if [ "$(id -u)" = 0 ]; then
   [ ! -e "$tmp/nobody-store" ] || fail "another user's uninstall of root's prefix wrote its registry store"
 fi
 
-# A program it runs that is missing: without it the classes or versions would stay, naming a prefix
-# that is gone. Nothing is done.
+# A program it runs that is missing, or a server module, through which its class is unregistered:
+# without it the classes or versions would stay, naming a prefix that is gone. Nothing is done,
+# and the run names how a second one finishes.
 mv "$second/bin/qb318-regsvr" "$tmp/regsvr"
 refused "$second" "a missing program" "refused: $second/bin/qb318-regsvr is missing"
 mv "$tmp/regsvr" "$second/bin/qb318-regsvr"
+mv "$second/lib/qb318/MemAPI_QB318.so" "$tmp/memapi"
+refused "$second" "a missing server module" "refused: $second/lib/qb318/MemAPI_QB318.so is missing"
+for said in "cmake --install BUILD --prefix $second" "$second/bin/qb318-uninstall"; do
+  grep -qxF "  $said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "the uninstall did not name $said"; }
+done
+mv "$tmp/memapi" "$second/lib/qb318/MemAPI_QB318.so"
+
+# A name another user chose in lib/qb318 that holds a line break is named on one line, escaped: it
+# cannot add a line of its own to what root is told.
+said='qb318-uninstall: removed the suite; nothing was refused'
+printf 'x' >"$second/lib/qb318/x"$'\n'"$said"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$second/lib/qb318/x"$'\n'"$said"
+else
+  chmod g+w "$second/lib/qb318/x"$'\n'"$said"
+fi
+refused "$second" "a name holding a line break" "refused: $second/lib/qb318/x\x0A$said"
+! grep -qxF "$said" "$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "a line break in a name made a line of its own"; }
+rm "$second/lib/qb318/x"$'\n'"$said"
 
 # An append-only folder and an immutable file cannot be changed whatever the folders' modes say:
 # found before anything is unregistered or forgotten (only root may set either).

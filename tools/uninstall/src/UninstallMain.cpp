@@ -33,14 +33,26 @@
 #include <utility>
 #include <vector>
 
+#include "uninstall/Describe.h"
+#include "uninstall/Escape.h"
+#include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
+#include "uninstall/Walk.h"
 #include "version/Version.h"
 
 extern char** environ;
 
 namespace {
 
+using qb::uninstall::escapeControls;
+using qb::uninstall::Fd;
+using qb::uninstall::joined;
+using qb::uninstall::modeText;
+using qb::uninstall::obstacle;
 using qb::uninstall::recordComponents;
+using qb::uninstall::userName;
+using qb::uninstall::walk;
+using qb::uninstall::Walk;
 
 constexpr char kUsage[]
     = "usage: qb318-uninstall\n"
@@ -51,13 +63,14 @@ constexpr char kUsage[]
       "wrote into the prefix (" QB_INSTALL_RECORD " lists them) and the folders it\n"
       "made there, once empty. Nothing else in the prefix is touched, and nothing is reached\n"
       "through a link: such a path is left alone and named. Nothing at all is done when the record\n"
-      "is not the prefix owner's or others may write it; when a program it runs is missing, or it, a\n"
-      "module or library that program loads, or a folder on their way, may have been written by\n"
-      "others than the prefix owner and root; or when a folder it must change cannot be written or\n"
-      "an entry it must remove is immutable or append-only. When a class stays registered or a path\n"
-      "is left alone, it ends with status 1 and keeps the record, itself and the programs it runs:\n"
-      "run it again once that is dealt with. Each other user who registered the servers runs\n"
-      "PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo where the prefix is root's.\n";
+      "is not the prefix owner's or others may write it; when a program it runs or a server module\n"
+      "is missing; when the record's folder, a program it runs, a module or library that program\n"
+      "loads, or a folder on their way, may have been written by others than the prefix owner and\n"
+      "root; or when a folder it must change cannot be written or an entry it must remove is\n"
+      "immutable or append-only. When a class stays registered or a path is left alone, it ends\n"
+      "with status 1 and keeps the record, itself and the programs it runs: run it again once that\n"
+      "is dealt with. Each other user who registered the servers runs PREFIX/bin/qb318-regsvr -u on\n"
+      "them before. Run it with sudo where the prefix is root's.\n";
 
 // The largest record read: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
@@ -65,73 +78,34 @@ constexpr off_t kRecordLimit = 16 << 20;
 constexpr char kRegsvr[] = "qb318-regsvr";
 constexpr char kRecordVersions[] = "qb318-record-versions";
 
-// A C1 control (0x80-0x9F), as a byte or UTF-8 encoded (0xC2 0x80-0x9F): 0x9B introduces a
-// control sequence on some terminals, as ESC [ does on all.
-size_t c1Length(std::string_view text, size_t at)
+// A message: its text and then each of its further lines, indented. Every line is escaped whole:
+// a line break in a name (the prefix's, an entry's, a link's) is shown, not made, so that no
+// name can add a line of its own to what the program says.
+std::string message(const std::string& text, const std::vector<std::string>& lines)
 {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    if (byte(at) >= 0x80 && byte(at) <= 0x9F)
-        return 1;
-    return byte(at) == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F ? 2 : 0;
+    std::string shown = "qb318-uninstall: " + escapeControls(text);
+    for (const std::string& line : lines)
+        shown += "\n  " + escapeControls(line);
+    return shown + "\n";
 }
 
-// The text with every control byte (C0 but for a kept line break, DEL, C1) as \xNN, and with
-// escapeBackslash each backslash too, so that the escaped text reads back unambiguously. Names
-// come from the record, the prefix's entries and their links, which others may have chosen: no
-// byte of theirs may act on the terminal.
-std::string escaped(std::string_view text, bool keepLineBreaks, bool escapeBackslash)
+void say(const std::string& text, const std::vector<std::string>& lines = {})
 {
-    std::string shown;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = c1Length(text, i);
-        if (!length
-            && (byte == 0x7F || (byte < 0x20 && !(keepLineBreaks && byte == '\n'))
-                || (escapeBackslash && byte == '\\')))
-            length = 1;
-        if (!length) {
-            shown += text[i++];
-            continue;
-        }
-        for (const size_t end = i + length; i < end; ++i) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", unsigned(static_cast<unsigned char>(text[i])));
-            shown += code;
-        }
-    }
-    return shown;
-}
-
-void say(const std::string& text)
-{
-    std::printf("qb318-uninstall: %s\n", escaped(text, true, false).c_str());
+    std::fputs(message(text, lines).c_str(), stdout);
     std::fflush(stdout);
 }
 
-void complain(const std::string& text)
+void complain(const std::string& text, const std::vector<std::string>& lines = {})
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "qb318-uninstall: %s\n", escaped(text, true, false).c_str());
-}
-
-std::string userName(uid_t uid)
-{
-    const passwd* entry = ::getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
-}
-
-std::string modeText(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
+    std::fputs(message(text, lines).c_str(), stderr);
 }
 
 // A line of the record as a message may show it: a control byte as \xNN, so that a NUL does not
 // cut the message short, and a backslash too, so that the line reads back as it stands.
 std::string printable(std::string_view text)
 {
-    return escaped(text, false, true);
+    return escapeControls(text, true);
 }
 
 // Whether the inode at dir/name (dir itself when name is "") is immutable or append-only: then
@@ -160,59 +134,6 @@ bool pinned(int dir, const char* name)
     return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
 }
 
-// An open file descriptor (of a folder, for the *at() calls, or of the record), closed with the
-// object.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : fd_(fd)
-    {
-    }
-    Fd(Fd&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-    {
-    }
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-std::string joined(const std::vector<std::string>& parts, size_t count)
-{
-    std::string path;
-    for (size_t i = 0; i < count; ++i)
-        path += (i ? "/" : "") + parts[i];
-    return path;
-}
-
-// Why the entry `name` of the folder dir, at path in the prefix, cannot be walked through or
-// removed: a link (with where it points), else the error (none: it is not a file).
-std::string obstacle(int dir, const std::string& name, const std::string& path, int error)
-{
-    struct stat st { };
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t length = ::readlinkat(dir, name.c_str(), target, sizeof target);
-        return path + " is a link"
-            + (length > 0 ? " to " + std::string(target, size_t(length)) : std::string());
-    }
-    return path + (error ? ": " + std::string(std::strerror(error)) : " is not a file");
-}
-
 // The pieces of a text between separators, but for empty ones: the names of a list separated
 // by blanks, the folders of an absolute path.
 std::vector<std::string> pieces(std::string_view text, char separator)
@@ -225,32 +146,6 @@ std::vector<std::string> pieces(std::string_view text, char separator)
         text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
     }
     return names;
-}
-
-struct Walk {
-    Fd folder; // open (O_PATH: searching it is all it needs, as for a path) when reached
-    bool missing = false; // a component does not exist: nothing of it to remove
-    std::string why; // otherwise, what stopped the walk
-};
-
-// The folder made of the first `count` parts, reached from the prefix without following a link.
-Walk walk(const Fd& prefix, const std::vector<std::string>& parts, size_t count)
-{
-    Walk result;
-    Fd current(::fcntl(prefix.fd(), F_DUPFD_CLOEXEC, 0));
-    for (size_t i = 0; i < count; ++i) {
-        const int fd
-            = ::openat(current.fd(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            result.missing = error == ENOENT;
-            result.why = obstacle(current.fd(), parts[i], joined(parts, i + 1), error);
-            return result;
-        }
-        current = Fd(fd);
-    }
-    result.folder = std::move(current);
-    return result;
 }
 
 // Runs a program of the suite (or sudo, found on PATH); what it prints (standard output and
@@ -411,6 +306,18 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
         return false;
     }
     owner_ = owner.st_uid;
+    // Its folder too, as lib/qb318: another user who may write it may put a record of theirs there
+    // at any time.
+    struct stat folderSt { };
+    const std::string folderPath = prefix_ + "/" + joined(parts, parts.size() - 1);
+    if (::fstat(folder.folder.fd(), &folderSt) != 0) {
+        complain("refused: " + folderPath + ": " + std::strerror(errno) + "; nothing was done");
+        return false;
+    }
+    if (const std::string why = distrust(folderSt, false); !why.empty()) {
+        complain("refused: " + folderPath + " " + why + "; nothing was done");
+        return false;
+    }
     if (st.st_uid != owner.st_uid) {
         complain("refused: " + path + " belongs to " + userName(st.st_uid) + ", and the prefix to "
             + userName(owner.st_uid) + "; nothing was done");
@@ -564,6 +471,16 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
         if (!why.empty())
             untrusted_.push_back(path + " " + why);
     }
+    // A class is unregistered through its own module: without it the class would stay registered
+    // to a module that is gone.
+    const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
+    const Walk modules = walk(root_, libdir, libdir.size());
+    for (const std::string& module : pieces(QB_SERVERS, ' ')) {
+        struct stat st { };
+        if (modules.folder.fd() < 0
+            || ::fstatat(modules.folder.fd(), module.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            missing.push_back(prefix_ + "/" QB_INSTALL_LIBDIR "/" + module);
+    }
     // Without them the versions and classes this install recorded and registered would stay,
     // naming a prefix that is gone.
     if (!missing.empty()) {
@@ -571,8 +488,10 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
             complain("refused: " + path + " is missing");
         complain("nothing was done: the uninstall removes the installed versions and the servers' classes "
                  "with " QB_INSTALL_BINDIR "/"
-            + std::string(kRecordVersions) + " and " QB_INSTALL_BINDIR "/" + kRegsvr
-            + "; install the suite into " + prefix_ + " again, then run it again");
+                + std::string(kRecordVersions) + " and " QB_INSTALL_BINDIR "/" + kRegsvr
+                + ", through the modules in " QB_INSTALL_LIBDIR "; install the suite into " + prefix_
+                + " again from its build (BUILD), then run it again:",
+            { "cmake --install BUILD --prefix " + prefix_, prefix_ + "/" QB_INSTALL_BINDIR "/" + self_ });
         return false;
     }
     checkPathToPrefix();
@@ -602,7 +521,10 @@ bool Uninstall::forgetVersions()
         status = spawn({ "sudo", program, "-u" }, &again);
         said = status == 0 ? again : said + again;
     }
-    std::fputs(escaped(said, true, false).c_str(), stdout);
+    // Its own lines, each escaped: a name in them may hold a line break.
+    for (const std::string& line : pieces(said, '\n'))
+        std::printf("%s\n", escapeControls(line).c_str());
+    std::fflush(stdout);
     if (status != 0) {
         complain("the installed versions stay recorded; nothing was done");
         return false;
@@ -612,22 +534,16 @@ bool Uninstall::forgetVersions()
     return true;
 }
 
-// The user's registrations of the servers (one that is not registered has nothing to remove).
+// The user's registrations of the servers (one that is not registered has nothing to remove). A
+// module that went since it was checked cannot unregister its class: that class may stay.
 bool Uninstall::unregisterServers()
 {
-    const std::vector<std::string> libdir = recordComponents(QB_INSTALL_LIBDIR);
     const std::string user = userName(::geteuid());
     for (const std::string& module : pieces(QB_SERVERS, ' ')) {
-        std::vector<std::string> parts = libdir;
-        parts.push_back(module);
-        const std::string path = joined(parts, parts.size());
-        Walk folder = walk(root_, parts, libdir.size());
-        struct stat st { };
-        if (folder.folder.fd() < 0
-            || ::fstatat(folder.folder.fd(), module.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
         std::string said;
-        if (spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr, "-u", prefix_ + "/" + path }, &said)
+        if (spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr, "-u",
+                      prefix_ + "/" QB_INSTALL_LIBDIR "/" + module },
+                &said)
             == 0) {
             say(module + " unregistered");
             unregistered_.push_back(module);
@@ -771,12 +687,13 @@ void Uninstall::refuseUnwritable()
             "again");
     if (!othersNote)
         return;
-    std::string advice = "nothing was done: run it as root (sudo " + prefix_ + "/" QB_INSTALL_BINDIR "/"
-        + self_ + ") once the servers registered for " + userName(user) + " are unregistered:";
+    std::vector<std::string> commands;
     for (const std::string& module : pieces(QB_SERVERS, ' '))
-        advice += "\n  " + prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr + " -u " + prefix_
-            + "/" QB_INSTALL_LIBDIR "/" + module;
-    complain(advice);
+        commands.push_back(prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr + " -u " + prefix_
+            + "/" QB_INSTALL_LIBDIR "/" + module);
+    complain("nothing was done: run it as root (sudo " + prefix_ + "/" QB_INSTALL_BINDIR "/" + self_
+            + ") once the servers registered for " + userName(user) + " are unregistered:",
+        commands);
 }
 
 // Removes the entry by its name in its folder, reached again without a link: what was checked
@@ -827,13 +744,14 @@ void Uninstall::adviseOtherInstalls()
                                                     : "register";
     text += " were this install's and are gone: another install of the suite that is to go on working must "
         + again + " them again, from the folder it lies in (OTHER):";
+    std::vector<std::string> commands;
     for (const std::string& module : unregistered_)
-        text += "\n  OTHER/" QB_INSTALL_BINDIR "/" + std::string(kRegsvr) + " OTHER/" QB_INSTALL_LIBDIR "/"
-            + module;
+        commands.push_back(
+            "OTHER/" QB_INSTALL_BINDIR "/" + std::string(kRegsvr) + " OTHER/" QB_INSTALL_LIBDIR "/" + module);
     if (forgotVersions_)
-        text += "\n  " + std::string(::geteuid() == 0 ? "" : "sudo ") + "OTHER/" QB_INSTALL_BINDIR "/"
-            + kRecordVersions;
-    say(text);
+        commands.push_back(
+            std::string(::geteuid() == 0 ? "" : "sudo ") + "OTHER/" QB_INSTALL_BINDIR "/" + kRecordVersions);
+    say(text, commands);
 }
 
 int Uninstall::run()
@@ -918,7 +836,8 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fprintf(stderr, "qb318-uninstall: unknown argument %s\n%s", argv[i], kUsage);
+        std::fprintf(
+            stderr, "qb318-uninstall: unknown argument %s\n%s", escapeControls(argv[i]).c_str(), kUsage);
         return 2;
     }
     std::error_code error;
@@ -930,7 +849,8 @@ int main(int argc, char** argv)
     const std::string prefix = self.parent_path().parent_path().string();
     Fd root(::open(prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (root.fd() < 0) {
-        std::fprintf(stderr, "qb318-uninstall: cannot open %s: %s\n", prefix.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "qb318-uninstall: cannot open %s: %s\n", escapeControls(prefix).c_str(),
+            std::strerror(errno));
         return 1;
     }
     return Uninstall(prefix, std::move(root), self.filename().string()).run();

@@ -1,0 +1,37 @@
+#include "uninstall/Describe.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb::uninstall {
+
+std::string userName(uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+std::string modeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+std::string obstacle(int dir, const std::string& name, const std::string& path, int error)
+{
+    struct stat st { };
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t length = ::readlinkat(dir, name.c_str(), target, sizeof target);
+        return path + " is a link"
+            + (length > 0 ? " to " + std::string(target, size_t(length)) : std::string());
+    }
+    return path + (error ? ": " + std::string(std::strerror(error)) : " is not a file");
+}
+
+} // namespace qb::uninstall
