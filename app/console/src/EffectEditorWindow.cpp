@@ -751,40 +751,57 @@ void EffectEditorWindow::fileSave()
     QString name;
     for (;;) {
         dialogOpen_ = true;
-        name = FileDialogs::saveFileName(this, QStringLiteral("Save Preset"), workingFolder(), kPresetFilter);
+        const QString folder = workingFolder();
+        QString answer
+            = FileDialogs::saveFileName(this, QStringLiteral("Save Preset"), folder, kPresetFilter);
         dialogOpen_ = false;
         if (closeRequested_) {
             close();
             return;
         }
-        if (name.isEmpty())
+        if (answer.isEmpty())
             return;
-        if (name.right(kPresetSuffix.size()).compare(kPresetSuffix, Qt::CaseInsensitive) == 0)
-            name.chop(kPresetSuffix.size());
-        name += kPresetSuffix;
-        if (!QFileInfo::exists(name))
+        if (answer.right(kPresetSuffix.size()).compare(kPresetSuffix, Qt::CaseInsensitive) == 0)
+            answer.chop(kPresetSuffix.size());
+        answer += kPresetSuffix;
+        // The dialog shows a folder's name that is no UTF-8 with U+FFFD: the folder it started
+        // in is the one its bytes name.
+        QString why;
+        name = fileFromDialogAnswer(answer, folder, &why);
+        if (name.isEmpty()) {
+            MyMessageBox::warning(this, why);
+            continue;
+        }
+        if (!fileExists(name))
             break;
-        auto answer = MyMessageBox::question(this,
-            name + QStringLiteral(" already exists.\nDo you want to overwrite it?"),
+        auto answerToOverwrite = MyMessageBox::question(this,
+            shownFileName(name) + QStringLiteral(" already exists.\nDo you want to overwrite it?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
+        if (answerToOverwrite == QMessageBox::Yes)
             break;
     }
     activateWindow();
     rememberWorkingFolder(name);
-    const QByteArray local = QFile::encodeName(name);
+    const QByteArray local = encodeFileName(name);
+    const bool existed = fileExists(name);
     Kolvarden::Vst::IComponent* component = current_->effect->component();
-    bool ok = Kolvarden::Vst::PresetSaver(component, controllerOf(component).get())
-                  .save(local.constData(), toFuid(current_->effect->classId()));
+    Kolvarden::Vst::PresetSaver saver(component, controllerOf(component).get());
+    bool ok = saver.save(local.constData(), toFuid(current_->effect->classId()));
     int error = errno;
-    if (ok && QFileInfo(name).size() == 0)
-        ok = false;
     if (ok) {
         selectOrAddPreset(name);
         presetOfChannel_[channel_] = name;
         return;
     }
-    MyMessageBox::warning(this, cLibraryText(error, "Failed to save preset file."));
+    // Named, with the reason, and what became of the file: a failed save leaves it as it was.
+    Replacement failed;
+    failed.existed = existed;
+    failed.why = cLibraryText(error, "the preset could not be written");
+    if (!saver.leftOver().empty())
+        failed.leftOver = decodeFileName(QByteArray::fromStdString(saver.leftOver()));
+    MyMessageBox::warning(this,
+        failed.failureText(
+            tr("Failed to save preset file (%1).").arg(QDir::toNativeSeparators(shownFileName(name)))));
 }
 
 void EffectEditorWindow::fileOpen()

@@ -14,6 +14,7 @@
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedFileDialogs.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "app/testsupport/WriteFailures.h"
 #include "chstrip/testsupport/StripStateForms.h"
 #include "framework/vst3/StateChunk.h"
 #include "memapi/model/ParamAddress.h"
@@ -463,6 +464,41 @@ TEST_F(EffectEditorWindowTest, PresetsSaveListLoadAndDrop)
     EXPECT_FALSE(w->loadPreset(folder + QStringLiteral("/Missing.vstpreset")));
     EXPECT_TRUE(boxes.shown().back().text.endsWith(
         QStringLiteral(" : ") + folder + QStringLiteral("/Missing.vstpreset")));
+}
+
+// A save that cannot be written whole (a full disk) keeps the preset that was there byte for
+// byte, and the box names it, gives the reason and says that it was not changed.
+TEST_F(EffectEditorWindowTest, AFailedPresetSaveKeepsTheOldFileAndSaysSo)
+{
+    qb::test::ScriptedFileDialogs dialogs;
+    qb::test::ScriptedMessageBoxes boxes;
+    const QString folder = QDir::homePath() + QStringLiteral("/presets-full");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString preset = folder + QStringLiteral("/Warm.vstpreset");
+    setDevice(29, 2, 11);
+    EffectEditorWindow* w = channelWindow(0, 2);
+    dialogs.answer(preset);
+    w->fileSave();
+    const QByteArray old = qb::test::readFileBytes(preset);
+    ASSERT_FALSE(old.isEmpty());
+
+    setDevice(29, 2, 30);
+    dialogs.answer(preset);
+    boxes.answer(QMessageBox::Yes);
+    {
+        qb::test::FileSizeLimit full(0);
+        ASSERT_TRUE(full.ok());
+        w->fileSave();
+    }
+
+    EXPECT_EQ(qb::test::readFileBytes(preset), old);
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Warm.vstpreset") })
+        << "nothing left beside it";
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text,
+        QStringLiteral("Failed to save preset file (%1).\nFile too large.\nThe file was not changed.")
+            .arg(preset));
 }
 
 // Preset files named in bytes that are no UTF-8 (a Latin-1 name, stray bytes) are listed as the

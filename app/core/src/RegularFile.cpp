@@ -1,21 +1,19 @@
 #include "app/core/RegularFile.h"
 
+#include "osal/FileReplacement.h"
 #include "osal/RegularFile.h"
 #include "text/Utf.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -200,99 +198,57 @@ QString fileFromDialogAnswer(const QString& answer, const QString& proposed, QSt
 
 QString replaceRefusal(const QString& path)
 {
-    const std::optional<mode_t> mode = modeOf(path);
-    if (!mode)
-        return errno == ENOENT ? QString() : systemError(errno);
-    return S_ISREG(*mode) ? QString() : notRegularText();
+    bool notRegular = false;
+    const int error = qb::osal::replaceRefusal(encodeFileName(path).constData(), &notRegular);
+    return error == 0 ? QString() : notRegular ? notRegularText() : systemError(error);
 }
 
-namespace {
-
-constexpr int kMaxLinks = 40; // the system's own limit on links in a row
-constexpr int kNameTries = 100;
-
-// The file a save replaces: path, or the file its links lead to, which a link to nothing names
-// as the file to make. A relative link is read from its own folder.
-QByteArray replacedFile(QByteArray path)
+QString Replacement::note() const
 {
-    std::vector<char> target(PATH_MAX);
-    for (int link = 0; link < kMaxLinks; ++link) {
-        struct stat st { };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
-        if (n <= 0 || std::size_t(n) >= target.size())
-            return path;
-        QByteArray next(target.data(), qsizetype(n));
-        if (!next.startsWith('/'))
-            next.prepend(path.left(path.lastIndexOf('/') + 1));
-        path = next;
-    }
-    return path;
+    QString text = existed ? QCoreApplication::translate("RegularFile", "The file was not changed.")
+                           : QCoreApplication::translate("RegularFile", "No file was made.");
+    if (!leftOver.isEmpty())
+        text += QLatin1Char('\n')
+            + QCoreApplication::translate(
+                "RegularFile", "The new contents are left in %1, which could not be removed.")
+                  .arg(QDir::toNativeSeparators(shownFileName(leftOver)));
+    return text;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+QString Replacement::failureText(const QString& firstLine) const
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    QString reason = why;
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    return firstLine + QLatin1Char('\n') + reason + QLatin1Char('.') + QLatin1Char('\n') + note();
 }
 
-} // namespace
-
-FileReplaced replaceFile(const QString& path, const QByteArray& contents, QString* why)
+Replacement replaceFile(const QString& path, const QByteArray& contents)
 {
-    const auto fail = [why](FileReplaced result) {
-        if (why)
-            *why = systemError(errno);
+    qb::osal::FileReplacement file(encodeFileName(path).constData());
+    // After a failed step neither writes: the first failure is the one reported, and commit()
+    // only removes the temporary file.
+    file.write(contents.constData(), std::size_t(contents.size()));
+    file.commit();
+    Replacement result;
+    result.existed = file.existed();
+    result.leftOver
+        = file.leftOver().empty() ? QString() : decodeFileName(QByteArray::fromStdString(file.leftOver()));
+    switch (file.failure()) {
+    case qb::osal::FileReplacement::Failure::kNone:
         return result;
-    };
-    const QByteArray target = replacedFile(encodeFileName(path));
-    struct stat old { };
-    const bool replacing = ::stat(target.constData(), &old) == 0;
-    // The old file's readers only until its permissions are copied, as QSaveFile does.
-    const mode_t mode = replacing ? 0600 : 0666;
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < kNameTries; ++attempt) {
-        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    case qb::osal::FileReplacement::Failure::kRefused:
+        result.outcome = FileReplaced::kRefused;
+        break;
+    case qb::osal::FileReplacement::Failure::kNotMade:
+        result.outcome = FileReplaced::kNotMade;
+        break;
+    case qb::osal::FileReplacement::Failure::kNotWritten:
+        result.outcome = FileReplaced::kNotWritten;
+        break;
     }
-    if (fd < 0)
-        return fail(FileReplaced::kNotMade);
-    int error = 0;
-    if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0)
-        error = errno;
-    else if (!writeAll(fd, contents) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        errno = error;
-        return fail(FileReplaced::kNotWritten);
-    }
-    // The rename lasts only once the folder is on the disk too; the file is replaced already.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return FileReplaced::kDone;
+    result.why = file.notRegular() ? notRegularText() : systemError(file.error());
+    return result;
 }
 
 } // namespace qb::app

@@ -490,19 +490,27 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
             name.chop(kExtension.size());
         return name + kExtension;
     };
+    // The file last opened or saved, proposed and left as it was, is that file whatever its
+    // ending: on this system "a.qb318" and "a.QB318" are two files.
+    const bool proposesLastFile = suggestedName.isEmpty() && !lastFilePath_.isEmpty();
+    const QString proposedAsIs = absoluteFileName(proposed);
     QString file;
     for (;;) {
         const QString answer
             = FileDialogs::saveFileName(parent, tr("Save Scene File"), proposed, kFileFilter);
         if (answer.isEmpty())
             return false;
-        const QString chosen = withEnding(answer);
-        // The dialog shows a name that is no UTF-8 with U+FFFD, which names another file; the
-        // proposal's name stands whether or not its ending was left as it was.
         QString why;
-        file = fileFromDialogAnswer(chosen, withEnding(proposed), &why);
+        if (proposesLastFile && absoluteFileName(answer) == shownFileName(proposedAsIs)) {
+            file = proposedAsIs;
+        } else {
+            // The dialog shows a name that is no UTF-8 with U+FFFD, which names another file; the
+            // proposal's name stands whether or not its ending was left as it was.
+            const QString chosen = withEnding(answer);
+            file = fileFromDialogAnswer(chosen, withEnding(proposed), &why);
+        }
         if (file.isEmpty()) {
-            qWarning().noquote() << "scene file" << chosen << "refused:" << why;
+            qWarning().noquote() << "scene file" << answer << "refused:" << why;
             MyMessageBox::warning(parent, why, QMessageBox::Ok);
             continue;
         }
@@ -523,27 +531,23 @@ bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
 {
     const QString file = absoluteFileName(path);
     const QString name = QDir::toNativeSeparators(shownFileName(file));
-    if (const QString refusal = replaceRefusal(file); !refusal.isEmpty()) {
-        qWarning().noquote() << "scene file" << name << "not replaced:" << refusal;
-        MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
-        return false;
-    }
     const std::optional<SceneRecord> current = currentData();
     QByteArray contents;
     QXmlStreamWriter writer(&contents);
     qb::app::writeSceneFile(writer, slots_, currentScene_, current ? &*current : nullptr);
     // The old file is replaced only when the new one is complete.
-    QString why;
-    const FileReplaced replaced
-        = writer.hasError() ? FileReplaced::kNotWritten : replaceFile(file, contents, &why);
-    if (replaced == FileReplaced::kNotMade) {
-        qWarning().noquote() << "scene file" << name << "not written:" << why;
-        MyMessageBox::warning(parent, why, QMessageBox::Ok);
-        return false;
+    Replacement replaced;
+    if (writer.hasError()) {
+        replaced.outcome = FileReplaced::kNotWritten;
+        replaced.why = tr("the scenes could not be put in writing");
+        replaced.existed = fileExists(file);
+    } else {
+        replaced = replaceFile(file, contents);
     }
-    if (replaced == FileReplaced::kNotWritten) {
-        qWarning().noquote() << "scene file" << name << "not written:" << why;
-        MyMessageBox::warning(parent, tr("Failed to write file (%1).").arg(name), QMessageBox::Ok);
+    if (!replaced.done()) {
+        const QString text = replaced.failureText(tr("Failed to write file (%1).").arg(name));
+        qWarning().noquote() << text;
+        MyMessageBox::warning(parent, text, QMessageBox::Ok);
         return false;
     }
     rememberWorkingFolder(file);

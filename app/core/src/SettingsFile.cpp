@@ -7,13 +7,16 @@
 #include "app/core/SetupData.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <optional>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::app {
 
@@ -22,28 +25,27 @@ QString settingsFilePath()
     return MySettings::settingsFolder() + QStringLiteral("/qb318_setting.xml");
 }
 
-bool saveSettingsFile(
-    const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev, QString* error)
+bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
+    QString* error, QString* note)
 {
-    if (const QString refusal = replaceRefusal(path); !refusal.isEmpty()) {
-        if (error)
-            *error = refusal;
-        return false;
-    }
-    // Written beside the old file and renamed over it, so a failed write loses nothing.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QXmlStreamWriter writer(&file);
+    QByteArray contents;
+    QXmlStreamWriter writer(&contents);
     writeSettingsFile(writer, writeDev);
-    // Without a commit the temporary file is discarded.
-    if (!writer.hasError() && file.commit())
+    // Written beside the old file and renamed over it, so a failed write loses nothing.
+    Replacement replaced;
+    if (writer.hasError()) {
+        replaced.outcome = FileReplaced::kNotWritten;
+        replaced.why = QObject::tr("write error");
+        replaced.existed = fileExists(path);
+    } else {
+        replaced = replaceFile(path, contents);
+    }
+    if (replaced.done())
         return true;
     if (error)
-        *error = file.error() != QFileDevice::NoError ? file.errorString() : QObject::tr("write error");
+        *error = replaced.why;
+    if (note)
+        *note = replaced.note();
     return false;
 }
 
@@ -58,12 +60,21 @@ QString nameAside(const QString& path, int n)
     return n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
 }
 
+// What is at path without following a link; nothing when nothing is there.
+std::optional<struct stat> entryAt(const QString& path)
+{
+    struct stat st { };
+    if (::lstat(encodeFileName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
 // A name beside path that nothing has yet.
 QString freeNameAside(const QString& path)
 {
     for (int n = 1; n <= kNamesAside; ++n) {
         const QString name = nameAside(path, n);
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+        if (!entryAt(name))
             return name;
     }
     return {};
@@ -75,8 +86,8 @@ QString copyAsideOf(const QString& path, const QByteArray& bytes)
 {
     for (int n = 1; n <= kNamesAside; ++n) {
         const QString name = nameAside(path, n);
-        const QFileInfo info(name);
-        if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
+        const std::optional<struct stat> entry = entryAt(name);
+        if (!entry || !S_ISREG(entry->st_mode) || entry->st_size != bytes.size())
             continue;
         QFile copy;
         if (openRegularFile(copy, name) && readBounded(copy, bytes.size()) == bytes)
@@ -94,13 +105,20 @@ QString keepCopyAside(const QString& path, const QByteArray& bytes)
     const QString aside = freeNameAside(path);
     if (aside.isEmpty())
         return {};
-    QFile copy(aside);
+    const QByteArray name = encodeFileName(aside);
     // The owner's only, whatever the umask: it holds what the settings file held, which may
     // have been closed to others.
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
         return {};
-    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-        copy.remove();
+    QFile copy;
+    bool written = copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    written = written && copy.write(bytes) == bytes.size() && copy.flush();
+    if (!copy.isOpen())
+        ::close(fd);
+    copy.close();
+    if (!written) {
+        ::unlink(name.constData());
         return {};
     }
     return aside;
@@ -112,14 +130,13 @@ SettingsFileLoad loadSettingsFile(
     const QString& path, const std::function<bool(QXmlStreamReader&, QString&)>& readDev)
 {
     SettingsFileLoad result;
-    const QFileInfo info(path);
-    if (!info.exists()) // links followed: a link to nothing yet is a first start too
+    if (!fileExists(path)) // links followed: a link to nothing yet is a first start too
         return result;
     result.outcome = SettingsFileLoad::Outcome::kRefused;
     QFile file;
     if (!openRegularFile(file, path, &result.reason)) {
         // Only a regular file is moved: anything else was put there on purpose.
-        if (!info.isFile())
+        if (!isRegularFile(path))
             return result;
     } else if (const std::optional<QByteArray> data = readBounded(file); !data) {
         result.reason = QObject::tr("it cannot be read whole");
@@ -143,7 +160,8 @@ SettingsFileLoad loadSettingsFile(
         result.reason = QObject::tr("its content is refused");
     // Kept as it is under another name: the next save must not replace what the user stored.
     const QString aside = freeNameAside(path);
-    if (!aside.isEmpty() && QFile::rename(path, aside))
+    if (!aside.isEmpty()
+        && ::rename(encodeFileName(path).constData(), encodeFileName(aside).constData()) == 0)
         result.keptAs = aside;
     return result;
 }

@@ -686,8 +686,10 @@ TEST(SceneFileTest, OnlyRegularFilesAreReadOrReplaced)
     ASSERT_EQ(boxes.shown().size(), 4u);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(
         QStringLiteral("Invalid file.\n%1 could not be read: it is not a regular file.").arg(pipe)));
-    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Failed to write file (%1).").arg(pipe));
-    EXPECT_EQ(boxes.shown()[3].text, QStringLiteral("Failed to write file (%1).").arg(link));
+    const QString refused = QStringLiteral("Failed to write file (%1).\nIt is not a regular file.\nThe file "
+                                           "was not changed.");
+    EXPECT_EQ(boxes.shown()[1].text, refused.arg(pipe));
+    EXPECT_EQ(boxes.shown()[3].text, refused.arg(link));
     EXPECT_TRUE(scenes.isModified());
     EXPECT_EQ(scenes.lastFileName(), QString());
 }
@@ -836,10 +838,10 @@ TEST_P(SceneFileSaveFailureTest, KeepsTheOldFile)
         << "no partial file left behind";
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("tarnQuil QB318"));
-    if (GetParam().sizeLimit)
-        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Failed to write file (%1).").arg(path));
-    else
-        EXPECT_FALSE(boxes.shown()[0].text.isEmpty()) << "the file system's reason";
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("Failed to write file (%1).\n%2.\nThe file was not changed.")
+            .arg(path, QString::fromLatin1(GetParam().sizeLimit ? "File too large" : "Permission denied")))
+        << "the file named, the file system's reason";
     EXPECT_TRUE(scenes.isModified());
     EXPECT_EQ(scenes.lastFileName(), QString());
     const std::vector<std::string> calls = fixture.journal();
@@ -948,6 +950,10 @@ TEST_P(SceneFileOpenedNameTest, SaveReplacesTheOpenedFileOnly)
     EXPECT_FALSE(scenes.isModified());
 }
 
+// Names as long as a name may be: the new file beside it must not need a longer one.
+const std::string kLongestName = "scenes/" + std::string(249, 'n') + ".QB318";
+const std::string kLongLatin1Name = "scenes/" + std::string(243, 'n') + "\xe9.qb318";
+
 INSTANTIATE_TEST_SUITE_P(Names, SceneFileOpenedNameTest,
     testing::Values(OpenedNameRow { "Latin1Name", "scenes/Sc\xe8ne.QB318",
                         { "scenes/Sc\xef\xbf\xbdne.QB318", "scenes/Sc\xe9ne.QB318" } },
@@ -958,8 +964,37 @@ INSTANTIATE_TEST_SUITE_P(Names, SceneFileOpenedNameTest,
             "StrayBytes", "scenes/Live \xff\xfe.QB318", { "scenes/Live \xef\xbf\xbd\xef\xbf\xbd.QB318" } },
         // The ending is added again, as to any other name.
         OpenedNameRow { "Latin1NameItsEndingTakenOff", "scenes/Sc\xe8ne.QB318",
-            { "scenes/Sc\xef\xbf\xbdne.QB318" }, "scenes/Sc\xef\xbf\xbdne" }),
+            { "scenes/Sc\xef\xbf\xbdne.QB318" }, "scenes/Sc\xef\xbf\xbdne" },
+        // The opened file's own ending, whatever its letters: the other spelling is another file.
+        OpenedNameRow { "EndingInSmallLetters", "scenes/lower.qb318", {} },
+        OpenedNameRow {
+            "EndingInSmallLettersBesideCapitals", "scenes/lower.qb318", { "scenes/lower.QB318" } },
+        OpenedNameRow { "TheLongestName", kLongestName.c_str(), {} },
+        OpenedNameRow { "ALongLatin1NameEndingInSmallLetters", kLongLatin1Name.c_str(), {} }),
     [](const testing::TestParamInfo<OpenedNameRow>& info) { return std::string(info.param.name); });
+
+// A name the user types gets the ending as ever, also after opening a file of another ending:
+// "lower" typed over the proposal "lower.qb318" writes "lower.QB318", and the opened file keeps
+// what it held.
+TEST_F(SceneFileBytesTest, ATypedNameGetsTheEndingAfterOpeningAnother)
+{
+    const QByteArray opened = path("lower.qb318");
+    ASSERT_NO_FATAL_FAILURE(writeSceneFileAt(opened, "Verse"));
+    ASSERT_TRUE(scenes.readSceneFile(nullptr, decodeFileName(opened), false));
+    ASSERT_TRUE(scenes.storeScene(2, QStringLiteral("Live A")));
+    dialogs.answer(QString::fromUtf8(path("lower")));
+
+    ASSERT_TRUE(scenes.writeSceneFile(nullptr, QString()));
+
+    EXPECT_TRUE(boxes.shown().empty());
+    const std::map<QByteArray, QByteArray> after = files();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.at(opened), sceneFileOf(sceneElement(1, "Verse")));
+    const std::optional<SceneFileContent> content = parseSceneFile(after.at(path("lower.QB318")), false);
+    ASSERT_TRUE(content && content->scenes[2]);
+    EXPECT_EQ(content->scenes[2]->name, QStringLiteral("Live A"));
+    EXPECT_EQ(scenes.lastFilePath(), decodeFileName(path("lower.QB318")));
+}
 
 // What the save dialog's answer names when it holds U+FFFD and is not the proposal (nothing was
 // opened): the one file or folder shown so, after the question when it exists; a name that shows

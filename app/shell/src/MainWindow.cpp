@@ -4,6 +4,7 @@
 #include "app/core/AppEvents.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/MySettings.h"
+#include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/SingleInstance.h"
@@ -223,14 +224,15 @@ void MainWindow::loadSettingsFile()
     const SettingsFileLoad load = qb::app::loadSettingsFile(path,
         [this](QXmlStreamReader& reader, QString& why) { return areaManager_->readSettings(reader, &why); });
     settingsLoaded_ = true;
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = QDir::toNativeSeparators(shownFileName(path));
     QString text;
     if (load.outcome == SettingsFileLoad::Outcome::kRead) {
         if (load.notice.isEmpty())
             return;
         if (!load.keptAs.isEmpty()) {
             text = load.notice + QLatin1Char('\n')
-                + tr("The settings file as it was is kept as %1.").arg(QDir::toNativeSeparators(load.keptAs));
+                + tr("The settings file as it was is kept as %1.")
+                      .arg(QDir::toNativeSeparators(shownFileName(load.keptAs)));
         } else {
             // Nothing of it may go without a copy.
             settingsWritable_ = false;
@@ -245,7 +247,7 @@ void MainWindow::loadSettingsFile()
         text = tr(
             "The settings file %1 could not be read (%2).\nIt was kept as %3, and the application starts "
             "with its default settings.")
-                   .arg(shown, load.reason, QDir::toNativeSeparators(load.keptAs));
+                   .arg(shown, load.reason, QDir::toNativeSeparators(shownFileName(load.keptAs)));
     } else {
         // Whatever is there stays: no save of this session may replace it.
         settingsWritable_ = false;
@@ -259,10 +261,11 @@ void MainWindow::loadSettingsFile()
     QTimer::singleShot(0, this, [this, text] { MyMessageBox::warning(this, text); });
 }
 
-bool MainWindow::saveSettingsFile(QString* error)
+bool MainWindow::saveSettingsFile(QString* error, QString* note)
 {
     const bool ok = qb::app::saveSettingsFile(
-        settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); }, error);
+        settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); }, error,
+        note);
     Q_EMIT settingsFileSaved(ok);
     return ok;
 }
@@ -274,7 +277,7 @@ void MainWindow::slotScenesStored()
         return;
     QString error;
     if (!saveSettingsFile(&error))
-        qWarning().noquote() << "settings not saved to" << settingsFilePath() << ":" << error;
+        qWarning().noquote() << "settings not saved to" << shownFileName(settingsFilePath()) << ":" << error;
 }
 
 QString MainWindow::updateRunningText()
@@ -369,9 +372,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (saveOnClose_ && settingsWritable_) {
         QString error;
-        if (!saveSettingsFile(&error)) {
-            const QString path = QDir::toNativeSeparators(settingsFilePath());
-            const QString text = tr("The settings could not be saved to %1 (%2).").arg(path, error);
+        QString note;
+        if (!saveSettingsFile(&error, &note)) {
+            const QString path = QDir::toNativeSeparators(shownFileName(settingsFilePath()));
+            const QString text = tr("The settings could not be saved to %1 (%2).").arg(path, error)
+                + QLatin1Char('\n') + note;
             qWarning().noquote() << text;
             MyMessageBox::warning(this, text);
         }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
+#include <utility>
 
 namespace qb::app {
 
@@ -33,15 +34,20 @@ void onStopSignal(int)
 } // namespace
 
 StopSignals::StopSignals(MainWindow* window)
+    : StopSignals(window, [window] { window->stopAfterUpdates(); })
+{
+}
+
+StopSignals::StopSignals(QObject* context, std::function<void()> onStop)
 {
     if (gPipe[0] >= 0 || ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     installed_ = true;
-    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(gNotifier, &QSocketNotifier::activated, window, [window] {
+    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(gNotifier, &QSocketNotifier::activated, context, [onStop = std::move(onStop)] {
         char byte;
         while (::read(gPipe[0], &byte, 1) > 0) { }
-        window->stopAfterUpdates();
+        onStop();
     });
     struct sigaction action = {};
     action.sa_handler = onStopSignal;

@@ -201,6 +201,11 @@ int main(int argc, char** argv)
         QString text = QCoreApplication::translate("main", "The device memory server could not be created.");
         if (const std::string problem = qb::app::lastCreationProblem(); !problem.empty())
             text += QLatin1Char('\n') + QString::fromStdString(problem);
+        // A stop signal answers the box as its button does, and the start ends the same way.
+        const qb::app::StopSignals stopAtBox(&app, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
         qb::app::MyMessageBox::show(
             QMessageBox::Critical, nullptr, text, QMessageBox::Ok, QMessageBox::NoButton);
         return 1;

@@ -658,7 +658,8 @@ TEST_F(MainWindowTest, ASaveThatFailsAtCloseIsReported)
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.shown()[0].text,
-        QStringLiteral("The settings could not be saved to %1 (it is not a regular file).")
+        QStringLiteral("The settings could not be saved to %1 (it is not a regular file).\nThe file was not "
+                       "changed.")
             .arg(settingsFilePath()));
 }
 
@@ -845,7 +846,8 @@ TEST_F(MainWindowTest, AStopWhoseSaveFailsEndsTheApplicationAllTheSame)
     EXPECT_EQ(execUntilQuit(), 0);
     boxes.install();
     EXPECT_EQ(shown,
-        QStringList { QStringLiteral("The settings could not be saved to %1 (it is not a regular file).")
+        QStringList { QStringLiteral(
+            "The settings could not be saved to %1 (it is not a regular file).\nThe file was not changed.")
                           .arg(settingsFilePath()) });
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QFileInfo(settingsFilePath()).isDir());

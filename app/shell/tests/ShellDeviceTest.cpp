@@ -603,6 +603,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, SceneNameOfAnyBytesTest,
 struct SaveByteNameRow {
     const char* name;
     const char* folder; // below the test's folder
+    const char* file = "Sc\xe8ne.QB318"; // opened there
+    const char* lookAlike = "Sc\xef\xbf\xbdne.QB318"; // beside it
 };
 
 class SaveOpenedByteNameTest : public ShellDeviceTest,
@@ -617,9 +619,9 @@ TEST_P(SaveOpenedByteNameTest, ReplacesTheOpenedFile)
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
     const std::string folder = GetParam().folder;
     ASSERT_TRUE(std::filesystem::create_directories(dir.file(folder)));
-    const QString opened = decodeFileName(
-        QByteArray::fromStdString(sceneWithMaster(folder + "/Sc\xe8ne.QB318", sceneElement(1, "Verse"), 90)));
-    fileOfBytes(folder + "/Sc\xef\xbf\xbdne.QB318", sceneFileOf(sceneElement(1, "Look-alike")));
+    const QString opened = decodeFileName(QByteArray::fromStdString(
+        sceneWithMaster(folder + "/" + GetParam().file, sceneElement(1, "Verse"), 90)));
+    fileOfBytes(folder + "/" + GetParam().lookAlike, sceneFileOf(sceneElement(1, "Look-alike")));
     const std::map<QByteArray, QByteArray> before = filesBelow(QByteArray::fromStdString(dir.file(folder)));
     control("set MasterMixBus1Level 0 60");
     ChildProcess app;
@@ -680,7 +682,9 @@ TEST_P(SaveOpenedByteNameTest, ReplacesTheOpenedFile)
 
 INSTANTIATE_TEST_SUITE_P(Folders, SaveOpenedByteNameTest,
     ::testing::Values(SaveByteNameRow { "Latin1Name", "scenes" },
-        SaveByteNameRow { "Latin1NameInALatin1Folder", "D\xe9mo" }),
+        SaveByteNameRow { "Latin1NameInALatin1Folder", "D\xe9mo" },
+        // Its ending in small letters, the capitals' spelling beside it: another file here.
+        SaveByteNameRow { "EndingInSmallLetters", "scenes", "lower.qb318", "lower.QB318" }),
     [](const ::testing::TestParamInfo<SaveByteNameRow>& info) { return std::string(info.param.name); });
 
 // The program on a private X server as a person runs it, with a scene file opened from its
@@ -751,6 +755,60 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStopTest,
     ::testing::Values(ProgramStopRow { "Interrupt", SIGINT }, ProgramStopRow { "Terminate", SIGTERM },
         ProgramStopRow { "HangUp", SIGHUP }),
     [](const ::testing::TestParamInfo<ProgramStopRow>& info) { return std::string(info.param.name); });
+
+// The program started where no memory server can be created (none is registered): its box says
+// so, and a stop signal while it shows ends the start as the box's button does, with status 1,
+// not by the signal.
+struct StartUpBoxRow {
+    const char* name;
+    int signal; // 0: the button, pressed with Return
+};
+
+class StartUpBoxTest : public ShellDeviceTest, public ::testing::WithParamInterface<StartUpBoxRow> { };
+
+TEST_P(StartUpBoxTest, EndsAsTheBoxsButtonDoes)
+{
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string noServer = dir.file("no-server");
+    ASSERT_TRUE(std::filesystem::create_directories(noServer));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ChildProcess app;
+    std::string error;
+    ASSERT_TRUE(app.start(program().toStdString(), {},
+        { xvfb.displayVariable(), "QT_QPA_PLATFORM=xcb", "QB318_REGISTRY_DIR=" + noServer,
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
+                + "detect_leaks=0" },
+        error))
+        << error;
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            box = person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()), "--name",
+                "^tarnQuil QB318$" });
+            return !box.empty();
+        },
+        kSlowMs))
+        << "the box saying that no memory server could be created";
+
+    if (GetParam().signal == 0)
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+    else
+        ASSERT_EQ(::kill(app.pid(), GetParam().signal), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StartUpBoxTest,
+    ::testing::Values(StartUpBoxRow { "Button", 0 }, StartUpBoxRow { "Interrupt", SIGINT },
+        StartUpBoxRow { "Terminate", SIGTERM }, StartUpBoxRow { "HangUp", SIGHUP }),
+    [](const ::testing::TestParamInfo<StartUpBoxRow>& info) { return std::string(info.param.name); });
 
 // Quitting with an effect window open: the program deletes its window (which deletes the
 // effect windows) and then leaves main; nothing of the memory server may outlive that, since

@@ -1,5 +1,7 @@
 #include "updater/Downloader.h"
 
+#include "osal/FileReplacement.h"
+
 #include "updater/FtpClient.h"
 #include "updater/PrivateFolder.h"
 
@@ -8,12 +10,12 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,15 +382,26 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
         return false;
     }
     QString message;
-    if (!body_->flush() || body_->error() != QFileDevice::NoError)
-        message = writeFailedText(path);
     const QByteArray from = QFile::encodeName(body_->fileName());
     const QByteArray to = QFile::encodeName(path);
-    // The name decided on may lie in another file system (the save dialog's choice).
+    // The body replaces the file only once all of it is on the disk, and never a file the user
+    // may not write; whatever fails, the old file stays as it was.
+    if (!body_->flush() || body_->error() != QFileDevice::NoError || ::fsync(body_->handle()) != 0
+        || qb::osal::replaceRefusal(to.constData()) != 0)
+        message = writeFailedText(path);
     if (message.isEmpty() && ::rename(from.constData(), to.constData()) != 0) {
-        const int why = errno;
-        QFile::remove(path);
-        if (why != EXDEV || !body_->copy(path))
+        // The name decided on may lie in another file system (the save dialog's choice): there
+        // a new file beside it takes the body and replaces it.
+        const auto copyBody = [&] {
+            qb::osal::FileReplacement copy(to.constData());
+            bool copied = body_->seek(0);
+            while (copied && !body_->atEnd()) {
+                const QByteArray chunk = body_->read(kReadChunk);
+                copied = !chunk.isEmpty() && copy.write(chunk.constData(), std::size_t(chunk.size()));
+            }
+            return copied && copy.commit();
+        };
+        if (errno != EXDEV || !copyBody())
             message = writeFailedText(path);
     } else if (message.isEmpty()) {
         body_->setAutoRemove(false);
@@ -458,10 +471,14 @@ bool Downloader::handleFtpCommand(bool error)
         const QString path = targetFileName();
         if (path.isEmpty() || cancelled_ || reported_)
             return false;
-        target_ = new QSaveFile(path, this);
+        replacement_ = std::make_unique<qb::osal::FileReplacement>(QFile::encodeName(path).constData());
+        target_ = new QFile(this);
         targetPath_ = path;
-        if (!target_->open(QIODevice::WriteOnly)) {
-            const QString why = target_->errorString();
+        if (replacement_->failure() != qb::osal::FileReplacement::Failure::kNone
+            || !target_->open(replacement_->fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            const QString why = replacement_->failure() != qb::osal::FileReplacement::Failure::kNone
+                ? QString::fromLocal8Bit(std::strerror(replacement_->error()))
+                : target_->errorString();
             discardTarget();
             releaseClaim();
             critical(why);
@@ -483,7 +500,8 @@ bool Downloader::handleFtpCommand(bool error)
                 discardTarget();
                 warning(networkErrorText());
                 message = true;
-            } else if (!target_->commit()) {
+            } else if (!target_->flush() || !replacement_->commit()) {
+                // What the file still buffered, and its way to the disk, count as much as the rest.
                 discardTarget();
                 critical(writeFailedText(targetPath_));
                 message = true;
@@ -493,8 +511,7 @@ bool Downloader::handleFtpCommand(bool error)
             files << targetPath_;
             claimedPath_.clear();
         }
-        delete target_;
-        target_ = nullptr;
+        discardTarget();
         report(files);
         return true;
     }
@@ -624,10 +641,9 @@ QString Downloader::targetFileName()
             gProgress->repaint();
         if (cancelled_ || reported_ || answer == DownloadUi::Answer::Cancel)
             return {};
-        if (answer == DownloadUi::Answer::Yes) {
-            QFile::remove(candidate);
+        // The old file stays until the new one is whole and takes its name.
+        if (answer == DownloadUi::Answer::Yes)
             return candidate;
-        }
     }
     asking_ = true;
     timer_->stop();
@@ -661,11 +677,12 @@ void Downloader::releaseClaim()
 
 void Downloader::discardTarget()
 {
-    if (!target_)
-        return;
-    target_->cancelWriting();
-    delete target_;
-    target_ = nullptr;
+    if (target_) {
+        target_->close();
+        delete target_;
+        target_ = nullptr;
+    }
+    replacement_.reset(); // the new file removed unless it replaced the old one
 }
 
 void Downloader::startWatchdog()

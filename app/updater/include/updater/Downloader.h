@@ -11,6 +11,8 @@
 // memory. A transfer stops at the size limit, and at the size the server announced.
 #pragma once
 
+#include <memory>
+
 #include "updater/DownloadUi.h"
 #include "updater/FtpParsers.h"
 
@@ -21,7 +23,11 @@
 #include <QStringList>
 
 class QNetworkAccessManager;
-class QSaveFile;
+class QFile;
+
+namespace qb::osal {
+class FileReplacement;
+}
 class QTemporaryFile;
 class QTimer;
 class QUrl;
@@ -113,7 +119,9 @@ private:
     QNetworkAccessManager* manager_;
     QPointer<QNetworkReply> reply_;
     FtpClient* ftp_;
-    QSaveFile* target_ = nullptr; // FTP: the file being retrieved
+    // FTP: the file being retrieved, written into the new file that replaces it once whole.
+    std::unique_ptr<qb::osal::FileReplacement> replacement_;
+    QFile* target_ = nullptr;
     QString targetPath_;
     QTemporaryFile* body_ = nullptr; // HTTP: the answer's body so far
     qint64 bodySize_ = 0;

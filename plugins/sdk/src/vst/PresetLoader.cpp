@@ -12,37 +12,11 @@
 #include "sdk/vst/IStateCheck.h"
 #include "sdk/vst/PresetFile.h"
 
+#include "osal/FileReplacement.h"
+
 namespace Kolvarden::Vst {
 
 namespace {
-
-// Creates a new file beside path for writing, with the mode an existing file at path has.
-std::FILE* createBeside(const std::string& path, std::string& tempPath)
-{
-    struct stat existing { };
-    mode_t mode = stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return nullptr;
-        }
-        // The creation mode passed the umask; a replaced file keeps its own mode.
-        if (existing.st_mode)
-            fchmod(fd, mode);
-        std::FILE* file = fdopen(fd, "wb");
-        if (!file) {
-            int saved = errno;
-            ::close(fd);
-            unlink(tempPath.c_str());
-            errno = saved;
-        }
-        return file;
-    }
-    return nullptr;
-}
 
 // A component chunk larger than this is none of our effects' states.
 constexpr int64 kMaxComponentState = 1 << 20;
@@ -218,26 +192,37 @@ bool PresetLoader::load(const char8* path, const FUID& classId)
 
 bool PresetSaver::save(const char8* path, const FUID& classId)
 {
-    std::string tempPath;
+    leftOver_.clear();
     try {
         errno = 0;
         if (!path || !*path)
             return false;
-        FileStream* stream = FileStream::adopt(createBeside(path, tempPath));
-        if (!stream)
+        // The old file is replaced only once the new one is whole on the disk; a file the user
+        // may not write is refused.
+        qb::osal::FileReplacement file(path);
+        if (file.failure() != qb::osal::FileReplacement::Failure::kNone) {
+            errno = file.error();
             return false;
+        }
+        const int fd = ::dup(file.fd());
+        std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (!out && fd >= 0)
+            ::close(fd);
+        FileStream* stream = FileStream::adopt(out);
         int64 size = 0;
-        bool ok = PresetFile::savePreset(stream, classId, component_, controller_) && stream->sync()
+        bool ok = stream && PresetFile::savePreset(stream, classId, component_, controller_) && stream->sync()
             && stream->seek(0, IBStream::kIBSeekEnd, &size) == kResultOk && size > 0;
-        stream->release();
-        if (ok && std::rename(tempPath.c_str(), path) == 0)
-            return true;
+        int error = errno;
+        if (stream)
+            stream->release();
+        ok = ok && file.commit();
+        if (!ok) {
+            file.discard();
+            leftOver_ = file.leftOver();
+            errno = file.error() != 0 ? file.error() : error;
+        }
+        return ok;
     } catch (...) {
-    }
-    if (!tempPath.empty()) {
-        int saved = errno;
-        unlink(tempPath.c_str());
-        errno = saved;
     }
     return false;
 }

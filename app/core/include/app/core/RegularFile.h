@@ -56,21 +56,35 @@ bool isFolder(const QString& path);
 // never taken for a look-alike. The answer and the result are absolute (absoluteFileName).
 QString fileFromDialogAnswer(const QString& answer, const QString& proposed, QString* why);
 
-// Empty when a save may replace path: nothing is there, or a regular file (links followed).
-// Otherwise the reason it must not be replaced.
+// Empty when a save may replace path: nothing is there, or a regular file (links followed) that
+// this process may write, as opening it for writing would find. Otherwise the reason it must
+// not be replaced: that it is not a regular file, or the system's error text.
 QString replaceRefusal(const QString& path);
 
-// Replaces the file at path (links followed to the file they name, as QSaveFile does) with
-// contents, or makes it, as QSaveFile would but by the name's bytes: a new file in the same
-// folder, written whole, flushed to the disk and renamed over the old one, so that the old file
-// stays as it was and nothing is left beside it when any step fails. The new file keeps the old
-// one's permission bits; a file that was not there gets 0666 less the umask. Nothing is checked
-// of what is at path (see replaceRefusal).
+// Replaces the file at path (links followed to the file they name) with contents, or makes it,
+// by the name's bytes (see qb::osal::FileReplacement): a new file in the same folder, written
+// whole, flushed to the disk and renamed over the old one, so that the old file stays as it was
+// when any step fails. The new file keeps the old one's owner where the system allows and its
+// permission bits; a file that was not there gets 0666 less the umask. A path that
+// replaceRefusal refuses is left alone.
 enum class FileReplaced {
     kDone,
+    kRefused, // replaceRefusal refused the path
     kNotMade, // the new file could not be made: the folder refused it
     kNotWritten, // it was made but could not be written whole, flushed or renamed
 };
-FileReplaced replaceFile(const QString& path, const QByteArray& contents, QString* why = nullptr);
+struct Replacement {
+    FileReplaced outcome = FileReplaced::kDone;
+    QString why; // not kDone: the system's error text, or that it is not a regular file
+    bool existed = false; // a file was there, and is as it was unless kDone
+    QString leftOver; // the new file, when it could not be removed after a failure
+    bool done() const { return outcome == FileReplaced::kDone; }
+    // For the user after a failure: that the file was not changed (or that none was made), and
+    // the name of a new file left behind.
+    QString note() const;
+    // firstLine, then the reason as a sentence, then note(), one a line.
+    QString failureText(const QString& firstLine) const;
+};
+Replacement replaceFile(const QString& path, const QByteArray& contents);
 
 } // namespace qb::app

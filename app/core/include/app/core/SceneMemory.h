@@ -110,16 +110,19 @@ public:
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
     // The save dialog, then saveSceneFile; false when cancelled or not saved. The dialog
     // proposes suggestedName in the working folder, else the last file (lastFilePath), else
-    // "Untitled.QB318" in the working folder. Its answer gets ".QB318" and names a file as
-    // fileFromDialogAnswer finds it: the proposal when left as it was, whatever bytes its name
-    // has; an answer that names no file or several is refused in a warning box and the dialog
-    // shows again. An existing file is replaced only after a yes to the overwrite question,
-    // which names it; after a no the dialog shows again.
+    // "Untitled.QB318" in the working folder. The last file's proposal left as it was is that
+    // file, its name's bytes and ending as they are. Any other answer gets ".QB318" (one such
+    // ending of any letter case taken off first) and names a file as fileFromDialogAnswer finds
+    // it: the proposal when left as it was, whatever bytes its name has; an answer that names
+    // no file or several is refused in a warning box and the dialog shows again. An existing
+    // file is replaced only after a yes to the overwrite question, which names it; after a no
+    // the dialog shows again.
     bool writeSceneFile(QWidget* parent, const QString& suggestedName);
     // Writes slots 1..20 and the current state to path (its name as encodeFileName gives it),
     // replacing the file only once all of it is written (replaceFile): on any failure a
-    // warning box, the old file and the modified state stay. Something other than a regular
-    // file at path is never replaced.
+    // warning box naming the file, with the reason and that the file was not changed, and the
+    // old file and the modified state stay. A file the process may not write, or something
+    // other than a regular file at path, is never replaced.
     bool saveSceneFile(QWidget* parent, const QString& path);
     // The scene memory's part of the settings file's "Dev".
     void writeSettings(QXmlStreamWriter& writer);

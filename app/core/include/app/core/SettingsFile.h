@@ -19,10 +19,12 @@ class SetupData;
 QString settingsFilePath();
 
 // Writes the settings document, with writeDev writing the content of "Dev", and replaces the
-// file at path only once all of it is written. false, the old file kept and the reason in
-// *error, on any failure; also when something other than a regular file is at path.
-bool saveSettingsFile(
-    const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev, QString* error = nullptr);
+// file at path only once all of it is written and flushed (replaceFile). false, the old file
+// kept as it was, the reason in *error and what became of the file for the user in *note
+// (Replacement::note), on any failure; also when something other than a regular file, or a
+// file this process may not write, is at path.
+bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
+    QString* error = nullptr, QString* note = nullptr);
 
 // How the settings file fared at start-up.
 struct SettingsFileLoad {

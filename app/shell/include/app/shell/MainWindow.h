@@ -63,9 +63,9 @@ public:
     // and then never saved over in this run), and a warning box tells the user once the
     // event loop runs.
     void loadSettingsFile();
-    // false, with the reason in *error, when the settings file could not be written (the old
-    // one stays).
-    bool saveSettingsFile(QString* error = nullptr);
+    // false, with the reason in *error and what became of the file in *note, when the settings
+    // file could not be written (the old one stays as it was).
+    bool saveSettingsFile(QString* error = nullptr, QString* note = nullptr);
 
     virtual void growBy(const QSize& size);
     virtual void moveBy(const QPoint& offset);

@@ -4,6 +4,7 @@
 // failure errno is the C library's reason, or 0 when the file's content was at fault.
 // [main-thread]
 
+#include <string>
 #include <vector>
 
 #include "sdk/base/FUID.h"
@@ -63,12 +64,17 @@ public:
     {
     }
     // Writes a temporary file beside path and renames it over path only when the whole file
-    // was written and reached the disk: a failing save leaves an existing file as it was.
+    // was written and reached the disk (qb::osal::FileReplacement): a failing save leaves an
+    // existing file as it was. A file the user may not write, or no regular file, is refused
+    // (errno as the system gives it, EINVAL for no regular file).
     bool save(const char8* path, const FUID& classId);
+    // After a failed save: the temporary file, holding the preset, when it could not be removed.
+    const std::string& leftOver() const { return leftOver_; }
 
 private:
     IComponent* component_;
     IEditController* controller_;
+    std::string leftOver_;
 };
 
 } // namespace Kolvarden::Vst
