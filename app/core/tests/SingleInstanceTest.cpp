@@ -234,14 +234,14 @@ INSTANTIATE_TEST_SUITE_P(Folders, SceneServerNameTest,
 
 TEST_F(InstanceFolders, EachProgramHasItsSocketAsItHasItsLock)
 {
-    const QString name = app::sceneServerName(kProgram);
+    const std::string name = app::sceneServerName(kProgram).toStdString();
     // The same program as the lock counts it: letter case does not tell two apart.
-    EXPECT_EQ(app::sceneServerName(QStringLiteral("/OPT/QB318/bin/TARNQUIL_QB318")), name);
-    EXPECT_NE(app::sceneServerName(kOtherInstall), name);
+    EXPECT_EQ(app::sceneServerName(QStringLiteral("/OPT/QB318/bin/TARNQUIL_QB318")).toStdString(), name);
+    EXPECT_NE(app::sceneServerName(kOtherInstall).toStdString(), name);
     // However long the path, the name fits a socket's address (107 bytes).
     const QString deep
         = QStringLiteral("/opt/") + QString(300, QLatin1Char('d')) + QStringLiteral("/tarnQuil_QB318");
-    EXPECT_EQ(app::sceneServerName(deep).size(), name.size());
+    EXPECT_EQ(app::sceneServerName(deep).toStdString().size(), name.size());
 }
 
 // --- the exchange -----------------------------------------------------------------------

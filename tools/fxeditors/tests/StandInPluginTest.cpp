@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/vst3/StateChunk.h"
@@ -505,7 +506,8 @@ TEST(InstalledChannelStrip, FindsTheMorphDataOfItsPrefix)
     const std::string fresh = dir.file("fresh.vstpreset");
     ASSERT_TRUE(PresetSaver(component, controller.get()).save(fresh.c_str(), classId));
     const std::vector<char> preset = bytesOf(fresh);
-    const auto header = std::search(preset.begin(), preset.end(), "PZQX", "PZQX" + 4);
+    const std::string_view tag = "PZQX";
+    const auto header = std::search(preset.begin(), preset.end(), tag.begin(), tag.end());
     ASSERT_NE(header, preset.end());
     const std::size_t nameAt = std::size_t(header - preset.begin()) + 8;
     ASSERT_LE(nameAt + 256, preset.size());
