@@ -74,7 +74,7 @@ QByteArray SceneNameSender::failureLine() const
         why = "the running tarnQuil_QB318 did not take it";
         break;
     case Outcome::kNoSocketFolder:
-        why = "there is no folder for the hand-over socket (XDG_RUNTIME_DIR is not set and the "
+        why = "there is no folder for the hand-over socket (XDG_RUNTIME_DIR names none and the "
               "kernel-object folder cannot be used)";
         break;
     case Outcome::kPending:
