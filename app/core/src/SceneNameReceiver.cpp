@@ -3,10 +3,18 @@
 #include "SceneNameProtocol.h"
 #include "app/core/RegularFile.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qb::app {
 namespace {
@@ -99,20 +107,62 @@ private:
     bool answered_ = false;
 };
 
+enum class SocketFile { kNone, kLeftOver, kInUse };
+
+// What lies at the socket's path: nothing, a socket that refuses connections (left by an
+// instance that ended without removing it), or anything else, which is not ours to remove.
+SocketFile socketFileAt(const QString& name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address {};
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return SocketFile::kInUse; // no socket can be made there either
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return SocketFile::kInUse;
+    int rc;
+    do
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (rc != 0 && errno == EINTR);
+    const int error = rc == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == ENOENT)
+        return SocketFile::kNone;
+    return error == ECONNREFUSED ? SocketFile::kLeftOver : SocketFile::kInUse;
+}
+
 } // namespace
 
-SceneNameReceiver::SceneNameReceiver(QObject* parent)
+SceneNameReceiver::SceneNameReceiver(QObject* parent, const QString& executablePath)
     : QObject(parent)
     , server_(new QLocalServer(this))
 {
-    const QString name = sceneServerName();
+    connect(server_, &QLocalServer::newConnection, this, &SceneNameReceiver::slotConnectionClient);
+    listen(executablePath);
+}
+
+bool SceneNameReceiver::listen(const QString& executablePath)
+{
+    server_->close();
+    const QString name = sceneServerName(executablePath);
     if (name.isEmpty())
-        return;
-    // Only a crashed instance can have left the file: a live one holds the instance lock.
-    QLocalServer::removeServer(name);
+        return false;
+    switch (socketFileAt(name)) {
+    case SocketFile::kNone:
+        break;
+    case SocketFile::kLeftOver:
+        QLocalServer::removeServer(name);
+        break;
+    case SocketFile::kInUse:
+        // Another running instance's (the probe's connection raised its window, as a second
+        // start does): its second starts must go on reaching it, and listening would put a new
+        // socket in its place.
+        return false;
+    }
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_->listen(name))
-        connect(server_, &QLocalServer::newConnection, this, &SceneNameReceiver::slotConnectionClient);
+    return server_->listen(name);
 }
 
 SceneNameReceiver::~SceneNameReceiver() = default;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +22,8 @@ namespace {
 // Leaves room for "instance-" and ".lock" within a file name's 255 bytes.
 constexpr qsizetype kMaxNameBytes = 200;
 
+} // namespace
+
 QString runningExecutable()
 {
     char buffer[PATH_MAX];
@@ -29,8 +32,6 @@ QString runningExecutable()
         return {};
     return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
 }
-
-} // namespace
 
 InstanceLock::InstanceLock()
     : InstanceLock(runningExecutable())
@@ -80,18 +81,23 @@ QString InstanceLock::nameFor(const QString& executablePath)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QString sceneServerName()
+QString sceneServerName(const QString& executablePath)
 {
+    const QString file = detail::kSceneServerFile + QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(
+            InstanceLock::nameFor(executablePath).toUtf8(), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(detail::kProgramDigits));
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/'))
-        return QFile::decodeName(runtime) + QLatin1Char('/') + detail::kSceneServerFile;
+        return QFile::decodeName(runtime) + QLatin1Char('/') + file;
     // Opening makes the folder (private to this user) when it does not exist yet.
     const int folder = qb::osal::openObjectFolder();
     if (folder < 0)
         return {};
     close(folder);
     return QFile::decodeName(QByteArray::fromStdString(qb::osal::objectFolderPath())) + QLatin1Char('/')
-        + detail::kSceneServerFile;
+        + file;
 }
 
 QStringList commandLineArguments(int argc, const char* const* argv)
@@ -126,14 +132,17 @@ QStringList commandLinePaths(const QStringList& arguments)
     return paths;
 }
 
-int runSecondInstance(int argc, char** argv)
+int runSecondInstance(int argc, char** argv, const QString& executablePath)
 {
     QCoreApplication application(argc, argv);
-    {
-        SceneNameSender sender(commandLineArguments(argc, argv));
-        application.exec();
-    }
-    return 0;
+    SceneNameSender sender(commandLineArguments(argc, argv), executablePath);
+    application.exec();
+    if (sender.handedOver())
+        return 0;
+    const QByteArray line = sender.failureLine() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+    return 1;
 }
 
 } // namespace qb::app

@@ -39,6 +39,9 @@ namespace {
 
 constexpr int kDeadlineMs = 30000;
 const std::string kProbe = QB_INSTANCE_PROBE;
+// The program whose instances the exchange tests play, and another install of it.
+const QString kProgram = QStringLiteral("/opt/qb318/bin/tarnQuil_QB318");
+const QString kOtherInstall = QStringLiteral("/opt/qb318-2/bin/tarnQuil_QB318");
 
 // True when code of Qt's network module is among the callers: what runs there runs inside a
 // socket's own event handling, and returns into it even when the socket was deleted meanwhile.
@@ -208,7 +211,7 @@ TEST_P(SceneServerNameTest, PerUserFolder)
     env_.set(
         "XDG_RUNTIME_DIR", row.runtime ? std::optional<std::string>(inTest(*row.runtime)) : std::nullopt);
     env_.set("QB318_KOBJ_DIR", inTest(row.objects));
-    const std::string name = app::sceneServerName().toStdString();
+    const std::string name = app::sceneServerName(kProgram).toStdString();
     if (row.expected.empty()) {
         EXPECT_EQ(name, "");
         return;
@@ -219,12 +222,27 @@ TEST_P(SceneServerNameTest, PerUserFolder)
     EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
+// The digits: the hex SHA-256 of "optqb318bintarnquil_qb318", kProgram's lock name.
 INSTANTIATE_TEST_SUITE_P(Folders, SceneServerNameTest,
-    ::testing::Values(ServerRow { "RuntimeFolder", "run", "kobj", "run/tarnQuil_QB318" },
-        ServerRow { "NoRuntimeFolderUsesObjectFolder", std::nullopt, "kobj", "kobj/tarnQuil_QB318" },
-        ServerRow { "RelativeRuntimeFolderIgnored", "relative/run", "kobj", "kobj/tarnQuil_QB318" },
+    ::testing::Values(ServerRow { "RuntimeFolder", "run", "kobj", "run/tarnQuil_QB318-02af04aed4353f13" },
+        ServerRow {
+            "NoRuntimeFolderUsesObjectFolder", std::nullopt, "kobj", "kobj/tarnQuil_QB318-02af04aed4353f13" },
+        ServerRow {
+            "RelativeRuntimeFolderIgnored", "relative/run", "kobj", "kobj/tarnQuil_QB318-02af04aed4353f13" },
         ServerRow { "NoUsableFolder", std::nullopt, "relative/kobj", "" }),
     [](const ::testing::TestParamInfo<ServerRow>& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceFolders, EachProgramHasItsSocketAsItHasItsLock)
+{
+    const std::string name = app::sceneServerName(kProgram).toStdString();
+    // The same program as the lock counts it: letter case does not tell two apart.
+    EXPECT_EQ(app::sceneServerName(QStringLiteral("/OPT/QB318/bin/TARNQUIL_QB318")).toStdString(), name);
+    EXPECT_NE(app::sceneServerName(kOtherInstall).toStdString(), name);
+    // However long the path, the name fits a socket's address (107 bytes).
+    const QString deep
+        = QStringLiteral("/opt/") + QString(300, QLatin1Char('d')) + QStringLiteral("/tarnQuil_QB318");
+    EXPECT_EQ(app::sceneServerName(deep).toStdString().size(), name.size());
+}
 
 // --- the exchange -----------------------------------------------------------------------
 
@@ -252,7 +270,7 @@ protected:
 
     void listen()
     {
-        receiver_ = std::make_unique<app::SceneNameReceiver>(nullptr);
+        receiver_ = std::make_unique<app::SceneNameReceiver>(nullptr, kProgram);
         // As the system names the file, so that a name that is no UTF-8 is compared whole.
         QObject::connect(receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(),
             [this](const QString& path) { loaded_.push_back(app::encodeFileName(path).toStdString()); });
@@ -270,12 +288,21 @@ protected:
         return path;
     }
 
+    // Starts a second instance of program over args ("--chdir DIR" first, when given).
+    static void startSender(ChildProcess& sender, std::vector<std::string> args,
+        const std::vector<std::string>& env = {}, const QString& program = kProgram)
+    {
+        const auto at = args.begin() + (!args.empty() && args.front() == "--chdir" ? 2 : 0);
+        args.insert(at, { "--program", program.toStdString() });
+        std::string error;
+        ASSERT_TRUE(sender.start(kProbe, args, env, error)) << error;
+    }
+
     // Runs a second instance to its end while this side serves it; its wait status.
-    int runSender(const std::vector<std::string>& args)
+    int runSender(const std::vector<std::string>& args, const QString& program = kProgram)
     {
         ChildProcess sender;
-        std::string error;
-        EXPECT_TRUE(sender.start(kProbe, args, {}, error)) << error;
+        startSender(sender, args, {}, program);
         int status = -1;
         pumpUntil([&] {
             status = sender.waitExit(0);
@@ -405,7 +432,7 @@ TEST_P(SceneWireTest, ReplyAndPath)
         sent.replace(at, 1, dir_.file("scenes"));
 
     QLocalSocket client;
-    client.connectToServer(app::sceneServerName());
+    client.connectToServer(app::sceneServerName(kProgram));
     ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
     if (!sent.empty()) {
         client.write(QByteArray::fromStdString(sent));
@@ -445,12 +472,12 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     const std::string path = scene("next.QB318");
     listen();
     QLocalSocket silent;
-    silent.connectToServer(app::sceneServerName());
+    silent.connectToServer(app::sceneServerName(kProgram));
     ASSERT_TRUE(silent.waitForConnected(kDeadlineMs));
     ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
 
     QLocalSocket next;
-    next.connectToServer(app::sceneServerName());
+    next.connectToServer(app::sceneServerName(kProgram));
     ASSERT_TRUE(next.waitForConnected(kDeadlineMs));
     next.write(QByteArray::fromStdString(path + "\n"));
     ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
@@ -495,7 +522,7 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
             dialog.exec();
         });
 
-    client.connectToServer(app::sceneServerName());
+    client.connectToServer(app::sceneServerName(kProgram));
     ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
     client.write(QByteArray::fromStdString(path + "\n"));
     ASSERT_TRUE(pumpUntil([&] { return dialogs == 1; })); // and the box closed
@@ -514,7 +541,7 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
 
 TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
 {
-    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName().toStdString()));
+    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName(kProgram).toStdString()));
     listen();
     ASSERT_TRUE(receiver_->isListening());
     const std::string path = scene("after crash.QB318");
@@ -527,18 +554,109 @@ TEST_F(SceneExchangeTest, SocketIsForItsOwnerOnly)
     listen();
     ASSERT_TRUE(receiver_->isListening());
     struct stat st { };
-    ASSERT_EQ(::stat(app::sceneServerName().toStdString().c_str(), &st), 0);
+    ASSERT_EQ(::stat(app::sceneServerName(kProgram).toStdString().c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
-TEST_F(SceneExchangeTest, SenderWithoutReceiverEnds)
+// A start made while the running instance holds its lock but does not listen yet (its window
+// is still being built): the scene reaches it once it listens.
+TEST_F(SceneExchangeTest, ASecondStartWaitsForTheFirstToListen)
 {
-    const std::string path = scene("s.QB318");
-    EXPECT_TRUE(exitedWithZero(runSender({ path }))) << "no socket file";
-    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName().toStdString()));
-    EXPECT_TRUE(exitedWithZero(runSender({ path }))) << "a socket file nobody listens on";
+    const std::string path = scene("opened while starting.QB318");
+    ChildProcess sender;
+    ASSERT_NO_FATAL_FAILURE(startSender(sender, { path }, { "QB318_TRACE=1" }));
+    std::string line;
+    ASSERT_TRUE(sender.waitForLine("tarnQuil_QB318: nothing listens on", line, kDeadlineMs))
+        << "the second start found no listener and goes on trying";
+
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        status = sender.waitExit(0);
+        return status != -1 && !loaded_.empty();
+    }));
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    EXPECT_EQ(loaded_, std::vector<std::string> { path });
+}
+
+// Two installs of the program running side by side each keep their own socket: a second start
+// of either hands its scene to its own program's window.
+TEST_F(SceneExchangeTest, TwoInstallsEachTakeTheirOwnScenes)
+{
+    listen();
+    std::vector<std::string> otherLoaded;
+    app::SceneNameReceiver other(nullptr, kOtherInstall);
+    QObject::connect(&other, &app::SceneNameReceiver::loadScene, &other,
+        [&](const QString& path) { otherLoaded.push_back(app::encodeFileName(path).toStdString()); });
+    ASSERT_TRUE(receiver_->isListening());
+    ASSERT_TRUE(other.isListening());
+
+    const std::string mine = scene("mine.QB318");
+    const std::string theirs = scene("theirs.QB318");
+    EXPECT_TRUE(exitedWithZero(runSender({ mine })));
+    EXPECT_TRUE(exitedWithZero(runSender({ theirs }, kOtherInstall)));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty() && !otherLoaded.empty(); }));
+    EXPECT_EQ(loaded_, std::vector<std::string> { mine });
+    EXPECT_EQ(otherLoaded, std::vector<std::string> { theirs });
+}
+
+// A start that listens where a running instance answers (one that could not tell it was not the
+// first) leaves that instance its socket, and second starts still reach it.
+TEST_F(SceneExchangeTest, ASocketThatAnswersIsNotTaken)
+{
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+    int otherLoads = 0;
+    app::SceneNameReceiver late(nullptr, kProgram);
+    QObject::connect(&late, &app::SceneNameReceiver::loadScene, &late, [&](const QString&) { ++otherLoads; });
+    EXPECT_FALSE(late.isListening());
+
+    const std::string path = scene("still mine.QB318");
+    EXPECT_TRUE(exitedWithZero(runSender({ path })));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
+    EXPECT_EQ(loaded_, std::vector<std::string> { path });
+    EXPECT_EQ(otherLoads, 0);
+}
+
+// No instance ever listens: after its wait the second start ends with status 1 and one line
+// that names the scene (its control bytes escaped) and says it was not opened.
+TEST_F(SceneExchangeTest, ASecondStartNobodyAnswersSaysTheSceneWasNotOpened)
+{
+    const std::string plain = scene("s.QB318");
+    const std::string odd = scene("two\nlines.QB318");
+    const std::string oddShown = dir_.file("scenes/two\\x0Alines.QB318");
+    // Run at once, each for a program of its own: nothing there, and a socket file nobody
+    // listens on (left by an instance that ended).
+    const QString stale = QStringLiteral("/opt/stale/tarnQuil_QB318");
+    ASSERT_TRUE(leaveStaleSocket(app::sceneServerName(stale).toStdString()));
+    struct Start {
+        std::vector<std::string> args;
+        QString program;
+        std::string said;
+    };
+    const std::string why = "no running tarnQuil_QB318 of this program answered within 10 seconds";
+    const Start starts[] = {
+        { { plain }, kProgram, "tarnQuil_QB318: the scene " + plain + " was not opened: " + why },
+        { { odd }, stale, "tarnQuil_QB318: the scene " + oddShown + " was not opened: " + why },
+        { {}, kOtherInstall, "tarnQuil_QB318: the running window was not raised: " + why },
+    };
+    std::vector<std::unique_ptr<ChildProcess>> senders;
+    for (const Start& start : starts) {
+        senders.push_back(std::make_unique<ChildProcess>());
+        ASSERT_NO_FATAL_FAILURE(startSender(*senders.back(), start.args, {}, start.program));
+    }
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        SCOPED_TRACE(starts[i].said);
+        std::string line;
+        ASSERT_TRUE(senders[i]->readLine(line, kDeadlineMs));
+        EXPECT_EQ(line, starts[i].said);
+        const int status = senders[i]->waitExit(kDeadlineMs);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }
 
 } // namespace

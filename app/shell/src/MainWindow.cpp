@@ -205,6 +205,13 @@ void MainWindow::showCannotUseMsg()
 
 void MainWindow::slotLoadScene(const QString& path)
 {
+    // Handed over while the application starts (a file opened from a file manager meanwhile),
+    // before it owns the device: it opens once the device is first ready, in place of the
+    // command line's.
+    if (isBusy() && !areaManager_->startSceneOpened()) {
+        scenePath_ = path;
+        return;
+    }
     if (QApplication::activeModalWidget() || isBusy())
         return;
     areaManager_->openSceneFile(path);

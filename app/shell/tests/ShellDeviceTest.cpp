@@ -235,6 +235,13 @@ protected:
     {
         return QFileInfo(QString::fromLocal8Bit(std::getenv("QB318_APP"))).canonicalFilePath();
     }
+    // The window takes the program's second starts, as the program's own window does.
+    void listenAsTheProgram()
+    {
+        auto* receiver = window->findChild<SceneNameReceiver*>();
+        ASSERT_TRUE(receiver);
+        ASSERT_TRUE(receiver->listen(program()));
+    }
     // Starts the program (reporting its console) with these arguments and waits until it has the
     // device and the mix of the scene file it opened, the master at 90, has reached the device.
     void startProgramOpening(
@@ -446,6 +453,7 @@ class SecondStartTest : public ShellDeviceTest, public ::testing::WithParamInter
 TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
 {
     startUsable();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
     const QString scene = file("handed over scene.QB318", sceneFileOf(sceneElement(1, "Chorus")));
     const QString other = file("other scene.QB318", sceneFileOf(sceneElement(1, "Verse")));
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
@@ -467,6 +475,48 @@ TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
     })) << "the second start ended and this window read its scene";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A scene opened from a file manager while the application starts: the second start finds the
+// first holding its lock but not listening yet and waits for it; its window takes the scene
+// before it owns the device (another program keeps it) and opens it once it does.
+TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheWindowStartsOpensOnceItHasTheDevice)
+{
+    const QString scene = file("opened while starting.QB318", sceneFileOf(sceneElement(1, "Chorus")));
+    SwitchPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(error)) << error;
+    const auto acquired = peer.acquire(3000);
+    ASSERT_TRUE(acquired && acquired->owned);
+    ASSERT_FALSE(program().isEmpty());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+
+    // Its standard error on the pipe the test reads.
+    ChildProcess second;
+    ASSERT_TRUE(second.start("/bin/sh",
+        { "-c", "exec \"$0\" \"$@\" 2>&1", program().toStdString(), scene.toStdString() },
+        { "QB318_TRACE=1" }, error))
+        << error;
+    std::string line;
+    ASSERT_TRUE(second.waitForLine("tarnQuil_QB318: nothing listens on", line, kSlowMs))
+        << "the second start found no listener and goes on trying";
+
+    start();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        status = second.waitExit(0);
+        return status != -1;
+    })) << "the window took the scene";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(window->isBusy());
+
+    ASSERT_TRUE(peer.release());
+    EXPECT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Chorus"); }))
+        << "the scene handed over, once the window has the device";
     EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -505,6 +555,7 @@ TEST_P(OutOfRangeCurrentSceneTest, EveryScenesIsReadAndTheNumberNamed)
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
     const InstanceLock running(program());
     ASSERT_FALSE(running.isSecondInstance());
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
     if (row.secondStart) {
         std::string error;
         ASSERT_TRUE(second.start(program().toStdString(), { scene.toStdString() }, {}, error)) << error;
@@ -576,6 +627,7 @@ TEST_P(SceneNameOfAnyBytesTest, OpensFromTheCommandLine)
         return;
     }
     startUsable();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
     // This process holds the program's instance lock, as a running tarnQuil_QB318 would.
     ASSERT_FALSE(program().isEmpty());
     const InstanceLock running(program());

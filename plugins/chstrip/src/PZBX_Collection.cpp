@@ -100,10 +100,15 @@ std::vector<Entry> entriesOf(const std::string& folder, std::size_t most, bool& 
 
 std::string installedDocumentsFolder(const std::string& modulePath)
 {
-    // The bundle's own folders, then lib/vst3 of the prefix.
-    fs::path at = fs::path(modulePath).parent_path();
-    for (const char* folder : { "x86_64-linux", "Contents", "", "vst3", "lib" }) {
-        const bool fits = *folder ? at.filename() == folder : at.extension() == ".vst3";
+    const fs::path folder = fs::path(modulePath).parent_path();
+    // The application's effect windows load the strip from bin/fx of the prefix.
+    if (folder.filename() == "fx" && folder.parent_path().filename() == "bin") {
+        return (folder.parent_path().parent_path() / "share" / "qb318" / "documents").string();
+    }
+    // A module: the bundle's own folders, then lib/vst3 of the prefix.
+    fs::path at = folder;
+    for (const char* name : { "x86_64-linux", "Contents", "", "vst3", "lib" }) {
+        const bool fits = *name ? at.filename() == name : at.extension() == ".vst3";
         if (!fits) {
             return {};
         }

@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Places, InstalledDocumentsTest,
         ModulePlace { "CopiedToTheUsersFolder", "/home/u/.vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
         ModulePlace { "InTheBuildTree", "/src/build/vst3/S.vst3/Contents/x86_64-linux/S.so", "" },
         ModulePlace { "NotABundle", "/opt/qb/lib/vst3/S/Contents/x86_64-linux/S.so", "" },
+        ModulePlace { "TheApplicationsEffectPlugIn", "/opt/qb/bin/fx/QB318FxChStrip.so",
+            "/opt/qb/share/qb318/documents" },
+        ModulePlace { "AnFxFolderOutsideBin", "/opt/qb/lib/fx/QB318FxChStrip.so", "" },
         ModulePlace { "AProgram", "/opt/qb/bin/chstrip_effect_tests", "" }),
     [](const testing::TestParamInfo<ModulePlace>& info) { return std::string(info.param.name); });
 

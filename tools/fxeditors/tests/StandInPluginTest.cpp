@@ -14,11 +14,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/vst3/StateChunk.h"
 #include "fxeditors/IQBEffect.h"
+#include "memapi/model/ParamAddress.h"
 #include "memapi/model/ParamTable.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
@@ -26,6 +32,8 @@
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 #include "sdk/vst/PresetLoader.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -426,6 +434,96 @@ TEST(StandInChannelStrip, HostsTheStripBuildOfThePairing)
     EXPECT_EQ(std::memcmp(strip->classId().bytes, single[0].bytes, 16), 0);
     delete editor.data();
     EXPECT_FALSE(controllerOf(strip->component())) << "no editor, no effect";
+    strip->setMemoryApi(nullptr);
+    mem->Release();
+}
+
+// ---- the strip's morph data in an installed prefix ------------------------------------------
+
+// The data sets that ship with the suite and the identifier each carries, and a name none has.
+// The device starts with a "01 Basic" of its own identifier, which a state of the same name
+// keeps: that set comes last.
+struct ShippedSet {
+    const char* name;
+    const char* id;
+};
+const ShippedSet kShippedSets[] = { { "02 Vocal", "QB02" }, { "03 Drums", "QB03" }, { "04 Bass", "QB04" },
+    { "05 Acoustic Guitar", "QB05" }, { "06 Mix Bus", "QB06" }, { "07 Not Shipped", "" },
+    { "01 Basic", "QB01" } };
+
+std::vector<char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The identifier the device holds for the strip's morph data at unit, empty when none.
+std::string morphIdOf(IQBMemAPI* api, int unit)
+{
+    std::string id;
+    for (uint16_t i = 0; i < 4; ++i) {
+        int32_t v = 0;
+        if (api->getValue(qb::mem::MorphSystemId, uint16_t(unit), &v, i) == S_OK && v != 0)
+            id += char(v);
+    }
+    return id;
+}
+
+// The strip as the application's effect window runs it from an installed prefix (PREFIX/bin/fx),
+// the machine's common documents folder not set: a preset naming a data set that ships gives the
+// device that set's block, identifier and all, as the data set was found in the prefix.
+TEST(InstalledChannelStrip, FindsTheMorphDataOfItsPrefix)
+{
+    qb::test::TempDir prefix("fx-prefix");
+    int status = -1;
+    const std::string out = qb::test::runProgram({ QB_CMAKE_COMMAND, "--install", QB_BUILD_DIR, "--prefix",
+                                                     prefix.path(), "--component", "morphdata" },
+        status);
+    ASSERT_EQ(status, 0) << out;
+    std::filesystem::create_directories(prefix.file("bin/fx"));
+    const std::string plugin = prefix.file("bin/fx/QB318FxChStrip.so");
+    std::filesystem::copy_file(QB_FX_DIR "/QB318FxChStrip.so", plugin);
+    qb::test::ScopedEnv unset("QB318_COMMON_DOCUMENTS", std::nullopt);
+
+    QPluginLoader loader(QString::fromStdString(plugin));
+    auto* strip = qobject_cast<IQBEffect*>(loader.instance());
+    ASSERT_TRUE(strip) << loader.errorString().toStdString();
+    IQBMemAPI* mem = newServer();
+    strip->setMemoryApi(mem);
+    strip->setUnit(1);
+    strip->setLinked(false);
+    QWidget parent;
+    QPointer<QWidget> editor = strip->createEditor(&parent, 1);
+    ASSERT_TRUE(editor);
+    IComponent* component = strip->component();
+    const auto controller = controllerOf(component);
+    ASSERT_TRUE(controller);
+    const FUID classId(reinterpret_cast<const int8*>(strip->classId().bytes));
+
+    // A preset of the strip as it starts; the copies below name another data set each (the
+    // name's 256 bytes follow the "PZQX" header).
+    qb::test::TempDir dir("fx-morph");
+    const std::string fresh = dir.file("fresh.vstpreset");
+    ASSERT_TRUE(PresetSaver(component, controller.get()).save(fresh.c_str(), classId));
+    const std::vector<char> preset = bytesOf(fresh);
+    const std::string_view tag = "PZQX";
+    const auto header = std::search(preset.begin(), preset.end(), tag.begin(), tag.end());
+    ASSERT_NE(header, preset.end());
+    const std::size_t nameAt = std::size_t(header - preset.begin()) + 8;
+    ASSERT_LE(nameAt + 256, preset.size());
+    for (const ShippedSet& set : kShippedSets) {
+        SCOPED_TRACE(set.name);
+        std::vector<char> named = preset;
+        std::fill_n(named.begin() + std::ptrdiff_t(nameAt), 256, '\0');
+        std::copy_n(set.name, std::strlen(set.name), named.begin() + std::ptrdiff_t(nameAt));
+        const std::string path = dir.file("named.vstpreset");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(named.data(), std::streamsize(named.size()));
+        ASSERT_TRUE(PresetLoader(component, controller.get()).load(path.c_str(), classId));
+        EXPECT_EQ(morphIdOf(mem, 1), set.id);
+    }
+
+    delete editor.data();
     strip->setMemoryApi(nullptr);
     mem->Release();
 }

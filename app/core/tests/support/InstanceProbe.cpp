@@ -1,6 +1,8 @@
 // Test program for the single-instance tests, in two roles:
-//   qb_instance_probe [--chdir DIR] [ARG...]
-//     a second instance of the application over ARG..., started in DIR when given;
+//   qb_instance_probe [--chdir DIR] [--program EXECUTABLE] [ARG...]
+//     a second instance of EXECUTABLE (default: this program) over ARG..., started in DIR when
+//     given, with its standard error on its standard output; its status is the second
+//     instance's;
 //   qb_instance_probe --hold-lock EXECUTABLE
 //     takes the instance lock of EXECUTABLE, prints "first" or "second" and holds it until
 //     its standard input ends.
@@ -17,7 +19,7 @@
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: qb_instance_probe [--chdir DIR] [ARG...]\n"
+        std::puts("usage: qb_instance_probe [--chdir DIR] [--program EXECUTABLE] [ARG...]\n"
                   "       qb_instance_probe --hold-lock EXECUTABLE");
         return 0;
     }
@@ -32,7 +34,17 @@ int main(int argc, char** argv)
         if (chdir(argv[2]) != 0)
             return 2;
         argv[2] = argv[0];
-        return qb::app::runSecondInstance(argc - 2, argv + 2);
+        argc -= 2;
+        argv += 2;
     }
-    return qb::app::runSecondInstance(argc, argv);
+    QString program = qb::app::runningExecutable();
+    if (argc >= 3 && std::strcmp(argv[1], "--program") == 0) {
+        program = QFile::decodeName(argv[2]);
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
+    if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+        return 2;
+    return qb::app::runSecondInstance(argc, argv, program);
 }

@@ -19,8 +19,8 @@ namespace qb::chstrip {
 std::string commonDocumentsFolder();
 
 // The documents folder installed with a module at modulePath: PREFIX/share/qb318/documents for
-// a module installed as PREFIX/lib/vst3/NAME.vst3/Contents/x86_64-linux/FILE; empty for a
-// module anywhere else.
+// a module installed as PREFIX/lib/vst3/NAME.vst3/Contents/x86_64-linux/FILE or as the
+// application's effect-editor plug-in PREFIX/bin/fx/FILE; empty for a module anywhere else.
 std::string installedDocumentsFolder(const std::string& modulePath);
 
 // The scanning interface: appends the nodes found to a list.

@@ -1,12 +1,14 @@
 #pragma once
 // One mixer application per program file and user. A second start does not open a window:
-// it connects to the running instance's local socket, which raises that instance's window,
-// hands over the scene path of its command line, if any, and ends.
+// it connects to the running instance's local socket (one per program file and user, as the
+// lock), which raises that instance's window, hands over the scene path of its command line,
+// if any, and ends.
 //
 // Wire format: the second instance writes the path's bytes as the system names the file (UTF-8
 // for every name that is UTF-8) followed by "\n" (nothing at all when it only asks for the
 // window); the running instance answers "tarnQuil_QB318" and closes the connection.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,10 +44,17 @@ private:
     bool second_ = false;
 };
 
-// The full path of this user's scene socket: $XDG_RUNTIME_DIR/tarnQuil_QB318, else
-// tarnQuil_QB318 in the kernel-object folder (created when missing); empty when neither is
-// usable. [any-thread]
-QString sceneServerName();
+// The full path of the running program file (/proc/self/exe); empty when it cannot be read.
+// [any-thread]
+QString runningExecutable();
+
+// The full path of the scene socket of the program at executablePath for this user:
+// tarnQuil_QB318-<16 hex digits> in $XDG_RUNTIME_DIR, else in the kernel-object folder
+// (created when missing); empty when neither is usable. The digits are the start of the hex
+// SHA-256 of InstanceLock::nameFor(executablePath), so that the socket is per program as the
+// lock is: two installs running side by side each keep their own, and the name fits a socket
+// address whatever the path's length. [any-thread]
+QString sceneServerName(const QString& executablePath);
 
 // The arguments of a command line as main() got them (the program name first), each decoded
 // without loss as decodeFileName decodes a file's name: QCoreApplication::arguments() puts
@@ -60,35 +69,53 @@ QStringList commandLineArguments(int argc, const char* const* argv);
 // first path, a second instance hands over the last. [any-thread]
 QStringList commandLinePaths(const QStringList& arguments);
 
-// The whole run of a second instance: a core application over argc/argv, a SceneNameSender
-// over its arguments and its event loop. Returns 0 whatever happened. [main-thread]
-int runSecondInstance(int argc, char** argv);
+// The whole run of a second instance of the program at executablePath: a core application
+// over argc/argv, a SceneNameSender over its arguments and its event loop. Returns 0 when the
+// running instance took the scene path (or, without one, was reached); otherwise 1, after a line
+// on stderr that says the scene was not opened, naming it, and why. [main-thread]
+int runSecondInstance(int argc, char** argv, const QString& executablePath = runningExecutable());
 
-// The second instance's side. Once the event loop runs it connects to the scene socket
-// (1000 ms), writes the last path of arguments (commandLinePaths of commandLineArguments) as an
-// absolute path, waits for the reply (5000 ms) and quits the application; without a path it
-// connects and disconnects at once, which only raises the running window. Any error or no server
-// quits at once; a guard quits after 10000 ms whatever happens. [main-thread]
+// The second instance's side. Once the event loop runs it connects to the program's scene
+// socket (sceneServerName of executablePath), trying again every 100 ms for up to 10000 ms
+// while nothing listens there (the running instance holds its lock from its first moment but
+// listens only once its window is built); each try waits up to 1000 ms. Connected, it writes
+// the last path of arguments (commandLinePaths of commandLineArguments) as an absolute path,
+// waits for the reply (5000 ms) and quits the application; without a path it disconnects at
+// once, which only raises the running window. [main-thread]
 class SceneNameSender : public QObject {
     Q_OBJECT
 public:
-    explicit SceneNameSender(const QStringList& arguments, QObject* parent = nullptr);
+    SceneNameSender(const QStringList& arguments, const QString& executablePath = runningExecutable(),
+        QObject* parent = nullptr);
     ~SceneNameSender() override;
 
+    // The running instance was reached and, with a path, answered it.
+    bool handedOver() const { return outcome_ == Outcome::kHandedOver; }
+    // Once the application quit without a hand-over: the line that says so (no line end).
+    QByteArray failureLine() const;
+
 private:
+    enum class Outcome { kPending, kHandedOver, kNoListener, kNoAnswer, kNoSocketFolder };
+
     void slotConnectionServer();
     void slotReadyRead();
     void slotError();
-    void finish();
+    void finish(Outcome outcome);
 
     QLocalSocket* socket_ = nullptr; // child
     QTimer* replyTimer_ = nullptr; // child
+    QTimer* retryTimer_ = nullptr; // child
+    QString server_; // the socket's path
     QString path_; // the path handed over, empty for none
-    bool finished_ = false;
+    qint64 startedMs_ = 0; // monotonic
+    bool connected_ = false;
+    Outcome outcome_ = Outcome::kPending;
 };
 
-// The running instance's side: listens on sceneServerName() (owner-only access; a socket
-// file left by a crashed instance is removed first, which the instance lock makes safe).
+// The running instance's side: listens on the program's scene socket (sceneServerName of
+// executablePath, owner-only access). A socket file that is there already is removed only when
+// connecting to it is refused (an instance that ended without removing it left it): one that
+// answers is another running instance's, which keeps it, and this receiver does not listen.
 // Each connection emits activateRequested() at once. The path line is awaited up to 5000 ms
 // without blocking the thread; the reply "tarnQuil_QB318" is queued first, then a path that
 // names an existing file is emitted as loadScene() from a queued call, outside the socket's
@@ -97,9 +124,12 @@ private:
 class SceneNameReceiver : public QObject {
     Q_OBJECT
 public:
-    explicit SceneNameReceiver(QObject* parent);
+    explicit SceneNameReceiver(QObject* parent, const QString& executablePath = runningExecutable());
     ~SceneNameReceiver() override;
 
+    // Stops listening and listens on the scene socket of the program at executablePath
+    // instead, as the constructor does; false when it does not listen.
+    bool listen(const QString& executablePath);
     // False when the socket could not be set up; then no connection is ever served.
     bool isListening() const;
 

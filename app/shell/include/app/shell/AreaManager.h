@@ -60,6 +60,9 @@ public:
     // looked for when the device socket is unknown (the runtime folder is not set).
     static QString noDeviceText();
     void openSceneFile(const QString& path) override;
+    // The device was ready once, and the main window's start scene was opened then (or there
+    // was none).
+    bool startSceneOpened() const { return sceneOpened_; }
     QString sceneFileFromDrop(const QDropEvent* event) const override;
     // Close the scene dialogs the tool area runs, unless a box or file dialog of theirs is open.
     void closeSceneStoreDialog();
