@@ -728,7 +728,8 @@ void Downloader::critical(const QString& text)
 
 QString Downloader::withKeptNote(const QString& text, const QString& path) const
 {
-    if (path.isEmpty() || path == claimedPath_ || !entryExists(path))
+    // With unique names a download never takes the name of a file that is there.
+    if (uniqueName_ || path.isEmpty() || path == claimedPath_ || !entryExists(path))
         return text;
     return text + u'\n' + keptText(path);
 }

@@ -115,7 +115,7 @@ private:
     void warning(const QString& text);
     void critical(const QString& text);
     // text, and keptText(path) when a file of the user's is at path (not a name this download
-    // claimed).
+    // claimed) that the download could have replaced.
     QString withKeptNote(const QString& text, const QString& path) const;
 
     QObject* parentWidget_;
