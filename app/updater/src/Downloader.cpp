@@ -131,6 +131,11 @@ QString Downloader::writeFailedText(const QString& path)
     return tr("Failed to write file (%1).").arg(path);
 }
 
+QString Downloader::keptText(const QString& path)
+{
+    return tr("The file %1 was not changed.").arg(path);
+}
+
 QString Downloader::overwriteText(const QString& fileName)
 {
     return fileName + tr(" already exists.\nDo you want to overwrite it?");
@@ -296,7 +301,8 @@ void Downloader::readBody()
             const int cause = errno;
             const bool noRoom = body_->error() == QFileDevice::NoError
                 || body_->error() == QFileDevice::ResourceError || cause == ENOSPC || cause == EFBIG;
-            stopBody(noRoom ? diskFullText() : writeFailedText(folder_ + reply->url().fileName()), true);
+            const QString path = folder_ + reply->url().fileName();
+            stopBody(withKeptNote(noRoom ? diskFullText() : writeFailedText(path), path), true);
             return;
         }
     }
@@ -371,7 +377,7 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
         // An empty file.
         body_ = new QTemporaryFile(folder_ + QStringLiteral(".tarnQuil-XXXXXX.part"), this);
         if (!body_->open()) {
-            critical(body_->errorString());
+            critical(withKeptNote(body_->errorString(), folder_ + fileName_));
             delete std::exchange(body_, nullptr);
             return false;
         }
@@ -388,7 +394,7 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
     // may not write; whatever fails, the old file stays as it was.
     if (!body_->flush() || body_->error() != QFileDevice::NoError || ::fsync(body_->handle()) != 0
         || qb::osal::replaceRefusal(to.constData()) != 0)
-        message = writeFailedText(path);
+        message = withKeptNote(writeFailedText(path), path);
     if (message.isEmpty() && ::rename(from.constData(), to.constData()) != 0) {
         // The name decided on may lie in another file system (the save dialog's choice): there
         // a new file beside it takes the body and replaces it.
@@ -402,7 +408,7 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
             return copied && copy.commit();
         };
         if (errno != EXDEV || !copyBody())
-            message = writeFailedText(path);
+            message = withKeptNote(writeFailedText(path), path);
     } else if (message.isEmpty()) {
         body_->setAutoRemove(false);
     }
@@ -451,8 +457,9 @@ bool Downloader::handleFtpCommand(bool error)
         if (cancelled_)
             return false;
         if (writeFailed) {
+            const QString text = withKeptNote(writeFailedText(targetPath_), targetPath_);
             releaseClaim();
-            critical(writeFailedText(targetPath_));
+            critical(text);
             return false;
         }
         QString text = ftp_->errorString();
@@ -480,8 +487,9 @@ bool Downloader::handleFtpCommand(bool error)
                 ? QString::fromLocal8Bit(std::strerror(replacement_->error()))
                 : target_->errorString();
             discardTarget();
+            const QString text = withKeptNote(why, path);
             releaseClaim();
-            critical(why);
+            critical(text);
             return false;
         }
         ftp_->get(fileName_, target_);
@@ -503,7 +511,7 @@ bool Downloader::handleFtpCommand(bool error)
             } else if (!target_->flush() || !replacement_->commit()) {
                 // What the file still buffered, and its way to the disk, count as much as the rest.
                 discardTarget();
-                critical(writeFailedText(targetPath_));
+                critical(withKeptNote(writeFailedText(targetPath_), targetPath_));
                 message = true;
             }
         }
@@ -716,6 +724,14 @@ void Downloader::critical(const QString& text)
 {
     if (ui_)
         ui_->critical(parentWidget_, text);
+}
+
+QString Downloader::withKeptNote(const QString& text, const QString& path) const
+{
+    // With unique names a download never takes the name of a file that is there.
+    if (uniqueName_ || path.isEmpty() || path == claimedPath_ || !entryExists(path))
+        return text;
+    return text + u'\n' + keptText(path);
 }
 
 } // namespace qb::updater

@@ -30,6 +30,8 @@ using updater::DownloadProgressView;
 using updater::DownloadUi;
 
 constexpr qsizetype kPayloadSize = 5 * 1024 * 1024;
+// Less than a file buffers before it writes; more pages of a tmpfs than a short old file frees.
+constexpr qsizetype kSmallSize = 10 * 1024;
 
 // The shared dialog as the downloaders see it. Closing reports canceled(), as the real one does.
 class FakeProgress : public DownloadProgressView {
@@ -154,6 +156,7 @@ protected:
             server = make();
             EXPECT_TRUE(server->writeContent("files/payload.bin", payload_->toStdString()));
             EXPECT_TRUE(server->writeContent("files/notes.pdf", "%PDF-1.4 notes\n"));
+            EXPECT_TRUE(server->writeContent("files/small.bin", payload_->left(kSmallSize).toStdString()));
             EXPECT_TRUE(server->writeContent("slow/big.bin", payload_->toStdString()));
             std::string error;
             EXPECT_TRUE(server->start(error)) << error;
@@ -567,6 +570,72 @@ TEST_F(DownloaderTest, FullDiskReportsTheWriteFailure)
         EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'|').toStdString();
         EXPECT_TRUE(folderEntries(folder.path()).isEmpty())
             << folderEntries(folder.path()).join(u' ').toStdString();
+    }
+}
+
+struct KeptRow {
+    const char* name;
+    bool overFtp;
+    const char* path; // on the servers
+    const char* file; // the local name, there before
+    bool questionFirst; // the overwrite question comes before the disk fills
+    bool diskFull; // the box says so (HTTP, while the body comes), else it names the failed write
+};
+
+// A download over a file the person has, on a disk that is full, answered Yes: the old file
+// stays byte for byte and the box names it and says it was not changed. The new bytes fail
+// while they come (the large file) or only when the last of them are flushed (the small one,
+// held in the file's buffer until after the question); the old file, were it removed first,
+// would not free room enough for either. The probe makes its folder a full file system of its
+// own.
+TEST_F(DownloaderTest, FullDiskKeepsTheOldFileAndSaysSo)
+{
+    const KeptRow rows[] = {
+        { "http_large", false, "/files/payload.bin", "payload.bin", false, true },
+        { "http_small", false, "/files/small.bin", "small.bin", true, false },
+        { "ftp_large", true, "/files/payload.bin", "payload.bin", true, false },
+        { "ftp_small", true, "/files/small.bin", "small.bin", true, false },
+    };
+    const QByteArray old = "The person's own file,\nkept byte for byte.\n";
+    const QString probe = toolFromEnvironment("QB318_DOWNLOAD_PROBE");
+    for (const KeptRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const QString file = folder.file(QString::fromLatin1(row.file));
+        ASSERT_TRUE(writeFile(file, old));
+        const QString address = row.overFtp ? ftpUrl(row.path) : httpUrl(row.path);
+        int status = -1;
+        const std::string said = runProgram(commandLine(probe,
+                                                { QStringLiteral("--full"), QStringLiteral("0"), address,
+                                                    folder.path(), QString::fromLatin1(row.file) }),
+            status);
+        const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(status, 0) << said;
+        const auto after = [&lines](const QString& prefix) {
+            QStringList found;
+            for (const QString& line : lines)
+                if (line.startsWith(prefix))
+                    found << line.mid(prefix.size());
+            return found;
+        };
+        ASSERT_EQ(after(QStringLiteral("full: ")).size(), 1) << said;
+        EXPECT_EQ(after(QStringLiteral("question: ")),
+            row.questionFirst ? QStringList { Downloader::overwriteText(QString::fromLatin1(row.file))
+                                                  .replace(u'\n', QStringLiteral("\\n")) }
+                              : QStringList())
+            << said;
+        const QString first = row.diskFull ? Downloader::diskFullText() : Downloader::writeFailedText(file);
+        EXPECT_EQ(
+            after(QStringLiteral("critical: ")), QStringList { first + "\\n" + Downloader::keptText(file) })
+            << said;
+        EXPECT_TRUE(after(QStringLiteral("warning: ")).isEmpty()) << said;
+        EXPECT_TRUE(after(QStringLiteral("file: ")).isEmpty()) << said;
+        EXPECT_TRUE(lines.contains(QStringLiteral("unchanged"))) << "the old file byte for byte\n" << said;
+        EXPECT_EQ(after(QStringLiteral("entry: ")), QStringList { QString::fromLatin1(row.file) })
+            << "nothing left beside it\n"
+            << said;
+        // From here too (where the probe had a tmpfs of its own, this is the folder beneath it).
+        EXPECT_EQ(readFile(file), old);
     }
 }
 

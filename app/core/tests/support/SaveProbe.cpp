@@ -3,86 +3,27 @@
 //   qb_save_probe [--full FREE] scene|settings FILE SCENES
 // stores SCENES scenes (0 to 20) in a scene memory over the fake server and saves them as a
 // scene file, or as the settings file, to FILE. With --full, FILE's folder is first a small
-// file system of this process's own (a tmpfs in a mount namespace of its own, FILE copied into
-// it) filled up to FREE bytes; where no file system can be mounted, files cannot grow beyond
-// FREE bytes instead. Prints, one a line: "full: tmpfs" or "full: size limit" (with --full),
-// "saved" or "not saved", each box as "box: TEXT" and the settings save's reason and note as
-// "error: TEXT" and "note: TEXT" (line feeds as "\n"), "unchanged" or "changed" (FILE's bytes
-// against before), and "entry: NAME" for each entry of FILE's folder afterwards.
+// file system of this process's own (testsupport/FullFolder.h) filled up to FREE bytes, or where
+// none can be mounted, files cannot grow beyond FREE bytes. Prints, one a line: "full: tmpfs" or
+// "full: size limit" (with --full), "saved" or "not saved", each box as "box: TEXT" and the
+// settings save's reason and note as "error: TEXT" and "note: TEXT" (line feeds as "\n"),
+// "unchanged" or "changed" (FILE's bytes against before), and "entry: NAME" for each entry of
+// FILE's folder afterwards.
 #include "app/core/SettingsFile.h"
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/FullFolder.h"
 
 #include <QApplication>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sched.h>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
-
-constexpr const char* kFiller = ".filler";
-
-std::string readAll(const std::string& path, bool& exists)
-{
-    std::ifstream in(path, std::ios::binary);
-    exists = in.good();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return out.good();
-}
-
-// FILE's folder as a tmpfs of this process's own holding FILE as it was, filled but for free
-// bytes; false when none can be mounted.
-bool mountFullFolder(const std::string& folder, const std::string& file, long free)
-{
-    bool existed = false;
-    const std::string old = readAll(file, existed);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") != 0)
-        return false;
-    if (existed && !writeAll(file, old))
-        return false;
-    const std::string filler = folder + "/" + kFiller;
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const std::vector<char> block(4096, 'x');
-    off_t size = 0;
-    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
-        size += n;
-    const bool full = errno == ENOSPC && ::ftruncate(fd, std::max<off_t>(size - free, 0)) == 0;
-    ::close(fd);
-    return full;
-}
-
-bool limitFileSize(long bytes)
-{
-    struct sigaction ignore { };
-    ignore.sa_handler = SIG_IGN;
-    const rlimit limit { rlim_t(bytes), rlim_t(bytes) };
-    return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0 && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
 
 std::string oneLine(const QString& text)
 {
@@ -98,27 +39,14 @@ int main(int argc, char** argv)
         std::puts("usage: qb_save_probe [--full FREE] scene|settings FILE SCENES");
         return 0;
     }
-    long free = -1;
-    if (args.size() >= 2 && args[0] == "--full") {
-        free = std::atol(args[1].c_str());
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    qb::test::FullFolderWrite write(args);
     if (args.size() != 3 || (args[0] != "scene" && args[0] != "settings"))
         return 2;
     const std::string& file = args[1];
     const int scenes = std::clamp(std::atoi(args[2].c_str()), 0, 20);
-    const std::string folder = file.substr(0, file.rfind('/'));
     // Before any thread: a mount namespace is had only by a process of one thread.
-    if (free >= 0) {
-        if (mountFullFolder(folder, file, free))
-            std::puts("full: tmpfs");
-        else if (limitFileSize(free))
-            std::puts("full: size limit");
-        else
-            return 3;
-    }
-    bool existed = false;
-    const std::string before = readAll(file, existed);
+    if (!write.begin(file.substr(0, file.rfind('/')), file))
+        return 3;
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -143,16 +71,6 @@ int main(int argc, char** argv)
         std::printf("box: %s\n", oneLine(box.text).c_str());
     if (!error.isEmpty())
         std::printf("error: %s\nnote: %s\n", oneLine(error).c_str(), oneLine(note).c_str());
-    bool exists = false;
-    const std::string after = readAll(file, exists);
-    std::puts(exists == existed && after == before ? "unchanged" : "changed");
-    if (DIR* entries = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(entries)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != kFiller)
-                std::printf("entry: %s\n", name.c_str());
-        }
-        ::closedir(entries);
-    }
+    write.end();
     return 0;
 }

@@ -72,6 +72,8 @@ public:
     static QString connectionErrorText();
     static QString diskFullText();
     static QString writeFailedText(const QString& path);
+    // The line a failure's box ends with when a file was at the path the download would take.
+    static QString keptText(const QString& path);
     static QString overwriteText(const QString& fileName);
 
     // The shared dialog while any downloader uses it (null otherwise), and its user count.
@@ -112,6 +114,9 @@ private:
     void report(const QStringList& files);
     void warning(const QString& text);
     void critical(const QString& text);
+    // text, and keptText(path) when a file of the user's is at path (not a name this download
+    // claimed) that the download could have replaced.
+    QString withKeptNote(const QString& text, const QString& path) const;
 
     QObject* parentWidget_;
     bool showProgress_;
