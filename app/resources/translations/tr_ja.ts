@@ -35,6 +35,10 @@
         <translation>このプリセットファイルはエフェクトの種類に合いません。</translation>
     </message>
     <message>
+        <source>Failed to save preset file (%1).</source>
+        <translation>プリセットファイル (%1) を保存できませんでした。</translation>
+    </message>
+    <message>
         <source>The folder %1 cannot be opened: %2.</source>
         <translation>フォルダー %1 を開けません: %2。</translation>
     </message>
