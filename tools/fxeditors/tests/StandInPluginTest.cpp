@@ -474,6 +474,9 @@ std::string morphIdOf(IQBMemAPI* api, int unit)
 // device that set's block, identifier and all, as the data set was found in the prefix.
 TEST(InstalledChannelStrip, FindsTheMorphDataOfItsPrefix)
 {
+#ifndef QB_MORPHDATA_BUILT
+    GTEST_SKIP() << "this build packs no morph data to install";
+#endif
     qb::test::TempDir prefix("fx-prefix");
     int status = -1;
     const std::string out = qb::test::runProgram({ QB_CMAKE_COMMAND, "--install", QB_BUILD_DIR, "--prefix",
