@@ -820,12 +820,10 @@ class StartUpBoxTest : public ShellDeviceTest, public ::testing::WithParamInterf
 
 TEST_P(StartUpBoxTest, EndsAsTheBoxsButtonDoes)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The box is the program's first window: Qt starts its session-bus thread for it, which hands
-    // events back through a lock the sanitizer cannot see, and the program ends with the
-    // sanitizer's status. The stop handling it shows is the one ProgramStopTest runs here.
-    GTEST_SKIP() << "the first window's session-bus thread is outside what this build can check";
-#endif
+    // The box is the program's first shown window: Qt starts its session-bus thread for it,
+    // which hands events back through a lock the sanitizer cannot see either.
+    if (!kPaint)
+        GTEST_SKIP() << "the box is shown on Qt's threads, which the sanitizer cannot follow (see kPaint)";
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     const XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
