@@ -193,6 +193,16 @@ if [ "$(id -u)" = 0 ]; then
   refused_install "a link in place of share/qb318" "$shared" "$shared" "$share_said" \
     "stopped: $shared/share/qb318 is a link to $tmp/root-only"
   diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through a link in place of share/qb318"
+  # Links a member left at share/applications and share/icons, while the group could write share/,
+  # to a folder only root may write: refused once only root may write share/ too.
+  shared_prefix
+  "${member[@]}" ln -s "$tmp/root-only" "$shared/share/applications"
+  "${member[@]}" ln -s "$tmp/root-only" "$shared/share/icons"
+  chmod go-w "$shared/share"
+  refused_install "links at share/applications and share/icons" "$shared" "$shared" \
+    "stopped: $shared/share/applications is a link to $tmp/root-only" \
+    "stopped: $shared/share/icons is a link to $tmp/root-only"
+  diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through a link at share/applications"
   # lib/ that the group may write, and the member's own lib/qb318 in it: they could change what the
   # suite's programs load as root.
   shared_prefix
