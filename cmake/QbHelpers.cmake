@@ -276,10 +276,11 @@ endfunction()
 # qb_install(PROGRAMS|FILES|DIRECTORY ... DESTINATION dir ...): install() itself; programs kept as
 # files (scripts) join the programs' argument test (QB_PROGRAM_FILES).
 # Everything installed goes through here: the install's record (cmake/QbInstallRecord.cmake)
-# learns from the destinations which folders an install makes, so that uninstalling removes
-# those and no folder that was there before.
+# learns from the destinations, and a DIRECTORY's folders, which folders an install writes into,
+# so that its first step can check those that exist and uninstalling removes those it made and
+# no folder that was there before.
 function(qb_install)
-  cmake_parse_arguments(I "" "DESTINATION" "TARGETS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(I "" "DESTINATION;COMPONENT" "TARGETS;PROGRAMS;DIRECTORY" ${ARGN})
   if(I_TARGETS)
     # The run path leads to lib/qb318 from the destination, and nowhere else: not to the
     # destination itself, nor to a folder that exists only as a sibling of it. A target that
@@ -300,6 +301,16 @@ function(qb_install)
   else()
     install(${ARGN})
     set_property(GLOBAL APPEND PROPERTY QB_PROGRAM_FILES ${I_PROGRAMS})
+    # Pairs of the folder it becomes and the folder it copies (its contents alone when it ends with
+    # "/"), whose sub-folders the install lists when it runs: they may be made by the build.
+    foreach(dir IN LISTS I_DIRECTORY)
+      get_filename_component(name "${dir}" NAME)
+      set(into ${I_DESTINATION})
+      if(name)
+        set(into ${I_DESTINATION}/${name})
+      endif()
+      set_property(GLOBAL APPEND PROPERTY QB_INSTALL_DIRECTORIES "${into}" "${dir}")
+    endforeach()
   endif()
   set_property(GLOBAL APPEND PROPERTY QB_INSTALL_DESTINATIONS ${I_DESTINATION})
 endfunction()

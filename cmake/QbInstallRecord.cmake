@@ -1,8 +1,9 @@
 # The install's record of what it wrote, and the uninstaller that removes exactly that.
 #
-# The first install rule (declared here, before every layer's) notes which folders of the
-# install's destinations were already in the prefix; the last one (qb_install_record_finish,
-# after every layer's) writes PREFIX/share/qb318/installed-files.txt: every file the install
+# The first install rule (declared here, before every layer's) checks the prefix and the folders
+# the install writes into as the uninstall does (others may write a shared prefix), makes the
+# prefix, and notes which of those folders were already there; the last one
+# (qb_install_record_finish, after every layer's) writes PREFIX/share/qb318/installed-files.txt: every file the install
 # wrote (the manifest's), relative to the prefix so that a moved prefix still uninstalls, and
 # each folder the install made, with a trailing "/". A folder that was there before, another
 # program's in a shared prefix, is not the suite's. qb318-uninstall (bin/) reads it, and trusts
@@ -11,10 +12,12 @@
 
 set(QB_INSTALL_RECORD ${QB_INSTALL_DATADIR}/installed-files.txt)
 set(QB_INSTALL_FOLDERS_FILE ${CMAKE_BINARY_DIR}/qb_install_folders.txt)
+set(QB_INSTALL_DIRECTORIES_FILE ${CMAKE_BINARY_DIR}/qb_install_directories.txt)
 install(CODE "
   set(QB_RECORD_STEP begin)
   set(QB_RECORD \"${QB_INSTALL_RECORD}\")
   set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+  set(QB_DIRECTORIES_FILE \"${QB_INSTALL_DIRECTORIES_FILE}\")
   set(QB_RECORD_TOOL \"$<TARGET_FILE:qb318-install-record>\")
   include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
 # The servers the uninstaller (tools/uninstall) unregisters, the folders the install may make, and
@@ -46,11 +49,16 @@ function(qb_install_record_finish)
   list(SORT folders)
   string(REPLACE ";" "\n" folders "${folders}")
   file(CONFIGURE OUTPUT ${QB_INSTALL_FOLDERS_FILE} CONTENT "${folders}\n")
+  # What each DIRECTORY becomes and what it copies, a line each.
+  get_property(directories GLOBAL PROPERTY QB_INSTALL_DIRECTORIES)
+  string(REPLACE ";" "\n" directories "${directories}")
+  file(CONFIGURE OUTPUT ${QB_INSTALL_DIRECTORIES_FILE} CONTENT "${directories}\n")
 
   install(CODE "
     set(QB_RECORD_STEP end)
     set(QB_RECORD \"${QB_INSTALL_RECORD}\")
     set(QB_FOLDERS_FILE \"${QB_INSTALL_FOLDERS_FILE}\")
+    set(QB_DIRECTORIES_FILE \"${QB_INSTALL_DIRECTORIES_FILE}\")
     set(QB_RECORD_TOOL \"$<TARGET_FILE:qb318-install-record>\")
     include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
   # What the main job builds to install has the tool too.

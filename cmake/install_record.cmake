@@ -1,24 +1,49 @@
 # Run by the install (cmake/QbInstallRecord.cmake) as its first rule (QB_RECORD_STEP begin) and
 # its last (end), in the scope of cmake_install.cmake: the two share the QB_RECORD_* variables.
-#   QB_RECORD        the record, relative to the prefix
-#   QB_FOLDERS_FILE  the folders the install may make (its destinations and those above them)
-#   QB_RECORD_TOOL   qb318-install-record, which reads and writes the record in the prefix: others
-#                    may write share/ there, and a script can neither open a file without
-#                    following a link nor keep a folder it checked from being swapped.
+#   QB_RECORD            the record, relative to the prefix
+#   QB_FOLDERS_FILE      the install's destinations and the folders above them, to the prefix
+#   QB_DIRECTORIES_FILE  what each folder the install copies whole becomes, and its source, a line
+#                        each
+#   QB_RECORD_TOOL       qb318-install-record, which checks the prefix and reads and writes the
+#                        record there: others may write a shared prefix, and a script can neither
+#                        open a file without following a link nor keep a folder it checked from
+#                        being swapped.
 cmake_policy(VERSION 3.25)
+# A '..' is resolved by each step on its own (CMake's through what lies before it, a link among
+# them; a name as given, collapsed): the folders checked would not be those written into.
+if("/$ENV{DESTDIR}/" MATCHES "/\\.\\./" OR "/${CMAKE_INSTALL_PREFIX}/" MATCHES "/\\.\\./")
+  message(FATAL_ERROR "The install stopped before it installed anything: the prefix or DESTDIR holds a "
+    "'..' component. Name them without one, then install again.")
+endif()
 get_filename_component(qb_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-set(qb_root "$ENV{DESTDIR}${qb_prefix}")
-file(STRINGS "${QB_FOLDERS_FILE}" qb_candidates)
+get_filename_component(qb_root "$ENV{DESTDIR}${qb_prefix}" ABSOLUTE)
 if(NOT EXISTS "${QB_RECORD_TOOL}")
   message(FATAL_ERROR "${QB_RECORD_TOOL} is not built: build qb_installables (or all), then install again")
 endif()
 
 if(QB_RECORD_STEP STREQUAL "begin")
-  # What an earlier install of the suite here recorded stays the suite's: a record that is the
-  # installing user's alone, in a folder nobody else may write. The tool says why it ignores any
-  # other, and stops the install, before anything is installed, at a record's folder that is a
-  # link, another user's, or one others may write.
-  execute_process(COMMAND "${QB_RECORD_TOOL}" read "${qb_root}" "${QB_RECORD}"
+  # Every folder the install writes into: its destinations, those on the way, and the folders
+  # inside what it copies whole (the build made them).
+  file(STRINGS "${QB_FOLDERS_FILE}" QB_RECORD_FOLDERS)
+  file(STRINGS "${QB_DIRECTORIES_FILE}" qb_directories)
+  while(qb_directories)
+    list(POP_FRONT qb_directories qb_into qb_source)
+    list(APPEND QB_RECORD_FOLDERS "${qb_into}")
+    file(GLOB_RECURSE qb_inside LIST_DIRECTORIES true RELATIVE "${qb_source}" "${qb_source}/*")
+    foreach(qb_dir IN LISTS qb_inside)
+      if(IS_DIRECTORY "${qb_source}/${qb_dir}")
+        list(APPEND QB_RECORD_FOLDERS "${qb_into}/${qb_dir}")
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES QB_RECORD_FOLDERS)
+  # Before anything is installed, the tool stops the install at a prefix that holds a ';', at a
+  # folder from / to the prefix or one of these that exists that is a link, another user's (but
+  # root's) or one that others may write, and at a record's folder of another user's; it makes the
+  # missing folders down to the prefix. What an earlier install of the suite here recorded stays the
+  # suite's: a record of the suite's that is the installing user's alone, in a folder nobody else
+  # may write. The tool says why it ignores any other.
+  execute_process(COMMAND "${QB_RECORD_TOOL}" check "${qb_root}" "${QB_RECORD}" ${QB_RECORD_FOLDERS}
     OUTPUT_VARIABLE qb_earlier RESULT_VARIABLE qb_status)
   if(NOT qb_status EQUAL 0)
     message(FATAL_ERROR "The install stopped before it installed anything (why is said above).")
@@ -33,16 +58,9 @@ if(QB_RECORD_STEP STREQUAL "begin")
       list(APPEND QB_RECORD_EARLIER_FILES "${qb_line}")
     endif()
   endforeach()
-  # The prefix and the folders above it that the install is to make.
-  set(QB_RECORD_MADE_ABOVE "")
-  set(qb_dir "${qb_root}")
-  while(qb_dir AND NOT EXISTS "${qb_dir}" AND NOT IS_SYMLINK "${qb_dir}")
-    list(APPEND QB_RECORD_MADE_ABOVE "${qb_dir}")
-    get_filename_component(qb_dir "${qb_dir}" DIRECTORY)
-  endwhile()
-  # The folders that were there before, someone else's.
+  # The folders that were there before, someone else's (the tool found none a link).
   set(QB_RECORD_FOLDERS_BEFORE "")
-  foreach(qb_dir IN LISTS qb_candidates)
+  foreach(qb_dir IN LISTS QB_RECORD_FOLDERS)
     if(IS_DIRECTORY "${qb_root}/${qb_dir}" AND NOT qb_dir IN_LIST QB_RECORD_EARLIER_FOLDERS)
       list(APPEND QB_RECORD_FOLDERS_BEFORE "${qb_dir}")
     endif()
@@ -54,9 +72,11 @@ endif()
 # one did not (one the suite since dropped) is still the suite's.
 set(qb_files "")
 set(qb_folders "")
-# The manifest names the files by where they run, without DESTDIR.
+# The manifest names the files by where they run, without DESTDIR, and the prefix as it was given
+# ("./", "//" and all).
 string(LENGTH "${qb_prefix}/" qb_length)
 foreach(qb_path IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  get_filename_component(qb_path "${qb_path}" ABSOLUTE)
   string(FIND "${qb_path}" "${qb_prefix}/" qb_at)
   if(qb_at EQUAL 0)
     string(SUBSTRING "${qb_path}" ${qb_length} -1 qb_rel)
@@ -71,8 +91,16 @@ endforeach()
 list(APPEND qb_files "${QB_RECORD}")
 list(REMOVE_DUPLICATES qb_files)
 
-# The folders the install made: one of its destinations that was not there before, and every
-# folder inside one it made.
+# The folders the install made, whatever was there before: each folder it writes into that was
+# not there before and is now (one the earlier record lists was the suite's then), and each folder
+# that holds a file it wrote and lies in one it made.
+set(qb_made "")
+foreach(qb_dir IN LISTS QB_RECORD_FOLDERS QB_RECORD_EARLIER_FOLDERS)
+  if(IS_DIRECTORY "${qb_root}/${qb_dir}" AND NOT IS_SYMLINK "${qb_root}/${qb_dir}"
+      AND NOT qb_dir IN_LIST QB_RECORD_FOLDERS_BEFORE)
+    list(APPEND qb_made "${qb_dir}")
+  endif()
+endforeach()
 foreach(qb_rel IN LISTS qb_files)
   if(IS_DIRECTORY "${qb_root}/${qb_rel}" AND NOT IS_SYMLINK "${qb_root}/${qb_rel}")
     set(qb_dir "${qb_rel}")
@@ -85,35 +113,29 @@ foreach(qb_rel IN LISTS qb_files)
     list(PREPEND qb_chain "${qb_dir}")
     get_filename_component(qb_dir "${qb_dir}" DIRECTORY)
   endwhile()
-  set(qb_parent_own FALSE)
+  # (The record's own folder may be made only when the record is written.)
+  set(qb_parent_made FALSE)
   foreach(qb_dir IN LISTS qb_chain)
-    if(qb_dir IN_LIST qb_candidates)
-      if(qb_dir IN_LIST QB_RECORD_FOLDERS_BEFORE)
-        set(qb_own FALSE)
-      else()
-        set(qb_own TRUE)
-      endif()
+    if(NOT qb_dir IN_LIST QB_RECORD_FOLDERS_BEFORE
+        AND (qb_parent_made OR qb_dir IN_LIST qb_made OR qb_dir IN_LIST QB_RECORD_FOLDERS))
+      list(APPEND qb_made "${qb_dir}")
+      set(qb_parent_made TRUE)
     else()
-      set(qb_own ${qb_parent_own})
+      set(qb_parent_made FALSE)
     endif()
-    if(qb_own)
-      list(APPEND qb_folders "${qb_dir}/")
-    endif()
-    set(qb_parent_own ${qb_own})
   endforeach()
 endforeach()
-list(REMOVE_DUPLICATES qb_folders)
-# mkdir gave the folders the install made its folder permissions less the umask (0700 under umask
-# 077, and nobody else could start the suite): the tool gives them rwxr-xr-x whole, and so the
-# prefix, and a folder above it, that the install made; it follows no link to any (a link is no
-# folder of the suite's). Then it writes the record (rw-r--r--) as a new file and renames it into
-# place, in a folder of the installing user's that nobody else may write, or stops.
-set(qb_args "")
-foreach(qb_dir IN LISTS QB_RECORD_MADE_ABOVE)
-  list(APPEND qb_args --made "${qb_dir}")
+list(REMOVE_DUPLICATES qb_made)
+foreach(qb_dir IN LISTS qb_made)
+  list(APPEND qb_folders "${qb_dir}/")
 endforeach()
-foreach(qb_dir IN LISTS qb_folders)
-  string(REGEX REPLACE "/$" "" qb_dir "${qb_dir}")
+# mkdir gave the folders the install made its folder permissions less the umask (0700 under umask
+# 077, and nobody else could start the suite): the tool gives them rwxr-xr-x whole (the first step
+# did so for the prefix, and a folder above it, that it made); it follows no link to any (a link is
+# no folder of the suite's). Then it writes the record (rw-r--r--) as a new file and renames it
+# into place, in a folder of the installing user's that nobody else may write, or stops.
+set(qb_args "")
+foreach(qb_dir IN LISTS qb_made)
   list(APPEND qb_args --folder "${qb_dir}")
 endforeach()
 set(qb_lines ${qb_files} ${qb_folders})

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The install as a person uses it: installed into a prefix another program already uses (twice,
-# as an update in place does); root's install where a group may write share/ takes no record, link
-# or FIFO that a member left, and goes through no link in place of share/qb318; then moved (into a
+# as an update in place does); a prefix holding a ';' or a '..' refused before anything changes;
+# root's install refused, before it installs anything, where a member of a group may write a folder
+# on the way to the prefix (but a sticky one above it) or one it writes into, or owns one, and
+# taking no record, link or FIFO that a member left nor another program's list; then moved (into a
 # folder named in kana and the euro sign): it runs from wherever it lies (programs find their
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
 # finds the program and the icon wherever they are, and the application finds its manual beside
@@ -13,7 +15,9 @@
 # that holds a NUL; names are said as they are, a line break in one escaped; the second install
 # keeps its registrations and the versions it recorded; the install that registered last says
 # how the others register and record again; and once both are uninstalled nothing of the suite
-# is left, in the prefixes or the store, and nothing else there is touched.
+# is left, in the prefixes or the store, and nothing else there is touched. Last, an install beside
+# an empty share/qb318 uninstalls to nothing it made, and an emptied module whose prefix's path
+# holds the words " is not registered" keeps the uninstall from removing anything.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
@@ -79,8 +83,9 @@ writable=$(find "$tmp/stage" -type d -perm /022)
 [ -z "$writable" ] || fail "the install made folders that others may write: $writable"
 diff <(grep -v '/$' "$record") <(grep -v '/$' "$tmp/stage/opt/qb318/share/qb318/installed-files.txt") >&2 \
   || fail "a staged install records other files"
-# It serves as a second install below.
+# It serves as a second install below; its record is what an install into a fresh prefix records.
 second=$tmp/stage/opt/qb318
+cp "$second/share/qb318/installed-files.txt" "$tmp/fresh-record"
 # Under a umask that keeps everything from others, every folder the install made (the prefix and
 # a folder above it among them) and every file is still theirs to read and run: others could not
 # start the suite otherwise.
@@ -90,11 +95,51 @@ closed=$(find "$tmp/private" \( -type d ! -perm 755 \) -o \( -type f ! -perm -44
 [ -z "$closed" ] || fail "under umask 077 the install made what others cannot read: $closed"
 rm -rf "$tmp/private"
 
-# Root's install into a prefix whose share/ a group may write, as a shared prefix's may be: a member
-# of the group may leave anything at the record's path, or put a folder or a link of theirs in
-# place of share/qb318 (renaming root's away). Whatever they leave there, root's install writes
-# through no link, reads no FIFO and takes no record of theirs: in a share/qb318 of theirs it
-# stops before it installs anything; one left in root's own share/qb318 is ignored and replaced.
+# install_into PREFIX: the install as the test's user, with DESTDIR as the caller sets it; its
+# status in status. A hang fails the test rather than blocking it.
+install_into() {
+  status=0
+  timeout 120 "$cmake" --install "$build" --prefix "$1" >"$tmp/install.log" 2>&1 || status=$?
+  [ "$status" != 124 ] || { cat "$tmp/install.log"; fail "the install into $1 hung"; }
+}
+# Every entry below a folder, the folder among them, with its type, mode, owner and size.
+entries() {
+  find "$1" -printf '%p %y %m %u %s\n' | sort
+}
+# refused_install CASE PREFIX WATCHED SAID...: the install into PREFIX stops, names each SAID, and
+# changes nothing in WATCHED: nothing installed, no folder made, no mode changed.
+refused_install() {
+  local case=$1 into=$2 watched=$3 before said
+  shift 3
+  before=$(entries "$watched")
+  install_into "$into"
+  [ "$status" -ne 0 ] || { cat "$tmp/install.log"; fail "the install went ahead with $case"; }
+  for said in "$@"; do
+    grep -qF "$said" "$tmp/install.log" || { cat "$tmp/install.log"; fail "the install did not say \"$said\" with $case"; }
+  done
+  diff <(echo "$before") <(entries "$watched") >&2 || fail "the install changed $watched with $case"
+}
+
+# A prefix (or DESTDIR) that the install's steps in CMake would take for a list of paths (a ';'),
+# or one that reaches a folder through '..': refused before anything is installed; the folder above
+# keeps its mode, and no folder is made.
+mkdir -m 700 "$tmp/semi"
+refused_install "a ';' in the prefix" "$tmp/semi;y/prefix" "$tmp/semi" "stopped: $tmp/semi;y/prefix holds a ';'"
+DESTDIR="$tmp/semi;d" refused_install "a ';' in DESTDIR" /opt/qb318 "$tmp/semi" \
+  "stopped: $tmp/semi;d/opt/qb318 holds a ';'"
+refused_install "a '..' in the prefix" "$tmp/semi/../dots/prefix" "$tmp/semi" "holds a '..' component"
+for made in "$tmp/semi;y" "$tmp/semi;d" "$tmp/dots"; do
+  [ ! -e "$made" ] || fail "a refused install made $made"
+done
+rmdir "$tmp/semi"
+
+# Root's install into a shared prefix whose folders a group may write. Its first step holds every
+# folder from / to the prefix and every destination folder that exists to the uninstall's rule, before
+# anything is installed: none may be a link, another user's, or one that others may write (above the
+# prefix a sticky folder will do). Otherwise a member of the group could swap a folder for a link or
+# one of theirs while CMake copies, leave a library where root's programs load it, or a record of
+# their choosing. Each such prefix is refused, the folder named with its remedy. In root's own
+# share/qb318 a record that is not root's, not a file or not the suite's is ignored and replaced.
 if [ "$(id -u)" = 0 ]; then
   chmod 755 "$tmp"
   member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -103,7 +148,8 @@ if [ "$(id -u)" = 0 ]; then
   printf 'root only' >"$tmp/root-only/file"
   chmod 600 "$tmp/root-only/file"
   root_only=$(listing "$tmp/root-only")
-  # A fresh prefix with another program's files in folders only root may write.
+  # A fresh prefix with another program's files in folders only root may write; the group may
+  # write share/.
   shared_prefix() {
     rm -rf "$shared"
     mkdir -p "$shared/share" "$shared/bin" "$shared/lib/other"
@@ -112,12 +158,7 @@ if [ "$(id -u)" = 0 ]; then
     chgrp 65534 "$shared/share"
     chmod 775 "$shared/share"
   }
-  # install_shared CASE: root's install; a hang fails the test rather than blocking it.
-  install_shared() {
-    status=0
-    timeout 120 "$cmake" --install "$build" --prefix "$shared" >"$tmp/install.log" 2>&1 || status=$?
-    [ "$status" != 124 ] || { cat "$tmp/install.log"; fail "the install hung with $1"; }
-  }
+  share_said="stopped: $shared/share may be written by others than root (mode 0775: chmod go-w $shared/share)"
   for left in link record fifo; do
     shared_prefix
     "${member[@]}" mkdir "$shared/share/qb318"
@@ -127,15 +168,14 @@ if [ "$(id -u)" = 0 ]; then
       record) "${member[@]}" sh -c 'printf "bin/other-tool\nlib/other/libimportant.so\n" >"$1"' sh "$entry" ;;
       fifo) "${member[@]}" mkfifo "$entry" ;;
     esac
-    install_shared "a $left of the member's in a share/qb318 of theirs"
-    [ "$status" -ne 0 ] || { cat "$tmp/install.log"; fail "root's install took a share/qb318 of the member's ($left)"; }
-    grep -qF "stopped: $shared/share/qb318 belongs to nobody" "$tmp/install.log" \
-      || { cat "$tmp/install.log"; fail "root's install did not name the member's share/qb318 ($left)"; }
-    [ ! -e "$shared/bin/qb318-uninstall" ] || fail "root's install installed into a prefix it stopped at ($left)"
-    # The folder made root's, the member's entry in it stays: ignored, said so, and replaced.
+    refused_install "a $left of the member's in a share/qb318 of theirs" "$shared" "$shared" "$share_said" \
+      "stopped: $shared/share/qb318 belongs to nobody (make it root's, or remove it)"
+    # Once only root may write share/ and the member's folder is made root's, their entry in it
+    # stays: ignored, said so, and replaced.
+    chmod go-w "$shared/share"
     chown root:root "$shared/share/qb318"
     chmod 755 "$shared/share/qb318"
-    install_shared "a $left of the member's in root's share/qb318"
+    install_into "$shared"
     [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with a $left of the member's in its share/qb318"; }
     grep -qF "ignored the earlier record $entry" "$tmp/install.log" \
       || { cat "$tmp/install.log"; fail "root's install did not say it ignored the member's $left"; }
@@ -147,19 +187,75 @@ if [ "$(id -u)" = 0 ]; then
     diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through the member's $left"
   done
   # share/qb318 renamed away by the member and a link in its place: nothing is written through it.
+  chmod g+w "$shared/share"
   mv "$shared/share/qb318" "$shared/share/qb318.root"
   "${member[@]}" ln -s "$tmp/root-only" "$shared/share/qb318"
-  before=$(find "$shared" -printf '%p %y %m %s\n' | sort)
-  install_shared "a link in place of share/qb318"
-  [ "$status" -ne 0 ] || { cat "$tmp/install.log"; fail "root's install went through a link in place of share/qb318"; }
-  grep -qF "stopped: $shared/share/qb318 is a link to $tmp/root-only" "$tmp/install.log" \
-    || { cat "$tmp/install.log"; fail "root's install did not name the link in place of share/qb318"; }
+  refused_install "a link in place of share/qb318" "$shared" "$shared" "$share_said" \
+    "stopped: $shared/share/qb318 is a link to $tmp/root-only"
   diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through a link in place of share/qb318"
-  diff <(echo "$before") <(find "$shared" -printf '%p %y %m %s\n' | sort) >&2 \
-    || fail "root's install changed the prefix it stopped at"
-  rm -rf "$shared"
+  # Links a member left at share/applications and share/icons, while the group could write share/,
+  # to a folder only root may write: refused once only root may write share/ too.
+  shared_prefix
+  "${member[@]}" ln -s "$tmp/root-only" "$shared/share/applications"
+  "${member[@]}" ln -s "$tmp/root-only" "$shared/share/icons"
+  chmod go-w "$shared/share"
+  refused_install "links at share/applications and share/icons" "$shared" "$shared" \
+    "stopped: $shared/share/applications is a link to $tmp/root-only" \
+    "stopped: $shared/share/icons is a link to $tmp/root-only"
+  diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through a link at share/applications"
+  # lib/ that the group may write, and the member's own lib/qb318 in it: they could change what the
+  # suite's programs load as root.
+  shared_prefix
+  chmod go-w "$shared/share"
+  chgrp 65534 "$shared/lib"
+  chmod 775 "$shared/lib"
+  "${member[@]}" mkdir "$shared/lib/qb318"
+  "${member[@]}" sh -c 'printf "theirs" >"$1"' sh "$shared/lib/qb318/libqbcom.so"
+  refused_install "lib/ the group may write, with the member's lib/qb318" "$shared" "$shared" \
+    "stopped: $shared/lib may be written by others than root (mode 0775: chmod go-w $shared/lib)" \
+    "stopped: $shared/lib/qb318 belongs to nobody (make it root's, or remove it)"
+  # The prefix below a folder the group may write that is not sticky: the member could swap the
+  # prefix, or a folder above it that the install makes, for a link.
+  mkdir "$tmp/group"
+  chgrp 65534 "$tmp/group"
+  chmod 775 "$tmp/group"
+  refused_install "a prefix below a folder the group may write" "$tmp/group/made/prefix" "$tmp/group" \
+    "stopped: $tmp/group may be written by others than root (mode 0775: chmod go-w $tmp/group)"
+  # Below a sticky folder, as /tmp is, nobody else may rename or remove what root makes: it installs,
+  # the folders it made root's. A folder of the member's there is theirs, and refused.
+  mkdir -m 1777 "$tmp/sticky"
+  "${member[@]}" mkdir "$tmp/sticky/theirs"
+  refused_install "a prefix in the member's folder in a sticky one" "$tmp/sticky/theirs/prefix" "$tmp/sticky" \
+    "stopped: $tmp/sticky/theirs belongs to nobody"
+  install_into "$tmp/sticky/made/prefix"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install below a sticky folder"; }
+  for made in "$tmp/sticky/made" "$tmp/sticky/made/prefix"; do
+    [ "$(stat -c '%U %a' "$made")" = "root 755" ] || fail "the install made $made $(stat -c '%U %a' "$made")"
+  done
+  rm -rf "$tmp/group" "$tmp/sticky"
+  # Another program's folder renamed to share/qb318 in root's own tree, with its own list of files
+  # where the record lies: no record of the suite's, so not taken, and root's uninstall then removes
+  # none of those files.
+  shared_prefix
+  chmod go-w "$shared/share"
+  mkdir "$shared/share/otherprog"
+  printf 'bin/other-tool\nlib/other/libimportant.so\n' >"$shared/share/otherprog/installed-files.txt"
+  mv "$shared/share/otherprog" "$shared/share/qb318"
+  install_into "$shared"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with another program's folder as share/qb318"; }
+  grep -qF "ignored the earlier record $shared/share/qb318/installed-files.txt: it is no record of the suite's" \
+    "$tmp/install.log" || { cat "$tmp/install.log"; fail "root's install did not say it ignored another program's list"; }
+  for other in bin/other-tool lib/other/libimportant.so; do
+    ! grep -qxF "$other" "$shared/share/qb318/installed-files.txt" || fail "root's record took $other from another program's list"
+  done
+  mkdir -m 700 "$tmp/shared-store"
+  QB318_REGISTRY_DIR=$tmp/shared-store "$shared/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 \
+    || { cat "$tmp/uninstall.log"; fail "root's uninstall of the install beside another program's folder"; }
+  [ "$(cat "$shared/bin/other-tool")" = tool ] && [ "$(cat "$shared/lib/other/libimportant.so")" = library ] \
+    || fail "root's uninstall removed files of another program's list"
+  rm -rf "$shared" "$tmp/shared-store"
 else
-  echo "install_layout: not root: the cases of a member of a group that may write share/ were not run" >&2
+  echo "install_layout: not root: the cases of a member of a group that may write the prefix's folders were not run" >&2
 fi
 
 # Moved after installing: nothing may depend on where it was put, not even in a name of kana and
@@ -539,6 +635,46 @@ rm -r "$second/bin/libgcc_s.so.1" "$second/bin/glibc-hwcaps" "$second/lib/lib"
 rmdir "$second/bin" "$second/lib"
 [ -z "$(ls -A "$second")" ] || fail "the second uninstall left $(ls -A "$second")"
 diff <(echo "$store") <(listing "$QB318_REGISTRY_DIR") >&2 || fail "the registry store is not as it was before"
-echo "install: runs moved, with its desktop entry, icon, manual and effect editors; a forgeable record," \
-  "programs and modules others may write and a folder it cannot change refused, no link or NUL followed," \
-  "another install's registrations and versions kept, the last one's named; uninstalled, nothing is left"
+
+# An empty share/qb318 that was there before: every folder the install makes in it is recorded (as
+# in a fresh prefix), and the uninstall leaves the prefix as it was.
+mkdir -p "$tmp/empty/share/qb318"
+before=$(entries "$tmp/empty")
+install_into "$tmp/empty"
+[ "$status" = 0 ] || { cat "$tmp/install.log"; fail "install beside an empty share/qb318"; }
+diff <(grep '^share/qb318/.*/$' "$tmp/fresh-record") \
+  <(grep '^share/qb318/.*/$' "$tmp/empty/share/qb318/installed-files.txt") >&2 \
+  || fail "the install did not record the folders it made in an empty share/qb318"
+! grep -qxF share/qb318/ "$tmp/empty/share/qb318/installed-files.txt" \
+  || fail "the install recorded share/qb318, which was there before"
+mkdir -m 700 "$tmp/empty-store"
+QB318_REGISTRY_DIR=$tmp/empty-store "$tmp/empty/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 \
+  || { cat "$tmp/uninstall.log"; fail "uninstall beside an empty share/qb318"; }
+diff <(echo "$before") <(entries "$tmp/empty") >&2 || fail "the uninstall left what the install made in an empty share/qb318"
+
+# The uninstall decides by qb318-regsvr's exit status alone, never by its words, which name the
+# module's path: under a prefix whose path holds " is not registered", an emptied server module
+# cannot unregister its class, so the run ends with 1 and removes nothing, the record among it.
+words="$tmp/x is not registered/prefix"
+install_into "$words"
+[ "$status" = 0 ] || { cat "$tmp/install.log"; fail "install into $words"; }
+mkdir -m 700 "$tmp/words-store"
+for module in MemAPI_QB318.so QB318UsbBulk.so; do
+  QB318_REGISTRY_DIR=$tmp/words-store "$words/bin/qb318-regsvr" "$words/lib/qb318/$module" >/dev/null \
+    || fail "registering $module in $words"
+done
+: >"$words/lib/qb318/MemAPI_QB318.so"
+before=$(listing "$words")
+status=0
+QB318_REGISTRY_DIR=$tmp/words-store "$words/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || { cat "$tmp/uninstall.log"; fail "the uninstall took an emptied module's failure for a class not registered"; }
+tail -n 1 "$tmp/uninstall.log" | grep -qF "not finished: the class of MemAPI_QB318.so may stay registered" \
+  || { cat "$tmp/uninstall.log"; fail "the uninstall's last line does not say the emptied module's class may stay"; }
+diff <(echo "$before") <(listing "$words") >&2 || fail "the uninstall removed files while a class may stay registered"
+grep -qF "\"$words/lib/qb318/MemAPI_QB318.so\"" "$tmp/words-store/classes.hive" || fail "the emptied module's class went"
+rm -rf "$tmp/x is not registered" "$tmp/words-store"
+
+echo "install: runs moved, with its desktop entry, icon, manual and effect editors; prefixes others may" \
+  "change refused before installing; a forgeable record, programs and modules others may write and a" \
+  "folder it cannot change refused, no link or NUL followed, another install's registrations and" \
+  "versions kept, the last one's named; uninstalled, nothing is left"

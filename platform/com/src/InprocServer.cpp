@@ -8,6 +8,7 @@
 namespace {
 
 thread_local std::string t_unregisterProblem;
+thread_local ComUnregisterOutcome t_unregisterOutcome = ComUnregisterOutcome::kFailed;
 
 std::u16string classKey(REFCLSID clsid)
 {
@@ -83,6 +84,7 @@ HRESULT ComRegisterInprocServer(
 HRESULT ComUnregisterInprocServer(REFCLSID clsid, const void* addressInModule)
 {
     t_unregisterProblem.clear();
+    t_unregisterOutcome = ComUnregisterOutcome::kFailed;
     const std::u16string key = classKey(clsid);
     const std::u16string path = CoModulePathFromAddress(addressInModule);
     if (key.empty() || path.empty()) {
@@ -92,16 +94,28 @@ HRESULT ComUnregisterInprocServer(REFCLSID clsid, const void* addressInModule)
     const std::string keyText = qb::text::utf16ToUtf8(key);
     std::u16string named;
     HKEY probe = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) {
-        t_unregisterProblem = keyText + " is not registered";
+    const LSTATUS opened = RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &probe);
+    if (opened != ERROR_SUCCESS) {
+        const std::string detail = RegLastErrorDetail();
+        const bool absent = opened == ERROR_FILE_NOT_FOUND;
+        t_unregisterProblem = keyText
+            + (absent ? " is not registered" : " cannot be read" + (detail.empty() ? "" : ": " + detail));
+        t_unregisterOutcome = absent ? ComUnregisterOutcome::kNotRegistered : ComUnregisterOutcome::kFailed;
         return SELFREG_E_CLASS;
     }
     RegCloseKey(probe);
-    // Another install's copy of the module registered the class last: the class is that one's.
-    if (RegGetString(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), nullptr, named) != ERROR_SUCCESS
-        || named != path) {
+    // Another install's copy of the module registered the class last: the class is that one's. So
+    // is one whose registration names no module (no text): it is not this one's to remove.
+    const LSTATUS read = RegGetString(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), nullptr, named);
+    if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND && read != ERROR_UNSUPPORTED_TYPE) {
+        const std::string detail = RegLastErrorDetail();
+        t_unregisterProblem = keyText + " cannot be read" + (detail.empty() ? "" : ": " + detail);
+        return SELFREG_E_CLASS;
+    }
+    if (read != ERROR_SUCCESS || named != path) {
         t_unregisterProblem = keyText + " stays registered to "
             + (named.empty() ? std::string("no module") : qb::text::utf16ToUtf8(named));
+        t_unregisterOutcome = ComUnregisterOutcome::kRegisteredElsewhere;
         return SELFREG_E_CLASS;
     }
     if (deleteTree(HKEY_CLASSES_ROOT, key) != ERROR_SUCCESS) {
@@ -109,10 +123,16 @@ HRESULT ComUnregisterInprocServer(REFCLSID clsid, const void* addressInModule)
         t_unregisterProblem = keyText + " cannot be deleted" + (detail.empty() ? "" : ": " + detail);
         return SELFREG_E_CLASS;
     }
+    t_unregisterOutcome = ComUnregisterOutcome::kUnregistered;
     return S_OK;
 }
 
 std::string ComUnregisterProblem()
 {
     return t_unregisterProblem;
+}
+
+ComUnregisterOutcome ComUnregisterLastOutcome()
+{
+    return t_unregisterOutcome;
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ProbeApi.h"
+#include "com/RegsvrStatus.h"
 #include "com/com.h"
 #include "registry/Registry.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TempRegistry.h"
 #include "text/Utf.h"
 
@@ -148,6 +150,80 @@ TEST_F(ComModule, UnregisteringLeavesTheClassAnotherCopyRegistered)
     HKEY left = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, kProbeKey.c_str(), 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND);
 }
+
+// What came of unregistering, by qb318-regsvr's exit status alone: a program that runs it (the
+// uninstall) decides by that, and its words name a path anyone may choose.
+class RegsvrStatus;
+struct UnregisterCase {
+    const char* name;
+    // Sets up the store; returns the module to unregister.
+    std::string (*arrange)(RegsvrStatus& test);
+    int expected;
+};
+void PrintTo(const UnregisterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RegsvrStatus : public ComModule, public testing::WithParamInterface<UnregisterCase> {
+public:
+    using ComModule::registerInprocServer;
+    const std::string& probePath() const { return probePath_; }
+    const std::filesystem::path& registryDir() const { return registry.dir(); }
+    qb::test::TempDir folder { "x is not registered " };
+};
+
+const UnregisterCase kUnregisterCases[] = {
+    { "ownRegistration",
+        [](RegsvrStatus& t) {
+            EXPECT_EQ(regsvr("'" + t.probePath() + "'").exitCode, qb::com::kRegsvrDone);
+            return t.probePath();
+        },
+        qb::com::kRegsvrDone },
+    { "notRegistered", [](RegsvrStatus& t) { return t.probePath(); }, qb::com::kRegsvrNotRegistered },
+    { "anotherCopyRegistered",
+        [](RegsvrStatus& t) {
+            t.registerInprocServer(u"/opt/other/lib/qb318/ComProbe.so");
+            return t.probePath();
+        },
+        qb::com::kRegsvrRegisteredElsewhere },
+    { "noModuleNamed",
+        [](RegsvrStatus& t) {
+            HKEY key = nullptr;
+            EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, kProbeKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+            RegCloseKey(key);
+            return t.probePath();
+        },
+        qb::com::kRegsvrRegisteredElsewhere },
+    // Its words say "... is not registered" (the path's), and it failed: the class may stay.
+    { "emptiedModule",
+        [](RegsvrStatus& t) {
+            std::ofstream(t.folder.file("ComProbe.so")).flush();
+            return t.folder.file("ComProbe.so");
+        },
+        qb::com::kRegsvrFailed },
+    { "notAServer", [](RegsvrStatus&) { return envPath("QB318_NOT_A_SERVER"); }, qb::com::kRegsvrFailed },
+    // Whether the class is registered cannot be told.
+    { "unreadableStore",
+        [](RegsvrStatus& t) {
+            std::ofstream(t.registryDir() / "classes.hive") << "not a hive\n";
+            return t.probePath();
+        },
+        qb::com::kRegsvrFailed },
+};
+
+TEST_P(RegsvrStatus, UnregisteringSaysWhatCameOfItByStatus)
+{
+    ASSERT_FALSE(folder.path().empty());
+    const std::string module = GetParam().arrange(*this);
+    const ToolRun run = regsvr("-u '" + module + "'");
+    EXPECT_EQ(run.exitCode, GetParam().expected) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegsvrStatus, testing::ValuesIn(kUnregisterCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComModule, ExportsFollowTheServerContract)
 {

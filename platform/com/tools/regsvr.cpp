@@ -1,5 +1,7 @@
 // qb318-regsvr: registers or unregisters an in-process server module by calling its own
-// DllRegisterServer or DllUnregisterServer.
+// DllRegisterServer or DllUnregisterServer. Its exit status says what came of it
+// (com/RegsvrStatus.h): a program that runs it decides by that, never by its words, which name
+// paths.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <dlfcn.h>
 #include <string>
 
+#include "com/RegsvrStatus.h"
 #include "com/com.h"
 #include "version/Version.h"
 
@@ -23,7 +26,10 @@ int main(int argc, char** argv)
                 "Registers an in-process server module in the user's registry store by calling\n"
                 "its DllRegisterServer; -u unregisters it (DllUnregisterServer), leaving a class that\n"
                 "another copy of the module registered. The store lives in $QB318_REGISTRY_DIR,\n"
-                "else $XDG_CONFIG_HOME/qb318.\n");
+                "else $XDG_CONFIG_HOME/qb318.\n"
+                "Exit status: 0 done; 1 failed (the module could not be loaded, or its entry failed);\n"
+                "2 usage; with -u, 3 the module's class is not registered, 4 it is registered to\n"
+                "another module (another install's copy) or to none, and stays.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "-u") == 0)
@@ -35,24 +41,24 @@ int main(int argc, char** argv)
     }
     if (!module) {
         std::fprintf(stderr, "usage: qb318-regsvr [-u] MODULE.so\n");
-        return 2;
+        return qb::com::kRegsvrUsage;
     }
     // The module records its own path; load it by its absolute one.
     char path[PATH_MAX];
     if (!::realpath(module, path)) {
         std::fprintf(stderr, "qb318-regsvr: %s: no such file\n", module);
-        return 1;
+        return qb::com::kRegsvrFailed;
     }
     void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "qb318-regsvr: cannot load %s: %s\n", path, ::dlerror());
-        return 1;
+        return qb::com::kRegsvrFailed;
     }
     const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     auto entry = reinterpret_cast<PFN_DllRegisterServer>(::dlsym(handle, entryName));
     if (!entry) {
         std::fprintf(stderr, "qb318-regsvr: %s does not export %s\n", path, entryName);
-        return 1;
+        return qb::com::kRegsvrFailed;
     }
     const HRESULT hr = entry();
     if (FAILED(hr)) {
@@ -60,8 +66,16 @@ int main(int argc, char** argv)
         const std::string problem = unregister ? ComUnregisterProblem() : std::string();
         std::fprintf(stderr, "qb318-regsvr: %s of %s failed: 0x%08X%s%s%s\n", entryName, path, unsigned(hr),
             problem.empty() ? "" : " (", problem.c_str(), problem.empty() ? "" : ")");
-        return 1;
+        // The outcome of the module's own unregistering (a module that made none fails).
+        switch (unregister ? ComUnregisterLastOutcome() : ComUnregisterOutcome::kFailed) {
+        case ComUnregisterOutcome::kNotRegistered:
+            return qb::com::kRegsvrNotRegistered;
+        case ComUnregisterOutcome::kRegisteredElsewhere:
+            return qb::com::kRegsvrRegisteredElsewhere;
+        default:
+            return qb::com::kRegsvrFailed;
+        }
     }
     std::printf("qb318-regsvr: %s of %s succeeded\n", entryName, path);
-    return 0;
+    return qb::com::kRegsvrDone;
 }

@@ -34,15 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     size_t lines = 0;
     bool uninstaller = false;
+    bool itself = false;
     for (size_t at = 0; at < size;) {
         const size_t found = text.find('\n', at);
         const size_t end = found == std::string_view::npos ? size : found;
         const std::string_view line = text.substr(at, end - at);
         uninstaller = uninstaller || line == kUninstaller;
+        itself = itself || line == kRecord;
         lines += !line.empty() && line != kRecord && line != kUninstaller ? 1 : 0;
         at = end + 1;
     }
-    if (paths != lines || uninstaller != record.listsUninstaller)
+    if (paths != lines || uninstaller != record.listsUninstaller || itself != record.listsItself)
         std::abort();
     return 0;
 }

@@ -34,4 +34,17 @@ std::string obstacle(int dir, const std::string& name, const std::string& path, 
     return path + (error ? ": " + std::string(std::strerror(error)) : " is not a file");
 }
 
+std::string distrust(const struct stat& st, const std::string& path, uid_t owner, bool aboveThePrefix)
+{
+    if (st.st_uid != owner && st.st_uid != 0)
+        return path + " belongs to " + userName(st.st_uid) + " (make it "
+            + (owner ? userName(owner) + "'s or root's" : std::string("root's")) + ", or remove it)";
+    if (!(st.st_mode & (S_IWGRP | S_IWOTH)) || S_ISLNK(st.st_mode))
+        return {};
+    if (aboveThePrefix && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+        return {};
+    return path + " may be written by others than " + userName(st.st_uid) + " (mode " + modeText(st.st_mode)
+        + ": chmod go-w " + path + ")";
+}
+
 } // namespace qb::uninstall

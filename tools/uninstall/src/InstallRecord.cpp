@@ -52,7 +52,9 @@ InstallRecord parseInstallRecord(
             record.folders.push_back(std::move(parts));
         else if (line == uninstallerPath)
             record.listsUninstaller = true;
-        else if (line != recordPath)
+        else if (line == recordPath)
+            record.listsItself = true;
+        else
             record.files.push_back(std::move(parts));
     }
     // A folder sorts after the folders it lies in: the reverse order empties each before its turn.

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "com/RegsvrStatus.h"
 #include "uninstall/Describe.h"
 #include "uninstall/Escape.h"
 #include "uninstall/Fd.h"
@@ -44,15 +45,18 @@ extern char** environ;
 
 namespace {
 
+using qb::uninstall::distrust;
 using qb::uninstall::escapeControls;
 using qb::uninstall::Fd;
 using qb::uninstall::joined;
 using qb::uninstall::modeText;
 using qb::uninstall::obstacle;
+using qb::uninstall::PathWalk;
 using qb::uninstall::recordComponents;
 using qb::uninstall::userName;
 using qb::uninstall::walk;
 using qb::uninstall::Walk;
+using qb::uninstall::walkFromRoot;
 
 constexpr char kUsage[]
     = "usage: qb318-uninstall\n"
@@ -63,11 +67,13 @@ constexpr char kUsage[]
       "wrote into the prefix (" QB_INSTALL_RECORD " lists them) and the folders it\n"
       "made there, once empty. Nothing else in the prefix is touched, and nothing is reached\n"
       "through a link: such a path is left alone and named. Nothing at all is done when the record\n"
-      "is not the prefix owner's or others may write it; when a program it runs or a server module\n"
-      "is missing; when the record's folder, a program it runs, a module or library that program\n"
-      "loads, or a folder on their way, may have been written by others than the prefix owner and\n"
-      "root; or when a folder it must change cannot be written or an entry it must remove is\n"
-      "immutable or append-only. When a class stays registered or a path is left alone, it ends\n"
+      "is not the suite's (it lists this program and itself) or not the prefix owner's, or others may\n"
+      "write it; when a program it runs or a server module is missing; when the record's folder, a\n"
+      "program it runs, a module or library that program loads, or a folder on their way, may have\n"
+      "been written by others than the prefix owner and root (chmod go-w FOLDER, as it says); or\n"
+      "when a folder it must change cannot be written or an entry it must remove is immutable or\n"
+      "append-only. When a class may stay registered (qb318-regsvr -u failed otherwise than for a\n"
+      "class not registered or registered to another module) or a path is left alone, it ends\n"
       "with status 1 and keeps the record, itself and the programs it runs: run it again once that\n"
       "is dealt with. Each other user who registered the servers runs PREFIX/bin/qb318-regsvr -u on\n"
       "them before. Run it with sudo where the prefix is root's.\n";
@@ -218,10 +224,6 @@ private:
     };
 
     bool readRecord(Fd* recordFolder, std::string* text);
-    // Why what st describes (a folder when on the way) may hold what others than the prefix
-    // owner and root wrote; "" when it cannot. A sticky folder will do above the prefix: nobody
-    // else may rename or remove what lies in it.
-    std::string distrust(const struct stat& st, bool aboveThePrefix) const;
     // True when the suite's programs that the uninstall runs are there, and each of them, every
     // entry below lib/qb318 (what they load) and every folder from / to them passes distrust();
     // otherwise false, having named each that did not.
@@ -314,8 +316,8 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
         complain("refused: " + folderPath + ": " + std::strerror(errno) + "; nothing was done");
         return false;
     }
-    if (const std::string why = distrust(folderSt, false); !why.empty()) {
-        complain("refused: " + folderPath + " " + why + "; nothing was done");
+    if (const std::string why = distrust(folderSt, folderPath, owner_, false); !why.empty()) {
+        complain("refused: " + why + "; nothing was done");
         return false;
     }
     if (st.st_uid != owner.st_uid) {
@@ -346,17 +348,6 @@ bool Uninstall::readRecord(Fd* recordFolder, std::string* text)
     return true;
 }
 
-std::string Uninstall::distrust(const struct stat& st, bool aboveThePrefix) const
-{
-    if (st.st_uid != owner_ && st.st_uid != 0)
-        return "belongs to " + userName(st.st_uid);
-    if (!(st.st_mode & (S_IWGRP | S_IWOTH)) || S_ISLNK(st.st_mode))
-        return {};
-    if (aboveThePrefix && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-        return {};
-    return "may be written by others than " + userName(st.st_uid) + " (mode " + modeText(st.st_mode) + ")";
-}
-
 void Uninstall::checkFolderOnTheWay(int fd, const std::string& path, bool aboveThePrefix)
 {
     struct stat st { };
@@ -364,28 +355,20 @@ void Uninstall::checkFolderOnTheWay(int fd, const std::string& path, bool aboveT
         untrusted_.push_back(path + ": " + std::strerror(errno));
         return;
     }
-    const std::string why = distrust(st, aboveThePrefix);
+    std::string why = distrust(st, path, owner_, aboveThePrefix);
     if (!why.empty())
-        untrusted_.push_back(path + " " + why);
+        untrusted_.push_back(std::move(why));
 }
 
 // The programs are run by their path, and find their libraries by it: every folder from / to the
 // prefix must stay as checked.
 void Uninstall::checkPathToPrefix()
 {
-    const std::vector<std::string> parts = pieces(prefix_, '/');
-    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::string path = "/";
-    for (size_t i = 0; current.fd() >= 0; ++i) {
-        checkFolderOnTheWay(current.fd(), path, i < parts.size());
-        if (i == parts.size())
-            break;
-        current = Fd(::openat(current.fd(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        path += (i ? "/" : "") + parts[i];
-    }
+    PathWalk path = walkFromRoot(prefix_, owner_);
+    untrusted_.insert(untrusted_.end(), path.distrusted.begin(), path.distrusted.end());
     struct stat reached { };
     struct stat started { };
-    if (current.fd() < 0 || ::fstat(current.fd(), &reached) != 0 || ::fstat(root_.fd(), &started) != 0
+    if (!path.rest.empty() || ::fstat(path.reached.fd(), &reached) != 0 || ::fstat(root_.fd(), &started) != 0
         || reached.st_dev != started.st_dev || reached.st_ino != started.st_ino)
         untrusted_.push_back(prefix_ + " is no longer the folder this program lies in");
 }
@@ -434,8 +417,8 @@ void Uninstall::checkTree(int folder, const std::string& path, int depth)
             untrusted_.push_back(obstacle(::dirfd(entries), name, entryPath, 0));
             continue;
         }
-        if (const std::string why = distrust(st, false); !why.empty()) {
-            untrusted_.push_back(entryPath + " " + why);
+        if (std::string why = distrust(st, entryPath, owner_, false); !why.empty()) {
+            untrusted_.push_back(std::move(why));
             continue;
         }
         if (!S_ISDIR(st.st_mode))
@@ -467,9 +450,9 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
             untrusted_.push_back(obstacle(bin.fd(), name, path, 0));
             continue;
         }
-        const std::string why = distrust(st, false);
+        std::string why = distrust(st, path, owner_, false);
         if (!why.empty())
-            untrusted_.push_back(path + " " + why);
+            untrusted_.push_back(std::move(why));
     }
     // A class is unregistered through its own module: without it the class would stay registered
     // to a module that is gone.
@@ -535,24 +518,25 @@ bool Uninstall::forgetVersions()
 }
 
 // The user's registrations of the servers (one that is not registered has nothing to remove). A
-// module that went since it was checked cannot unregister its class: that class may stay.
+// module that went since it was checked cannot unregister its class: that class may stay. Only
+// qb318-regsvr's exit status tells which: its words name the module's path, which anyone may
+// choose.
 bool Uninstall::unregisterServers()
 {
     const std::string user = userName(::geteuid());
     for (const std::string& module : pieces(QB_SERVERS, ' ')) {
         std::string said;
-        if (spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr, "-u",
-                      prefix_ + "/" QB_INSTALL_LIBDIR "/" + module },
-                &said)
-            == 0) {
+        const int status = spawn({ prefix_ + "/" QB_INSTALL_BINDIR "/" + kRegsvr, "-u",
+                                     prefix_ + "/" QB_INSTALL_LIBDIR "/" + module },
+            &said);
+        if (status == qb::com::kRegsvrDone) {
             say(module + " unregistered");
             unregistered_.push_back(module);
             continue;
         }
         say(module + " was not unregistered for " + user + " (" + oneLine(said) + ")");
-        // Its own words for a class that is not this install's to remove: none, or another's.
-        if (said.find(" is not registered") == std::string::npos
-            && said.find(" stays registered to ") == std::string::npos)
+        // A class that is not this install's to remove: none, or another install's.
+        if (status != qb::com::kRegsvrNotRegistered && status != qb::com::kRegsvrRegisteredElsewhere)
             stillRegistered_.push_back(module);
     }
     return stillRegistered_.empty();
@@ -762,9 +746,9 @@ int Uninstall::run()
         return 1;
     const std::string selfPath = QB_INSTALL_BINDIR "/" + self_;
     record_ = qb::uninstall::parseInstallRecord(text, QB_INSTALL_RECORD, selfPath);
-    if (!record_.listsUninstaller) {
-        complain(prefix_ + " holds no install of the suite (" + prefix_ + "/" QB_INSTALL_RECORD " lists no "
-            + prefix_ + "/" + selfPath + ")");
+    if (!record_.suitesOwn()) {
+        complain(prefix_ + " holds no install of the suite (" + prefix_ + "/" QB_INSTALL_RECORD
+            + " does not list both " + prefix_ + "/" + selfPath + " and itself)");
         return 1;
     }
     const std::vector<std::string> binParts = recordComponents(QB_INSTALL_BINDIR);

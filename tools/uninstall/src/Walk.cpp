@@ -1,7 +1,10 @@
 #include "uninstall/Walk.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "uninstall/Describe.h"
 
@@ -31,6 +34,45 @@ Walk walk(const Fd& prefix, const std::vector<std::string>& parts, size_t count)
         current = Fd(fd);
     }
     result.folder = std::move(current);
+    return result;
+}
+
+PathWalk walkFromRoot(const std::string& path, uid_t owner)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        if (end > at && path.compare(at, end - at, ".") != 0)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    PathWalk result;
+    result.reached = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    result.reachedPath.push_back('/');
+    size_t count = 0;
+    for (;; ++count) {
+        struct stat st { };
+        if (::fstat(result.reached.fd(), &st) != 0)
+            result.distrusted.push_back(result.reachedPath + ": " + std::strerror(errno));
+        else if (std::string why = distrust(st, result.reachedPath, owner, count < parts.size());
+                 !why.empty())
+            result.distrusted.push_back(std::move(why));
+        if (count == parts.size())
+            break;
+        const std::string next = (count ? result.reachedPath + "/" : "/") + parts[count];
+        const int fd = ::openat(
+            result.reached.fd(), parts[count].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            result.missing = error == ENOENT;
+            if (!result.missing)
+                result.distrusted.push_back(obstacle(result.reached.fd(), parts[count], next, error));
+            break;
+        }
+        result.reached = Fd(fd);
+        result.reachedPath = next;
+    }
+    result.rest.assign(parts.begin() + long(count), parts.end());
     return result;
 }
 

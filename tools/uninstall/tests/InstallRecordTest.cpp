@@ -45,6 +45,7 @@ TEST_P(InstallRecordLineTest, IsReadAsItsKind)
     EXPECT_EQ(record.strays,
         c.kind == Kind::kStray ? std::vector<std::string> { c.line } : std::vector<std::string> {});
     EXPECT_EQ(record.listsUninstaller, c.kind == Kind::kUninstaller);
+    EXPECT_EQ(record.listsItself, c.kind == Kind::kRecord);
     // Every component reaches the system whole: its C string is all of it.
     for (const Parts& parts : record.files)
         for (const std::string& part : parts)
@@ -74,6 +75,40 @@ INSTANTIATE_TEST_SUITE_P(Lines, InstallRecordLineTest,
         LineCase { "EmptyComponent", "share//qb318/x", Kind::kStray, {} },
         LineCase { "Dot", "./bin/x", Kind::kStray, {} }, LineCase { "DotLast", "bin/.", Kind::kStray, {} },
         LineCase { "Root", "/", Kind::kStray, {} }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OwnCase {
+    const char* name;
+    std::string text;
+    bool suitesOwn;
+};
+
+void PrintTo(const OwnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstallRecordOwnTest : public ::testing::TestWithParam<OwnCase> { };
+
+// A record is the suite's only when it lists the uninstaller and itself, as every install writes
+// it: another program's list of files where the record lies (its folder renamed to the record's)
+// would otherwise be taken again by the install, and its files removed by the uninstall.
+TEST_P(InstallRecordOwnTest, IsTheSuitesOnlyWithTheUninstallerAndItself)
+{
+    const OwnCase& c = GetParam();
+    EXPECT_EQ(parseInstallRecord(c.text, kRecord, kUninstaller).suitesOwn(), c.suitesOwn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, InstallRecordOwnTest,
+    ::testing::Values(OwnCase { "AnotherProgramsList", "bin/other-tool\nlib/other/libimportant.so\n", false },
+        OwnCase { "UninstallerAlone", "bin/other-tool\nbin/qb318-uninstall\n", false },
+        OwnCase { "ItselfAlone", "bin/other-tool\nshare/qb318/installed-files.txt\n", false },
+        OwnCase {
+            "Both", "bin/qb318-uninstall\nshare/qb318/installed-files.txt\nbin/tarnQuil_QB318\n", true },
+        OwnCase { "BothWithoutLastLineBreak", "share/qb318/installed-files.txt\nbin/qb318-uninstall", true },
+        // A line that only starts or ends as theirs is another path.
+        OwnCase { "LookAlikes", "bin/qb318-uninstall.old\n/share/qb318/installed-files.txt\n", false },
+        OwnCase { "Empty", "", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Folders come deepest first, so that each is emptied before its turn; empty lines count for

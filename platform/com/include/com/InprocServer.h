@@ -21,3 +21,12 @@ QB_COM_API HRESULT ComUnregisterInprocServer(REFCLSID clsid, const void* address
 // Why this thread's last ComUnregisterInprocServer failed, for a message: the class's key and
 // the module it names, or the failing step; "" after a success.
 QB_COM_API std::string ComUnregisterProblem();
+
+// What this thread's last ComUnregisterInprocServer found, for a program to decide by.
+enum class ComUnregisterOutcome {
+    kUnregistered,
+    kNotRegistered, // the class's key is absent
+    kRegisteredElsewhere, // its InprocServer32 names another module, or none
+    kFailed, // any step failed; also before the first call on the thread
+};
+QB_COM_API ComUnregisterOutcome ComUnregisterLastOutcome();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace qb::uninstall {
@@ -17,5 +18,15 @@ std::string modeText(mode_t mode);
 // link to TARGET" for a link, else "PATH: ERROR" for error (an errno value) or, with error 0,
 // "PATH is not a file".
 std::string obstacle(int dir, const std::string& name, const std::string& path, int error);
+
+// The rule the install and the uninstall apply to each folder of a prefix they work in, and to
+// what the uninstall runs: whoever else may write an entry, or the folder it lies in, could put
+// anything of theirs in its place. "" when nothing but `owner` and root could have written what
+// st describes (the entry at path; a link's own mode says nothing, and the callers follow none);
+// else, for a message, the path, why, and what makes it sound: "PATH belongs to NAME (make it
+// OWNER's or root's, or remove it)", "PATH may be written by others than NAME (mode 0775: chmod
+// go-w PATH)". A sticky folder will do above the prefix (aboveThePrefix): nobody else may rename
+// or remove what lies in it.
+std::string distrust(const struct stat& st, const std::string& path, uid_t owner, bool aboveThePrefix);
 
 } // namespace qb::uninstall

@@ -20,6 +20,10 @@ struct InstallRecord {
     std::vector<std::vector<std::string>> folders; // the deepest first
     std::vector<std::string> strays; // lines that are no path below the prefix, as they stand
     bool listsUninstaller = false;
+    bool listsItself = false;
+    // Whether it is a record of the suite's install, which always lists both: another program's
+    // list of files in its place (a folder renamed to the record's) is not.
+    bool suitesOwn() const { return listsUninstaller && listsItself; }
 };
 
 // Reads the record's text; recordPath and uninstallerPath are the paths of the record itself and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "uninstall/Fd.h"
@@ -17,6 +18,20 @@ struct Walk {
 
 // The folder made of the first `count` parts, reached from prefix without following a link.
 Walk walk(const Fd& prefix, const std::vector<std::string>& parts, size_t count);
+
+// The folders from / to an absolute path (the prefix), each reached from the one above it without
+// following a link, and each judged by distrust() (uninstall/Describe.h) for owner: the path's own
+// folder is not above the prefix. The walk stops at the first component that is missing, or that
+// it cannot go through (a link, a file, a folder it may not search), which it names.
+struct PathWalk {
+    Fd reached; // the deepest folder reached (O_PATH): the path's own when all of it exists
+    std::string reachedPath; // its path
+    std::vector<std::string> rest; // the components below it: none when all of it exists
+    bool missing = false; // rest.front() does not exist (so neither does any below it)
+    std::vector<std::string> distrusted; // each folder on the way that others may have written, or
+                                         // that stopped the walk, for a message
+};
+PathWalk walkFromRoot(const std::string& path, uid_t owner);
 
 // The first `count` parts joined by "/".
 std::string joined(const std::vector<std::string>& parts, size_t count);
