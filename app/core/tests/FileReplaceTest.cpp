@@ -10,6 +10,7 @@
 #include "app/core/SceneMemory.h"
 #include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
 
@@ -22,8 +23,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,36 +229,6 @@ INSTANTIATE_TEST_SUITE_P(Files, OrdinaryUserSaveTest,
 // --- A folder that takes new names but lets none go (append-only): the new file cannot take
 // the old one's name nor be removed. The old file stays, and the box names the new file, which
 // holds the scenes.
-class AppendOnlyFolder {
-public:
-    explicit AppendOnlyFolder(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        int flags = 0;
-        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0)
-            return;
-        flags |= FS_APPEND_FL;
-        ok_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~AppendOnlyFolder()
-    {
-        int flags = 0;
-        if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_APPEND_FL;
-            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
-    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    int fd_;
-    bool ok_ = false;
-};
-
 TEST(FileReplaceTest, ANewFileThatCannotBeRemovedIsNamed)
 {
     TempDir dir("append-only");
