@@ -65,6 +65,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -613,6 +614,30 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
+}
+
+// A download folder whose name is no UTF-8 (Latin-1, as a documents folder may be named, stored
+// as its bytes): the package lands there, is unpacked there, and the firmware update goes on.
+TEST_F(UpdaterDeviceTest, AFolderNotNamedInUtf8TakesTheUpdate)
+{
+    const QByteArray folder = QFile::encodeName(temp_.path()) + "/Dok\xfcmente";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    MySettings().setValue(QStringLiteral("download"), folder);
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    const auto answerer = startUpdate(page, false);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(downloads_.warnings.isEmpty() && downloads_.criticals.isEmpty())
+        << (downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    struct stat st { };
+    EXPECT_EQ(::stat((folder + "/QB318_firmware_V1.03.zip").constData(), &st), 0) << "the package";
+    ASSERT_EQ(::stat((folder + "/QB318_firmware_V1.03").constData(), &st), 0) << "unpacked there";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
 }
 
 TEST_F(UpdaterDeviceTest, APersonWhoReadsTheQuestionCompletesTheUpdate)
