@@ -841,6 +841,55 @@ INSTANTIATE_TEST_SUITE_P(Rows, DownloaderSharedFolderTest,
         SharedFolderRow { "ftp_as_nobody", true, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RefusedFolderRow {
+    const char* name;
+    bool overFtp;
+    bool asked; // the name is settled before the new file is made (FTP), else after (HTTP)
+};
+
+class DownloaderRefusedFolderTest : public DownloaderTest,
+                                    public ::testing::WithParamInterface<RefusedFolderRow> { };
+
+// As an ordinary user, a download into a folder of root's that holds the person's own writable
+// file of that name: no new file can be made beside it, and the box names the file, gives the
+// reason and says that it was not changed.
+TEST_P(DownloaderRefusedFolderTest, TheBoxNamesTheFileAndTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's needs the tests to run as root";
+    const RefusedFolderRow& row = GetParam();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    const QString name = QStringLiteral("notes.pdf");
+    const QString file = folder_.file(name);
+    const QByteArray old = "The person's own file.\n";
+    ASSERT_TRUE(writeFile(file, old));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+
+    int status = -1;
+    const std::string said = runProgram(
+        { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+            toolFromEnvironment("QB318_DOWNLOAD_PROBE").toStdString(),
+            (row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf")).toStdString(),
+            folder_.path().toStdString(), name.toStdString() },
+        status);
+    const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(status, 0) << said;
+
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("question: ")).size(), row.asked ? 1 : 0) << said;
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("critical: ")),
+        QStringList {
+            QStringLiteral("Failed to write file (%1).\\nPermission denied.\\nThe file was not changed.")
+                .arg(file) })
+        << said;
+    EXPECT_TRUE(linesAfter(lines, QStringLiteral("file: ")).isEmpty()) << said;
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList { name }) << "nothing left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderRefusedFolderTest,
+    ::testing::Values(RefusedFolderRow { "http", false, false }, RefusedFolderRow { "ftp", true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A download folder whose name is no UTF-8 (a Latin-1 "Dok\xfcmente", say): the file lands in
 // that very folder, over either protocol, and over a file there when the person says Yes; no
 // look-alike folder is made.
