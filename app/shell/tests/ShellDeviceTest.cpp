@@ -285,6 +285,48 @@ protected:
         mainWindow = line.substr(7);
     }
 
+    // The program's windows over its main window: all of them, or those named as the pattern says
+    // (the scene dialogs have no name).
+    static std::vector<std::string> windowsOver(
+        const Xdotool& person, const ChildProcess& app, const std::string& main, const std::string& pattern)
+    {
+        std::vector<std::string> windows = pattern.empty()
+            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
+            : person.windowsNamed(pattern);
+        std::erase(windows, main);
+        return windows;
+    }
+    // As a person does it on the program's window: stores the console's mix as the scene "Live
+    // A" (Ctrl+T, the name, Return twice) and saves the scenes over the file it opened (Ctrl+S,
+    // Return on the name the save dialog proposes, Return on the question whether to overwrite).
+    void storeAndSaveOverTheOpenedFile(
+        const Xdotool& person, const ChildProcess& app, const std::string& main)
+    {
+        const auto over = [&](const std::string& pattern) { return windowsOver(person, app, main, pattern); };
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
+        std::vector<std::string> store;
+        ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
+        ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
+        ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
+        // The scene keys wait for the device to confirm the store: pressed again until they work.
+        std::vector<std::string> save;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!(save = over("^Save Scene File$")).empty())
+                    return true;
+                EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
+                return false;
+            },
+            kSlowMs))
+            << "the save dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
+        std::vector<std::string> question;
+        ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
+            << "the question whether to overwrite the opened file";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    }
+
     Recorder events;
     ScriptedMessageBoxes boxes;
     std::unique_ptr<MainWindow> window;
@@ -693,40 +735,9 @@ TEST_P(SaveOpenedByteNameTest, ReplacesTheOpenedFile)
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    // The program's windows over its main window: all of them, or those named as the pattern says
-    // (the scene dialogs have no name).
-    const auto over = [&](const std::string& pattern) {
-        std::vector<std::string> windows = pattern.empty()
-            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
-            : person.windowsNamed(pattern);
-        std::erase(windows, main);
-        return windows;
-    };
-
     const std::vector<std::uint8_t> stored = deviceScene();
     ASSERT_FALSE(stored.empty());
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
-    std::vector<std::string> store;
-    ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
-    ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
-    ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
-    // The scene keys wait for the device to confirm the store: pressed again until they work.
-    std::vector<std::string> save;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(save = over("^Save Scene File$")).empty())
-                return true;
-            EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
-            return false;
-        },
-        kSlowMs))
-        << "the save dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
-    std::vector<std::string> question;
-    ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
-        << "the question whether to overwrite the opened file";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    ASSERT_NO_FATAL_FAILURE(storeAndSaveOverTheOpenedFile(person, app, main));
     ASSERT_TRUE(waitUntil([&] { return readFileBytes(opened).contains("\"Live A\""); }, kSlowMs))
         << "the opened file holds the scene stored";
 
@@ -889,35 +900,8 @@ TEST_F(ShellDeviceTest, UnderAFileSizeLimitASaveKeepsTheSceneFile)
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    const auto over = [&](const std::string& pattern) {
-        std::vector<std::string> windows = pattern.empty()
-            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
-            : person.windowsNamed(pattern);
-        std::erase(windows, main);
-        return windows;
-    };
-
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
-    std::vector<std::string> store;
-    ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
-    ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
-    ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
-    std::vector<std::string> save;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(save = over("^Save Scene File$")).empty())
-                return true;
-            EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
-            return false;
-        },
-        kSlowMs))
-        << "the save dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
-    std::vector<std::string> question;
-    ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
-        << "the question whether to overwrite the opened file";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    const auto over = [&](const std::string& pattern) { return windowsOver(person, app, main, pattern); };
+    ASSERT_NO_FATAL_FAILURE(storeAndSaveOverTheOpenedFile(person, app, main));
 
     std::string line;
     ASSERT_TRUE(app.waitForLine("Failed to write file (" + scene + ").", line, kSlowMs)) << "the box's text";
