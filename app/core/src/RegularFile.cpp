@@ -230,6 +230,11 @@ Replacement replaceFile(const QString& path, const QByteArray& contents)
     // only removes the temporary file.
     file.write(contents.constData(), std::size_t(contents.size()));
     file.commit();
+    return replacementOf(file);
+}
+
+Replacement replacementOf(const qb::osal::FileReplacement& file)
+{
     Replacement result;
     result.existed = file.existed();
     result.leftOver

@@ -26,7 +26,7 @@ QString settingsFilePath()
 }
 
 bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
-    QString* error, QString* note)
+    QString* error, QString* note, QString* leftOver)
 {
     QByteArray contents;
     QXmlStreamWriter writer(&contents);
@@ -46,6 +46,8 @@ bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWr
         *error = replaced.why;
     if (note)
         *note = replaced.note();
+    if (leftOver)
+        *leftOver = replaced.leftOver;
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/SceneMemory.h"
 #include "app/testsupport/QtPrinters.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
 
@@ -22,8 +23,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,13 +153,15 @@ INSTANTIATE_TEST_SUITE_P(Files, FullFileSystemTest,
 // --- A file the user may not write, in a folder the user may write: a file of root's, and the
 // user's own file without write permission. Save and the settings save refuse it with the
 // system's reason, and it stays as it was, its owner too; the user's own writable file is
-// replaced and stays theirs.
+// replaced and stays theirs, but not in a folder the user may not write, where its new file
+// would be made.
 struct UserRow {
     const char* name;
     const char* kind;
     bool rootsFile; // else the user's own
     mode_t mode;
     bool saved;
+    bool rootsFolder = false; // else the user's own
 };
 
 class OrdinaryUserSaveTest : public testing::TestWithParam<UserRow> { };
@@ -169,8 +170,8 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
 {
     const UserRow& row = GetParam();
     const bool root = ::geteuid() == 0;
-    if (row.rootsFile && !root)
-        GTEST_SKIP() << "a file of another user's needs the tests to run as root";
+    if ((row.rootsFile || row.rootsFolder) && !root)
+        GTEST_SKIP() << "a file or folder of another user's needs the tests to run as root";
     const uid_t user = root ? kNobody : ::geteuid();
     const gid_t group = root ? kNobody : ::getegid();
     TempDir dir("user-save");
@@ -180,7 +181,8 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
     const std::string runtime = dir.file("run");
     for (const std::string& made : { folder, home, runtime }) {
         ASSERT_EQ(::mkdir(made.c_str(), made == runtime ? 0700 : 0755), 0);
-        ASSERT_EQ(::chown(made.c_str(), user, group), 0);
+        if (made != folder || !row.rootsFolder)
+            ASSERT_EQ(::chown(made.c_str(), user, group), 0);
     }
     const std::string file
         = folder + "/" + (std::string(row.kind) == "scene" ? "show.QB318" : "qb318_setting.xml");
@@ -224,42 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Files, OrdinaryUserSaveTest,
         UserRow { "SceneFileOfTheUserReadOnly", "scene", false, 0444, false },
         UserRow { "SettingsFileOfRoot", "settings", true, 0644, false },
         UserRow { "SettingsFileOfTheUserReadOnly", "settings", false, 0444, false },
-        UserRow { "SceneFileOfTheUserWritable", "scene", false, 0640, true }),
+        UserRow { "SceneFileOfTheUserWritable", "scene", false, 0640, true },
+        UserRow { "SceneFileOfTheUserInAFolderOfRoot", "scene", false, 0644, false, true }),
     [](const testing::TestParamInfo<UserRow>& info) { return std::string(info.param.name); });
 
 // --- A folder that takes new names but lets none go (append-only): the new file cannot take
 // the old one's name nor be removed. The old file stays, and the box names the new file, which
 // holds the scenes.
-class AppendOnlyFolder {
-public:
-    explicit AppendOnlyFolder(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        int flags = 0;
-        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0)
-            return;
-        flags |= FS_APPEND_FL;
-        ok_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~AppendOnlyFolder()
-    {
-        int flags = 0;
-        if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_APPEND_FL;
-            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
-    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    int fd_;
-    bool ok_ = false;
-};
-
 TEST(FileReplaceTest, ANewFileThatCannotBeRemovedIsNamed)
 {
     TempDir dir("append-only");

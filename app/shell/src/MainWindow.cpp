@@ -268,11 +268,11 @@ void MainWindow::loadSettingsFile()
     QTimer::singleShot(0, this, [this, text] { MyMessageBox::warning(this, text); });
 }
 
-bool MainWindow::saveSettingsFile(QString* error, QString* note)
+bool MainWindow::saveSettingsFile(QString* error, QString* note, QString* leftOver)
 {
     const bool ok = qb::app::saveSettingsFile(
         settingsFilePath(), [this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); }, error,
-        note);
+        note, leftOver);
     Q_EMIT settingsFileSaved(ok);
     return ok;
 }
@@ -283,8 +283,22 @@ void MainWindow::slotScenesStored()
     if (!settingsLoaded_ || !settingsWritable_)
         return;
     QString error;
-    if (!saveSettingsFile(&error))
-        qWarning().noquote() << "settings not saved to" << shownFileName(settingsFilePath()) << ":" << error;
+    QString note;
+    QString leftOver;
+    if (saveSettingsFile(&error, &note, &leftOver))
+        return;
+    const QString text = settingsFailureText(error, note);
+    qWarning().noquote() << text;
+    // The close says so in any case; a new file left beside the settings file now is named now,
+    // as each Store may leave one.
+    if (!leftOver.isEmpty())
+        MyMessageBox::warning(this, text);
+}
+
+QString MainWindow::settingsFailureText(const QString& error, const QString& note)
+{
+    const QString path = QDir::toNativeSeparators(shownFileName(settingsFilePath()));
+    return tr("The settings could not be saved to %1 (%2).").arg(path, error) + QLatin1Char('\n') + note;
 }
 
 QString MainWindow::updateRunningText()
@@ -381,9 +395,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         QString error;
         QString note;
         if (!saveSettingsFile(&error, &note)) {
-            const QString path = QDir::toNativeSeparators(shownFileName(settingsFilePath()));
-            const QString text = tr("The settings could not be saved to %1 (%2).").arg(path, error)
-                + QLatin1Char('\n') + note;
+            const QString text = settingsFailureText(error, note);
             qWarning().noquote() << text;
             MyMessageBox::warning(this, text);
         }

@@ -11,6 +11,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StopSignals.h"
+#include "osal/FileSizeLimit.h"
 #include "updater/VerifiedPackage.h"
 #include "updater/WidgetUpdatePrompts.h"
 #include "version/Version.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();

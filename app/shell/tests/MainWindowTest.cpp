@@ -26,6 +26,7 @@
 #include "app/testsupport/SceneFixture.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
+#include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -493,6 +494,45 @@ TEST_F(MainWindowTest, SettingsFileIsWrittenOnStoreAndOnCloseAndRestoredOnTheNex
     EXPECT_EQ(areas().setupData()->knobMouseControl(), 1);
     EXPECT_EQ(scenes().sceneName(4), QStringLiteral("Kept"));
     EXPECT_EQ(window->pos(), QPoint(40, 50));
+}
+
+// A Store whose settings write can neither take the file's name nor remove its new file (the
+// settings folder append-only): the old file stays, and a box names the file left, so that
+// nothing piles up beside it unknown. A Store that fails without leaving anything says so on
+// stderr only, as the close says it in a box.
+TEST_F(MainWindowTest, AStoresNewSettingsFileThatCannotBeRemovedIsNamed)
+{
+    build();
+    window->initialize(QString());
+    ASSERT_TRUE(scenes().storeScene(4, QStringLiteral("Kept")));
+    ASSERT_TRUE(pumpUntil([&] { return readFile(settingsFilePath()).contains("name=\"Kept\""); }));
+    const QString folder = QFileInfo(settingsFilePath()).path();
+    const QByteArray old = readFile(settingsFilePath());
+    QSignalSpy saved(window.get(), &MainWindow::settingsFileSaved);
+    QStringList entries;
+    {
+        AppendOnlyFolder appendOnly(QFile::encodeName(folder).toStdString());
+        if (!appendOnly.ok())
+            GTEST_SKIP() << "no append-only folder here (it takes root and a file system that has them)";
+        ASSERT_TRUE(scenes().storeScene(5, QStringLiteral("Left")));
+        ASSERT_TRUE(pumpUntil([&] { return saved.count() == 1; }));
+        entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    EXPECT_FALSE(saved.at(0).at(0).toBool());
+    EXPECT_EQ(readFile(settingsFilePath()), old);
+    const QString file = QFileInfo(settingsFilePath()).fileName();
+    ASSERT_EQ(entries.size(), 2) << entries.join(u' ').toStdString();
+    entries.removeAll(file);
+    const QString left = folder + u'/' + entries.value(0);
+    EXPECT_TRUE(readFile(left).contains("name=\"Left\"")) << "it holds the settings";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.shown()[0].text,
+        QStringLiteral("The settings could not be saved to %1 (Operation not permitted).\nThe file was not "
+                       "changed.\nThe new contents are left in %2, which could not be removed.")
+            .arg(settingsFilePath(), left));
+    ASSERT_TRUE(QFile::remove(left));
 }
 
 // A scene renamed in the tool area is in the settings file at once: a window that ends without

@@ -244,13 +244,24 @@ protected:
     }
     // Starts the program (reporting its console) with these arguments and waits until it has the
     // device and the mix of the scene file it opened, the master at 90, has reached the device.
-    void startProgramOpening(
-        ChildProcess& app, const std::vector<std::string>& args, std::vector<std::string> env)
+    // With a limit (bytes), the program runs as a shell with `ulimit -f` starts it: no file it
+    // writes may grow past the limit, SIGXFSZ is at its default whatever this process has, and
+    // its standard error joins its output.
+    void startProgramOpening(ChildProcess& app, const std::vector<std::string>& args,
+        std::vector<std::string> env, long fileSizeLimit = 0)
     {
         ASSERT_FALSE(program().isEmpty());
         env.push_back("QB318_REPORT=1");
         std::string error;
-        ASSERT_TRUE(app.start(program().toStdString(), args, env, error)) << error;
+        if (fileSizeLimit > 0) {
+            std::vector<std::string> command { "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env",
+                "--default-signal=XFSZ", "/usr/bin/prlimit", "--fsize=" + std::to_string(fileSizeLimit), "--",
+                program().toStdString() };
+            command.insert(command.end(), args.begin(), args.end());
+            ASSERT_TRUE(app.start("/bin/sh", command, env, error)) << error;
+        } else {
+            ASSERT_TRUE(app.start(program().toStdString(), args, env, error)) << error;
+        }
         std::string line;
         ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
         ASSERT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
@@ -259,7 +270,7 @@ protected:
     // The program on the private X server, as a person runs it, opening scene (see
     // startProgramOpening) with env added to its environment; mainWindow: its window's X id.
     void startProgramOnX(ChildProcess& app, const XvfbServer& xvfb, const std::string& scene,
-        std::vector<std::string> env, std::string& mainWindow)
+        std::vector<std::string> env, std::string& mainWindow, long fileSizeLimit = 0)
     {
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(xvfb.displayVariable());
@@ -267,11 +278,53 @@ protected:
         // Its leak report at exit (the platform's session bus) is not what these tests are about.
         env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
             + "detect_leaks=0");
-        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene }, env));
+        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene }, env, fileSizeLimit));
         std::string line;
         ASSERT_TRUE(app.writeLine("window"));
         ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
         mainWindow = line.substr(7);
+    }
+
+    // The program's windows over its main window: all of them, or those named as the pattern says
+    // (the scene dialogs have no name).
+    static std::vector<std::string> windowsOver(
+        const Xdotool& person, const ChildProcess& app, const std::string& main, const std::string& pattern)
+    {
+        std::vector<std::string> windows = pattern.empty()
+            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
+            : person.windowsNamed(pattern);
+        std::erase(windows, main);
+        return windows;
+    }
+    // As a person does it on the program's window: stores the console's mix as the scene "Live
+    // A" (Ctrl+T, the name, Return twice) and saves the scenes over the file it opened (Ctrl+S,
+    // Return on the name the save dialog proposes, Return on the question whether to overwrite).
+    void storeAndSaveOverTheOpenedFile(
+        const Xdotool& person, const ChildProcess& app, const std::string& main)
+    {
+        const auto over = [&](const std::string& pattern) { return windowsOver(person, app, main, pattern); };
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
+        std::vector<std::string> store;
+        ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
+        ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
+        ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
+        // The scene keys wait for the device to confirm the store: pressed again until they work.
+        std::vector<std::string> save;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!(save = over("^Save Scene File$")).empty())
+                    return true;
+                EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
+                return false;
+            },
+            kSlowMs))
+            << "the save dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
+        std::vector<std::string> question;
+        ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
+            << "the question whether to overwrite the opened file";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
     }
 
     Recorder events;
@@ -682,40 +735,9 @@ TEST_P(SaveOpenedByteNameTest, ReplacesTheOpenedFile)
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    // The program's windows over its main window: all of them, or those named as the pattern says
-    // (the scene dialogs have no name).
-    const auto over = [&](const std::string& pattern) {
-        std::vector<std::string> windows = pattern.empty()
-            ? person.output({ "search", "--onlyvisible", "--pid", std::to_string(app.pid()) })
-            : person.windowsNamed(pattern);
-        std::erase(windows, main);
-        return windows;
-    };
-
     const std::vector<std::uint8_t> stored = deviceScene();
     ASSERT_FALSE(stored.empty());
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+t" }));
-    std::vector<std::string> store;
-    ASSERT_TRUE(waitUntil([&] { return !(store = over("")).empty(); }, kSlowMs)) << "the store dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
-    ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
-    ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
-    // The scene keys wait for the device to confirm the store: pressed again until they work.
-    std::vector<std::string> save;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(save = over("^Save Scene File$")).empty())
-                return true;
-            EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
-            return false;
-        },
-        kSlowMs))
-        << "the save dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
-    std::vector<std::string> question;
-    ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
-        << "the question whether to overwrite the opened file";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    ASSERT_NO_FATAL_FAILURE(storeAndSaveOverTheOpenedFile(person, app, main));
     ASSERT_TRUE(waitUntil([&] { return readFileBytes(opened).contains("\"Live A\""); }, kSlowMs))
         << "the opened file holds the scene stored";
 
@@ -807,6 +829,99 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStopTest,
     ::testing::Values(ProgramStopRow { "Interrupt", SIGINT }, ProgramStopRow { "Terminate", SIGTERM },
         ProgramStopRow { "HangUp", SIGHUP }),
     [](const ::testing::TestParamInfo<ProgramStopRow>& info) { return std::string(info.param.name); });
+
+// The program under a limit on the size of the files it writes (`ulimit -f`, here prlimit
+// --fsize below the size of what it writes, SIGXFSZ at its default as a user's shell leaves it):
+// a write past the limit fails and the program says so and goes on, the old file byte for byte
+// and nothing left beside it, where the signal's default would end it at once (status 153,
+// without a word). At the close, a stop signal: the settings file is kept, the line says why,
+// and the program ends as the README says, with status 0.
+TEST_F(ShellDeviceTest, UnderAFileSizeLimitTheCloseKeepsTheSettingsFile)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string scene = sceneWithMaster("opened.QB318", sceneElement(1, "Verse"), 90);
+    control("set MasterMixBus1Level 0 60");
+    // The settings file a run before this one left.
+    startUsable();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    const QString settings = settingsFilePath();
+    const QByteArray folder = encodeFileName(QFileInfo(settings).path());
+    const std::map<QByteArray, QByteArray> before = filesBelow(folder);
+    const QByteArray old = readFileBytes(settings);
+    // Half the old file: the new one, as large, cannot be written whole.
+    const long limit = long(old.size() / 2);
+    ASSERT_GT(limit, 1024);
+
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, scene, {}, main, limit));
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    std::vector<std::string> said;
+    for (std::string line; app.readLine(line, kSlowMs);)
+        said.push_back(line);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string first
+        = "The settings could not be saved to " + settings.toStdString() + " (File too large).";
+    const auto at = std::find(said.begin(), said.end(), first);
+    ASSERT_NE(at, said.end()) << "the line that says so";
+    ASSERT_NE(at + 1, said.end());
+    EXPECT_EQ(at[1], "The file was not changed.");
+    EXPECT_EQ(readFileBytes(settings), old) << "the settings file byte for byte";
+    EXPECT_EQ(filesBelow(folder), before) << "nothing left beside it";
+}
+
+// At a scene Save under the limit: a scene stored, Save over the opened file answered as a person
+// answers it; the box says that the file was not written, why, and that it was not changed, its
+// text on stderr too; the program goes on, and ends with status 0 at a stop signal.
+TEST_F(ShellDeviceTest, UnderAFileSizeLimitASaveKeepsTheSceneFile)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    ASSERT_TRUE(std::filesystem::create_directories(dir.file("scenes")));
+    const std::string scene = sceneWithMaster("scenes/show.QB318", sceneElement(1, "Verse"), 90);
+    const QByteArray folder = QByteArray::fromStdString(dir.file("scenes"));
+    const std::map<QByteArray, QByteArray> before = filesBelow(folder);
+    const QByteArray old = before.at(QByteArray::fromStdString(scene));
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    // The new file holds one scene more than the old: it cannot be written whole.
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, scene, {}, main, long(old.size())));
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    const auto over = [&](const std::string& pattern) { return windowsOver(person, app, main, pattern); };
+    ASSERT_NO_FATAL_FAILURE(storeAndSaveOverTheOpenedFile(person, app, main));
+
+    std::string line;
+    ASSERT_TRUE(app.waitForLine("Failed to write file (" + scene + ").", line, kSlowMs)) << "the box's text";
+    std::vector<std::string> said;
+    for (int i = 0; i < 2 && app.readLine(line, kSlowMs); ++i)
+        said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string> { "File too large.", "The file was not changed." }));
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil([&] { return !(box = over("^tarnQuil QB318$")).empty(); }, kSlowMs)) << "the box";
+    EXPECT_EQ(filesBelow(folder), before) << "the scene file byte for byte, nothing beside it";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return over("^tarnQuil QB318$").empty(); }, kSlowMs)) << "the box answered";
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(filesBelow(folder), before);
+}
 
 // The program started where no memory server can be created (none is registered): its box says
 // so, and a stop signal while it shows ends the start as the box's button does, with status 1,

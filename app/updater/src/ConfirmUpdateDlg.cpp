@@ -7,6 +7,7 @@
 
 #include "app/core/MyMessageBox.h"
 #include "app/core/MySettings.h"
+#include "app/core/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace qb::updater {
 
@@ -39,6 +42,26 @@ QString formTr(const char* text)
 void growRow(QTableWidget* table, int row)
 {
     table->setRowHeight(row, static_cast<int>(table->rowHeight(row) * 1.25));
+}
+
+const QString kFolderSetting = QStringLiteral("download");
+
+// The stored download folder: its name, or its bytes where the name is no UTF-8.
+QString storedFolder()
+{
+    const QVariant value = app::MySettings().value(kFolderSetting);
+    return value.typeId() == QMetaType::QByteArray ? app::decodeFileName(value.toByteArray())
+                                                   : value.toString();
+}
+
+void storeFolder(const QString& folder)
+{
+    const QByteArray bytes = app::encodeFileName(folder);
+    // A name a setting can hold as text stays readable as text.
+    if (QString::fromUtf8(bytes).toUtf8() == bytes)
+        app::MySettings().setValue(kFolderSetting, folder);
+    else
+        app::MySettings().setValue(kFolderSetting, bytes);
 }
 
 } // namespace
@@ -149,16 +172,29 @@ ConfirmUpdateDlg::ConfirmUpdateDlg(QWidget* parent)
     // Room for a name over its file's name.
     ui_.tableWidget->verticalHeader()->setDefaultSectionSize(2 * fontMetrics().lineSpacing() + 8);
 
-    QString folder = app::MySettings().value(QStringLiteral("download")).toString();
-    if (folder.isEmpty()) {
-        folder = app::MySettings::documentsFolder();
-        if (!folder.endsWith(u'/'))
-            folder += u'/';
-        folder += QStringLiteral("Downloads");
-        if (!QDir(folder).exists())
-            QDir().mkdir(folder);
+    // Folders by their bytes, as the settings find them: a documents folder whose name is no UTF-8
+    // is that folder, shown with U+FFFD for what cannot be shown.
+    folder_ = storedFolder();
+    if (folder_.isEmpty()) {
+        folder_ = app::MySettings::documentsFolder();
+        if (!folder_.endsWith(u'/'))
+            folder_ += u'/';
+        folder_ += QStringLiteral("Downloads");
+        if (!app::isFolder(folder_))
+            ::mkdir(app::encodeFileName(folder_).constData(), 0777);
     }
-    ui_.lineEdit_download->setText(folder);
+    ui_.lineEdit_download->setText(app::shownFileName(folder_));
+}
+
+QString ConfirmUpdateDlg::downloadFolder(QString* why) const
+{
+    const QString text = ui_.lineEdit_download->text();
+    // An empty name is the current folder.
+    if (text.isEmpty())
+        return text;
+    // Where the line still shows the folder it was given, that folder; a part holding U+FFFD
+    // that was typed is the one entry shown so.
+    return app::fileFromDialogAnswer(text, folder_, why);
 }
 
 ConfirmUpdateDlg::~ConfirmUpdateDlg() = default;
@@ -353,40 +389,57 @@ void ConfirmUpdateDlg::itemChanged(QTableWidgetItem* changed)
 
 void ConfirmUpdateDlg::onStart()
 {
-    const QString folder = ui_.lineEdit_download->text();
+    const QString text = ui_.lineEdit_download->text();
+    QString why;
+    const QString folder = downloadFolder(&why);
     // An empty name is the current folder.
-    if (QDir(folder).exists()) {
+    if (text.isEmpty() || (!folder.isEmpty() && app::isFolder(folder))) {
         accept();
         return;
     }
-    app::MyMessageBox::warning(this, tr("The folder %1 \ndoesn't exist.").arg(folder));
+    app::MyMessageBox::warning(this, why.isEmpty() ? tr("The folder %1 \ndoesn't exist.").arg(text) : why);
     ui_.lineEdit_download->setFocus();
 }
 
 void ConfirmUpdateDlg::accept()
 {
-    app::MySettings().setValue(QStringLiteral("download"), ui_.lineEdit_download->text());
+    const QString folder = downloadFolder(nullptr);
+    storeFolder(folder.isEmpty() ? ui_.lineEdit_download->text() : folder);
     QDialog::accept();
 }
 
 void ConfirmUpdateDlg::onBrowse()
 {
-    const QString start = ui_.lineEdit_download->text();
-    const QString chosen = folderChooser() ? folderChooser()(this, start)
-                                           : QFileDialog::getExistingDirectory(this, QString(), start,
-                                               QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!chosen.isEmpty())
-        ui_.lineEdit_download->setText(chosen);
+    QString why;
+    QString start = downloadFolder(&why);
+    if (start.isEmpty())
+        start = ui_.lineEdit_download->text();
+    const QString chosen = folderChooser()
+        ? folderChooser()(this, start)
+        : QFileDialog::getExistingDirectory(this, QString(), app::shownFileName(start),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (chosen.isEmpty())
+        return;
+    // The dialog shows a name that is no UTF-8 with U+FFFD too.
+    const QString folder = app::fileFromDialogAnswer(chosen, start, &why);
+    if (folder.isEmpty()) {
+        app::MyMessageBox::warning(this, why);
+        return;
+    }
+    folder_ = folder;
+    ui_.lineEdit_download->setText(app::shownFileName(folder_));
 }
 
 void ConfirmUpdateDlg::createDownloadActions(ActionList& actions)
 {
+    const QString folder = downloadFolder(nullptr);
     for (int row = 0; row < ui_.tableWidget->rowCount(); ++row) {
         if (cell(row, kDownload)->checkState() != Qt::Checked)
             continue;
         const QTableWidgetItem* update = cell(row, kUpdate);
         actions.append(new DownloadPrg(parentWidget(), cell(row, kDownload)->data(Qt::UserRole).toString(),
-            ui_.lineEdit_download->text(), update && update->checkState() == Qt::Checked, &actions,
+            folder.isEmpty() ? ui_.lineEdit_download->text() : folder,
+            update && update->checkState() == Qt::Checked, &actions,
             rowInfos_[static_cast<std::size_t>(row)].get(), cell(row, kName)->data(Qt::UserRole).toString(),
             rowVersions_[static_cast<std::size_t>(row)]));
     }

@@ -3,6 +3,7 @@
 #include "updater/SignatureCheck.h"
 
 #include "FileAt.h"
+#include "FileNameBytes.h"
 
 #include "text/CodePage.h"
 #include "text/Utf.h"
@@ -237,9 +238,11 @@ constexpr qint64 kEndRecordSize = 22;
 // record (counts 0, its comment running to the end of the file) is read here.
 bool isEmptyArchive(const QString& archivePath)
 {
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndRecordSize
-        || file.size() > kEndRecordSize + 0xFFFF)
+    QFile file;
+    const int fd = ::open(detail::fileNameBytes(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen() || file.size() < kEndRecordSize || file.size() > kEndRecordSize + 0xFFFF)
         return false;
     const QByteArray record = file.read(kEndRecordSize);
     if (record.size() != kEndRecordSize || !record.startsWith(QByteArray("PK\x05\x06", 4)))
@@ -634,7 +637,7 @@ QString Decompress::claimTargetFolder(const QString& archivePath)
     // mkdir is the claim: two extractions of one base name never share a folder.
     for (int n = 0; n <= kMaxFolderNumber; ++n) {
         const QString candidate = n == 0 ? base : base + QString::number(n);
-        if (::mkdir(QFile::encodeName(candidate).constData(), 0777) == 0)
+        if (::mkdir(detail::fileNameBytes(candidate).constData(), 0777) == 0)
             return candidate + u'/';
         if (errno != EEXIST)
             return {};
@@ -649,7 +652,7 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
     package_ = {};
     std::string altered;
     Failure failure = Failure::None;
-    const QByteArray nativeArchive = QFile::encodeName(archivePath);
+    const QByteArray nativeArchive = detail::fileNameBytes(archivePath);
     struct stat archiveStat { };
     const bool exists = ::stat(nativeArchive.constData(), &archiveStat) == 0;
     // Refused before it is opened: the entries of a larger archive may start where the zip
@@ -673,7 +676,7 @@ bool Decompress::extract(const QString& archivePath, const QString& folder, QStr
             // Said before anything is looked at: an archive whose count is 0 reports 0 of 0, then fails.
             int total = clampCount(global.number_entry);
             Q_EMIT progress(0, total);
-            Fd root(::open(QFile::encodeName(targetFolder).constData(),
+            Fd root(::open(detail::fileNameBytes(targetFolder).constData(),
                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             std::optional<PackageManifest> manifest;
             failure = root.get() < 0 ? Failure::Folder

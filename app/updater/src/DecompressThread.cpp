@@ -1,6 +1,10 @@
 #include "updater/DecompressThread.h"
 
-#include <QDir>
+#include "FileAt.h"
+#include "FileNameBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qb::updater {
 
@@ -38,11 +42,12 @@ void DecompressThread::run()
     }
     error_ = extractor_.errorText();
     // The folder is this extraction's own: nothing of a cancelled one stays half-written. Links
-    // in it are removed, never followed.
+    // in it are removed, never followed. By its name's bytes, as it was made.
+    const QByteArray folder = detail::fileNameBytes(targetFolder_);
     if (extractor_.isCancelled())
-        QDir(targetFolder_).removeRecursively();
+        detail::removeFolderAt(AT_FDCWD, folder.constData());
     else
-        QDir().rmdir(targetFolder_);
+        ::rmdir(folder.constData());
 }
 
 } // namespace qb::updater

@@ -1,28 +1,54 @@
 #include "updater/Downloader.h"
 
+#include "app/core/RegularFile.h"
 #include "osal/FileReplacement.h"
 
 #include "updater/FtpClient.h"
 #include "updater/PrivateFolder.h"
 
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::updater {
 
+using qb::app::decodeFileName;
+using qb::app::encodeFileName;
+using qb::osal::FileReplacement;
+
 namespace {
+
+// What the FTP client writes the file through: the downloader's new file, so that a write that
+// fails keeps its reason.
+class FileReplacementDevice : public QIODevice {
+public:
+    FileReplacementDevice(FileReplacement& file, QObject* parent)
+        : QIODevice(parent)
+        , file_(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        return file_.write(data, std::size_t(size)) ? size : -1;
+    }
+
+private:
+    FileReplacement& file_;
+};
 
 DownloadUi* gUi = nullptr;
 // The "Downloading..." dialog all showing downloaders share, and how many use it.
@@ -49,7 +75,13 @@ bool isSafeFtpArgument(const QString& text)
 bool entryExists(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(encodeFileName(path).constData(), &st) == 0;
+}
+
+// A path as the boxes show it.
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(app::shownFileName(path));
 }
 
 // What the network layer may hold of an answer before the downloader has written it out.
@@ -103,8 +135,7 @@ Downloader::~Downloader()
         reply_->abort();
     }
     // A download that did not complete never stays under its final name.
-    discardTarget();
-    delete body_;
+    discardFile(false);
     releaseClaim();
 }
 
@@ -121,19 +152,14 @@ QString Downloader::connectionErrorText()
         "try again after a while.");
 }
 
-QString Downloader::diskFullText()
-{
-    return tr("Disk is full.");
-}
-
 QString Downloader::writeFailedText(const QString& path)
 {
     return tr("Failed to write file (%1).").arg(path);
 }
 
-QString Downloader::keptText(const QString& path)
+QString Downloader::leftOverText(const QString& path)
 {
-    return tr("The file %1 was not changed.").arg(path);
+    return tr("The unfinished download is left in %1, which could not be removed.").arg(path);
 }
 
 QString Downloader::overwriteText(const QString& fileName)
@@ -179,8 +205,9 @@ void Downloader::startDownload(const QString& address, const QString& folder, bo
             gProgress->show();
         }
     }
-    // An empty folder is the current one, not the root of the file system.
-    folder_ = folder.isEmpty() ? QDir::currentPath() : folder;
+    // An empty folder is the current one, not the root of the file system. Names by their bytes
+    // (app::decodeFileName's form): a folder whose name is no UTF-8 is that folder.
+    folder_ = app::absoluteFileName(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!folder_.endsWith(u'/'))
         folder_ += u'/';
     firstProgress_ = true;
@@ -243,7 +270,7 @@ bool Downloader::followRedirect(QNetworkReply* reply)
         return false;
     reply->disconnect(this);
     reply->deleteLater();
-    delete std::exchange(body_, nullptr);
+    discardFile(true);
     // The new answer's progress starts from nothing.
     received_ = 0;
     startHttp(target);
@@ -288,23 +315,13 @@ void Downloader::readBody()
         }
         if (!keep)
             continue;
-        if (!body_) {
-            body_ = new QTemporaryFile(folder_ + QStringLiteral(".tarnQuil-XXXXXX.part"), this);
-            if (!body_->open()) {
-                stopBody(body_->errorString(), true);
-                return;
-            }
-        }
-        if (body_->write(chunk) != chunk.size()) {
-            // A short write, or a write the file system refused for want of room (the disk,
-            // or the largest file the user may write): the disk is full for this file.
-            const int cause = errno;
-            const bool noRoom = body_->error() == QFileDevice::NoError
-                || body_->error() == QFileDevice::ResourceError || cause == ENOSPC || cause == EFBIG;
-            const QString path = folder_ + reply->url().fileName();
-            stopBody(withKeptNote(noRoom ? diskFullText() : writeFailedText(path), path), true);
-            return;
-        }
+        // The name is settled once the whole body is in; until then the new file is only in
+        // the folder.
+        const QString path = folder_ + reply->url().fileName();
+        if (!file_ && !beginFile({}))
+            return stopBody(fileFailure(path), true);
+        if (!file_->write(chunk.constData(), std::size_t(chunk.size())))
+            return stopBody(fileFailure(path), true);
     }
 }
 
@@ -317,8 +334,7 @@ void Downloader::stopBody(const QString& message, bool isCritical)
 {
     bodyFailure_ = message;
     bodyFailureCritical_ = isCritical;
-    delete body_;
-    body_ = nullptr;
+    discardFile(true);
     if (reply_ && reply_->isRunning())
         reply_->abort();
 }
@@ -333,8 +349,7 @@ void Downloader::replyFinished()
         readBody();
     if (reply->error() != QNetworkReply::NoError || !bodyFailure_.isEmpty()) {
         reply->disconnect(this);
-        delete body_;
-        body_ = nullptr;
+        discardFile(true);
         const bool quiet = reply->error() == QNetworkReply::OperationCanceledError;
         if (!cancelled_ && !bodyFailure_.isEmpty())
             bodyFailureCritical_ ? critical(bodyFailure_) : warning(bodyFailure_);
@@ -373,55 +388,25 @@ bool Downloader::writeData(QNetworkReply* reply, QStringList& files)
         warning(networkErrorText());
         return false;
     }
-    if (!body_) {
-        // An empty file.
-        body_ = new QTemporaryFile(folder_ + QStringLiteral(".tarnQuil-XXXXXX.part"), this);
-        if (!body_->open()) {
-            critical(withKeptNote(body_->errorString(), folder_ + fileName_));
-            delete std::exchange(body_, nullptr);
-            return false;
-        }
-    }
     const QString path = targetFileName();
     if (path.isEmpty()) {
-        delete std::exchange(body_, nullptr);
+        discardFile(true);
         return false;
     }
-    QString message;
-    const QByteArray from = QFile::encodeName(body_->fileName());
-    const QByteArray to = QFile::encodeName(path);
-    // The body replaces the file only once all of it is on the disk, and never a file the user
-    // may not write; whatever fails, the old file stays as it was.
-    if (!body_->flush() || body_->error() != QFileDevice::NoError || ::fsync(body_->handle()) != 0
-        || qb::osal::replaceRefusal(to.constData()) != 0)
-        message = withKeptNote(writeFailedText(path), path);
-    if (message.isEmpty() && ::rename(from.constData(), to.constData()) != 0) {
-        // The name decided on may lie in another file system (the save dialog's choice): there
-        // a new file beside it takes the body and replaces it.
-        const auto copyBody = [&] {
-            qb::osal::FileReplacement copy(to.constData());
-            bool copied = body_->seek(0);
-            while (copied && !body_->atEnd()) {
-                const QByteArray chunk = body_->read(kReadChunk);
-                copied = !chunk.isEmpty() && copy.write(chunk.constData(), std::size_t(chunk.size()));
-            }
-            return copied && copy.commit();
-        };
-        if (errno != EXDEV || !copyBody())
-            message = withKeptNote(writeFailedText(path), path);
-    } else if (message.isEmpty()) {
-        body_->setAutoRemove(false);
-    }
-    delete std::exchange(body_, nullptr);
-    if (!message.isEmpty()) {
-        critical(message);
+    // An empty body has made no file yet.
+    if (!file_ && !beginFile({})) {
+        critical(fileFailure(path));
         releaseClaim();
         return false;
     }
-    QFile::setPermissions(path,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    claimedPath_.clear();
+    // The body replaces the entry at the name only once all of it is on the disk; whatever
+    // fails, what was there stays as it was.
+    if (!file_->retarget(encodeFileName(path).constData()) || !file_->commit()) {
+        critical(fileFailure(path));
+        releaseClaim();
+        return false;
+    }
+    landed(path);
     files << path;
     return true;
 }
@@ -451,17 +436,18 @@ bool Downloader::handleFtpCommand(bool error)
         return false;
     if (error) {
         // The local file failed, not the network.
-        const bool writeFailed = target_
-            && (ftp_->error() == FtpClient::DeviceError || target_->error() != QFileDevice::NoError);
-        discardTarget();
-        if (cancelled_)
-            return false;
-        if (writeFailed) {
-            const QString text = withKeptNote(writeFailedText(targetPath_), targetPath_);
+        const bool writeFailed = file_
+            && (ftp_->error() == FtpClient::DeviceError
+                || file_->failure() != FileReplacement::Failure::kNone);
+        if (writeFailed && !cancelled_) {
+            const QString text = fileFailure(targetPath_);
             releaseClaim();
             critical(text);
             return false;
         }
+        discardFile(true);
+        if (cancelled_)
+            return false;
         QString text = ftp_->errorString();
         if (ftp_->error() == FtpClient::HostNotFound)
             text = connectionErrorText();
@@ -478,48 +464,35 @@ bool Downloader::handleFtpCommand(bool error)
         const QString path = targetFileName();
         if (path.isEmpty() || cancelled_ || reported_)
             return false;
-        replacement_ = std::make_unique<qb::osal::FileReplacement>(QFile::encodeName(path).constData());
-        target_ = new QFile(this);
         targetPath_ = path;
-        if (replacement_->failure() != qb::osal::FileReplacement::Failure::kNone
-            || !target_->open(replacement_->fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            const QString why = replacement_->failure() != qb::osal::FileReplacement::Failure::kNone
-                ? QString::fromLocal8Bit(std::strerror(replacement_->error()))
-                : target_->errorString();
-            discardTarget();
-            const QString text = withKeptNote(why, path);
+        if (!beginFile(path)) {
+            const QString text = fileFailure(path);
             releaseClaim();
             critical(text);
             return false;
         }
-        ftp_->get(fileName_, target_);
+        ftp_->get(fileName_, device_);
         startWatchdog();
         return true;
     }
     case FtpClient::Get: {
         QStringList files;
-        bool message = false;
-        if (target_ && !cancelled_) {
+        if (file_ && !cancelled_) {
             // The server's SIZE answer names this very file; a listing entry only when its name
             // is the same, letter case included.
             const qint64 expected = ftp_->announcedSize() >= 0 ? ftp_->announcedSize() : exactListedSize_;
             if (expected >= 0 && ftp_->receivedSize() != expected) {
                 // A connection that ended early must not pass as the file.
-                discardTarget();
+                discardFile(true);
                 warning(networkErrorText());
-                message = true;
-            } else if (!target_->flush() || !replacement_->commit()) {
-                // What the file still buffered, and its way to the disk, count as much as the rest.
-                discardTarget();
-                critical(withKeptNote(writeFailedText(targetPath_), targetPath_));
-                message = true;
+            } else if (!file_->commit()) {
+                critical(fileFailure(targetPath_));
+            } else {
+                landed(targetPath_);
+                files << targetPath_;
             }
         }
-        if (target_ && !message && !cancelled_) {
-            files << targetPath_;
-            claimedPath_.clear();
-        }
-        discardTarget();
+        discardFile(true);
         report(files);
         return true;
     }
@@ -637,7 +610,10 @@ QString Downloader::targetFileName()
     }
     if (!entryExists(candidate))
         return candidate;
-    if (info.isWritable() && !info.isDir()) {
+    // What is there gives way to the new file (a link too, never what it names) when it may.
+    if (qb::osal::replaceRefusal(
+            encodeFileName(candidate).constData(), nullptr, FileReplacement::Links::kReplaced)
+        == 0) {
         asking_ = true;
         timer_->stop();
         const DownloadUi::Answer answer
@@ -655,10 +631,17 @@ QString Downloader::targetFileName()
     }
     asking_ = true;
     timer_->stop();
-    QString chosen = ui_ ? ui_->saveFileName(parentWidget_, candidate) : QString();
+    const QString answer = ui_ ? ui_->saveFileName(parentWidget_, candidate) : QString();
     asking_ = false;
-    if (chosen.isEmpty() || cancelled_ || reported_)
+    if (answer.isEmpty() || cancelled_ || reported_)
         return {};
+    // The dialog shows a name that is no UTF-8 with U+FFFD: the name it stands for.
+    QString why;
+    QString chosen = app::fileFromDialogAnswer(answer, candidate, &why);
+    if (chosen.isEmpty()) {
+        critical(why);
+        return {};
+    }
     if (QFileInfo(chosen).suffix().compare(info.suffix(), Qt::CaseInsensitive) != 0)
         chosen += u'.' + info.suffix();
     return chosen;
@@ -667,7 +650,7 @@ QString Downloader::targetFileName()
 bool Downloader::claimName(const QString& path)
 {
     const int fd = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        encodeFileName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -679,18 +662,72 @@ void Downloader::releaseClaim()
 {
     if (claimedPath_.isEmpty())
         return;
-    QFile::remove(claimedPath_);
+    ::unlink(encodeFileName(claimedPath_).constData());
     claimedPath_.clear();
 }
 
-void Downloader::discardTarget()
+bool Downloader::beginFile(const QString& path)
 {
-    if (target_) {
-        target_->close();
-        delete target_;
-        target_ = nullptr;
-    }
-    replacement_.reset(); // the new file removed unless it replaced the old one
+    // The entry at the name gives way to the new file, a link too: in a folder others may write,
+    // a link there may be another user's, and what it names is never written.
+    const auto links = FileReplacement::Links::kReplaced;
+    file_ = path.isEmpty() ? std::make_unique<FileReplacement>(
+                FileReplacement::InFolder { encodeFileName(folder_).constData() }, links)
+                           : std::make_unique<FileReplacement>(encodeFileName(path).constData(), links);
+    if (file_->failure() != FileReplacement::Failure::kNone)
+        return false;
+    device_ = new FileReplacementDevice(*file_, this);
+    return true;
+}
+
+QString Downloader::fileFailure(const QString& path)
+{
+    if (!file_)
+        return writeFailedText(shown(path));
+    // Removed first: a new file that cannot be removed is named.
+    closeDevice();
+    file_->discard();
+    app::Replacement replacement = app::replacementOf(*file_);
+    // Only a file of the user's was kept: never a name this download claimed for itself.
+    replacement.existed = !uniqueName_ && path != claimedPath_ && entryExists(path);
+    file_.reset();
+    return replacement.failureText(writeFailedText(shown(path)));
+}
+
+void Downloader::landed(const QString& path)
+{
+    claimedPath_.clear();
+    // Taken to another file system by way of a copy: the first may have stayed.
+    const QString left = file_ ? decodeFileName(QByteArray::fromStdString(file_->leftOver())) : QString();
+    closeDevice();
+    file_.reset();
+    if (!left.isEmpty())
+        warning(tr("The file %1 was written, but %2 could not be removed.").arg(shown(path), shown(left)));
+}
+
+void Downloader::closeDevice()
+{
+    if (!device_)
+        return;
+    device_->close();
+    delete std::exchange(device_, nullptr);
+}
+
+void Downloader::discardFile(bool tell)
+{
+    closeDevice();
+    if (!file_)
+        return;
+    file_->discard();
+    const QString left = decodeFileName(QByteArray::fromStdString(file_->leftOver()));
+    file_.reset();
+    if (left.isEmpty())
+        return;
+    // Nothing may be left that no one knows of.
+    const QString text = leftOverText(shown(left));
+    qWarning().noquote() << text;
+    if (tell)
+        warning(text);
 }
 
 void Downloader::startWatchdog()
@@ -706,7 +743,7 @@ void Downloader::report(const QStringList& files)
     reported_ = true;
     timer_->stop();
     if (files.isEmpty()) {
-        discardTarget();
+        discardFile(true);
         releaseClaim();
         // Nothing more may run for a downloader that has given up.
         ftp_->abort();
@@ -724,14 +761,6 @@ void Downloader::critical(const QString& text)
 {
     if (ui_)
         ui_->critical(parentWidget_, text);
-}
-
-QString Downloader::withKeptNote(const QString& text, const QString& path) const
-{
-    // With unique names a download never takes the name of a file that is there.
-    if (uniqueName_ || path.isEmpty() || path == claimedPath_ || !entryExists(path))
-        return text;
-    return text + u'\n' + keptText(path);
 }
 
 } // namespace qb::updater

@@ -3,6 +3,7 @@
 #include "updater/PrivateFolder.h"
 
 #include "FileAt.h"
+#include "FileNameBytes.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -261,7 +262,7 @@ QString stagePackage(const VerifiedPackage& package, QString* why, const StageMo
         held()[staged] = hold.release();
     }
     Fd fromRoot(::open(
-        QFile::encodeName(package.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        detail::fileNameBytes(package.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     Fd toRoot(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fromRoot.get() < 0)
         return refuse(why,

@@ -1,6 +1,7 @@
 #include "updater/WidgetDownloadUi.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -102,11 +103,14 @@ DownloadProgressView* WidgetDownloadUi::createProgress(QObject* parent)
 
 void WidgetDownloadUi::warning(QObject* parent, const QString& text)
 {
+    // On stderr too, as the application's other boxes: a log keeps what the box said.
+    qWarning().noquote() << text;
     showPlainTextBox(QMessageBox::Warning, parent, text);
 }
 
 void WidgetDownloadUi::critical(QObject* parent, const QString& text)
 {
+    qWarning().noquote() << text;
     showPlainTextBox(QMessageBox::Critical, parent, text);
 }
 

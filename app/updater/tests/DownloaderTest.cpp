@@ -1,6 +1,7 @@
 // The downloader against real servers on the loopback interface (nginx for HTTP, pyftpdlib for
 // FTP) and against peers that misbehave on purpose, with its dialogs answered by a fake.
 #include "updater/Downloader.h"
+#include "app/core/RegularFile.h"
 #include "updater/CollectingDownloadUi.h"
 #include "updater/PrivateFolder.h"
 
@@ -8,6 +9,7 @@
 
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
+#include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/ScopedEnv.h"
 
 #include <QDir>
@@ -18,9 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::test {
 namespace {
@@ -127,6 +135,45 @@ QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The lines of a probe's output that start with prefix, without it.
+QStringList linesAfter(const QStringList& lines, const QString& prefix)
+{
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            found << line.mid(prefix.size());
+    return found;
+}
+
+// The bytes of the file at path, named by its bytes.
+QByteArray bytesAt(const QByteArray& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// The names in folder, named by its bytes, as their bytes.
+QByteArrayList namesIn(const QByteArray& folder)
+{
+    QByteArrayList names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What is at path, its link not followed.
+struct stat entryAt(const QString& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -536,14 +583,12 @@ TEST(DownloaderTruncationTest, ShortHttpBodyLeavesNoFile)
     EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
 }
 
-// A disk that fills up during the transfer: the file's write failure, as the user must see it,
-// over either protocol, and nothing stays.
+// A file that may grow no further during the transfer: the file's write failure, as the user
+// must see it, over either protocol, and nothing stays.
 TEST_F(DownloaderTest, FullDiskReportsTheWriteFailure)
 {
-    // Over HTTP a short write says the disk is full, over FTP the file's failure is named.
     const QString addresses[] = { httpUrl("/files/payload.bin"), ftpUrl("/files/payload.bin") };
     for (const QString& address : addresses) {
-        const bool ftp = address.startsWith(u"ftp");
         SCOPED_TRACE(address.toStdString());
         FakeUi ui;
         TempFolder folder;
@@ -565,8 +610,8 @@ TEST_F(DownloaderTest, FullDiskReportsTheWriteFailure)
         drain();
         EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
         EXPECT_EQ(ui.criticals,
-            QStringList { ftp ? Downloader::writeFailedText(folder.file(QStringLiteral("payload.bin")))
-                              : Downloader::diskFullText() });
+            QStringList { QStringLiteral("Failed to write file (%1).\nFile too large.\nNo file was made.")
+                              .arg(folder.file(QStringLiteral("payload.bin"))) });
         EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'|').toStdString();
         EXPECT_TRUE(folderEntries(folder.path()).isEmpty())
             << folderEntries(folder.path()).join(u' ').toStdString();
@@ -579,22 +624,20 @@ struct KeptRow {
     const char* path; // on the servers
     const char* file; // the local name, there before
     bool questionFirst; // the overwrite question comes before the disk fills
-    bool diskFull; // the box says so (HTTP, while the body comes), else it names the failed write
 };
 
 // A download over a file the person has, on a disk that is full, answered Yes: the old file
-// stays byte for byte and the box names it and says it was not changed. The new bytes fail
-// while they come (the large file) or only when the last of them are flushed (the small one,
-// held in the file's buffer until after the question); the old file, were it removed first,
-// would not free room enough for either. The probe makes its folder a full file system of its
-// own.
+// stays byte for byte and the box names it, gives the reason and says it was not changed. Over
+// HTTP the new bytes fail while they come, before the name is asked about; over FTP the name is
+// settled first. The old file, were it removed first, would not free room enough for either.
+// The probe makes its folder a full file system of its own.
 TEST_F(DownloaderTest, FullDiskKeepsTheOldFileAndSaysSo)
 {
     const KeptRow rows[] = {
-        { "http_large", false, "/files/payload.bin", "payload.bin", false, true },
-        { "http_small", false, "/files/small.bin", "small.bin", true, false },
-        { "ftp_large", true, "/files/payload.bin", "payload.bin", true, false },
-        { "ftp_small", true, "/files/small.bin", "small.bin", true, false },
+        { "http_large", false, "/files/payload.bin", "payload.bin", false },
+        { "http_small", false, "/files/small.bin", "small.bin", false },
+        { "ftp_large", true, "/files/payload.bin", "payload.bin", true },
+        { "ftp_small", true, "/files/small.bin", "small.bin", true },
     };
     const QByteArray old = "The person's own file,\nkept byte for byte.\n";
     const QString probe = toolFromEnvironment("QB318_DOWNLOAD_PROBE");
@@ -618,15 +661,18 @@ TEST_F(DownloaderTest, FullDiskKeepsTheOldFileAndSaysSo)
                     found << line.mid(prefix.size());
             return found;
         };
-        ASSERT_EQ(after(QStringLiteral("full: ")).size(), 1) << said;
+        const QStringList how = after(QStringLiteral("full: "));
+        ASSERT_EQ(how.size(), 1) << said;
+        const QString reason = how[0] == u"tmpfs" ? QStringLiteral("No space left on device")
+                                                  : QStringLiteral("File too large");
         EXPECT_EQ(after(QStringLiteral("question: ")),
             row.questionFirst ? QStringList { Downloader::overwriteText(QString::fromLatin1(row.file))
                                                   .replace(u'\n', QStringLiteral("\\n")) }
                               : QStringList())
             << said;
-        const QString first = row.diskFull ? Downloader::diskFullText() : Downloader::writeFailedText(file);
-        EXPECT_EQ(
-            after(QStringLiteral("critical: ")), QStringList { first + "\\n" + Downloader::keptText(file) })
+        EXPECT_EQ(after(QStringLiteral("critical: ")),
+            QStringList { QStringLiteral("Failed to write file (%1).\\n%2.\\nThe file was not changed.")
+                              .arg(file, reason) })
             << said;
         EXPECT_TRUE(after(QStringLiteral("warning: ")).isEmpty()) << said;
         EXPECT_TRUE(after(QStringLiteral("file: ")).isEmpty()) << said;
@@ -638,6 +684,289 @@ TEST_F(DownloaderTest, FullDiskKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(readFile(file), old);
     }
 }
+
+struct EntryRow {
+    const char* name;
+    const char* make; // what is at "notes.pdf" before: "file 0600", "link", "fifo"
+    QList<DownloadUi::Answer> answers;
+    QStringList saveAnswers; // relative to the folder
+    bool written;
+    const char* box; // the critical box, %1 the file; "" for none
+};
+
+class DownloaderEntryTest : public DownloaderTest,
+                            public ::testing::WithParamInterface<std::tuple<EntryRow, bool>> { };
+
+// Whatever is at the name gives way to the download as an entry: the person's own file keeps its
+// mode, a link of theirs is replaced and what it names stays as it was, and something other than
+// a file is not written over but named.
+TEST_P(DownloaderEntryTest, ReplacesTheEntryAtTheName)
+{
+    const auto& [row, overFtp] = GetParam();
+    const QString file = folder_.file(QStringLiteral("notes.pdf"));
+    const QString elsewhere = folder_.file(QStringLiteral("elsewhere.txt"));
+    const QByteArray old = "The person's own bytes.\n";
+    ASSERT_TRUE(writeFile(elsewhere, old));
+    const QByteArray make(row.make);
+    if (make == "file 0600") {
+        ASSERT_TRUE(writeFile(file, old));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (make == "link") {
+        ASSERT_EQ(::symlink("elsewhere.txt", QFile::encodeName(file).constData()), 0);
+    } else {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    }
+    ui_.answers = row.answers;
+    for (const QString& answer : row.saveAnswers)
+        ui_.saveAnswers << folder_.file(answer);
+    Download download(&ui_);
+    download.downloader->startDownload(
+        overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), folder_.path());
+    ASSERT_TRUE(download.wait());
+    drain();
+
+    EXPECT_EQ(readFile(elsewhere), old) << "what a link named";
+    EXPECT_EQ(folderEntries(folder_.path()),
+        (QStringList { QStringLiteral("elsewhere.txt"), QStringLiteral("notes.pdf") }))
+        << "nothing left beside it";
+    EXPECT_TRUE(ui_.warnings.isEmpty()) << ui_.warnings.join(u'|').toStdString();
+    const struct stat st = entryAt(file);
+    if (row.written) {
+        EXPECT_EQ(download.reports, QList<QStringList> { { file } });
+        ASSERT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(readFile(file), QByteArray("%PDF-1.4 notes\n"));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 07777, make == "file 0600" ? 0600u : 0666u & ~mask) << "the old file's mode";
+        EXPECT_TRUE(ui_.criticals.isEmpty()) << ui_.criticals.join(u'|').toStdString();
+    } else {
+        EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(ui_.criticals, QStringList { QString::fromLatin1(row.box).arg(file) });
+    }
+}
+
+using EntryAnswer = DownloadUi::Answer;
+const EntryRow kEntryRows[] = {
+    { "own_file_keeps_its_mode", "file 0600", { EntryAnswer::Yes }, {}, true, "" },
+    { "own_link_gives_way", "link", { EntryAnswer::Yes }, {}, true, "" },
+    // Not asked about: the save dialog comes, and the same name chosen there is refused.
+    { "fifo_is_named", "fifo", {}, { "notes.pdf" }, false,
+        "Failed to write file (%1).\nIt is not a regular file.\nThe file was not changed." },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderEntryTest,
+    ::testing::Combine(::testing::ValuesIn(kEntryRows), ::testing::Bool()), [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_ftp" : "_http");
+    });
+
+struct SharedFolderRow {
+    const char* name;
+    bool overFtp;
+    bool asNobody; // else as the tests run (root)
+};
+
+class DownloaderSharedFolderTest : public DownloaderTest,
+                                   public ::testing::WithParamInterface<SharedFolderRow> { };
+
+// A folder everyone may write (mode 1777, as /tmp), where another user has put a link at the
+// download's name to a file of the person's: "Yes" on the overwrite question never writes that
+// file. An ordinary user may not replace another's entry there: the box says so and the link
+// stays; root may, and then the link is gone and the download is a file of its own.
+TEST_P(DownloaderSharedFolderTest, AnotherUsersLinkNeverWritesWhatItNames)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs the tests to run as root";
+    const SharedFolderRow& row = GetParam();
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kOther = 4321; // the link's owner: neither root nor the person
+    const uid_t person = row.asNobody ? kNobody : 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    const QString home = folder_.file(QStringLiteral("home"));
+    const QString shared = folder_.file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(home) && QDir().mkdir(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), person, person), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = home + QStringLiteral("/victim.txt");
+    const QByteArray old = "The person's own file, not the download.\n";
+    ASSERT_TRUE(writeFile(victim, old));
+    ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), person, person), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0640), 0);
+    const QString name = QStringLiteral("notes.pdf");
+    const QString link = shared + u'/' + name;
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOther, kOther), 0);
+
+    std::vector<std::string> command = commandLine(toolFromEnvironment("QB318_DOWNLOAD_PROBE"),
+        { row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), shared, name });
+    if (row.asNobody)
+        command.insert(command.begin(),
+            { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--" });
+    int status = -1;
+    const std::string said = runProgram(command, status);
+    const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(status, 0) << said;
+
+    EXPECT_EQ(readFile(victim), old) << "the file the link names, byte for byte\n" << said;
+    struct stat st = entryAt(victim);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, person);
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("question: ")),
+        QStringList { Downloader::overwriteText(name).replace(u'\n', QStringLiteral("\\n")) })
+        << said;
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("entry: ")), QStringList { name })
+        << "nothing left beside it\n"
+        << said;
+    st = entryAt(link);
+    if (row.asNobody) {
+        EXPECT_EQ(linesAfter(lines, QStringLiteral("critical: ")),
+            QStringList {
+                QStringLiteral("Failed to write file (%1).\\nOperation not permitted.\\nThe file was not "
+                               "changed.")
+                    .arg(link) })
+            << said;
+        EXPECT_TRUE(linesAfter(lines, QStringLiteral("file: ")).isEmpty()) << said;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the other user's link stays";
+    } else {
+        EXPECT_EQ(linesAfter(lines, QStringLiteral("file: ")), QStringList { link }) << said;
+        ASSERT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(readFile(link), QByteArray("%PDF-1.4 notes\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderSharedFolderTest,
+    ::testing::Values(SharedFolderRow { "http_as_root", false, false },
+        SharedFolderRow { "ftp_as_root", true, false }, SharedFolderRow { "http_as_nobody", false, true },
+        SharedFolderRow { "ftp_as_nobody", true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedFolderRow {
+    const char* name;
+    bool overFtp;
+    bool asked; // the name is settled before the new file is made (FTP), else after (HTTP)
+};
+
+class DownloaderRefusedFolderTest : public DownloaderTest,
+                                    public ::testing::WithParamInterface<RefusedFolderRow> { };
+
+// As an ordinary user, a download into a folder of root's that holds the person's own writable
+// file of that name: no new file can be made beside it, and the box names the file, gives the
+// reason and says that it was not changed.
+TEST_P(DownloaderRefusedFolderTest, TheBoxNamesTheFileAndTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's needs the tests to run as root";
+    const RefusedFolderRow& row = GetParam();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    const QString name = QStringLiteral("notes.pdf");
+    const QString file = folder_.file(name);
+    const QByteArray old = "The person's own file.\n";
+    ASSERT_TRUE(writeFile(file, old));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+
+    int status = -1;
+    const std::string said = runProgram(
+        { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+            toolFromEnvironment("QB318_DOWNLOAD_PROBE").toStdString(),
+            (row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf")).toStdString(),
+            folder_.path().toStdString(), name.toStdString() },
+        status);
+    const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(status, 0) << said;
+
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("question: ")).size(), row.asked ? 1 : 0) << said;
+    EXPECT_EQ(linesAfter(lines, QStringLiteral("critical: ")),
+        QStringList {
+            QStringLiteral("Failed to write file (%1).\\nPermission denied.\\nThe file was not changed.")
+                .arg(file) })
+        << said;
+    EXPECT_TRUE(linesAfter(lines, QStringLiteral("file: ")).isEmpty()) << said;
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList { name }) << "nothing left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DownloaderRefusedFolderTest,
+    ::testing::Values(RefusedFolderRow { "http", false, false }, RefusedFolderRow { "ftp", true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A download folder whose name is no UTF-8 (a Latin-1 "Dok\xfcmente", say): the file lands in
+// that very folder, over either protocol, and over a file there when the person says Yes; no
+// look-alike folder is made.
+TEST_F(DownloaderTest, LandsInAFolderNamedByItsBytes)
+{
+    const QByteArray base = QFile::encodeName(folder_.path());
+    const QByteArray bytes = base + "/Dok\xfcmente";
+    ASSERT_EQ(::mkdir(bytes.constData(), 0755), 0);
+    const QString folder = app::decodeFileName(bytes);
+    for (const bool overFtp : { false, true }) {
+        SCOPED_TRACE(overFtp ? "ftp" : "http");
+        for (const bool existing : { false, true }) {
+            const QByteArray file = bytes + "/notes.pdf";
+            if (existing) {
+                std::ofstream out(file.toStdString(), std::ios::binary);
+                out << "old";
+            }
+            FakeUi ui;
+            ui.answers << DownloadUi::Answer::Yes;
+            Download download(&ui);
+            download.downloader->startDownload(
+                overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), folder);
+            ASSERT_TRUE(download.wait());
+            drain();
+            EXPECT_EQ(download.reports, QList<QStringList> { { app::decodeFileName(file) } });
+            EXPECT_EQ(ui.questions.size(), existing ? 1 : 0);
+            EXPECT_TRUE(ui.warnings.isEmpty() && ui.criticals.isEmpty())
+                << (ui.warnings + ui.criticals).join(u'|').toStdString();
+            EXPECT_EQ(bytesAt(file), QByteArray("%PDF-1.4 notes\n"));
+            EXPECT_EQ(namesIn(bytes), QByteArrayList { "notes.pdf" }) << "nothing left beside it";
+            ASSERT_EQ(::unlink(file.constData()), 0);
+        }
+    }
+    EXPECT_EQ(namesIn(base), QByteArrayList { "Dok\xfcmente" }) << "no look-alike folder";
+}
+
+class DownloaderLeftOverTest : public DownloaderTest, public ::testing::WithParamInterface<bool> { };
+
+// A folder that takes new names but lets none go (append-only): the download, answered Yes over
+// the person's file, can neither take its name nor be removed. The old file stays, and the box
+// names the file left, which holds the download.
+TEST_P(DownloaderLeftOverTest, ANewFileThatCannotBeRemovedIsNamed)
+{
+    const bool overFtp = GetParam();
+    const QString file = folder_.file(QStringLiteral("notes.pdf"));
+    const QByteArray old = "The person's own bytes.\n";
+    ASSERT_TRUE(writeFile(file, old));
+    ui_.answers << DownloadUi::Answer::Yes;
+    Download download(&ui_);
+    QStringList entries;
+    {
+        AppendOnlyFolder appendOnly(folder_.path().toStdString());
+        if (!appendOnly.ok())
+            GTEST_SKIP() << "no append-only folder here (it takes root and a file system that has them)";
+        download.downloader->startDownload(
+            overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), folder_.path());
+        ASSERT_TRUE(download.wait());
+        drain();
+        entries = folderEntries(folder_.path());
+    }
+
+    EXPECT_EQ(download.reports, QList<QStringList> { QStringList() });
+    EXPECT_EQ(readFile(file), old);
+    ASSERT_EQ(entries.size(), 2) << entries.join(u' ').toStdString();
+    entries.removeAll(QStringLiteral("notes.pdf"));
+    ASSERT_EQ(entries.size(), 1);
+    const QString left = folder_.file(entries.front());
+    EXPECT_EQ(readFile(left), QByteArray("%PDF-1.4 notes\n")) << "it holds the download";
+    EXPECT_EQ(ui_.criticals,
+        QStringList { QStringLiteral("Failed to write file (%1).\nOperation not permitted.\nThe file was not "
+                                     "changed.\nThe new contents are left in %2, which could not be removed.")
+                          .arg(file, left) });
+    ASSERT_EQ(::unlink(QFile::encodeName(left).constData()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, DownloaderLeftOverTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "ftp" : "http"); });
 
 struct NamingRow {
     const char* name;
@@ -786,18 +1115,18 @@ TEST(CollectingDownloadUiTest, OneBoxSumsUpTheFailures)
     updater::CollectingDownloadUi collecting(&shown);
     for (int i = 0; i < 200; ++i)
         collecting.warning(nullptr, Downloader::networkErrorText());
-    collecting.critical(nullptr, Downloader::diskFullText());
+    const QString failed = Downloader::writeFailedText(QStringLiteral("/dl/a.zip"));
+    collecting.critical(nullptr, failed);
     EXPECT_EQ(
         collecting.askOverwrite(nullptr, QStringLiteral("a.zip already exists.")), DownloadUi::Answer::No);
     EXPECT_EQ(shown.questions, QStringList { QStringLiteral("a.zip already exists.") });
     EXPECT_TRUE(shown.warnings.isEmpty());
     EXPECT_TRUE(shown.criticals.isEmpty());
-    EXPECT_EQ(
-        collecting.messages(), (QStringList { Downloader::networkErrorText(), Downloader::diskFullText() }));
+    EXPECT_EQ(collecting.messages(), (QStringList { Downloader::networkErrorText(), failed }));
     collecting.showSummary(nullptr, { QStringLiteral("a") }, 1);
     // Critical, as one of them was.
-    EXPECT_EQ(shown.criticals,
-        QStringList { Downloader::networkErrorText() + QStringLiteral("\n\n") + Downloader::diskFullText() });
+    EXPECT_EQ(
+        shown.criticals, QStringList { Downloader::networkErrorText() + QStringLiteral("\n\n") + failed });
     EXPECT_TRUE(collecting.messages().isEmpty());
     collecting.showSummary(nullptr, {}, 1);
     EXPECT_EQ(shown.criticals.size() + shown.warnings.size(), 1);

@@ -12,6 +12,7 @@
 
 #include "updater/testsupport/TestServers.h"
 
+#include "app/core/MySettings.h"
 #include "app/core/SetupData.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "memapi/testsupport/FakeMemApi.h"
@@ -19,6 +20,7 @@
 #include "support/RecordingDownloadUi.h"
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -30,6 +32,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace qb::test {
 namespace {
@@ -268,6 +275,55 @@ TEST_F(UpdateCheckTest, ADownloadWithNothingToInstallEndsTheRun)
             EXPECT_TRUE(boxes_->shown().empty());
         }
     }
+}
+
+// A documents folder whose name is no UTF-8 ("Dok\xfcmente" in Latin-1, as the desktop's folder
+// list names it): the dialog offers its "Downloads", made by its bytes and shown with U+FFFD,
+// Start takes it, the download lands there, the setting keeps it, and no look-alike folder is
+// made.
+TEST_F(UpdateCheckTest, ADownloadLandsInADocumentsFolderNotNamedInUtf8)
+{
+    ASSERT_EQ(api_.openDevice(), S_OK);
+    TempFolder base;
+    const QByteArray home = QFile::encodeName(base.file(QStringLiteral("home")));
+    const QByteArray config = QFile::encodeName(base.file(QStringLiteral("config")));
+    const QByteArray documents = home + "/Dok\xfcmente";
+    for (const QByteArray& folder : { home, config, documents })
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    {
+        std::ofstream dirs((config + "/user-dirs.dirs").toStdString(), std::ios::binary);
+        dirs << "XDG_DOCUMENTS_DIR=\"$HOME/Dok\xfcmente\"\n";
+    }
+    ScopedEnv env;
+    env.set("HOME", home.toStdString());
+    env.set("XDG_CONFIG_HOME", config.toStdString());
+    QString shown;
+    DialogAnswerer answerer([&](updater::ConfirmUpdateDlg& dialog) {
+        shown = dialog.ui().lineEdit_download->text();
+        dialog.ui().tableWidget->item(0, updater::ConfirmUpdateDlg::kUpdate)->setCheckState(Qt::Unchecked);
+        dialog.onStart();
+        // A folder Start refused: the person gives up.
+        if (dialog.result() != QDialog::Accepted)
+            dialog.reject();
+    });
+    run(url("/list/fetched.xml"));
+
+    EXPECT_EQ(shown, QFile::decodeName(home) + QStringLiteral("/Dok\uFFFDmente/Downloads"));
+    ASSERT_EQ(boxes_->shown().size(), 1u);
+    EXPECT_EQ(boxes_->shown()[0].text, ConfirmUpdate::downloadCompletedText());
+    std::ifstream in((documents + "/Downloads/QB318_firmware_V1.03.zip").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an archive");
+    EXPECT_EQ(app::MySettings().value(QStringLiteral("download")).toByteArray(), documents + "/Downloads");
+    EXPECT_EQ(updater::ConfirmUpdateDlg(nullptr).ui().lineEdit_download->text(), shown)
+        << "the stored folder";
+    DIR* dir = ::opendir(home.constData());
+    ASSERT_NE(dir, nullptr);
+    QByteArrayList names;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            names << entry->d_name;
+    ::closedir(dir);
+    EXPECT_EQ(names, QByteArrayList { "Dok\xfcmente" }) << "no look-alike folder";
 }
 
 // A list offering count newer packages, each a file missing on server.

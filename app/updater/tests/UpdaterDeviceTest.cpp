@@ -37,7 +37,11 @@
 #include "support/RecordingDownloadUi.h"
 #include "support/SigningKeys.h"
 #include "support/TestFiles.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/Wait.h"
+#include "testsupport/Xdotool.h"
+#include "testsupport/XvfbServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -60,6 +65,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qb::test {
@@ -501,6 +508,134 @@ TEST_F(UpdaterDeviceTest, FirmwareAndSoftwareFromTheAboutPage)
     EXPECT_FALSE(page.mouseBlocker()->isVisible());
     EXPECT_FALSE(page.updateButton()->isChecked());
     EXPECT_TRUE(pumpUntil([&] { return !window_->areaManager()->setupData()->blindState(); }));
+    for (const ShownBox& box : boxes_.shown())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+// The program itself, as a user's shell with `ulimit -f` starts it (prlimit --fsize below the
+// package's size; SIGXFSZ at its default, whatever this process has): Check for Updates on the
+// about page, Start, Yes over the person's own copy of the package. The download cannot be
+// written whole; where the signal's default would end the program (status 153, a temporary file
+// left), the box and its line on stderr say which file, why, and that it was not changed, and
+// the program goes on until a stop signal ends it with status 0. The old package stays byte for
+// byte, and nothing is left beside it.
+TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
+{
+    const char* program = std::getenv("QB318_APP");
+    ASSERT_TRUE(program && *program) << "QB318_APP not set";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64">
+  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+    <file>)"
+        + ftp_->url("/qb318/QB318_firmware_V1.03.zip") + R"(</file>
+  </updater>
+</os></updates>)";
+    ASSERT_TRUE(http_->writeContent("xml/firmware.xml", list));
+    QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
+        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
+    TempFolder downloads;
+    MySettings().setValue(QStringLiteral("download"), downloads.path());
+    const QString file = downloads.file(QStringLiteral("QB318_firmware_V1.03.zip"));
+    const QByteArray old = "The person's own copy of the package, kept byte for byte.\n";
+    ASSERT_TRUE(writeFile(file, old));
+    const qint64 packageSize
+        = QFileInfo(temp_.file(QStringLiteral("packed/QB318_firmware_V1.03.zip"))).size();
+    const long limit = long(packageSize / 2);
+    ASSERT_GT(limit, 1024) << "a package the limit cuts";
+
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ChildProcess app;
+    std::string error;
+    ASSERT_TRUE(app.start("/bin/sh",
+        { "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env", "--default-signal=XFSZ", "/usr/bin/prlimit",
+            "--fsize=" + std::to_string(limit), "--", program },
+        { xvfb.displayVariable(), "QT_QPA_PLATFORM=xcb", "QB318_REPORT=1",
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
+                + "detect_leaks=0" },
+        error))
+        << error;
+    std::string line;
+    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    const std::string main = line.substr(7);
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    person.setHostWindow(main);
+    const auto over = [&](const std::string& pattern) {
+        std::vector<std::string> windows = person.windowsNamed(pattern);
+        std::erase(windows, main);
+        return windows;
+    };
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
+    // The update button (the about page's, at (18, 168) of the page at (2, 29)) works once the
+    // device's versions are in: pressed until the dialog comes.
+    std::vector<std::string> dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!(dialog = over("^Confirm Update$")).empty())
+                return true;
+            EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
+            return false;
+        },
+        3 * kSlowMs))
+        << "the update dialog";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    // The "Downloading..." dialog, titled as the question is, comes first; the question over
+    // it is the newer window (a client's windows take rising ids).
+    std::vector<std::string> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = over("^tarnQuil QB318$")).size() == 2; }, kSlowMs))
+        << "the question whether to overwrite the person's copy, over the progress dialog";
+    const std::string question = *std::max_element(shown.begin(), shown.end(),
+        [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question, "key", "Return" }));
+
+    ASSERT_TRUE(app.waitForLine("Failed to write file (" + file.toStdString() + ").", line, 3 * kSlowMs))
+        << "the box's text";
+    std::vector<std::string> said;
+    for (int i = 0; i < 2 && app.readLine(line, kSlowMs); ++i)
+        said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string> { "File too large.", "The file was not changed." }));
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil([&] { return !(box = over("^tarnQuil QB318$")).empty(); }, kSlowMs)) << "the box";
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") })
+        << "nothing left beside it";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
+}
+
+// A download folder whose name is no UTF-8 (Latin-1, as a documents folder may be named, stored
+// as its bytes): the package lands there, is unpacked there, and the firmware update goes on.
+TEST_F(UpdaterDeviceTest, AFolderNotNamedInUtf8TakesTheUpdate)
+{
+    const QByteArray folder = QFile::encodeName(temp_.path()) + "/Dok\xfcmente";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    MySettings().setValue(QStringLiteral("download"), folder);
+    updater::AboutView& page = aboutPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.02"; }));
+    const auto answerer = startUpdate(page, false);
+    ASSERT_TRUE(pumpUntil([&] { return finishes_ > 0; }, 6 * kSlowMs));
+    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'|').toStdString();
+    EXPECT_TRUE(downloads_.warnings.isEmpty() && downloads_.criticals.isEmpty())
+        << (downloads_.warnings + downloads_.criticals).join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return page.valueLabel(1)->text() == u"V1.03"; }, 3 * kSlowMs))
+        << rows(page).join(u'|').toStdString();
+    struct stat st { };
+    EXPECT_EQ(::stat((folder + "/QB318_firmware_V1.03.zip").constData(), &st), 0) << "the package";
+    ASSERT_EQ(::stat((folder + "/QB318_firmware_V1.03").constData(), &st), 0) << "unpacked there";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     for (const ShownBox& box : boxes_.shown())
         ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
 }

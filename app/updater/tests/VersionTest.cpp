@@ -5,7 +5,12 @@
 #include "updater/UpdateXmlReader.h"
 #include "version/Version.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,42 @@ TEST(InstalledVersionsTest, TheInstallRecordsWhatTheUpdateCheckReads)
     EXPECT_EQ(offeredSoftware(ours), 2);
     // Nothing of the record stays: no key, and no file of the store it emptied.
     EXPECT_FALSE(std::filesystem::exists(registry.dir())) << registry.dir();
+}
+
+// The files of a folder, name and bytes.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// Under a limit on the size of the files it writes (`ulimit -f`; prlimit --fsize below the new
+// store's size, SIGXFSZ at its default as a user's shell leaves it): the record fails with
+// status 1 and the reason, the machine's store stays byte for byte and nothing is left beside it.
+TEST(InstalledVersionsTest, ARecordPastTheFileSizeLimitChangesNothing)
+{
+    TempRegistry registry;
+    setMachineString(u"SOFTWARE\\Orvane\\Other Product", u"notes", QString(300, u'x'));
+    const std::map<std::string, std::string> before = filesIn(registry.dir());
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : before)
+        largest = std::max(largest, bytes.size());
+    ASSERT_GT(largest, 0u);
+
+    int status = -1;
+    const std::string said
+        = runProgram({ "/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env", "--default-signal=XFSZ",
+                         "/usr/bin/prlimit", "--fsize=" + std::to_string(largest), "--",
+                         toolFromEnvironment("QB318_RECORD_VERSIONS").toStdString() },
+            status);
+
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_EQ(filesIn(registry.dir()), before) << "the store as it was, nothing beside it";
 }
 
 // Uninstalling takes only what recording wrote: what else the machine's store holds stays.

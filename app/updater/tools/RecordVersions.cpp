@@ -1,5 +1,6 @@
 // qb318-record-versions: what the suite's install records in the machine's registry store, so
 // that Check for Updates compares the update list with the versions really installed.
+#include "osal/FileSizeLimit.h"
 #include "registry/Registry.h"
 #include "updater/Version.h"
 #include "version/Version.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     bool forget = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {

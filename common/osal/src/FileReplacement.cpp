@@ -47,9 +47,9 @@ std::string folderOf(const std::string& path)
                                       : path.substr(0, slash);
 }
 
-// A short name in path's folder: the file's own name may be as long as the system allows, and
-// anything added to it would not be.
-std::string temporaryName(const std::string& path)
+// A short name in folder: the file's own name may be as long as the system allows, and anything
+// added to it would not be.
+std::string temporaryName(const std::string& folder)
 {
     unsigned char random[6] = {};
     if (::getentropy(random, sizeof random) != 0) {
@@ -59,7 +59,7 @@ std::string temporaryName(const std::string& path)
         for (unsigned char& byte : random)
             byte = static_cast<unsigned char>(seed >>= 3);
     }
-    std::string name = folderOf(path) + "/.qb";
+    std::string name = folder + (folder.ends_with('/') ? ".qb" : "/.qb");
     for (unsigned char byte : random)
         name += kNameLetters[byte % (sizeof kNameLetters - 1)];
     return name;
@@ -67,13 +67,19 @@ std::string temporaryName(const std::string& path)
 
 } // namespace
 
-int replaceRefusal(const char* path, bool* notRegular)
+int replaceRefusal(const char* path, bool* notRegular, FileReplacement::Links links)
 {
     if (notRegular)
         *notRegular = false;
+    if (!path)
+        return EINVAL;
     struct stat st { };
-    if (!path || ::stat(path, &st) != 0)
-        return !path ? EINVAL : errno == ENOENT ? 0 : errno;
+    const bool follow = links == FileReplacement::Links::kFollowed;
+    if ((follow ? ::stat(path, &st) : ::lstat(path, &st)) != 0)
+        return errno == ENOENT ? 0 : errno;
+    // The link gives way to the new file; what it names is never opened.
+    if (!follow && S_ISLNK(st.st_mode))
+        return 0;
     if (!S_ISREG(st.st_mode)) {
         if (notRegular)
             *notRegular = true;
@@ -85,29 +91,53 @@ int replaceRefusal(const char* path, bool* notRegular)
     return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-FileReplacement::FileReplacement(const char* path)
+FileReplacement::FileReplacement(const char* path, Links links)
+    : links_(links)
 {
-    if (!path || !*path) {
+    if (!setTarget(path))
+        return;
+    // The old file's readers only until its owner and permissions are copied.
+    makeTemporary(folderOf(target_), keepsOld_ ? 0600 : 0666);
+}
+
+FileReplacement::FileReplacement(InFolder where, Links links)
+    : links_(links)
+{
+    if (!where.folder || !*where.folder) {
         fail(Failure::kNotMade, ENOENT);
         return;
     }
-    target_ = replacedFile(path);
-    struct stat old { };
-    existed_ = ::stat(target_.c_str(), &old) == 0;
-    if (const int refusal = replaceRefusal(target_.c_str(), &notRegular_); refusal != 0) {
-        fail(Failure::kRefused, refusal);
-        return;
+    makeTemporary(where.folder, 0666);
+}
+
+bool FileReplacement::setTarget(const char* path)
+{
+    if (!path || !*path) {
+        fail(Failure::kNotMade, ENOENT);
+        return false;
     }
-    if (existed_) {
+    const bool follow = links_ == Links::kFollowed;
+    target_ = follow ? replacedFile(path) : std::string(path);
+    struct stat old { };
+    existed_ = (follow ? ::stat(target_.c_str(), &old) : ::lstat(target_.c_str(), &old)) == 0;
+    keepsOld_ = existed_ && S_ISREG(old.st_mode);
+    if (const int refusal = replaceRefusal(target_.c_str(), &notRegular_, links_); refusal != 0) {
+        fail(Failure::kRefused, refusal);
+        return false;
+    }
+    if (keepsOld_) {
         ownerId_ = old.st_uid;
         groupId_ = old.st_gid;
         mode_ = old.st_mode & 0777;
     }
-    // The old file's readers only until its owner and permissions are copied.
-    const mode_t mode = existed_ ? 0600 : 0666;
+    return true;
+}
+
+void FileReplacement::makeTemporary(const std::string& folder, unsigned mode)
+{
     for (int attempt = 0; fd_ < 0 && attempt < kNameTries; ++attempt) {
-        temporary_ = temporaryName(target_);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temporary_ = temporaryName(folder);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
@@ -116,6 +146,15 @@ FileReplacement::FileReplacement(const char* path)
         temporary_.clear();
         fail(Failure::kNotMade, error);
     }
+}
+
+bool FileReplacement::retarget(const char* path)
+{
+    if (committed_ || fd_ < 0 || failure_ != Failure::kNone) {
+        fail(Failure::kNotWritten, EBADF);
+        return false;
+    }
+    return setTarget(path);
 }
 
 FileReplacement::~FileReplacement()
@@ -176,12 +215,12 @@ bool FileReplacement::commit()
 {
     if (committed_)
         return true;
-    if (fd_ < 0 || failure_ != Failure::kNone) {
-        fail(Failure::kNotWritten, EBADF);
+    if (fd_ < 0 || failure_ != Failure::kNone || target_.empty()) {
+        fail(Failure::kNotWritten, target_.empty() ? EINVAL : EBADF);
         removeTemporary();
         return false;
     }
-    if (existed_) {
+    if (keepsOld_) {
         // Another owner's file stays theirs where the system lets us (root may), else at least
         // its group does (a shared folder); in a group we are not in, it is ours as a new one.
         [[maybe_unused]] const bool owned = (ownerId_ == ::geteuid() && groupId_ == ::getegid())
@@ -195,8 +234,11 @@ bool FileReplacement::commit()
     if (::close(fd_) != 0)
         fail(Failure::kNotWritten, errno);
     fd_ = -1;
-    if (failure_ == Failure::kNone && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(Failure::kNotWritten, errno);
+    if (failure_ == Failure::kNone && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // A name given later may lie on another file system: a copy beside it replaces it.
+        if (errno != EXDEV || !moveAcross())
+            fail(Failure::kNotWritten, errno);
+    }
     if (failure_ != Failure::kNone) {
         removeTemporary();
         return false;
@@ -208,6 +250,39 @@ bool FileReplacement::commit()
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+bool FileReplacement::moveAcross()
+{
+    // The name is the entry itself now: links were settled when it was given.
+    FileReplacement copy(target_.c_str(), Links::kReplaced);
+    const int from = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        fail(Failure::kNotWritten, errno);
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(Failure::kNotWritten, errno);
+        if (n <= 0 || !copy.write(buffer.data(), std::size_t(n)))
+            break;
+    }
+    ::close(from);
+    if (failure_ == Failure::kNone && !copy.commit()) {
+        failure_ = copy.failure();
+        error_ = copy.error();
+        notRegular_ = copy.notRegular();
+        leftOver_ = copy.leftOver();
+    }
+    if (failure_ != Failure::kNone)
+        return false;
+    // Replaced: the first file is of no more use.
+    removeTemporary();
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -31,10 +35,10 @@ struct ToolRun {
     std::string output;
 };
 
-// Runs qb318-regsvr in its own process, as an installer would.
-ToolRun regsvr(const std::string& args)
+// Runs qb318-regsvr in its own process, as an installer would (through launcher when given).
+ToolRun regsvr(const std::string& args, const std::string& launcher = {})
 {
-    std::string command = "'";
+    std::string command = launcher + "'";
     command += envPath("QB318_REGSVR");
     command += "' ";
     command += args;
@@ -224,6 +228,47 @@ TEST_P(RegsvrStatus, UnregisteringSaysWhatCameOfItByStatus)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegsvrStatus, testing::ValuesIn(kUnregisterCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The files of a folder, name and bytes.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()]
+            = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// Under a limit on the size of the files it writes (ulimit -f, prlimit --fsize) below the new
+// hive's size, as a user with such a limit runs it: the registration fails with a status other
+// than 0 and the reason on stderr, the hive stays byte for byte and nothing is left beside it.
+TEST_F(ComModule, ARegistrationPastTheFileSizeLimitChangesNothing)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\{00000000-0000-0000-0000-000000000318}", 0, nullptr,
+                  0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const std::u16string text(300, u'x');
+    ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                  DWORD((text.size() + 1) * 2)),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::map<std::string, std::string> before = filesIn(registry.dir());
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : before)
+        largest = std::max(largest, bytes.size());
+    ASSERT_GT(largest, 0u);
+
+    // The signal at its default whatever this process has: the program must see to it itself.
+    const ToolRun reg = regsvr("'" + probePath_ + "'",
+        "env --default-signal=XFSZ prlimit --fsize=" + std::to_string(largest) + " -- ");
+
+    EXPECT_EQ(reg.exitCode, 1) << reg.output;
+    EXPECT_NE(reg.output.find("File too large"), std::string::npos) << reg.output;
+    EXPECT_EQ(filesIn(registry.dir()), before) << "the hive as it was, nothing beside it";
+}
 
 TEST_F(ComModule, ExportsFollowTheServerContract)
 {

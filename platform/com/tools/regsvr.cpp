@@ -11,12 +11,15 @@
 
 #include "com/RegsvrStatus.h"
 #include "com/com.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     bool unregister = false;
     const char* module = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "osal/TrustedPath.h"
-#include "text/Trace.h"
 
 namespace qb::registry {
 
@@ -279,7 +278,9 @@ LSTATUS storeTo(int dirFd, const std::string& dir, const std::string& name, mode
     ::close(fd);
     if (!ok || ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
         detail = describe(dir + "/" + name, "cannot write", ok ? errno : err);
-        ::unlinkat(dirFd, temp.c_str(), 0);
+        // A folder that lets no name go keeps it: whoever reads the detail learns of it.
+        if (::unlinkat(dirFd, temp.c_str(), 0) != 0 && errno != ENOENT)
+            detail += "; " + dir + "/" + temp + " is left, which could not be removed";
         return ERROR_CANTWRITE;
     }
     // The rename itself lasts only once the folder is on disk.
@@ -434,8 +435,10 @@ LSTATUS modifyHive(
                 return LSTATUS(ERROR_CANTWRITE);
             }
             const LSTATUS stored = storeTo(folder, dir, name, fileModeOf(hive), data, detail);
+            // The caller may have only a result code to show (a registration's HRESULT): the
+            // reason ("File too large", "No space left on device") is said here.
             if (stored != ERROR_SUCCESS)
-                text::trace("registry: %s", detail.c_str());
+                reportOnce(detail + " (the hive left unchanged)");
             return stored;
         },
         detail);

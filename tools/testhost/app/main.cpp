@@ -16,6 +16,7 @@
 #include "CommandHost.h"
 #include "EditorCommand.h"
 #include "ExtensionCommand.h"
+#include "osal/FileSizeLimit.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/SpeakerArrangementNames.h"
 #include "testhost/AudioThread.h"
@@ -287,6 +288,8 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     // Like real hosts, take the locale from the environment; modules must not depend on it.
     std::setlocale(LC_ALL, "");
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {

@@ -14,6 +14,7 @@
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
+#include "osal/FileSizeLimit.h"
 #include "testhost/WavRender.h"
 
 namespace qb::testhost {
@@ -189,11 +190,18 @@ void writeFileAtomically(const std::string& path, const std::vector<uint8>& byte
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.flush())
-            refuse("cannot write " + part + ": " + std::strerror(errno));
+        if (!out.flush()) {
+            const int error = errno;
+            out.close();
+            std::remove(part.c_str());
+            refuse("cannot write " + part + ": " + std::strerror(error));
+        }
     }
-    if (std::rename(part.c_str(), path.c_str()) != 0)
-        refuse("cannot rename " + part + " to " + path + ": " + std::strerror(errno));
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(part.c_str());
+        refuse("cannot rename " + part + " to " + path + ": " + std::strerror(error));
+    }
 }
 
 // The normalized value of each setting, in the order the host hands them over: the program's
@@ -281,6 +289,8 @@ int run(int argc, char** argv, const RenderProgram& p)
 
 int runRenderProgram(int argc, char** argv, const RenderProgram& program)
 {
+    // Before anything is written: a file past the size limit is a failed write, not the end.
+    qb::osal::failWritesPastSizeLimit();
     try {
         return run(argc, argv, program);
     } catch (const Refusal& r) {

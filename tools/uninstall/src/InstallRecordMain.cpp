@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "osal/FileSizeLimit.h"
 #include "uninstall/Describe.h"
 #include "uninstall/Escape.h"
 #include "uninstall/Fd.h"
@@ -376,6 +377,8 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--")

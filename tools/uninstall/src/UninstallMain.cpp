@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "com/RegsvrStatus.h"
+#include "osal/FileSizeLimit.h"
 #include "uninstall/Describe.h"
 #include "uninstall/Escape.h"
 #include "uninstall/Fd.h"
@@ -815,6 +816,8 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    // A write past the largest file size allowed fails and is reported, not the end of the program.
+    qb::osal::failWritesPastSizeLimit();
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::fputs(kUsage, stdout);

@@ -49,7 +49,9 @@ public:
     enum Column { kDownload = 0, kUpdate = 1, kName = 2, kVersion = 3, kNotes = 4, kRemarks = 5 };
 
     // The download folder is the stored "download" setting, else the documents folder's
-    // "Downloads", which is made when missing.
+    // "Downloads", which is made when missing. Folders go by their bytes (app::decodeFileName's
+    // form): the line shows a name that is no UTF-8 with U+FFFD and stands for that folder, and
+    // the setting holds such a name as its bytes.
     explicit ConfirmUpdateDlg(QWidget* parent);
     ~ConfirmUpdateDlg() override;
 
@@ -84,7 +86,13 @@ private:
     void applyGroupRule(int newRow, std::int32_t group, std::int32_t order);
     void appendRemark(int row, const QString& line);
 
+    // The folder the line stands for: the one it was given where it still shows it (see
+    // app::fileFromDialogAnswer), empty for an empty line; empty with the reason in *why for a
+    // name holding U+FFFD that names no entry, or several.
+    QString downloadFolder(QString* why) const;
+
     Ui_ConfirmUpdateDialog ui_;
+    QString folder_; // the folder last given to the line
     std::vector<std::unique_ptr<UpdateItemInfo>> rowInfos_;
     std::vector<QStringList> rowVersions_; // the offered versions of each row's package
 };

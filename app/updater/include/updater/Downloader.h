@@ -9,6 +9,13 @@
 // of the whole file is stored, and a download is written under a temporary name as it arrives
 // until it is complete, so no partial file ever carries the final name and no body is held in
 // memory. A transfer stops at the size limit, and at the size the server announced.
+//
+// The local folder and names go by their bytes (app::decodeFileName's form). Over either
+// protocol the finished file replaces the entry at its name, a link too, and never what a link
+// there names (the folder may be one others write to), keeping the mode and owner of a file it
+// replaces; a new file gets 0666 less the umask. Whatever fails, what was at the name stays as
+// it was, the unfinished file is removed, and the box names the file, the reason and whether it
+// was changed (or the unfinished file that could not be removed).
 #pragma once
 
 #include <memory>
@@ -22,13 +29,12 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
 class QNetworkAccessManager;
-class QFile;
 
 namespace qb::osal {
 class FileReplacement;
 }
-class QTemporaryFile;
 class QTimer;
 class QUrl;
 
@@ -70,10 +76,11 @@ public:
 
     static QString networkErrorText();
     static QString connectionErrorText();
-    static QString diskFullText();
+    // The first line of a box saying that the file at path could not be written; the reason and
+    // whether a file there was changed follow (app::Replacement::failureText).
     static QString writeFailedText(const QString& path);
-    // The line a failure's box ends with when a file was at the path the download would take.
-    static QString keptText(const QString& path);
+    // A cancelled or dropped download's unfinished file that could not be removed.
+    static QString leftOverText(const QString& path);
     static QString overwriteText(const QString& fileName);
 
     // The shared dialog while any downloader uses it (null otherwise), and its user count.
@@ -109,14 +116,21 @@ private:
     QString targetFileName();
     bool claimName(const QString& path);
     void releaseClaim();
-    void discardTarget();
+    // Makes the new file: beside path, or in the folder (its name given once known) when path
+    // is empty. false when it could not be made (fileFailure() tells why).
+    bool beginFile(const QString& path);
+    // The box of a failed write of the new file meant for path, the new file removed first.
+    QString fileFailure(const QString& path);
+    // The new file has replaced path.
+    void landed(const QString& path);
+    // Removes the new file; one that cannot be removed is named on stderr, and in a warning when
+    // tell is set.
+    void discardFile(bool tell);
+    void closeDevice();
     void startWatchdog();
     void report(const QStringList& files);
     void warning(const QString& text);
     void critical(const QString& text);
-    // text, and keptText(path) when a file of the user's is at path (not a name this download
-    // claimed) that the download could have replaced.
-    QString withKeptNote(const QString& text, const QString& path) const;
 
     QObject* parentWidget_;
     bool showProgress_;
@@ -124,12 +138,11 @@ private:
     QNetworkAccessManager* manager_;
     QPointer<QNetworkReply> reply_;
     FtpClient* ftp_;
-    // FTP: the file being retrieved, written into the new file that replaces it once whole.
-    std::unique_ptr<qb::osal::FileReplacement> replacement_;
-    QFile* target_ = nullptr;
-    QString targetPath_;
-    QTemporaryFile* body_ = nullptr; // HTTP: the answer's body so far
-    qint64 bodySize_ = 0;
+    // The file being fetched, as it arrives: it replaces the entry at its name once whole.
+    std::unique_ptr<qb::osal::FileReplacement> file_;
+    QIODevice* device_ = nullptr; // FTP: writes into file_
+    QString targetPath_; // FTP: the name decided before the transfer
+    qint64 bodySize_ = 0; // HTTP: bytes of the answer so far
     QString bodyFailure_; // why the body was stopped, shown when the reply has ended
     bool bodyFailureCritical_ = false;
     qint64 sizeLimit_ = kSizeLimit;

@@ -36,6 +36,7 @@ private:
 class WidgetDownloadUi : public DownloadUi {
 public:
     DownloadProgressView* createProgress(QObject* parent) override;
+    // Their text goes to stderr as well.
     void warning(QObject* parent, const QString& text) override;
     void critical(QObject* parent, const QString& text) override;
     Answer askOverwrite(QObject* parent, const QString& text) override;

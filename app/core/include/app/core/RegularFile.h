@@ -11,6 +11,10 @@
 class QFile;
 class QUrl;
 
+namespace qb::osal {
+class FileReplacement;
+}
+
 namespace qb::app {
 
 // Opens path (links followed; its name as encodeFileName gives it) for reading without blocking
@@ -86,5 +90,8 @@ struct Replacement {
     QString failureText(const QString& firstLine) const;
 };
 Replacement replaceFile(const QString& path, const QByteArray& contents);
+// What became of a replacement made with qb::osal::FileReplacement itself (a download's), as
+// replaceFile reports it.
+Replacement replacementOf(const qb::osal::FileReplacement& file);
 
 } // namespace qb::app

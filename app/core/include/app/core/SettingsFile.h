@@ -22,9 +22,10 @@ QString settingsFilePath();
 // file at path only once all of it is written and flushed (replaceFile). false, the old file
 // kept as it was, the reason in *error and what became of the file for the user in *note
 // (Replacement::note), on any failure; also when something other than a regular file, or a
-// file this process may not write, is at path.
+// file this process may not write, is at path. *leftOver: the new file when it could not be
+// removed after the failure (empty otherwise).
 bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
-    QString* error = nullptr, QString* note = nullptr);
+    QString* error = nullptr, QString* note = nullptr, QString* leftOver = nullptr);
 
 // How the settings file fared at start-up.
 struct SettingsFileLoad {

@@ -64,8 +64,9 @@ public:
     // event loop runs.
     void loadSettingsFile();
     // false, with the reason in *error and what became of the file in *note, when the settings
-    // file could not be written (the old one stays as it was).
-    bool saveSettingsFile(QString* error = nullptr, QString* note = nullptr);
+    // file could not be written (the old one stays as it was); *leftOver names a new file that
+    // could not be removed.
+    bool saveSettingsFile(QString* error = nullptr, QString* note = nullptr, QString* leftOver = nullptr);
 
     virtual void growBy(const QSize& size);
     virtual void moveBy(const QPoint& offset);
@@ -109,6 +110,8 @@ protected:
 private:
     void restorePosition();
     void stopOnceNothingIsOpen();
+    // The box of a settings file that could not be written: the file, the reason and the note.
+    static QString settingsFailureText(const QString& error, const QString& note);
 
     // How long a stop waits, kStopWaits times kStopWaitMs at most, for an event loop that shows
     // nothing to end before it closes the window from inside it.
