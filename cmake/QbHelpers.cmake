@@ -85,6 +85,18 @@ function(qb_gcc12_false_positive target)
   endif()
 endfunction()
 
+# qb_build_step(out NAME): the command that runs a program of ours as the build step NAME, for
+# add_custom_command's COMMAND ${out} program args... Every such step goes through it
+# (cmake/build-step): past QB_BUILD_STEP_SECONDS the program and what it started are ended and
+# the build fails, naming the step and showing what the program printed last; and the program
+# runs without a session bus, which Qt on an X display would otherwise have launched.
+# Each takes seconds in a sanitizer build; the bound leaves room for a loaded machine of two CPUs.
+set(QB_BUILD_STEP_SECONDS 300 CACHE STRING
+  "Seconds a build step that runs a program of ours may take before the build fails")
+function(qb_build_step out name)
+  set(${out} ${QB_CMAKE_DIR}/build-step ${name} ${QB_BUILD_STEP_SECONDS} PARENT_SCOPE)
+endfunction()
+
 # True when ordinary tests, apps and benchmarks are built in this flavour.
 function(qb_is_full_build out)
   if(QB_FUZZ OR QB_TSAN_ONLY)
