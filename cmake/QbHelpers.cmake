@@ -334,6 +334,28 @@ function(qb_finish)
   endif()
   qb_make_header_checks()
   qb_check_every_header_checked()
+  qb_test_environment()
+endfunction()
+
+# What every test of the build runs with, whichever folder of the build ctest runs in: each
+# folder's test list first reads a script that sets it in ctest's own environment. No session
+# bus: Qt on an X display asks for one, and with none to be found the bus library forks inside
+# the threaded program to launch one (a child that a sanitizer build may never get back from);
+# libdbus knows no transport "disabled", so the connection fails at once. The test programs'
+# main says the same to themselves (testsupport/IsolatedEnvironment.h), for a run by hand.
+function(qb_test_environment)
+  set(script ${CMAKE_BINARY_DIR}/QbTestEnvironment.cmake)
+  file(CONFIGURE OUTPUT ${script} CONTENT
+    "set(ENV{DBUS_SESSION_BUS_ADDRESS} \"disabled:\")\nunset(ENV{AT_SPI_BUS_ADDRESS})\n")
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    # First: the scripts that discover a program's test cases run it.
+    get_property(includes DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES)
+    set_property(DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES ${script} ${includes})
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+  endwhile()
 endfunction()
 
 # Where header checks run, every public header (any include/ folder of the layers, test
