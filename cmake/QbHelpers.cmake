@@ -85,6 +85,18 @@ function(qb_gcc12_false_positive target)
   endif()
 endfunction()
 
+# qb_build_step(out NAME): the command that runs a program of ours as the build step NAME, for
+# add_custom_command's COMMAND ${out} program args... Every such step goes through it
+# (cmake/build-step): past QB_BUILD_STEP_SECONDS the program and what it started are ended and
+# the build fails, naming the step and showing what the program printed last; and the program
+# runs without a session bus, which Qt on an X display would otherwise have launched.
+# Each takes seconds in a sanitizer build; the bound leaves room for a loaded machine of two CPUs.
+set(QB_BUILD_STEP_SECONDS 300 CACHE STRING
+  "Seconds a build step that runs a program of ours may take before the build fails")
+function(qb_build_step out name)
+  set(${out} ${QB_CMAKE_DIR}/build-step ${name} ${QB_BUILD_STEP_SECONDS} PARENT_SCOPE)
+endfunction()
+
 # True when ordinary tests, apps and benchmarks are built in this flavour.
 function(qb_is_full_build out)
   if(QB_FUZZ OR QB_TSAN_ONLY)
@@ -333,6 +345,28 @@ function(qb_finish)
   endif()
   qb_make_header_checks()
   qb_check_every_header_checked()
+  qb_test_environment()
+endfunction()
+
+# What every test of the build runs with, whichever folder of the build ctest runs in: each
+# folder's test list first reads a script that sets it in ctest's own environment. No session
+# bus: Qt on an X display asks for one, and with none to be found the bus library forks inside
+# the threaded program to launch one (a child that a sanitizer build may never get back from);
+# libdbus knows no transport "disabled", so the connection fails at once. The test programs'
+# main says the same to themselves (testsupport/IsolatedEnvironment.h), for a run by hand.
+function(qb_test_environment)
+  set(script ${CMAKE_BINARY_DIR}/QbTestEnvironment.cmake)
+  file(CONFIGURE OUTPUT ${script} CONTENT
+    "set(ENV{DBUS_SESSION_BUS_ADDRESS} \"disabled:\")\nunset(ENV{AT_SPI_BUS_ADDRESS})\n")
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    # First: the scripts that discover a program's test cases run it.
+    get_property(includes DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES)
+    set_property(DIRECTORY ${dir} PROPERTY TEST_INCLUDE_FILES ${script} ${includes})
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+  endwhile()
 endfunction()
 
 # Where header checks run, every public header (any include/ folder of the layers, test

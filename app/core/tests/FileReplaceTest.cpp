@@ -12,6 +12,7 @@
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempDir.h"
 
 #include <QFile>
@@ -60,11 +61,11 @@ struct ProbeRun {
     }
 };
 
-// Runs the probe with args (as user, through setpriv, when the tests run as root and asUser is
-// set) and env added to the environment.
-ProbeRun runProbe(const std::vector<std::string>& args, const std::vector<std::string>& env, bool asUser)
+// Runs the probe (program, by default the build's) with args (as user, through setpriv, when the
+// tests run as root and asUser is set) and env added to the environment.
+ProbeRun runProbe(const std::vector<std::string>& args, const std::vector<std::string>& env, bool asUser,
+    std::string program = QB_SAVE_PROBE)
 {
-    std::string program = QB_SAVE_PROBE;
     std::vector<std::string> all = args;
     if (asUser && ::geteuid() == 0) {
         all.insert(all.begin(),
@@ -174,8 +175,8 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
         GTEST_SKIP() << "a file or folder of another user's needs the tests to run as root";
     const uid_t user = root ? kNobody : ::geteuid();
     const gid_t group = root ? kNobody : ::getegid();
-    TempDir dir("user-save");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    TempDir dir("user-save", { user, group });
+    ASSERT_FALSE(dir.path().empty()) << dir.error();
     const std::string folder = dir.file("work");
     const std::string home = dir.file("home");
     const std::string runtime = dir.file("run");
@@ -184,6 +185,11 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
         if (made != folder || !row.rootsFolder)
             ASSERT_EQ(::chown(made.c_str(), user, group), 0);
     }
+    std::vector<std::string> env { "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_RUNTIME_DIR=" + runtime };
+    std::string error;
+    const std::string probe = programForUser(QB_SAVE_PROBE, { user, group }, dir.path(), env, error);
+    ASSERT_FALSE(probe.empty()) << error;
     const std::string file
         = folder + "/" + (std::string(row.kind) == "scene" ? "show.QB318" : "qb318_setting.xml");
     const QByteArray old = oldContent(2000);
@@ -193,8 +199,7 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
     ASSERT_EQ(::chown(file.c_str(), owner, ownerGroup), 0);
     ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
 
-    const ProbeRun run = runProbe({ row.kind, file, "2" },
-        { "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_RUNTIME_DIR=" + runtime }, true);
+    const ProbeRun run = runProbe({ row.kind, file, "2" }, env, true, probe);
 
     ASSERT_EQ(run.status, 0) << run.text();
     struct stat st { };

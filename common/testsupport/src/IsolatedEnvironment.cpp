@@ -47,6 +47,12 @@ std::string baseFolder()
 
 void isolateEnvironment()
 {
+    // No session bus either: the user's own is not the test's, and with none to be found, Qt on
+    // an X display has the bus library fork inside the threaded process to launch one (a child
+    // that a sanitizer build may never get back from). libdbus knows no transport "disabled", so
+    // the connection fails at once.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
     if (const char* inherited = std::getenv(kRootVariable); inherited && *inherited)
         return;
     std::string pattern = baseFolder() + "/qbenv-XXXXXX";

@@ -17,8 +17,9 @@ function(qb_add_resources)
   # Font libraries keep caches for the life of the process and start threads of their own
   # that the thread sanitizer cannot see into; the drawing step is single-threaded, so a
   # sanitizer build reports on neither.
+  qb_build_step(step "drawing the images of ${R_MANIFEST} (qb318-resgen)")
   add_custom_command(OUTPUT ${table}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${step} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
       TSAN_OPTIONS=report_bugs=0
       $<TARGET_FILE:qb_resgen> --manifest ${manifest} --out ${dir} --table ${table} --symbol ${R_SYMBOL} ${extra}
     DEPENDS qb_resgen ${manifest}
@@ -46,8 +47,9 @@ function(qb_add_qt_resources)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${R_NAME}.cpp)
   # One step draws and compiles: rcc must see every image the drawing changed, also when the
   # collection's text stays the same.
+  qb_build_step(step "drawing the images of ${R_MANIFEST} (qb318-resgen)")
   add_custom_command(OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${step} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
       TSAN_OPTIONS=report_bugs=0
       $<TARGET_FILE:qb_resgen> --manifest ${manifest} --out ${dir} --qrc ${qrc} --prefix ${R_PREFIX}
     COMMAND Qt6::rcc --name ${R_NAME} --output ${source} ${qrc}

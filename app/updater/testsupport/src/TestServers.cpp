@@ -124,14 +124,24 @@ void chownTree(const std::string& root)
     }
 }
 
+// Who the servers run as.
+OtherUser serverUser()
+{
+    if (::geteuid() == 0)
+        return { kNobody, kNobody };
+    return { ::geteuid(), ::getegid() };
+}
+
 } // namespace
 
 TestServer::TestServer()
-    : folder_(std::make_unique<TempDir>("srv-"))
+    : folder_(std::make_unique<TempDir>("srv-", serverUser()))
     , token_(randomToken())
 {
-    // Readable by the server's user; what the server writes stays inside.
-    fs::permissions(folder_->path(), fs::perms(0755));
+    // The folder and the content readable by the server's user; what the server writes stays
+    // inside.
+    if (folder_->path().empty())
+        return;
     fs::create_directories(contentRoot());
     fs::permissions(contentRoot(), fs::perms(0755));
 }
@@ -194,6 +204,10 @@ bool TestServer::start(std::string& error)
 bool TestServer::launchOnce(std::string& error)
 {
     stop();
+    if (folder().empty()) {
+        error = folder_->error();
+        return false;
+    }
     port_ = freePort();
     if (port_ == 0) {
         error = "no free port";
@@ -216,6 +230,8 @@ bool TestServer::launchOnce(std::string& error)
     }
     args.push_back("--");
     args.insert(args.end(), command.begin(), command.end());
+    // In its own folder: the test's may be closed to the server's user.
+    process_.setWorkingDirectory(folder());
     if (!process_.start("/usr/bin/setpriv", args, {}, error))
         return false;
 
