@@ -1,18 +1,10 @@
-// Names as messages show them: others may have chosen them (the record's lines, the prefix's
-// entries and where their links lead), and no byte of theirs may act on the terminal.
+// The uninstall's messages escape names with the one routine the suite has for it.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "text/Escape.h"
 
 namespace qb::uninstall {
 
-// The text with every well-formed UTF-8 character but the controls as it stands, and as \xNN
-// each byte of a control (C0, a line break among them; DEL; C1, as a byte or UTF-8 encoded as
-// 0xC2 0x80-0x9F) and each byte of a malformed sequence (a stray continuation byte, a lead
-// byte without its continuation bytes, an overlong form, a surrogate, a code point beyond
-// U+10FFFF). With escapeBackslash a backslash is \x5C too, so that the result reads back
-// unambiguously. Never fails.
-std::string escapeControls(std::string_view text, bool escapeBackslash = false);
+using qb::text::escapeControls;
 
 } // namespace qb::uninstall
