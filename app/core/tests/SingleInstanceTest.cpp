@@ -729,6 +729,7 @@ TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
     ASSERT_TRUE(receiver_->isListening());
     const std::string path = scene("after crash.QB318");
     EXPECT_TRUE(exitedWithZero(runSender({ path })));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
 }
 
@@ -758,7 +759,8 @@ TEST_F(SceneExchangeTest, ASecondStartWaitsForTheFirstToListen)
     ASSERT_TRUE(receiver_->isListening());
     int status = -1;
     ASSERT_TRUE(pumpUntil([&] {
-        status = sender.waitExit(0);
+        if (status == -1)
+            status = sender.waitExit(0);
         return status != -1 && !loaded_.empty();
     }));
     EXPECT_TRUE(exitedWithZero(status)) << status;

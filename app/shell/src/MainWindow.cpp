@@ -76,10 +76,10 @@ MainWindow::MainWindow(SetupDataParts parts)
     auto* receiver = new SceneNameReceiver(this);
     receiver->setTaker([this](const QString&) { return sceneVerdict(); });
     connect(receiver, &SceneNameReceiver::loadScene, this, &MainWindow::slotLoadScene);
+    connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
     pendingTimer_ = new QTimer(this);
     pendingTimer_->setInterval(kPendingPollMs);
     connect(pendingTimer_, &QTimer::timeout, this, &MainWindow::openPendingScenes);
-    connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
     // Stored scenes reach the settings file at once, so that a crash does not take them along.
     if (SceneMemory* scenes = areaManager_->setupData()->sceneMemory())
         connect(
