@@ -68,7 +68,9 @@
 #include <vector>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,8 +179,7 @@ private:
     bool opened_ = false;
 };
 
-// What the system says of a process: stopped, and whether it catches a signal (its handler is
-// in place).
+// What the system says of a process.
 std::string procStatusField(pid_t pid, const std::string& field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -191,12 +192,6 @@ std::string procStatusField(pid_t pid, const std::string& field)
 bool isStopped(pid_t pid)
 {
     return procStatusField(pid, "State").find('T') != std::string::npos;
-}
-
-bool catches(pid_t pid, int signal)
-{
-    const std::string mask = procStatusField(pid, "SigCgt");
-    return !mask.empty() && (std::stoull(mask, nullptr, 16) >> (signal - 1) & 1) != 0;
 }
 
 class ShellDeviceTest : public SimulatedDeviceTest {
@@ -1130,9 +1125,10 @@ TEST_F(ShellDeviceTest, SaveToAnExistingSceneFileEndingInSmallLettersRewritesIt)
 
 // A stop signal that comes while the program starts, before its window shows, ends it as its
 // close button does, with status 0 and the settings file written, as one that comes later does.
-// The signal is sent once the program runs its own code and catches it (a signal that comes
-// while the system still loads the program ends it as it ends any program), at or after the
-// time given; where in the start it lands does not change what must come of it.
+// The signal is sent once the program runs its own code (it has made its instance lock, which
+// it does first; a signal that comes while the system still loads the program ends it as it
+// ends any program), at or after the time given; where in the start it lands does not change
+// what must come of it.
 struct EarlyStopRow {
     const char* name;
     int signal;
@@ -1148,12 +1144,19 @@ TEST_P(EarlyStopTest, EndsAsTheCloseButtonDoes)
     const EarlyStopRow& row = GetParam();
     const QString settings = settingsFilePath();
     QFile::remove(settings);
+    // Kernel objects of its own, so that its lock is made by this start.
+    const std::string objects = dir.file("objects");
+    ASSERT_EQ(::mkdir(objects.c_str(), 0700), 0);
+    const std::string lock
+        = objects + "/instance-" + InstanceLock::nameFor(program()).toStdString() + ".lock";
     ChildProcess app;
     std::string error;
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(app.start(program().toStdString(), { "-platform", "offscreen" }, {}, error)) << error;
-    ASSERT_TRUE(waitUntil([&] { return catches(app.pid(), row.signal); }, kSlowMs))
-        << "the program never caught the signal";
+    ASSERT_TRUE(app.start(
+        program().toStdString(), { "-platform", "offscreen" }, { "QB318_KOBJ_DIR=" + objects }, error))
+        << error;
+    ASSERT_TRUE(waitUntil([&] { return ::access(lock.c_str(), F_OK) == 0; }, kSlowMs))
+        << "the program never made its lock";
     std::this_thread::sleep_until(started + std::chrono::milliseconds(row.afterMs));
 
     ASSERT_EQ(::kill(app.pid(), row.signal), 0);
