@@ -267,6 +267,11 @@ void MainWindow::activateFromSecondInstance()
         showNormal();
     raise();
     activateWindow();
+    // A box or dialog open over the window stays over it: the scene handed over waits for it.
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void MainWindow::loadSettingsFile()

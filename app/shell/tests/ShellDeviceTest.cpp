@@ -48,6 +48,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPoint>
+#include <QRect>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +65,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,6 +356,26 @@ protected:
             : person.windowsNamed(pattern);
         std::erase(windows, main);
         return windows;
+    }
+    // A window's place and size on the screen; nothing when it cannot be had.
+    static std::optional<QRect> geometryOf(const Xdotool& person, const std::string& window)
+    {
+        std::map<std::string, int> fields;
+        for (const std::string& field : person.output({ "getwindowgeometry", "--shell", window }))
+            if (const auto equals = field.find('='); equals != std::string::npos)
+                fields[field.substr(0, equals)] = std::atoi(field.c_str() + equals + 1);
+        if (!fields.count("X") || !fields.count("Y") || !fields.count("WIDTH") || !fields.count("HEIGHT"))
+            return std::nullopt;
+        return QRect(fields["X"], fields["Y"], fields["WIDTH"], fields["HEIGHT"]);
+    }
+    // The window a person sees at a point of the screen: the one the pointer is over there.
+    static std::string windowAt(const Xdotool& person, const QPoint& point)
+    {
+        for (const std::string& field : person.output({ "mousemove", std::to_string(point.x()),
+                 std::to_string(point.y()), "getmouselocation", "--shell" }))
+            if (field.rfind("WINDOW=", 0) == 0)
+                return field.substr(7);
+        return {};
     }
     // A person's mouse and keyboard on the private X server.
     static Xdotool personOn(const XvfbServer& xvfb)
@@ -1025,11 +1048,16 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheOpenDialogIsUpOpensOnceItCloses)
     std::string said;
     EXPECT_TRUE(exitedWith(runSecond({ handed }, said), 0)) << said;
     EXPECT_EQ(said, "");
-    // A request answered on its loop: the first has gone on meanwhile, the dialog still up.
+    // A request answered on its loop: the first has gone on meanwhile, the dialog still up and
+    // seen over the window that the second start raised.
     std::string line;
     ASSERT_TRUE(app.writeLine("window"));
     ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
     EXPECT_FALSE(windowsOver(person, app, main, "^Open Scene File$").empty());
+    const std::optional<QRect> dialogPlace = geometryOf(person, dialog);
+    const std::optional<QRect> mainPlace = geometryOf(person, main);
+    ASSERT_TRUE(dialogPlace && mainPlace && dialogPlace->intersects(*mainPlace));
+    EXPECT_EQ(windowAt(person, dialogPlace->intersected(*mainPlace).center()), dialog);
     EXPECT_FALSE(handedRead.opened()) << "read while the dialog was up";
     EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90);
 

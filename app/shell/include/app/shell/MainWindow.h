@@ -106,7 +106,8 @@ public Q_SLOTS:
     // once that has passed. Several open in the order they came. None opens once the window
     // closes.
     void slotLoadScene(const QString& path);
-    // A second instance was started: brings this window to the front.
+    // A second instance was started: brings this window to the front, and over it the box or
+    // dialog open then.
     void activateFromSecondInstance();
     void showCannotUseMsg();
     // Writes the settings file after scenes were stored, once the file was read at start-up.
