@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every script answers --help with its usage on standard output and status 0, and refuses an
-# option it does not know, before it does anything: it runs here with a search path of a shell
-# and three tools only, so that a script that went on anyway fails at once and installs,
-# builds or starts nothing.
+# option it does not know (and scripts/run an option without its value), before it does
+# anything: it runs here with a search path of a shell and three tools only, so that a script
+# that went on anyway fails at once and installs, builds or starts nothing.
 #   scripts_args_test.sh SOURCE_DIR
 set -u
 source_dir=$1
@@ -34,10 +34,20 @@ for script in scripts/run scripts/screenshots scripts/scenario scripts/test scri
     failed=1
   fi
 done
+# An option of scripts/run without its value is a wrong argument: status 2, the option named.
+for option in --installed --picture; do
+  status=0
+  PATH=$tmp/bin "$source_dir/scripts/run" $option >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
+  if [ "$status" -ne 2 ] || ! grep -q -- "$option needs a" "$tmp/err"; then
+    echo "FAILED: scripts/run $option without its value: status $status, said:"
+    cat "$tmp/out" "$tmp/err"
+    failed=1
+  fi
+done
 for name in --help --no-such-option; do
   for dir in "$tmp/cwd" "$source_dir" "$source_dir/build"; do
     [ ! -e "$dir/$name" ] || { echo "FAILED: a script made $dir/$name"; failed=1; }
   done
 done
-[ "$failed" = 0 ] && echo "every script answered --help and refused an unknown option"
+[ "$failed" = 0 ] && echo "every script answered --help and refused an unknown option or a missing value"
 exit "$failed"

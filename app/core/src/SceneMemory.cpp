@@ -490,8 +490,16 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
             name.chop(kExtension.size());
         return name + kExtension;
     };
+    // A name chosen with an ending of any letter case that is there already is that file: the
+    // dialog lists "a.qb318" as a scene file, and on this system "a.QB318" would be another one.
+    const auto existingSceneFile = [](const QString& answer, const QString& proposal) {
+        if (!answer.endsWith(kExtension, Qt::CaseInsensitive))
+            return QString();
+        const QString file = fileFromDialogAnswer(answer, proposal, nullptr);
+        return fileExists(file) ? file : QString();
+    };
     // The file last opened or saved, proposed and left as it was, is that file whatever its
-    // ending: on this system "a.qb318" and "a.QB318" are two files.
+    // ending.
     const bool proposesLastFile = suggestedName.isEmpty() && !lastFilePath_.isEmpty();
     const QString proposedAsIs = absoluteFileName(proposed);
     QString file;
@@ -503,6 +511,8 @@ bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)
         QString why;
         if (proposesLastFile && absoluteFileName(answer) == shownFileName(proposedAsIs)) {
             file = proposedAsIs;
+        } else if (const QString existing = existingSceneFile(answer, proposed); !existing.isEmpty()) {
+            file = existing;
         } else {
             // The dialog shows a name that is no UTF-8 with U+FFFD, which names another file; the
             // proposal's name stands whether or not its ending was left as it was.

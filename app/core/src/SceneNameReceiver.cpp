@@ -2,6 +2,7 @@
 
 #include "SceneNameProtocol.h"
 #include "app/core/RegularFile.h"
+#include "text/Trace.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -19,12 +20,9 @@
 namespace qb::app {
 namespace {
 
-// No path is longer (PATH_MAX with its terminator); a peer that sends more without a line
-// end is not sending one.
-constexpr qsizetype kMaxLineBytes = 4096;
-
-// One second instance being served: its path line is collected as it arrives, so a slow or
-// silent peer never stalls the GUI thread. Deletes itself when the connection is over.
+// One second instance being served: its name is collected as it arrives and the confirmation
+// awaited, so a slow or silent peer never stalls the GUI thread. Deletes itself when the
+// connection is over.
 class SceneConnection : public QObject {
 public:
     SceneConnection(QLocalSocket* socket, SceneNameReceiver* receiver)
@@ -34,7 +32,7 @@ public:
     {
         socket_->setParent(this);
         // Whatever the peer sends, no more than this is held before it is read and judged.
-        socket_->setReadBufferSize(kMaxLineBytes + 1);
+        socket_->setReadBufferSize(detail::kMaxSceneNameBytes + 1);
         connect(socket_, &QLocalSocket::readyRead, this, &SceneConnection::slotReadyRead);
         connect(socket_, &QLocalSocket::disconnected, this, &SceneConnection::slotDisconnected);
         timer_.setSingleShot(true);
@@ -43,68 +41,153 @@ public:
     }
 
 private:
+    enum class Stage {
+        kName, // the name until its NUL
+        kAck, // "opens" written, the confirmation awaited
+        kDone, // the answer is out: the connection only ends
+    };
+
     void slotReadyRead()
     {
-        if (answered_) {
-            socket_->readAll(); // anything after the line is not ours to read
-            return;
+        switch (stage_) {
+        case Stage::kName: {
+            data_ += socket_->read(detail::kMaxSceneNameBytes + 1 - data_.size());
+            const qsizetype end = data_.indexOf('\0');
+            if (end >= 0)
+                answer(data_.left(end));
+            else if (data_.size() > detail::kMaxSceneNameBytes)
+                refuse(SceneVerdict::kNameCut);
+            break;
         }
-        data_ += socket_->read(kMaxLineBytes + 1 - data_.size());
-        const qsizetype end = data_.indexOf('\n');
-        if (end >= 0)
-            answer(data_.left(end), true);
-        else if (data_.size() > kMaxLineBytes)
-            answer({}, true);
+        case Stage::kAck:
+            if (const QByteArray next = socket_->read(1); !next.isEmpty())
+                confirmed(next.front() == detail::kSceneAck);
+            break;
+        case Stage::kDone:
+            socket_->readAll(); // nothing more is ours to read
+            break;
+        }
     }
 
     void slotDisconnected()
     {
-        // Closed without a line: what came is the path; nothing at all only asked for the
-        // window. No reply can go out any more.
-        if (!answered_) {
-            data_ += socket_->read(kMaxLineBytes + 1 - data_.size());
-            answer(data_.size() > kMaxLineBytes ? QByteArray() : data_, false);
-        }
+        // Whatever came before the end is read first: the confirmation may be among it. Before
+        // its NUL, a name may be cut short and name another file; closed without data, the peer
+        // only asked for the window.
+        if (stage_ == Stage::kAck && socket_->bytesAvailable() > 0)
+            slotReadyRead();
+        if (stage_ == Stage::kAck)
+            confirmed(false);
+        stage_ = Stage::kDone;
+        timer_.stop();
         deleteLater();
     }
 
     void slotTimeout()
     {
-        if (!answered_) {
-            // A path cut short would name another file or none: answered without it.
-            answer({}, true);
+        switch (stage_) {
+        case Stage::kName:
+            refuse(SceneVerdict::kNameCut);
+            break;
+        case Stage::kAck:
+            closeAckWindow();
+            break;
+        case Stage::kDone:
+            // The answer could not be written within its limit.
+            socket_->abort();
+            deleteLater();
+            break;
+        }
+    }
+
+    void answer(const QByteArray& name)
+    {
+        // The name's bytes as the system has them: one that is no UTF-8 names the file all the
+        // same, and every byte counts (a trailing space or a line break names another file).
+        path_ = decodeFileName(name);
+        const SceneVerdict verdict = receiver_ ? receiver_->verdictFor(path_) : SceneVerdict::kEnding;
+        if (verdict != SceneVerdict::kOpens) {
+            refuse(verdict);
             return;
         }
-        // The reply could not be written within its limit.
+        stage_ = Stage::kAck;
+        timer_.start(detail::kAckWaitMs);
+        // Writing may end the connection from inside (a peer that left): then it is over.
+        write(detail::sceneReply(verdict));
+        if (stage_ == Stage::kAck && socket_->bytesAvailable() > 0)
+            slotReadyRead();
+    }
+
+    void refuse(SceneVerdict verdict)
+    {
+        stage_ = Stage::kDone;
+        timer_.stop();
+        write(detail::sceneReply(verdict));
+        if (socket_->state() != QLocalSocket::ConnectedState) {
+            deleteLater();
+            return;
+        }
+        socket_->disconnectFromServer(); // after the reply is written
+        timer_.start(detail::kWriteMs);
+    }
+
+    void write(const QByteArray& reply)
+    {
+        if (socket_->state() != QLocalSocket::ConnectedState)
+            return;
+        socket_->write(reply);
+        socket_->flush();
+    }
+
+    // The wait for the confirmation ends: reading is shut first, so that a confirmation written
+    // from now on fails on the peer's side, then what came before is read. Either the peer's
+    // write came first and the scene opens, or it failed and the peer says the scene was not
+    // opened.
+    void closeAckWindow()
+    {
+        QByteArray rest = socket_->readAll();
+        const qintptr fd = socket_->socketDescriptor();
+        if (fd >= 0) {
+            ::shutdown(int(fd), SHUT_RD);
+            char byte = 0;
+            ssize_t n;
+            while ((n = ::recv(int(fd), &byte, 1, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0)
+                    rest += byte;
+        }
+        confirmed(!rest.isEmpty() && rest.front() == detail::kSceneAck);
         socket_->abort();
         deleteLater();
     }
 
-    void answer(const QByteArray& line, bool reply)
+    void confirmed(bool yes)
     {
-        answered_ = true;
+        if (stage_ != Stage::kAck)
+            return;
+        stage_ = Stage::kDone;
         timer_.stop();
-        if (reply && socket_->state() == QLocalSocket::ConnectedState) {
-            socket_->write(QByteArray(detail::kSceneReply.data(), detail::kSceneReply.size()));
-            socket_->disconnectFromServer(); // after the reply is written
-            timer_.start(detail::kWriteMs);
+        if (!yes) {
+            text::trace("tarnQuil_QB318: a second start left without taking the answer; its scene is not "
+                        "opened");
+            socket_->abort();
+            return;
         }
-        // The name's bytes as the system has them: one that is no UTF-8 names the file all the same.
-        const QString path = decodeFileName(line.trimmed());
-        if (path.isEmpty() || !isRegularFile(path) || !receiver_)
+        socket_->disconnectFromServer();
+        if (!receiver_)
             return;
         // Passed on from the event loop, never from inside this socket's handlers: the slot
         // may run a dialog, in which this connection can end and be deleted.
         SceneNameReceiver* receiver = receiver_.data();
         QMetaObject::invokeMethod(
-            receiver, [receiver, path] { Q_EMIT receiver->loadScene(path); }, Qt::QueuedConnection);
+            receiver, [receiver, path = path_] { Q_EMIT receiver->loadScene(path); }, Qt::QueuedConnection);
     }
 
     QPointer<SceneNameReceiver> receiver_;
     QLocalSocket* socket_; // child
     QTimer timer_;
     QByteArray data_;
-    bool answered_ = false;
+    QString path_;
+    Stage stage_ = Stage::kName;
 };
 
 enum class SocketFile { kNone, kLeftOver, kInUse };
@@ -166,6 +249,13 @@ bool SceneNameReceiver::listen(const QString& executablePath)
 }
 
 SceneNameReceiver::~SceneNameReceiver() = default;
+
+SceneVerdict SceneNameReceiver::verdictFor(const QString& path) const
+{
+    if (path.isEmpty() || !isRegularFile(path))
+        return SceneVerdict::kNoFile;
+    return taker_ ? taker_(path) : SceneVerdict::kOpens;
+}
 
 bool SceneNameReceiver::isListening() const
 {

@@ -2,6 +2,7 @@
 
 #include "SceneNameProtocol.h"
 #include "app/core/RegularFile.h"
+#include "text/Escape.h"
 #include "text/Trace.h"
 
 #include <QCoreApplication>
@@ -10,27 +11,36 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <cstdio>
+#include <cerrno>
+
+#include <sys/socket.h>
 
 namespace qb::app {
 namespace {
 
-// The name's bytes as the system has them, with control bytes shown as \xNN so that the line
-// stays one line.
+// The name's bytes as the system has them, each control byte and each byte that is no UTF-8
+// shown as \xNN, so that the line stays one line and no byte of it acts on the terminal.
 QByteArray shownName(const QString& path)
 {
-    QByteArray shown;
-    for (const char c : encodeFileName(path)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", unsigned(byte));
-            shown += code;
-        } else {
-            shown += c;
-        }
+    const QByteArray bytes = encodeFileName(path);
+    return QByteArray::fromStdString(text::escapeControls(std::string_view(bytes.constData(), bytes.size())));
+}
+
+QByteArray refusalText(SceneVerdict verdict)
+{
+    switch (verdict) {
+    case SceneVerdict::kNoFile:
+        return "the running tarnQuil_QB318 finds no file of that name";
+    case SceneVerdict::kNoDevice:
+        return "the running tarnQuil_QB318 does not have the device now (another application uses it)";
+    case SceneVerdict::kEnding:
+        return "the running tarnQuil_QB318 is closing";
+    case SceneVerdict::kNameCut:
+        return "the running tarnQuil_QB318 did not receive the name whole";
+    case SceneVerdict::kOpens:
+        break;
     }
-    return shown;
+    return {};
 }
 
 } // namespace
@@ -50,7 +60,7 @@ SceneNameSender::SceneNameSender(const QStringList& arguments, const QString& ex
     connect(socket_, &QLocalSocket::readyRead, this, &SceneNameSender::slotReadyRead);
     replyTimer_->setSingleShot(true);
     replyTimer_->setInterval(detail::kReplyWaitMs);
-    connect(replyTimer_, &QTimer::timeout, this, [this] { finish(Outcome::kNoAnswer); });
+    connect(replyTimer_, &QTimer::timeout, this, &SceneNameSender::slotReplyTimeout);
     retryTimer_->setSingleShot(true);
     retryTimer_->setInterval(detail::kRetryMs);
     connect(retryTimer_, &QTimer::timeout, this, &SceneNameSender::slotConnectionServer);
@@ -71,7 +81,14 @@ QByteArray SceneNameSender::failureLine() const
             + QByteArray::number(detail::kListenWaitMs / 1000) + " seconds";
         break;
     case Outcome::kNoAnswer:
+        why = "the running tarnQuil_QB318 did not answer within "
+            + QByteArray::number(detail::kReplyWaitMs / 1000) + " seconds";
+        break;
+    case Outcome::kNotTaken:
         why = "the running tarnQuil_QB318 did not take it";
+        break;
+    case Outcome::kRefused:
+        why = refusalText(verdict_);
         break;
     case Outcome::kNoSocketFolder:
         why = "there is no folder for the hand-over socket (XDG_RUNTIME_DIR names none and the "
@@ -114,10 +131,10 @@ void SceneNameSender::slotConnectionServer()
         return;
     }
     // The running instance has a working folder of its own. The name goes as the system has it,
-    // so that one that is no UTF-8 names the same file there.
-    QByteArray line = encodeFileName(path_);
-    line += '\n';
-    socket_->write(line);
+    // so that one that is no UTF-8 names the same file there; a NUL, which no name holds, ends it.
+    QByteArray name = encodeFileName(path_);
+    name += '\0';
+    socket_->write(name);
     socket_->flush();
     socket_->waitForBytesWritten(detail::kWriteMs);
     replyTimer_->start();
@@ -125,20 +142,60 @@ void SceneNameSender::slotConnectionServer()
 
 void SceneNameSender::slotReadyRead()
 {
-    socket_->readAll(); // the content does not matter
-    finish(Outcome::kHandedOver);
+    if (outcome_ != Outcome::kPending || !socket_->isOpen())
+        return;
+    reply_ += socket_->read(detail::kMaxReplyBytes + 1 - reply_.size());
+    const qsizetype end = reply_.indexOf('\0');
+    if (end < 0) {
+        if (reply_.size() > detail::kMaxReplyBytes)
+            finish(Outcome::kNotTaken);
+        return;
+    }
+    const std::optional<SceneVerdict> verdict = detail::verdictOfReply(reply_.left(end));
+    if (!verdict) {
+        finish(Outcome::kNotTaken);
+        return;
+    }
+    takeVerdict(*verdict);
+}
+
+void SceneNameSender::takeVerdict(SceneVerdict verdict)
+{
+    if (verdict != SceneVerdict::kOpens) {
+        verdict_ = verdict;
+        finish(Outcome::kRefused);
+        return;
+    }
+    // Written past Qt's buffer, so that its fate is known here: written, the running instance
+    // opens the scene; refused (the running instance stopped waiting and shut its reading), it
+    // does not, and this start says so.
+    const qintptr fd = socket_->socketDescriptor();
+    ssize_t n = -1;
+    if (fd >= 0) {
+        do
+            n = ::send(int(fd), &detail::kSceneAck, 1, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+    }
+    finish(n == 1 ? Outcome::kHandedOver : Outcome::kNotTaken);
+}
+
+void SceneNameSender::slotReplyTimeout()
+{
+    // An answer that came meanwhile still counts.
+    socket_->waitForReadyRead(0);
+    slotReadyRead();
+    finish(Outcome::kNoAnswer);
 }
 
 void SceneNameSender::slotError()
 {
-    // A failed try to connect is retried; once connected, a reply that came before the
-    // connection ended still counts.
-    if (!connected_)
+    // A failed try to connect is retried; once connected, an answer that came before the
+    // connection ended still counts. The last look for an answer (slotReplyTimeout) times out
+    // by design.
+    if (!connected_ || socket_->error() == QLocalSocket::SocketTimeoutError)
         return;
-    if (socket_->bytesAvailable() > 0)
-        slotReadyRead();
-    else
-        finish(Outcome::kNoAnswer);
+    slotReadyRead();
+    finish(Outcome::kNotTaken);
 }
 
 void SceneNameSender::finish(Outcome outcome)
@@ -148,6 +205,9 @@ void SceneNameSender::finish(Outcome outcome)
     outcome_ = outcome;
     replyTimer_->stop();
     retryTimer_->stop();
+    // A connection given up on ends now: the running instance opens nothing of it.
+    if (outcome != Outcome::kHandedOver)
+        socket_->abort();
     QCoreApplication::quit();
 }
 

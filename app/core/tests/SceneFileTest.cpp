@@ -996,10 +996,10 @@ TEST_F(SceneFileBytesTest, ATypedNameGetsTheEndingAfterOpeningAnother)
     EXPECT_EQ(scenes.lastFilePath(), decodeFileName(path("lower.QB318")));
 }
 
-// What the save dialog's answer names when it holds U+FFFD and is not the proposal (nothing was
-// opened): the one file or folder shown so, after the question when it exists; a name that shows
+// What the save dialog's answer names when it is not the proposal (nothing was opened): with
+// U+FFFD, the one file or folder shown so, after the question when it exists; a name that shows
 // as no entry, or as several, is refused and the dialog shows again. A name without U+FFFD is
-// the name it reads.
+// the name it reads; its ending in other letters is kept for a file that is there.
 struct DialogAnswerRow {
     const char* name;
     std::vector<const char*> files; // below the test's folder, each a scene file
@@ -1072,7 +1072,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, SceneFileDialogAnswerTest,
         DialogAnswerRow { "ANewFileInTheOneFolderShownSo", { "D\xe9mo/a.QB318" }, "D\xef\xbf\xbdmo/b.QB318",
             "D\xe9mo/b.QB318", nullptr },
         DialogAnswerRow { "ANameWithoutTheSignIsItsUtf8", { "Sc\xe8ne.QB318" }, "Sc\xc3\xa8ne.QB318",
-            "Sc\xc3\xa8ne.QB318", nullptr }),
+            "Sc\xc3\xa8ne.QB318", nullptr },
+        // A chosen name with the ending in other letters names that file when it is there (the
+        // dialog lists it); otherwise the name gets the ending.
+        DialogAnswerRow {
+            "AnExistingFileEndingInSmallLetters", { "other.qb318" }, "other.qb318", "other.qb318", nullptr },
+        DialogAnswerRow { "AnExistingFileEndingInMixedLetters", { "other.Qb318", "other.QB318" },
+            "other.Qb318", "other.Qb318", nullptr },
+        DialogAnswerRow { "AnExistingFileShownSoEndingInSmallLetters", { "Sc\xe8ne.qb318" },
+            "Sc\xef\xbf\xbdne.qb318", "Sc\xe8ne.qb318", nullptr },
+        DialogAnswerRow { "CapitalsBesideSmallLettersAreANewFile", { "other.qb318" }, "other.QB318",
+            "other.QB318", nullptr },
+        DialogAnswerRow { "NoEndingBesideSmallLetters", { "other.qb318" }, "other", "other.QB318", nullptr },
+        DialogAnswerRow { "SmallLettersOfNoFile", { "other.qb318" }, "new.qb318", "new.QB318", nullptr }),
     [](const testing::TestParamInfo<DialogAnswerRow>& info) { return std::string(info.param.name); });
 
 // The working folder of a save into a folder whose name is no UTF-8 is kept by its bytes, in the

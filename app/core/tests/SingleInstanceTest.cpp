@@ -17,12 +17,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -298,18 +300,49 @@ protected:
         ASSERT_TRUE(sender.start(kProbe, args, env, error)) << error;
     }
 
-    // Runs a second instance to its end while this side serves it; its wait status.
-    int runSender(const std::vector<std::string>& args, const QString& program = kProgram)
+    // Runs a second instance to its end while this side serves it; its wait status, and in *said
+    // what it printed (its line, when it failed).
+    int runSender(
+        const std::vector<std::string>& args, const QString& program = kProgram, std::string* said = nullptr)
     {
         ChildProcess sender;
         startSender(sender, args, {}, program);
-        int status = -1;
+        // Ended, but not reaped yet: its output stays readable.
         pumpUntil([&] {
-            status = sender.waitExit(0);
-            return status != -1;
+            siginfo_t info {};
+            return ::waitid(P_PID, id_t(sender.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+                && info.si_pid == sender.pid();
         });
-        return status;
+        if (said) {
+            said->clear();
+            for (std::string line; sender.readLine(line, kDeadlineMs);)
+                *said += line;
+        }
+        return sender.waitExit(kDeadlineMs);
     }
+
+    // A connection made by hand, as a second instance makes it.
+    std::unique_ptr<QLocalSocket> connectByHand()
+    {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(app::sceneServerName(kProgram));
+        EXPECT_TRUE(client->waitForConnected(kDeadlineMs));
+        return client;
+    }
+
+    // The running instance's answer to what was sent, up to its NUL or the connection's end.
+    static std::string replyTo(QLocalSocket& client)
+    {
+        QByteArray reply;
+        pumpUntil([&] {
+            reply += client.readAll();
+            return reply.contains('\0') || client.state() == QLocalSocket::UnconnectedState;
+        });
+        return reply.toStdString();
+    }
+
+    // No connection is being served any more.
+    bool released() const { return receiver_->findChildren<QLocalSocket*>().isEmpty(); }
 
     std::unique_ptr<app::SceneNameReceiver> receiver_;
     std::vector<std::string> loaded_;
@@ -322,6 +355,7 @@ struct HandOverRow {
     std::vector<std::string> args; // "@" stands for the scenes folder
     const char* runIn; // the sender runs in this folder below the scenes folder; nullptr: elsewhere
     std::string expected; // below the scenes folder; empty: nothing loaded
+    const char* refusal = nullptr; // the end of the sender's line when it is told no
 };
 
 class SceneHandOverTest : public SceneExchangeTest, public ::testing::WithParamInterface<HandOverRow> { };
@@ -342,13 +376,25 @@ TEST_P(SceneHandOverTest, RunningInstanceLoadsTheLastArgument)
     listen();
     ASSERT_TRUE(receiver_->isListening());
 
-    EXPECT_TRUE(exitedWithZero(runSender(args)));
-    // The sender ends on the reply, which goes out before the path is passed on.
+    std::string said;
+    const int status = runSender(args, kProgram, &said);
     ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
-    if (row.expected.empty())
+    if (row.refusal) {
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_TRUE(said.ends_with(row.refusal)) << said;
+        // Refused before the sender was told: nothing of it can come later.
         EXPECT_TRUE(loaded_.empty());
-    else
-        EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
+        return;
+    }
+    EXPECT_TRUE(exitedWithZero(status)) << said;
+    if (row.expected.empty()) {
+        EXPECT_TRUE(loaded_.empty());
+        return;
+    }
+    // The sender ends once it has confirmed; the path is passed on once that was read.
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
+    EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
@@ -370,8 +416,21 @@ INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
             "NameThatIsNoUtf8", { "Sc\xe8ne.QB318" }, { "@/Sc\xe8ne.QB318" }, nullptr, "Sc\xe8ne.QB318" },
         HandOverRow { "RelativeInAFolderThatIsNoUtf8", { "D\xe9mo/Sc\xe8ne.QB318" }, { "Sc\xe8ne.QB318" },
             "D\xe9mo", "D\xe9mo/Sc\xe8ne.QB318" },
-        HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, nullptr, "" },
-        HandOverRow { "FolderNotPassedOn", {}, { "@" }, nullptr, "" },
+        // Every byte of a name is the name's: a line break, blanks at either end.
+        HandOverRow { "LineBreakInTheName", { "two\nlines.QB318", "two" }, { "@/two\nlines.QB318" }, nullptr,
+            "two\nlines.QB318" },
+        HandOverRow { "TrailingBlanks", { "live.QB318", "live.QB318  " }, { "@/live.QB318  " }, nullptr,
+            "live.QB318  " },
+        HandOverRow { "TrailingLineBreak", { "end.QB318", "end.QB318\n" }, { "@/end.QB318\n" }, nullptr,
+            "end.QB318\n" },
+        HandOverRow {
+            "LeadingBlankRelative", { "live.QB318", " live.QB318" }, { " live.QB318" }, "", " live.QB318" },
+        HandOverRow { "TrailingBlankOfAFileThatIsNot", { "live.QB318" }, { "@/live.QB318 " }, nullptr, "",
+            "the running tarnQuil_QB318 finds no file of that name" },
+        HandOverRow { "MissingFileNotPassedOn", {}, { "@/gone.QB318" }, nullptr, "",
+            "the running tarnQuil_QB318 finds no file of that name" },
+        HandOverRow { "FolderNotPassedOn", {}, { "@" }, nullptr, "",
+            "the running tarnQuil_QB318 finds no file of that name" },
         HandOverRow { "NoArgumentOnlyActivates", {}, {}, nullptr, "" }),
     [](const ::testing::TestParamInfo<HandOverRow>& info) { return std::string(info.param.name); });
 
@@ -416,93 +475,105 @@ struct WireRow {
     const char* name;
     std::string sent; // "@" stands for the scenes folder
     bool closeAfterSending;
-    bool replyExpected;
+    std::string reply; // the running instance's answer, NUL and all; empty: none
+    std::string after; // written after the answer: 'y' confirms
     std::string expected; // below the scenes folder; empty: nothing loaded
 };
 
+void PrintTo(const WireRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class SceneWireTest : public SceneExchangeTest, public ::testing::WithParamInterface<WireRow> { };
 
-TEST_P(SceneWireTest, ReplyAndPath)
+TEST_P(SceneWireTest, AnswerAndPath)
 {
     const WireRow& row = GetParam();
     scene("x y.QB318");
+    scene("x");
     listen();
     std::string sent = row.sent;
     if (const auto at = sent.find('@'); at != std::string::npos)
         sent.replace(at, 1, dir_.file("scenes"));
 
-    QLocalSocket client;
-    client.connectToServer(app::sceneServerName(kProgram));
-    ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
+    const std::unique_ptr<QLocalSocket> client = connectByHand();
     if (!sent.empty()) {
-        client.write(QByteArray::fromStdString(sent));
-        ASSERT_TRUE(client.waitForBytesWritten(kDeadlineMs));
+        client->write(QByteArray::fromStdString(sent));
+        ASSERT_TRUE(client->waitForBytesWritten(kDeadlineMs));
     }
     if (row.closeAfterSending)
-        client.disconnectFromServer();
-    QByteArray reply;
-    ASSERT_TRUE(pumpUntil([&] {
-        reply += client.readAll();
-        return client.state() == QLocalSocket::UnconnectedState;
-    }));
-    EXPECT_EQ(reply.toStdString(), row.replyExpected ? "tarnQuil_QB318" : "");
-    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
-    // A reply goes out before the path is passed on; without one, the end of data is awaited.
-    if (row.expected.empty()) {
-        EXPECT_TRUE(loaded_.empty());
-    } else {
-        ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
-        EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
+        client->disconnectFromServer();
+    EXPECT_EQ(replyTo(*client), row.reply);
+    if (!row.after.empty()) {
+        client->write(QByteArray::fromStdString(row.after));
+        ASSERT_TRUE(client->waitForBytesWritten(kDeadlineMs));
     }
+    client->disconnectFromServer();
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1 && released(); }));
+    // The path is passed on from a queued call: one turn of the loop later.
+    QCoreApplication::processEvents();
+    if (row.expected.empty())
+        EXPECT_TRUE(loaded_.empty());
+    else
+        EXPECT_EQ(loaded_, std::vector<std::string> { dir_.file("scenes/" + row.expected) });
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SceneWireTest,
-    ::testing::Values(WireRow { "LineOfAnExistingFile", "@/x y.QB318\n", false, true, "x y.QB318" },
-        WireRow { "SurroundingBlanksTrimmed", "  @/x y.QB318 \r\n", false, true, "x y.QB318" },
-        WireRow { "LineOfAMissingFile", "@/x.QB318\n", false, true, "" },
-        WireRow { "EndOfDataEndsThePath", "@/x y.QB318", true, false, "x y.QB318" },
-        // No path is longer than 4096 bytes: a longer line is not read whole, blanks or not.
-        WireRow { "LineLongerThanAnyPathDropped", std::string(8192, ' ') + "@/x y.QB318\n", false, true, "" },
-        WireRow { "DataLongerThanAnyPathDropped", std::string(8192, ' ') + "@/x y.QB318", true, false, "" },
-        WireRow { "NothingSentOnlyActivates", "", true, false, "" }),
+const std::string kOpens("tarnQuil_QB318 opens\0", 21);
+const std::string kNoFile("tarnQuil_QB318 no-file\0", 23);
+const std::string kCut("tarnQuil_QB318 cut\0", 19);
+
+INSTANTIATE_TEST_SUITE_P(Names, SceneWireTest,
+    ::testing::Values(
+        WireRow { "NameOfAnExistingFile", std::string("@/x y.QB318\0", 12), false, kOpens, "y", "x y.QB318" },
+        // Told "opens", the peer left without confirming: nothing opens.
+        WireRow { "NotConfirmed", std::string("@/x y.QB318\0", 12), false, kOpens, "", "" },
+        WireRow { "OtherByteThanTheConfirmation", std::string("@/x y.QB318\0", 12), false, kOpens, "n", "" },
+        // Blanks and a line end are part of the name, which then names no file.
+        WireRow { "BlanksAreTheName", std::string("  @/x y.QB318 \r\n\0", 17), false, kNoFile, "", "" },
+        WireRow { "LineOfAnExistingFile", std::string("@/x y.QB318\n\0", 13), false, kNoFile, "", "" },
+        WireRow { "MissingFile", std::string("@/x.QB318\0", 10), false, kNoFile, "", "" },
+        WireRow { "EmptyName", std::string("\0", 1), false, kNoFile, "", "" },
+        // Without its NUL a name may be cut short: it is no name, and none can be told so.
+        WireRow { "EndOfDataWithoutTheNul", "@/x y.QB318", true, "", "", "" },
+        WireRow { "CutShortByTheEndOfData", "@/x", true, "", "", "" },
+        // No path is longer than 4096 bytes: a longer name is not read whole.
+        WireRow { "NameLongerThanAnyPath", std::string(8192, '/') + std::string("@/x y.QB318\0", 12), false,
+            kCut, "", "" },
+        WireRow { "NothingSentOnlyActivates", "", true, "", "", "" }),
     [](const ::testing::TestParamInfo<WireRow>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
 {
     const std::string path = scene("next.QB318");
     listen();
-    QLocalSocket silent;
-    silent.connectToServer(app::sceneServerName(kProgram));
-    ASSERT_TRUE(silent.waitForConnected(kDeadlineMs));
+    const std::unique_ptr<QLocalSocket> silent = connectByHand();
     ASSERT_TRUE(pumpUntil([&] { return activations_ == 1; }));
 
-    QLocalSocket next;
-    next.connectToServer(app::sceneServerName(kProgram));
-    ASSERT_TRUE(next.waitForConnected(kDeadlineMs));
-    next.write(QByteArray::fromStdString(path + "\n"));
+    const std::unique_ptr<QLocalSocket> next = connectByHand();
+    next->write(QByteArray::fromStdString(path + std::string(1, '\0')));
+    EXPECT_EQ(replyTo(*next), kOpens);
+    next->write("y");
+    ASSERT_TRUE(next->waitForBytesWritten(kDeadlineMs));
     ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
-    EXPECT_EQ(silent.bytesAvailable(), 0) << "the silent peer is still waited for";
+    EXPECT_EQ(silent->bytesAvailable(), 0) << "the silent peer is still waited for";
 
-    // Its wait ends with the reply and the connection closed.
-    QByteArray reply;
-    ASSERT_TRUE(pumpUntil([&] {
-        reply += silent.readAll();
-        return silent.state() == QLocalSocket::UnconnectedState;
-    }));
-    EXPECT_EQ(reply.toStdString(), "tarnQuil_QB318");
+    // Its wait ends with the answer that no name came, and the connection closed.
+    EXPECT_EQ(replyTo(*silent), kCut);
+    ASSERT_TRUE(pumpUntil([&] { return silent->state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(loaded_.size(), 1u);
 }
 
 // The running instance answers a path it refuses with a modal "Invalid file." box; meanwhile
-// the second instance reads its reply and ends, and the connection is released.
+// the second instance ends, and the connection is released.
 TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
 {
     const std::string path = scene("notes.txt");
     listen();
-    QLocalSocket client;
+    std::unique_ptr<QLocalSocket> client;
     bool peerGone = false;
-    bool released = false;
+    bool gone = false;
     int dialogs = 0;
     bool openedInsideTheSocket = false;
     QObject::connect(
@@ -512,9 +583,9 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
             QEventLoop dialog; // what a modal box runs
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-                peerGone = peerGone || client.state() == QLocalSocket::UnconnectedState;
-                released = receiver_->findChildren<QLocalSocket*>().isEmpty();
-                if (peerGone && released)
+                peerGone = peerGone || client->state() == QLocalSocket::UnconnectedState;
+                gone = released();
+                if (peerGone && gone)
                     dialog.quit();
             });
             poll.start(1);
@@ -522,21 +593,133 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
             dialog.exec();
         });
 
-    client.connectToServer(app::sceneServerName(kProgram));
-    ASSERT_TRUE(client.waitForConnected(kDeadlineMs));
-    client.write(QByteArray::fromStdString(path + "\n"));
+    client = connectByHand();
+    client->write(QByteArray::fromStdString(path + std::string(1, '\0')));
+    EXPECT_EQ(replyTo(*client), kOpens);
+    client->write("y");
+    ASSERT_TRUE(client->waitForBytesWritten(kDeadlineMs));
+    client->disconnectFromServer();
     ASSERT_TRUE(pumpUntil([&] { return dialogs == 1; })); // and the box closed
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     // Returning from the box into the handler of a socket deleted meanwhile is the crash.
     EXPECT_FALSE(openedInsideTheSocket);
     EXPECT_TRUE(peerGone);
-    EXPECT_TRUE(released) << "the connection is released while the box is open";
+    EXPECT_TRUE(gone) << "the connection is released while the box is open";
 
     // The receiver goes on serving.
     const std::string next = scene("next.QB318");
     EXPECT_TRUE(exitedWithZero(runSender({ next })));
     ASSERT_TRUE(pumpUntil([&] { return loaded_.size() == 2; }));
     EXPECT_EQ(loaded_.back(), next);
+}
+
+// What the running instance says of a scene decides the second start's status and line: 0 only
+// when it is taken, which alone opens it.
+struct VerdictRow {
+    const char* name;
+    app::SceneVerdict verdict;
+    const char* said; // the end of the line; nullptr: status 0
+};
+
+class SceneVerdictTest : public SceneExchangeTest, public ::testing::WithParamInterface<VerdictRow> { };
+
+TEST_P(SceneVerdictTest, StatusAndLineSayIt)
+{
+    const VerdictRow& row = GetParam();
+    const std::string path = scene("asked.QB318");
+    listen();
+    std::vector<std::string> asked;
+    receiver_->setTaker([&](const QString& name) {
+        asked.push_back(app::encodeFileName(name).toStdString());
+        return row.verdict;
+    });
+
+    std::string said;
+    const int status = runSender({ path }, kProgram, &said);
+    EXPECT_EQ(asked, std::vector<std::string> { path });
+    if (!row.said) {
+        EXPECT_TRUE(exitedWithZero(status)) << said;
+        ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
+        EXPECT_EQ(loaded_, std::vector<std::string> { path });
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "tarnQuil_QB318: the scene " + path + " was not opened: " + row.said);
+    EXPECT_TRUE(loaded_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, SceneVerdictTest,
+    ::testing::Values(VerdictRow { "Opens", app::SceneVerdict::kOpens, nullptr },
+        VerdictRow { "NoDevice", app::SceneVerdict::kNoDevice,
+            "the running tarnQuil_QB318 does not have the device now (another application uses it)" },
+        VerdictRow { "Ending", app::SceneVerdict::kEnding, "the running tarnQuil_QB318 is closing" },
+        VerdictRow {
+            "NoFile", app::SceneVerdict::kNoFile, "the running tarnQuil_QB318 finds no file of that name" }),
+    [](const ::testing::TestParamInfo<VerdictRow>& info) { return std::string(info.param.name); });
+
+// The running instance serves nothing while the second start waits (stopped, or too busy): the
+// second start ends with status 1 and its line, and the scene it named is never opened, also
+// once the running instance goes on; the next start's scene is.
+TEST_F(SceneExchangeTest, AnUnansweredSceneIsNeverOpenedLater)
+{
+    const std::string late = scene("late.QB318");
+    const std::string next = scene("next.QB318");
+    listen();
+    ChildProcess sender;
+    ASSERT_NO_FATAL_FAILURE(startSender(sender, { late }));
+    // No event of this process is handled meanwhile: its connection and name wait in the socket.
+    std::string line;
+    ASSERT_TRUE(sender.readLine(line, kDeadlineMs));
+    EXPECT_EQ(line,
+        "tarnQuil_QB318: the scene " + late
+            + " was not opened: the running tarnQuil_QB318 did not answer within 5 seconds");
+    const int status = sender.waitExit(kDeadlineMs);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    // Served after the first, the second's scene opening shows that the first was done with.
+    EXPECT_TRUE(exitedWithZero(runSender({ next })));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty() && released(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded_, std::vector<std::string> { next });
+    EXPECT_EQ(activations_, 2);
+}
+
+// A confirmation that comes after the running instance stopped waiting for it fails to be
+// written, so that the second start cannot say 0 for a scene that is not opened.
+TEST_F(SceneExchangeTest, AConfirmationTooLateFailsToBeWritten)
+{
+    const std::string path = scene("slow.QB318");
+    listen();
+    // A plain socket, which this process's loop does not close when the other end does.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    app::sceneServerName(kProgram).toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string name = path + std::string(1, '\0');
+    ASSERT_EQ(::send(fd, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
+    std::string reply;
+    ASSERT_TRUE(pumpUntil([&] {
+        char buffer[64];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            reply.append(buffer, std::size_t(n));
+        return reply.find('\0') != std::string::npos;
+    }));
+    EXPECT_EQ(reply, kOpens);
+    // The wait for the confirmation ends with the connection released.
+    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1 && released(); }));
+
+    const char yes = 'y';
+    errno = 0;
+    EXPECT_EQ(::send(fd, &yes, 1, MSG_NOSIGNAL), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fd);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loaded_.empty());
 }
 
 TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
@@ -546,6 +729,7 @@ TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
     ASSERT_TRUE(receiver_->isListening());
     const std::string path = scene("after crash.QB318");
     EXPECT_TRUE(exitedWithZero(runSender({ path })));
+    ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
 }
 
@@ -575,7 +759,8 @@ TEST_F(SceneExchangeTest, ASecondStartWaitsForTheFirstToListen)
     ASSERT_TRUE(receiver_->isListening());
     int status = -1;
     ASSERT_TRUE(pumpUntil([&] {
-        status = sender.waitExit(0);
+        if (status == -1)
+            status = sender.waitExit(0);
         return status != -1 && !loaded_.empty();
     }));
     EXPECT_TRUE(exitedWithZero(status)) << status;
@@ -628,6 +813,10 @@ TEST_F(SceneExchangeTest, ASecondStartNobodyAnswersSaysTheSceneWasNotOpened)
     const std::string plain = scene("s.QB318");
     const std::string odd = scene("two\nlines.QB318");
     const std::string oddShown = dir_.file("scenes/two\\x0Alines.QB318");
+    // C1 controls as a byte and encoded, and a byte that is no UTF-8: none reaches the terminal.
+    const std::string c1 = scene("c1\x9b"
+                                 "2J \xc2\x85 \xe3 \xe2\x82\xac.QB318");
+    const std::string c1Shown = dir_.file("scenes/c1\\x9B2J \\xC2\\x85 \\xE3 \xe2\x82\xac.QB318");
     // Run at once, each for a program of its own: nothing there, and a socket file nobody
     // listens on (left by an instance that ended).
     const QString stale = QStringLiteral("/opt/stale/tarnQuil_QB318");
@@ -642,6 +831,8 @@ TEST_F(SceneExchangeTest, ASecondStartNobodyAnswersSaysTheSceneWasNotOpened)
         { { plain }, kProgram, "tarnQuil_QB318: the scene " + plain + " was not opened: " + why },
         { { odd }, stale, "tarnQuil_QB318: the scene " + oddShown + " was not opened: " + why },
         { {}, kOtherInstall, "tarnQuil_QB318: the running window was not raised: " + why },
+        { { c1 }, QStringLiteral("/opt/c1/tarnQuil_QB318"),
+            "tarnQuil_QB318: the scene " + c1Shown + " was not opened: " + why },
     };
     std::vector<std::unique_ptr<ChildProcess>> senders;
     for (const Start& start : starts) {

@@ -71,10 +71,15 @@ MainWindow::MainWindow(SetupDataParts parts)
     setAutoFillBackground(true);
 
     areaManager_ = new AreaManager(this, std::move(parts));
-    // A second start hands its scene path over and raises this window.
+    // A second start hands its scene path over and raises this window; it is told whether the
+    // scene is taken.
     auto* receiver = new SceneNameReceiver(this);
+    receiver->setTaker([this](const QString&) { return sceneVerdict(); });
     connect(receiver, &SceneNameReceiver::loadScene, this, &MainWindow::slotLoadScene);
     connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
+    pendingTimer_ = new QTimer(this);
+    pendingTimer_->setInterval(kPendingPollMs);
+    connect(pendingTimer_, &QTimer::timeout, this, &MainWindow::openPendingScenes);
     // Stored scenes reach the settings file at once, so that a crash does not take them along.
     if (SceneMemory* scenes = areaManager_->setupData()->sceneMemory())
         connect(
@@ -123,6 +128,7 @@ void MainWindow::restorePosition()
 bool MainWindow::initialize(const QString& path)
 {
     scenePath_ = path;
+    initialized_ = true;
     QCoreApplication::processEvents();
     loadSettingsFile();
     QCoreApplication::postEvent(this, new QEvent(eventType(kStartupDisableEvent)));
@@ -203,18 +209,56 @@ void MainWindow::showCannotUseMsg()
     box->show();
 }
 
+bool MainWindow::isStarting() const
+{
+    return !initialized_ || (isBusy() && !areaManager_->startSceneOpened());
+}
+
+SceneVerdict MainWindow::sceneVerdict() const
+{
+    if (!hasServer() || closing_ || stopping_ || closePending_)
+        return SceneVerdict::kEnding;
+    // Another application has the device: a scene opened now could not reach it, and one kept
+    // for its return would replace the stored scenes whenever that came.
+    if (isBusy() && !isStarting())
+        return SceneVerdict::kNoDevice;
+    return SceneVerdict::kOpens;
+}
+
 void MainWindow::slotLoadScene(const QString& path)
 {
     // Handed over while the application starts (a file opened from a file manager meanwhile),
     // before it owns the device: it opens once the device is first ready, in place of the
     // command line's.
-    if (isBusy() && !areaManager_->startSceneOpened()) {
-        scenePath_ = path;
+    if (isStarting())
+        scenePath_.clear();
+    pendingScenes_ << path;
+    openPendingScenes();
+}
+
+bool MainWindow::canOpenScenes() const
+{
+    // A box, dialog or menu, or any other loop run inside the application's own, has a caller
+    // waiting for it that goes on with the scenes as they were (a save after its question, say).
+    return !isStarting() && !isBusy() && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+}
+
+void MainWindow::openPendingScenes()
+{
+    if (openingScenes_)
         return;
+    while (!pendingScenes_.isEmpty() && !closing_) {
+        if (!canOpenScenes()) {
+            pendingTimer_->start();
+            return;
+        }
+        const QString path = pendingScenes_.takeFirst();
+        openingScenes_ = true;
+        areaManager_->openSceneFile(path);
+        openingScenes_ = false;
     }
-    if (QApplication::activeModalWidget() || isBusy())
-        return;
-    areaManager_->openSceneFile(path);
+    pendingTimer_->stop();
 }
 
 void MainWindow::activateFromSecondInstance()
@@ -223,6 +267,11 @@ void MainWindow::activateFromSecondInstance()
         showNormal();
     raise();
     activateWindow();
+    // A box or dialog open over the window stays over it: the scene handed over waits for it.
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void MainWindow::loadSettingsFile()
@@ -391,6 +440,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
             MyMessageBox::warning(this, updateRunningText());
         return;
     }
+    // A second start meanwhile (while a box about the settings shows) is told so.
+    closing_ = true;
     if (saveOnClose_ && settingsWritable_) {
         QString error;
         QString note;
@@ -402,10 +453,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (isMinimized())
         showNormal();
-    if (areaManager_->close())
+    if (areaManager_->close()) {
         event->accept();
-    else
+    } else {
+        closing_ = false;
         event->ignore();
+    }
 }
 
 bool MainWindow::closeWithoutSaving()

@@ -40,12 +40,14 @@ int usage()
     std::printf("usage: tarnQuil_QB318 [QT-OPTION...] [SCENE.QB318...]\n"
                 "The QB318 mixer application. Opens the first scene file, when present, once the\n"
                 "device is ready; when the application runs already, the last one is handed to it\n"
-                "and this start ends. Qt's own options (-platform NAME, -style NAME, ...) are\n"
+                "and this start ends: with status 0 once the running one has taken it, else with 1\n"
+                "and a line that says why. Qt's own options (-platform NAME, -style NAME, ...) are\n"
                 "passed on to Qt. The device is reached through the registered memory server; set\n"
                 "the user setting \"useDriver\" to 0 to run without a device.\n"
                 "SIGINT, SIGTERM and SIGHUP close the window as its close button does, text being\n"
-                "typed in place taken and an open box answered as its Escape key answers it; while\n"
-                "an update program it started runs, the window closes once that has finished.\n"
+                "typed in place taken and an open box answered as its Escape key answers it (one\n"
+                "that comes while the application starts, once its window is up); while an update\n"
+                "program it started runs, the window closes once that has finished.\n"
                 "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
                 "up (the device is ours and nothing covers the console) and then prints\n"
                 "\"window picture: FILE\".\n"
@@ -186,10 +188,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();
+    // A stop while the application starts is kept until its window (or the box that ends the
+    // start) acts on it, as it would act on one later.
+    qb::app::StopSignals::catchFromNow();
     // Held until the process ends: a later start hands its scene over to this one and ends.
     const qb::app::InstanceLock instance;
-    if (instance.isSecondInstance())
+    if (instance.isSecondInstance()) {
+        qb::app::StopSignals::release();
         return qb::app::runSecondInstance(argc, argv);
+    }
     QApplication app(argc, argv);
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();

@@ -48,6 +48,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPoint>
+#include <QRect>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -62,10 +65,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +150,52 @@ protected:
         return false;
     }
 };
+
+// Tells whether anyone opened a file since the watch began (reading it takes an open; looking
+// at it, as a check whether it is there does, does not).
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0) << path;
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool opened()
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                opened_ = opened_ || (event->mask & IN_OPEN);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return opened_;
+    }
+
+private:
+    int fd_;
+    bool opened_ = false;
+};
+
+// What the system says of a process.
+std::string procStatusField(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(field.size() + 1);
+    return {};
+}
+
+bool isStopped(pid_t pid)
+{
+    return procStatusField(pid, "State").find('T') != std::string::npos;
+}
 
 class ShellDeviceTest : public SimulatedDeviceTest {
 protected:
@@ -285,8 +339,26 @@ protected:
         mainWindow = line.substr(7);
     }
 
-    // The program's windows over its main window: all of them, or those named as the pattern says
-    // (the scene dialogs have no name).
+    // A second start of the program over args, its standard error on the pipe the test reads.
+    void startSecond(ChildProcess& second, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> line { "-c", "exec \"$0\" \"$@\" 2>&1", program().toStdString() };
+        line.insert(line.end(), args.begin(), args.end());
+        std::string error;
+        ASSERT_TRUE(second.start("/bin/sh", line, {}, error)) << error;
+    }
+    // Runs a second start to its end; its status and what it said.
+    int runSecond(const std::vector<std::string>& args, std::string& said)
+    {
+        ChildProcess second;
+        startSecond(second, args);
+        said.clear();
+        for (std::string line; second.readLine(line, kSlowMs);)
+            said += line;
+        return second.waitExit(kSlowMs);
+    }
+    // The program's windows over its main window: all of them, or those named as the pattern
+    // says (the scene dialogs have no name).
     static std::vector<std::string> windowsOver(
         const Xdotool& person, const ChildProcess& app, const std::string& main, const std::string& pattern)
     {
@@ -295,6 +367,49 @@ protected:
             : person.windowsNamed(pattern);
         std::erase(windows, main);
         return windows;
+    }
+    // A window's place and size on the screen; nothing when it cannot be had.
+    static std::optional<QRect> geometryOf(const Xdotool& person, const std::string& window)
+    {
+        std::map<std::string, int> fields;
+        for (const std::string& field : person.output({ "getwindowgeometry", "--shell", window }))
+            if (const auto equals = field.find('='); equals != std::string::npos)
+                fields[field.substr(0, equals)] = std::atoi(field.c_str() + equals + 1);
+        if (!fields.count("X") || !fields.count("Y") || !fields.count("WIDTH") || !fields.count("HEIGHT"))
+            return std::nullopt;
+        return QRect(fields["X"], fields["Y"], fields["WIDTH"], fields["HEIGHT"]);
+    }
+    // The window a person sees at a point of the screen: the one the pointer is over there.
+    static std::string windowAt(const Xdotool& person, const QPoint& point)
+    {
+        for (const std::string& field : person.output({ "mousemove", std::to_string(point.x()),
+                 std::to_string(point.y()), "getmouselocation", "--shell" }))
+            if (field.rfind("WINDOW=", 0) == 0)
+                return field.substr(7);
+        return {};
+    }
+    // A person's mouse and keyboard on the private X server.
+    static Xdotool personOn(const XvfbServer& xvfb)
+    {
+        return Xdotool(
+            xvfb.displayVariable(),
+            [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    }
+    // Presses key on the main window until a window named as pattern shows over it (the scene
+    // keys wait for the device to confirm a recall or a store); that window, or empty.
+    static std::string pressUntilShown(const Xdotool& person, const ChildProcess& app,
+        const std::string& main, const std::string& key, const std::string& pattern)
+    {
+        std::vector<std::string> shown;
+        waitUntil(
+            [&] {
+                if (!(shown = windowsOver(person, app, main, pattern)).empty())
+                    return true;
+                EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", key }));
+                return false;
+            },
+            kSlowMs);
+        return shown.empty() ? std::string() : shown.front();
     }
     // As a person does it on the program's window: stores the console's mix as the scene "Live
     // A" (Ctrl+T, the name, Return twice) and saves the scenes over the file it opened (Ctrl+S,
@@ -309,18 +424,9 @@ protected:
         ASSERT_TRUE(person.run({ "windowfocus", "--sync", store.front(), "type", "Live A" }));
         ASSERT_TRUE(person.run({ "key", "Return", "Return" }));
         ASSERT_TRUE(waitUntil([&] { return over("").empty(); }, kSlowMs)) << "stored and closed";
-        // The scene keys wait for the device to confirm the store: pressed again until they work.
-        std::vector<std::string> save;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (!(save = over("^Save Scene File$")).empty())
-                    return true;
-                EXPECT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "ctrl+s" }));
-                return false;
-            },
-            kSlowMs))
-            << "the save dialog";
-        ASSERT_TRUE(person.run({ "windowfocus", "--sync", save.front(), "key", "Return" }));
+        const std::string save = pressUntilShown(person, app, main, "ctrl+s", "^Save Scene File$");
+        ASSERT_FALSE(save.empty()) << "the save dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", save, "key", "Return" }));
         std::vector<std::string> question;
         ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
             << "the question whether to overwrite the opened file";
@@ -331,6 +437,11 @@ protected:
     ScriptedMessageBoxes boxes;
     std::unique_ptr<MainWindow> window;
 };
+
+bool exitedWith(int status, int code)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
 
 TEST_F(ShellDeviceTest, StartUpDisablesThenTakesTheDeviceAndLoadsItsMemory)
 {
@@ -929,6 +1040,9 @@ TEST_F(ShellDeviceTest, UnderAFileSizeLimitASaveKeepsTheSceneFile)
 struct StartUpBoxRow {
     const char* name;
     int signal; // 0: the button, pressed with Return
+    // Meanwhile a second start with a scene, which is told that the start is ending: status 1
+    // rather than 0 for a scene that would never open.
+    bool secondStart = false;
 };
 
 class StartUpBoxTest : public ShellDeviceTest, public ::testing::WithParamInterface<StartUpBoxRow> { };
@@ -966,6 +1080,13 @@ TEST_P(StartUpBoxTest, EndsAsTheBoxsButtonDoes)
         kSlowMs))
         << "the box saying that no memory server could be created";
 
+    if (GetParam().secondStart) {
+        const std::string scene = fileOfBytes("handed over.QB318", sceneFileOf(sceneElement(1, "Verse")));
+        std::string said;
+        EXPECT_TRUE(exitedWith(runSecond({ scene }, said), 1)) << said;
+        EXPECT_EQ(said,
+            "tarnQuil_QB318: the scene " + scene + " was not opened: the running tarnQuil_QB318 is closing");
+    }
     if (GetParam().signal == 0)
         ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
     else
@@ -978,8 +1099,257 @@ TEST_P(StartUpBoxTest, EndsAsTheBoxsButtonDoes)
 
 INSTANTIATE_TEST_SUITE_P(Ends, StartUpBoxTest,
     ::testing::Values(StartUpBoxRow { "Button", 0 }, StartUpBoxRow { "Interrupt", SIGINT },
-        StartUpBoxRow { "Terminate", SIGTERM }, StartUpBoxRow { "HangUp", SIGHUP }),
+        StartUpBoxRow { "Terminate", SIGTERM }, StartUpBoxRow { "HangUp", SIGHUP },
+        StartUpBoxRow { "ButtonAfterASecondStart", 0, true }),
     [](const ::testing::TestParamInfo<StartUpBoxRow>& info) { return std::string(info.param.name); });
+
+// A first start stopped (SIGSTOP; a swapping or busy machine does the same) while a second start
+// waits for its answer: the second ends with status 1 and its line, and once the first goes on
+// it never opens that scene; the next start's scene it opens.
+TEST_F(ShellDeviceTest, AStoppedFirstNeverOpensTheSceneOfASecondStartThatGaveUp)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const std::string first = sceneWithMaster("first.QB318", sceneElement(11, "Mine"), 90);
+    const std::string late = sceneWithMaster("late.QB318", sceneElement(1, "Late"), 30);
+    const std::string next = sceneWithMaster("next.QB318", sceneElement(1, "Next"), 70);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    app.useOwnProcessGroup();
+    ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { "-platform", "offscreen", first }, {}));
+    OpenWatch lateRead(late);
+
+    ASSERT_EQ(::kill(app.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return isStopped(app.pid()); }, kSlowMs));
+    std::string said;
+    EXPECT_TRUE(exitedWith(runSecond({ late }, said), 1)) << said;
+    EXPECT_EQ(said,
+        "tarnQuil_QB318: the scene " + late
+            + " was not opened: the running tarnQuil_QB318 did not answer within 5 seconds");
+    ASSERT_EQ(::kill(app.pid(), SIGCONT), 0);
+
+    // The first serves the late start's connection before this one's.
+    EXPECT_TRUE(exitedWith(runSecond({ next }, said), 0)) << said;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 70; }, kSlowMs))
+        << "the next scene's mix";
+    EXPECT_FALSE(lateRead.opened()) << "the scene of the start that gave up was read";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+// The program on a private X server with its Open dialog up: a second start's scene is taken
+// (status 0) and waits for the dialog; once the dialog is closed, the scene opens.
+TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheOpenDialogIsUpOpensOnceItCloses)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
+    const std::string handed = sceneWithMaster("handed over.QB318", sceneElement(1, "Handed"), 30);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, first, {}, main));
+    const Xdotool person = personOn(xvfb);
+    const std::string dialog = pressUntilShown(person, app, main, "ctrl+o", "^Open Scene File$");
+    ASSERT_FALSE(dialog.empty()) << "the Open dialog";
+    OpenWatch handedRead(handed);
+
+    std::string said;
+    EXPECT_TRUE(exitedWith(runSecond({ handed }, said), 0)) << said;
+    EXPECT_EQ(said, "");
+    // A request answered on its loop: the first has gone on meanwhile, the dialog still up and
+    // seen over the window that the second start raised.
+    std::string line;
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    EXPECT_FALSE(windowsOver(person, app, main, "^Open Scene File$").empty());
+    const std::optional<QRect> dialogPlace = geometryOf(person, dialog);
+    const std::optional<QRect> mainPlace = geometryOf(person, main);
+    ASSERT_TRUE(dialogPlace && mainPlace && dialogPlace->intersects(*mainPlace));
+    EXPECT_EQ(windowAt(person, dialogPlace->intersected(*mainPlace).center()), dialog);
+    EXPECT_FALSE(handedRead.opened()) << "read while the dialog was up";
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90);
+
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog, "key", "Escape" }));
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 30; }, kSlowMs))
+        << "the scene handed over, once the dialog closed";
+    EXPECT_TRUE(handedRead.opened());
+    EXPECT_TRUE(windowsOver(person, app, main, "^Open Scene File$").empty());
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+// Scene names handed over by second starts are the files they name, every byte of them: one
+// with a line break opens (not the file named by its part before the break), one ending in
+// blanks is that file, which a first start would refuse as no scene file too (not the file
+// without the blanks).
+TEST_F(ShellDeviceTest, NamesWithALineBreakOrTrailingBlanksNameTheirOwnFiles)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
+    const std::string broken = sceneWithMaster("two\nlines.QB318", sceneElement(1, "Two lines"), 30);
+    fileOfBytes("two", "what the name up to its line break names");
+    const std::string plain = sceneWithMaster("live.QB318", sceneElement(1, "Plain"), 70);
+    const std::string blanks = fileOfBytes("live.QB318  ", readFileBytes(QString::fromStdString(plain)));
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, first, {}, main));
+    const Xdotool person = personOn(xvfb);
+
+    std::string said;
+    EXPECT_TRUE(exitedWith(runSecond({ broken }, said), 0)) << said;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 30; }, kSlowMs))
+        << "the scene whose name holds a line break";
+    EXPECT_TRUE(windowsOver(person, app, main, "").empty()) << "a box over the window";
+
+    OpenWatch plainRead(plain);
+    EXPECT_TRUE(exitedWith(runSecond({ blanks }, said), 0)) << said;
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(box = windowsOver(person, app, main, "^tarnQuil QB318$")).empty(); }, kSlowMs))
+        << "the box saying that the name with its blanks is no scene file";
+    EXPECT_FALSE(plainRead.opened()) << "the name without its blanks was read";
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 30);
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+// Save, an existing "other.qb318" typed in the dialog (which lists it as a scene file): after
+// the question whether to overwrite it, that file holds the scenes, and no "other.QB318" is made
+// beside it.
+TEST_F(ShellDeviceTest, SaveToAnExistingSceneFileEndingInSmallLettersRewritesIt)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    ASSERT_TRUE(std::filesystem::create_directories(dir.file("scenes")));
+    const std::string opened = sceneWithMaster("scenes/opened.QB318", sceneElement(1, "Verse"), 90);
+    const QByteArray otherBefore = sceneFileOf(sceneElement(1, "Other"));
+    const std::string other = fileOfBytes("scenes/other.qb318", otherBefore);
+    const std::map<QByteArray, QByteArray> before = filesBelow(QByteArray::fromStdString(dir.file("scenes")));
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, opened, {}, main));
+    const Xdotool person = personOn(xvfb);
+
+    const std::string save = pressUntilShown(person, app, main, "ctrl+s", "^Save Scene File$");
+    ASSERT_FALSE(save.empty()) << "the save dialog";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", save, "key", "ctrl+a" }));
+    ASSERT_TRUE(person.run({ "type", "other.qb318" }));
+    ASSERT_TRUE(person.run({ "key", "Return" }));
+    std::vector<std::string> question;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(question = windowsOver(person, app, main, "^tarnQuil QB318$")).empty(); }, kSlowMs))
+        << "the question whether to overwrite other.qb318";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFileBytes(QString::fromStdString(other)).contains("\"Verse\""); }, kSlowMs))
+        << "other.qb318 holds the scenes";
+
+    std::map<QByteArray, QByteArray> after = filesBelow(QByteArray::fromStdString(dir.file("scenes")));
+    ASSERT_EQ(after.count(QByteArray::fromStdString(other)), 1u);
+    after[QByteArray::fromStdString(other)] = otherBefore;
+    EXPECT_EQ(after, before) << "no other.QB318 made, opened.QB318 as it was";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+// A stop signal that comes while the program starts, before its window shows, ends it as its
+// close button does, with status 0 and the settings file written, as one that comes later does.
+// The signal is sent once the program runs its own code (it has made its instance lock, which
+// it does first; a signal that comes while the system still loads the program ends it as it
+// ends any program), at or after the time given; where in the start it lands does not change
+// what must come of it.
+struct EarlyStopRow {
+    const char* name;
+    int signal;
+    int afterMs; // after the start
+};
+
+class EarlyStopTest : public ShellDeviceTest, public ::testing::WithParamInterface<EarlyStopRow> { };
+
+TEST_P(EarlyStopTest, EndsAsTheCloseButtonDoes)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const EarlyStopRow& row = GetParam();
+    const QString settings = settingsFilePath();
+    QFile::remove(settings);
+    // Kernel objects of its own, so that its lock is made by this start.
+    const std::string objects = dir.file("objects");
+    ASSERT_EQ(::mkdir(objects.c_str(), 0700), 0);
+    const std::string lock
+        = objects + "/instance-" + InstanceLock::nameFor(program()).toStdString() + ".lock";
+    ChildProcess app;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.start(
+        program().toStdString(), { "-platform", "offscreen" }, { "QB318_KOBJ_DIR=" + objects }, error))
+        << error;
+    ASSERT_TRUE(waitUntil([&] { return ::access(lock.c_str(), F_OK) == 0; }, kSlowMs))
+        << "the program never made its lock";
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(row.afterMs));
+
+    ASSERT_EQ(::kill(app.pid(), row.signal), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QString why;
+    EXPECT_TRUE(parseSettingsFile(readFileBytes(settings), &why))
+        << "the settings file: " << why.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EarlyStopTest,
+    ::testing::Values(EarlyStopRow { "TerminateAt50ms", SIGTERM, 50 },
+        EarlyStopRow { "TerminateAt200ms", SIGTERM, 200 }, EarlyStopRow { "TerminateAt500ms", SIGTERM, 500 },
+        EarlyStopRow { "InterruptAt50ms", SIGINT, 50 }, EarlyStopRow { "HangUpAt200ms", SIGHUP, 200 }),
+    [](const ::testing::TestParamInfo<EarlyStopRow>& info) { return std::string(info.param.name); });
+
+// While another application has the device, a second start's scene is refused: status 1 and its
+// line, and it does not open when the device comes back.
+TEST_F(ShellDeviceTest, ASceneHandedOverWhileAnotherApplicationHasTheDeviceIsRefused)
+{
+    startUsable();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    const std::string refused = fileOfBytes("refused.QB318", sceneFileOf(sceneElement(1, "Refused")));
+    const std::string next = fileOfBytes("next.QB318", sceneFileOf(sceneElement(1, "Next")));
+    SwitchPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(error)) << error;
+    const auto acquired = peer.acquire(3000);
+    ASSERT_TRUE(acquired && acquired->owned);
+    ASSERT_TRUE(pumpUntil([&] { return window->isBusy(); }));
+    OpenWatch refusedRead(refused);
+
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { refused }));
+    std::string said;
+    ASSERT_TRUE(pumpUntil([&] { return second.readLine(said, 1); }));
+    EXPECT_EQ(said,
+        "tarnQuil_QB318: the scene " + refused
+            + " was not opened: the running tarnQuil_QB318 does not have the device now (another "
+              "application uses it)");
+    EXPECT_TRUE(exitedWith(second.waitExit(kSlowMs), 1));
+
+    ASSERT_TRUE(peer.release());
+    ASSERT_TRUE(pumpUntil([&] { return !window->isBusy() && !areas().mask(); }));
+    ChildProcess later;
+    ASSERT_NO_FATAL_FAILURE(startSecond(later, { next }));
+    ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
+    EXPECT_FALSE(refusedRead.opened());
+    EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
+}
 
 // Quitting with an effect window open: the program deletes its window (which deletes the
 // effect windows) and then leaves main; nothing of the memory server may outlive that, since

@@ -28,7 +28,7 @@
 
 #include "osal/FileSizeLimit.h"
 #include "uninstall/Describe.h"
-#include "uninstall/Escape.h"
+#include "text/Escape.h"
 #include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
 #include "uninstall/Walk.h"
@@ -37,6 +37,7 @@
 namespace {
 
 using namespace qb::uninstall;
+using qb::text::escapeControls;
 
 constexpr char kUsage[]
     = "usage: qb318-install-record check ROOT RECORD [FOLDER]...\n"

@@ -36,7 +36,7 @@
 #include "com/RegsvrStatus.h"
 #include "osal/FileSizeLimit.h"
 #include "uninstall/Describe.h"
-#include "uninstall/Escape.h"
+#include "text/Escape.h"
 #include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
 #include "uninstall/Walk.h"
@@ -47,7 +47,7 @@ extern char** environ;
 namespace {
 
 using qb::uninstall::distrust;
-using qb::uninstall::escapeControls;
+using qb::text::escapeControls;
 using qb::uninstall::Fd;
 using qb::uninstall::joined;
 using qb::uninstall::modeText;

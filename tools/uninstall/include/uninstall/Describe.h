@@ -1,5 +1,5 @@
 // What the uninstall's and the install's messages say of a user, a mode and an entry. The texts
-// are raw: a message escapes them as a whole (uninstall/Escape.h).
+// are raw: a message escapes them as a whole (text/Escape.h).
 #pragma once
 
 #include <string>

@@ -2,16 +2,23 @@
 // One mixer application per program file and user. A second start does not open a window:
 // it connects to the running instance's local socket (one per program file and user, as the
 // lock), which raises that instance's window, hands over the scene path of its command line,
-// if any, and ends.
+// if any, and ends, with status 0 only when the running instance has taken the scene.
 //
-// Wire format: the second instance writes the path's bytes as the system names the file (UTF-8
-// for every name that is UTF-8) followed by "\n" (nothing at all when it only asks for the
-// window); the running instance answers "tarnQuil_QB318" and closes the connection.
-
+// Wire format: the second instance writes the path's bytes as the system names the file (any
+// byte but NUL, so a line break or a trailing space is part of the name) and a NUL (nothing at
+// all when it only asks for the window). The running instance answers "tarnQuil_QB318 ", a word
+// for its verdict ("opens", "no-file", "no-device", "ending", "cut") and a NUL. After "opens" the
+// second instance writes the one byte 'y' and ends with 0; the running instance opens the scene
+// only once it has read that byte. It stops reading (shutdown) before it gives up waiting for
+// it, so that a late byte fails to be written, and the second instance says the scene was not
+// opened: whichever way the exchange ends, both sides agree.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <utility>
 
 class QLocalServer;
 class QLocalSocket;
@@ -69,10 +76,21 @@ QStringList commandLineArguments(int argc, const char* const* argv);
 // first path, a second instance hands over the last. [any-thread]
 QStringList commandLinePaths(const QStringList& arguments);
 
+// What the running instance does with a scene handed over to it.
+enum class SceneVerdict {
+    kOpens, // taken: it opens now, or once what holds it up has passed (a box or dialog that is
+            // open, or the start before the device is first ready)
+    kNoFile, // no regular file has that name
+    kNoDevice, // another application has the device
+    kEnding, // the running instance is closing
+    kNameCut, // the name did not arrive whole within the wait, or is longer than any path
+};
+
 // The whole run of a second instance of the program at executablePath: a core application
 // over argc/argv, a SceneNameSender over its arguments and its event loop. Returns 0 when the
 // running instance took the scene path (or, without one, was reached); otherwise 1, after a line
-// on stderr that says the scene was not opened, naming it, and why. [main-thread]
+// on stderr that says the scene was not opened, naming it (its control bytes and the bytes
+// that are no UTF-8 as \xNN), and why. [main-thread]
 int runSecondInstance(int argc, char** argv, const QString& executablePath = runningExecutable());
 
 // The second instance's side. Once the event loop runs it connects to the program's scene
@@ -80,8 +98,8 @@ int runSecondInstance(int argc, char** argv, const QString& executablePath = run
 // while nothing listens there (the running instance holds its lock from its first moment but
 // listens only once its window is built); each try waits up to 1000 ms. Connected, it writes
 // the last path of arguments (commandLinePaths of commandLineArguments) as an absolute path,
-// waits for the reply (5000 ms) and quits the application; without a path it disconnects at
-// once, which only raises the running window. [main-thread]
+// waits for the verdict (5000 ms), confirms "opens" and quits the application; without a path
+// it disconnects at once, which only raises the running window. [main-thread]
 class SceneNameSender : public QObject {
     Q_OBJECT
 public:
@@ -89,17 +107,28 @@ public:
         QObject* parent = nullptr);
     ~SceneNameSender() override;
 
-    // The running instance was reached and, with a path, answered it.
+    // The running instance was reached and, with a path, took it.
     bool handedOver() const { return outcome_ == Outcome::kHandedOver; }
     // Once the application quit without a hand-over: the line that says so (no line end).
     QByteArray failureLine() const;
 
 private:
-    enum class Outcome { kPending, kHandedOver, kNoListener, kNoAnswer, kNoSocketFolder };
+    enum class Outcome {
+        kPending,
+        kHandedOver,
+        kNoListener,
+        kNoAnswer, // no verdict within the wait
+        kNotTaken, // the connection ended without a verdict, or before "opens" was confirmed
+        kRefused, // verdict_ says why
+        kNoSocketFolder,
+    };
 
     void slotConnectionServer();
     void slotReadyRead();
     void slotError();
+    void slotReplyTimeout();
+    // A verdict read whole: "opens" is confirmed, anything else ends the exchange.
+    void takeVerdict(SceneVerdict verdict);
     void finish(Outcome outcome);
 
     QLocalSocket* socket_ = nullptr; // child
@@ -109,6 +138,8 @@ private:
     QString path_; // the path handed over, empty for none
     qint64 startedMs_ = 0; // monotonic
     bool connected_ = false;
+    QByteArray reply_; // what came of the answer so far
+    SceneVerdict verdict_ = SceneVerdict::kOpens; // kRefused: the refusal
     Outcome outcome_ = Outcome::kPending;
 };
 
@@ -116,16 +147,27 @@ private:
 // executablePath, owner-only access). A socket file that is there already is removed only when
 // connecting to it is refused (an instance that ended without removing it left it): one that
 // answers is another running instance's, which keeps it, and this receiver does not listen.
-// Each connection emits activateRequested() at once. The path line is awaited up to 5000 ms
-// without blocking the thread; the reply "tarnQuil_QB318" is queued first, then a path that
-// names an existing file is emitted as loadScene() from a queued call, outside the socket's
-// handlers, so a slot may run a dialog. A line not complete within the wait, or longer than
-// 4096 bytes, is dropped. A connection closed without data only activates. [main-thread]
+// Each connection emits activateRequested() at once. The name is awaited up to 5000 ms without
+// blocking the thread: one not complete within the wait, or longer than 4096 bytes with its
+// NUL, is answered "cut"; one that names no regular file "no-file"; any other gets the taker's
+// verdict. After "opens" the second instance's confirmation is awaited up to 5000 ms; with it
+// the path is emitted as loadScene() from a queued call, outside the socket's handlers, so a
+// slot may run a dialog. Without it (the second instance ended, gave up or is stopped) nothing
+// is opened, then or later. A connection closed before its name's NUL only activates.
+// [main-thread]
 class SceneNameReceiver : public QObject {
     Q_OBJECT
 public:
+    // Whether and how a scene is taken, for a path that names a regular file. [main-thread]
+    using Taker = std::function<SceneVerdict(const QString& path)>;
+
     explicit SceneNameReceiver(QObject* parent, const QString& executablePath = runningExecutable());
     ~SceneNameReceiver() override;
+
+    // Asked for each scene handed over; without one every scene is taken (kOpens).
+    void setTaker(Taker taker) { taker_ = std::move(taker); }
+    // The verdict for path: kNoFile unless it names a regular file, else the taker's.
+    SceneVerdict verdictFor(const QString& path) const;
 
     // Stops listening and listens on the scene socket of the program at executablePath
     // instead, as the constructor does; false when it does not listen.
@@ -141,6 +183,7 @@ private:
     void slotConnectionClient();
 
     QLocalServer* server_ = nullptr; // child
+    Taker taker_;
 };
 
 } // namespace qb::app

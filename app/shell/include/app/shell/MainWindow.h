@@ -10,18 +10,21 @@
 #pragma once
 
 #include "app/core/SetupData.h"
+#include "app/core/SingleInstance.h"
 
 #include <QFont>
 #include <QFrame>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
 class CDQSwitcherLow;
 class CMySwitchHandler;
 class QMessageBox;
+class QTimer;
 
 namespace qb::app {
 
@@ -47,6 +50,10 @@ public:
     AreaManager* areaManager() const { return areaManager_; }
     // The command-line scene file, opened once the device is first ready.
     const QString& scenePath() const { return scenePath_; }
+    // What becomes of a scene a second start hands over now: kEnding while the window closes
+    // (or was never built), kNoDevice while another application has the device after the start,
+    // else kOpens (see slotLoadScene).
+    SceneVerdict sceneVerdict() const;
     // The application does not own the device.
     bool isBusy() const;
     // The open "Cannot use USB port..." box, or null.
@@ -93,10 +100,15 @@ Q_SIGNALS:
     void settingsFileSaved(bool ok);
 
 public Q_SLOTS:
-    // Opens a scene file handed over by a second instance; dropped while busy or while a
-    // modal window is up.
+    // Opens a scene file handed over by a second instance and taken (sceneVerdict). Taken
+    // while the application starts, before it has the device, it opens once the device is
+    // first ready, in place of the command line's; taken while a box, dialog or menu is open
+    // (or any loop inside the application's own runs), or while the device is away, it opens
+    // once that has passed. Several open in the order they came. None opens once the window
+    // closes.
     void slotLoadScene(const QString& path);
-    // A second instance was started: brings this window to the front.
+    // A second instance was started: brings this window to the front, and over it the box or
+    // dialog open then.
     void activateFromSecondInstance();
     void showCannotUseMsg();
     // Writes the settings file after scenes were stored, once the file was read at start-up.
@@ -112,11 +124,17 @@ private:
     void stopOnceNothingIsOpen();
     // The box of a settings file that could not be written: the file, the reason and the note.
     static QString settingsFailureText(const QString& error, const QString& note);
+    // Before the device was first ready (or before initialize).
+    bool isStarting() const;
+    bool canOpenScenes() const;
+    void openPendingScenes();
 
     // How long a stop waits, kStopWaits times kStopWaitMs at most, for an event loop that shows
     // nothing to end before it closes the window from inside it.
     static constexpr int kStopWaits = 40;
     static constexpr int kStopWaitMs = 50;
+    // How often scenes taken but held up are tried again.
+    static constexpr int kPendingPollMs = 100;
 
     CDQSwitcherLow* switcher_;
     CMySwitchHandler* switchHandler_ = nullptr; // owned by the switcher
@@ -132,6 +150,11 @@ private:
     std::array<QFont, 5> fonts_;
     AreaManager* areaManager_ = nullptr;
     QString scenePath_;
+    bool initialized_ = false;
+    bool closing_ = false; // a close is under way
+    QStringList pendingScenes_; // taken from second starts, not opened yet
+    QTimer* pendingTimer_ = nullptr; // child
+    bool openingScenes_ = false;
 };
 
 } // namespace qb::app

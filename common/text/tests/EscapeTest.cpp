@@ -1,4 +1,4 @@
-#include "uninstall/Escape.h"
+#include "text/Escape.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using qb::uninstall::escapeControls;
+using qb::text::escapeControls;
 using namespace std::string_literals;
 
 struct EscapeCase {

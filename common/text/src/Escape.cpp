@@ -1,8 +1,8 @@
-#include "uninstall/Escape.h"
+#include "text/Escape.h"
 
 #include <cstdio>
 
-namespace qb::uninstall {
+namespace qb::text {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string escapeControls(std::string_view text, bool escapeBackslash)
     return shown;
 }
 
-} // namespace qb::uninstall
+} // namespace qb::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "uninstall/Escape.h"
+#include "text/Escape.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ size_t shownCharacter(std::string_view text, size_t at)
 
 void check(std::string_view input, bool escapeBackslash)
 {
-    const std::string shown = qb::uninstall::escapeControls(input, escapeBackslash);
+    const std::string shown = qb::text::escapeControls(input, escapeBackslash);
     std::string back;
     for (size_t i = 0; i < shown.size();) {
         if (escapeBackslash && shown[i] == '\\') {

@@ -1,11 +1,11 @@
-// Names as messages show them: others may have chosen them (the record's lines, the prefix's
-// entries and where their links lead), and no byte of theirs may act on the terminal.
+// Names as messages show them: others may have chosen them (an install record's lines, a
+// prefix's entries, a file handed over by name), and no byte of theirs may act on the terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace qb::uninstall {
+namespace qb::text {
 
 // The text with every well-formed UTF-8 character but the controls as it stands, and as \xNN
 // each byte of a control (C0, a line break among them; DEL; C1, as a byte or UTF-8 encoded as
@@ -15,4 +15,4 @@ namespace qb::uninstall {
 // unambiguously. Never fails.
 std::string escapeControls(std::string_view text, bool escapeBackslash = false);
 
-} // namespace qb::uninstall
+} // namespace qb::text
