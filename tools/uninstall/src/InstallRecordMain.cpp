@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "osal/FileSizeLimit.h"
-#include "uninstall/Describe.h"
 #include "text/Escape.h"
+#include "uninstall/Describe.h"
 #include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
 #include "uninstall/Walk.h"

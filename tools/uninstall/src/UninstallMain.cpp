@@ -35,8 +35,8 @@
 
 #include "com/RegsvrStatus.h"
 #include "osal/FileSizeLimit.h"
-#include "uninstall/Describe.h"
 #include "text/Escape.h"
+#include "uninstall/Describe.h"
 #include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
 #include "uninstall/Walk.h"
@@ -46,8 +46,8 @@ extern char** environ;
 
 namespace {
 
-using qb::uninstall::distrust;
 using qb::text::escapeControls;
+using qb::uninstall::distrust;
 using qb::uninstall::Fd;
 using qb::uninstall::joined;
 using qb::uninstall::modeText;
