@@ -10,7 +10,9 @@
 #include "support/ScriptedPeers.h"
 #include "support/TestFiles.h"
 #include "testsupport/AppendOnlyFolder.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -760,6 +762,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, DownloaderEntryTest,
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_ftp" : "_http");
     });
 
+constexpr qb::test::OtherUser kNobodyUser { 65534, 65534 };
+
+// The download probe's command line as the ordinary user runs it: the probe itself where that
+// user can reach it, else a copy in place.
+std::vector<std::string> asNobody(const qb::test::TempDir& place)
+{
+    std::vector<std::string> env;
+    std::string error;
+    const std::string probe = qb::test::programForUser(
+        toolFromEnvironment("QB318_DOWNLOAD_PROBE").toStdString(), kNobodyUser, place.path(), env, error);
+    EXPECT_FALSE(probe.empty()) << error;
+    if (probe.empty())
+        return {};
+    std::vector<std::string> command { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+        "--", "/usr/bin/env" };
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(probe);
+    return command;
+}
+
 struct SharedFolderRow {
     const char* name;
     bool overFtp;
@@ -778,12 +800,13 @@ TEST_P(DownloaderSharedFolderTest, AnotherUsersLinkNeverWritesWhatItNames)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's link needs the tests to run as root";
     const SharedFolderRow& row = GetParam();
-    constexpr uid_t kNobody = 65534;
     constexpr uid_t kOther = 4321; // the link's owner: neither root nor the person
-    const uid_t person = row.asNobody ? kNobody : 0;
-    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
-    const QString home = folder_.file(QStringLiteral("home"));
-    const QString shared = folder_.file(QStringLiteral("shared"));
+    const uid_t person = row.asNobody ? kNobodyUser.uid : 0;
+    // Where the person can reach it, wherever the checkout lies.
+    const qb::test::TempDir place("dl-shared", kNobodyUser);
+    ASSERT_FALSE(place.path().empty()) << place.error();
+    const QString home = QString::fromStdString(place.file("home"));
+    const QString shared = QString::fromStdString(place.file("shared"));
     ASSERT_TRUE(QDir().mkdir(home) && QDir().mkdir(shared));
     ASSERT_EQ(::chown(QFile::encodeName(home).constData(), person, person), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
@@ -797,11 +820,16 @@ TEST_P(DownloaderSharedFolderTest, AnotherUsersLinkNeverWritesWhatItNames)
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOther, kOther), 0);
 
-    std::vector<std::string> command = commandLine(toolFromEnvironment("QB318_DOWNLOAD_PROBE"),
-        { row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), shared, name });
-    if (row.asNobody)
-        command.insert(command.begin(),
-            { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--" });
+    std::vector<std::string> command;
+    if (row.asNobody) {
+        command = asNobody(place);
+        ASSERT_FALSE(command.empty());
+    } else {
+        command = { toolFromEnvironment("QB318_DOWNLOAD_PROBE").toStdString() };
+    }
+    for (const QString& arg :
+        { row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf"), shared, name })
+        command.push_back(arg.toStdString());
     int status = -1;
     const std::string said = runProgram(command, status);
     const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
@@ -858,20 +886,26 @@ TEST_P(DownloaderRefusedFolderTest, TheBoxNamesTheFileAndTheReason)
     if (::geteuid() != 0)
         GTEST_SKIP() << "a folder of another user's needs the tests to run as root";
     const RefusedFolderRow& row = GetParam();
-    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    // A folder of root's where the person can reach it, wherever the checkout lies; the probe
+    // beside it where it must be copied.
+    const qb::test::TempDir place("dl-refused", kNobodyUser);
+    ASSERT_FALSE(place.path().empty()) << place.error();
+    const QString folder = QString::fromStdString(place.file("downloads"));
+    ASSERT_TRUE(QDir().mkdir(folder));
     const QString name = QStringLiteral("notes.pdf");
-    const QString file = folder_.file(name);
+    const QString file = folder + u'/' + name;
     const QByteArray old = "The person's own file.\n";
     ASSERT_TRUE(writeFile(file, old));
-    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kNobodyUser.uid, kNobodyUser.gid), 0);
 
+    std::vector<std::string> command;
+    command = asNobody(place);
+    ASSERT_FALSE(command.empty());
+    command.insert(command.end(),
+        { (row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf")).toStdString(),
+            folder.toStdString(), name.toStdString() });
     int status = -1;
-    const std::string said = runProgram(
-        { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-            toolFromEnvironment("QB318_DOWNLOAD_PROBE").toStdString(),
-            (row.overFtp ? ftpUrl("/files/notes.pdf") : httpUrl("/files/notes.pdf")).toStdString(),
-            folder_.path().toStdString(), name.toStdString() },
-        status);
+    const std::string said = runProgram(command, status);
     const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(status, 0) << said;
 
@@ -883,7 +917,7 @@ TEST_P(DownloaderRefusedFolderTest, TheBoxNamesTheFileAndTheReason)
         << said;
     EXPECT_TRUE(linesAfter(lines, QStringLiteral("file: ")).isEmpty()) << said;
     EXPECT_EQ(readFile(file), old);
-    EXPECT_EQ(folderEntries(folder_.path()), QStringList { name }) << "nothing left beside it";
+    EXPECT_EQ(folderEntries(folder), QStringList { name }) << "nothing left beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DownloaderRefusedFolderTest,
