@@ -29,16 +29,14 @@ macro(qb_setup_flavour)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   endif()
-  # Most of a source's compile time is parsing the same Qt and standard headers: the builds
-  # that only run tests compile a target's sources eight at a time as one. The Release build
-  # compiles each alone, so that a source that lacks an include, and each header included
-  # first (qb_check_headers), still fails there.
+  # Most of a source's compile time is parsing the same Qt and standard headers: the presets
+  # compile a target's sources eight at a time as one. Every public header still compiles
+  # alone (qb_check_headers).
   if(QB_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
     # GCC takes a source included into the batch for a header and warns of its anonymous
-    # types; the Release build, which compiles each source alone, keeps the warning for
-    # headers.
+    # types; a build without QB_UNITY_BUILD keeps the warning for headers.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(qb_config INTERFACE -Wno-subobject-linkage)
     endif()
@@ -50,8 +48,12 @@ macro(qb_setup_flavour)
   endif()
   find_program(QB_CCACHE ccache)
   if(QB_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER ${QB_CCACHE})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${QB_CCACHE})
+    # The test programs' precompiled header: without these the cache passes over every
+    # source that uses one.
+    set(qb_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${QB_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${qb_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${qb_launcher})
   endif()
   if(NOT CMAKE_BUILD_TYPE)
     set(CMAKE_BUILD_TYPE Debug)
@@ -106,6 +108,29 @@ function(qb_is_full_build out)
   endif()
 endfunction()
 
+# qb_test_precompiled_headers(target): a test program's sources start from one header
+# compiled once per build: GoogleTest and the standard library, which every test file parses
+# and which cost a test source several seconds before its own first line. A compiler takes
+# such a header only where the options match, so every test source compiles as position-
+# independent code with threads, as those that link Qt must; -Winvalid-pch says when one does
+# not match.
+function(qb_test_precompiled_headers target)
+  if(NOT TARGET qb_test_pch)
+    set(src ${CMAKE_BINARY_DIR}/qb_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// The precompiled header of the test programs.\n")
+    add_library(qb_test_pch OBJECT ${src})
+    target_link_libraries(qb_test_pch PRIVATE qb::config GTest::gtest GTest::gmock)
+    target_compile_options(qb_test_pch PRIVATE -O0 -fPIC -pthread)
+    target_precompile_headers(qb_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string>
+      <string_view> <thread> <utility> <vector>)
+  endif()
+  target_compile_options(${target} PRIVATE -fPIC -pthread -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM qb_test_pch)
+endfunction()
+
 # qb_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|integration|gui] [TSAN]
 #             [ENV VAR=VAL ...] [TIMEOUT s] [DEPENDS target ...] [INCLUDES dir ...] [DEFINES d ...]
 #             [QT core|widgets])
@@ -142,6 +167,7 @@ function(qb_add_test)
   # The code under test keeps its optimisation; the tests' own sources compile at -O0, which
   # halves their share of the build's time and loses no check.
   target_compile_options(${T_NAME} PRIVATE -O0)
+  qb_test_precompiled_headers(${T_NAME})
   # A program's test files compile a few at a time as one source: most of a test file's
   # compile time is parsing the same test, Qt and fixture headers.
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -500,6 +526,8 @@ function(qb_make_header_checks)
     list(LENGTH sources count)
     math(EXPR alone "${alone} + ${count}")
     add_library(${name} OBJECT ${sources})
+    # Each alone: in a batch, one header would lean on those included before it.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${name} PRIVATE qb::config ${libs})
     # Only whether each header compiles alone matters here.
     target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)

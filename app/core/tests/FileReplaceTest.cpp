@@ -182,8 +182,9 @@ TEST_P(OrdinaryUserSaveTest, WritesOnlyWhatTheUserMayWrite)
     const std::string runtime = dir.file("run");
     for (const std::string& made : { folder, home, runtime }) {
         ASSERT_EQ(::mkdir(made.c_str(), made == runtime ? 0700 : 0755), 0);
-        if (made != folder || !row.rootsFolder)
+        if (made != folder || !row.rootsFolder) {
             ASSERT_EQ(::chown(made.c_str(), user, group), 0);
+        }
     }
     std::vector<std::string> env { "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
         "XDG_RUNTIME_DIR=" + runtime };
