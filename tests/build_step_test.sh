@@ -25,12 +25,23 @@ took=$((SECONDS - start))
 grep -qF "build step 'a step that hangs' did not finish within 3 s" "$build.log" \
   || fail "the build did not name the step"
 grep -qxF "the last words" "$build.log" || fail "the build did not show what the step printed last"
+# The group's signal may still be on its way to the child when the build returns: the child is
+# judged once it is gone, or after a bound no dying process needs. Its pid may be taken again
+# meanwhile, so only a process still running the step's command counts.
 child=$(cat "$build/child.txt" 2>/dev/null || true)
+child_runs() {
+  [ "$(tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null)" = "sleep 3600 " ] \
+    && ! grep -q '^State:.*zombie' "/proc/$child/status" 2>/dev/null
+}
 if [ -z "$child" ]; then
   fail "the step did not start its child"
-elif kill -0 "$child" 2>/dev/null && ! grep -q '^State:.*zombie' "/proc/$child/status" 2>/dev/null; then
-  kill "$child"
-  fail "the step's child outlived the build"
+else
+  deadline=$((SECONDS + 60))
+  while child_runs && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  if child_runs; then
+    kill "$child" 2>/dev/null || true
+    fail "the step's child outlived the build by 60 s"
+  fi
 fi
 [ "$failed" = 0 ] || cat "$build.log"
 

@@ -1,6 +1,7 @@
 // The main of test binaries that need a Qt application (event loops, queued signals, widgets):
 // the environment is isolated first, widgets draw on the offscreen platform at 96 dpi unless
 // the test asks for another.
+#include "testsupport/BuildEnvironment.h"
 #include "testsupport/IsolatedEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -16,6 +17,7 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    qb::test::takeBuildEnvironment(qb::test::kBuildEnvironment, argv);
     qb::test::isolateEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,4 +1,5 @@
 // The main of every test binary: the environment is isolated before GoogleTest starts.
+#include "testsupport/BuildEnvironment.h"
 #include "testsupport/IsolatedEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    qb::test::takeBuildEnvironment(qb::test::kBuildEnvironment, argv);
     qb::test::isolateEnvironment();
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
