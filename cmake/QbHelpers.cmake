@@ -752,6 +752,21 @@ function(qb_check_shipped_code)
   endif()
 endfunction()
 
+# qb_list_installed_binaries(): writes qb-installed-binaries.txt into the build folder, the file
+# of every program and module the install takes, one a line: CI checks that the Release stage
+# tests the very files the main job built.
+function(qb_list_installed_binaries)
+  get_property(installables GLOBAL PROPERTY QB_INSTALLABLES)
+  set(files "")
+  foreach(target IN LISTS installables)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      string(APPEND files "$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qb-installed-binaries.txt" CONTENT "${files}")
+endfunction()
+
 function(qb_check_layers)
   get_property(targets GLOBAL PROPERTY QB_LAYERED_TARGETS)
   set(problems "")
