@@ -784,7 +784,8 @@ diff <(echo "$before") <(entries "$rootstage") >&2 || fail "the uninstall left w
 rm -rf "$rootstage" "$tmp/rootstage-store"
 
 # An install cut short: CMake ends at the largest file, past the file-size limit (SIGXFSZ, as it
-# would with an administrator's limit), having made folders and written files. It leaves a record of
+# would with an administrator's limit, whatever the test was started with), having made folders and
+# written files. It leaves a record of
 # all it was about to write and make: the same as a whole install's but for share/, which was there
 # before. A whole install after it records every folder it made, and no folder that was there, and
 # its uninstall leaves the prefix as it was.
@@ -792,8 +793,8 @@ cut=$tmp/cut
 mkdir -p "$cut/share"
 before=$(entries "$cut")
 status=0
-timeout 120 prlimit --fsize=$((largest - 1)) "$cmake" --install "$build" --prefix "$cut" >"$tmp/install.log" 2>&1 \
-  || status=$?
+timeout 120 env --default-signal=XFSZ prlimit --fsize=$((largest - 1)) "$cmake" --install "$build" --prefix "$cut" \
+  >"$tmp/install.log" 2>&1 || status=$?
 [ "$status" = $((128 + 25)) ] || { cat "$tmp/install.log"; fail "an install past the file-size limit ended with $status, not SIGXFSZ"; }
 [ -d "$cut/lib/qb318" ] && [ -n "$(find "$cut/lib/qb318" -type f)" ] || fail "the install cut short made nothing"
 diff <(grep -vxF share/ "$tmp/fresh-record") "$cut/share/qb318/installed-files.txt" >&2 \
