@@ -320,11 +320,12 @@ endfunction()
 # qb_install(PROGRAMS|FILES|DIRECTORY ... DESTINATION dir ...): install() itself; programs kept as
 # files (scripts) join the programs' argument test (QB_PROGRAM_FILES).
 # Everything installed goes through here: the install's record (cmake/QbInstallRecord.cmake)
-# learns from the destinations, and a DIRECTORY's folders, which folders an install writes into,
-# so that its first step can check those that exist and uninstalling removes those it made and
-# no folder that was there before.
+# learns from the destinations, the names of what is installed, and a DIRECTORY's folders, which
+# folders and names an install writes, so that its first step can check those that exist and
+# record them before anything is copied, and uninstalling removes those it made and no folder
+# that was there before.
 function(qb_install)
-  cmake_parse_arguments(I "" "DESTINATION;COMPONENT" "TARGETS;PROGRAMS;DIRECTORY" ${ARGN})
+  cmake_parse_arguments(I "" "DESTINATION;COMPONENT;RENAME" "TARGETS;PROGRAMS;FILES;DIRECTORY" ${ARGN})
   if(I_TARGETS)
     # The run path leads to lib/qb318 from the destination, and nowhere else: not to the
     # destination itself, nor to a folder that exists only as a sibling of it. A target that
@@ -342,9 +343,19 @@ function(qb_install)
     endforeach()
     install(TARGETS ${I_TARGETS} RUNTIME DESTINATION ${I_DESTINATION} LIBRARY DESTINATION ${I_DESTINATION})
     set_property(GLOBAL APPEND PROPERTY QB_INSTALLABLES ${I_TARGETS})
+    foreach(target IN LISTS I_TARGETS)
+      set_property(GLOBAL APPEND PROPERTY QB_INSTALL_FILES "${I_DESTINATION}/$<TARGET_FILE_NAME:${target}>")
+    endforeach()
   else()
     install(${ARGN})
     set_property(GLOBAL APPEND PROPERTY QB_PROGRAM_FILES ${I_PROGRAMS})
+    foreach(file IN LISTS I_FILES I_PROGRAMS)
+      get_filename_component(name "${file}" NAME)
+      if(I_RENAME)
+        set(name ${I_RENAME})
+      endif()
+      set_property(GLOBAL APPEND PROPERTY QB_INSTALL_FILES "${I_DESTINATION}/${name}")
+    endforeach()
     # Pairs of the folder it becomes and the folder it copies (its contents alone when it ends with
     # "/"), whose sub-folders the install lists when it runs: they may be made by the build.
     foreach(dir IN LISTS I_DIRECTORY)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The install as a person uses it: installed into a prefix another program already uses (twice,
-# as an update in place does); a prefix holding a ';' or a '..' refused before anything changes;
-# root's install refused, before it installs anything, where a member of a group may write a folder
-# on the way to the prefix (but a sticky one above it) or one it writes into, or owns one, and
-# taking no record, link or FIFO that a member left nor another program's list; then moved (into a
+# as an update in place does); a prefix holding a ';', '[', ']', '\' or a '..' refused before
+# anything is made; root's install refused, before it installs anything, where a member of a group
+# may write a folder on the way to the prefix (but a sticky one above it) or one it writes into, or
+# owns one, or left anything below the suite's own folders or at a name the install writes, every
+# one named at once, and once all is done as said, keeping nothing of the member's and taking no
+# record, link or FIFO that a member left nor another program's list; then moved (into a
 # folder named in kana and the euro sign): it runs from wherever it lies (programs find their
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
 # finds the program and the icon wherever they are, and the application finds its manual beside
@@ -17,7 +19,9 @@
 # how the others register and record again; and once both are uninstalled nothing of the suite
 # is left, in the prefixes or the store, and nothing else there is touched. Last, an install beside
 # an empty share/qb318 uninstalls to nothing it made, and an emptied module whose prefix's path
-# holds the words " is not registered" keeps the uninstall from removing anything.
+# holds the words " is not registered" keeps the uninstall from removing anything; an install
+# staged with --prefix / and an install cut short by a file-size limit, then whole, uninstall to
+# nothing they made.
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 version=$3
@@ -58,6 +62,8 @@ for pass in first again; do
   "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 \
     || { cat "$tmp/install.log"; fail "install ($pass)"; }
 done
+# The largest file installed: a file-size limit below it cuts an install short.
+largest=$(find "$prefix" -type f -printf '%s\n' | sort -n | tail -n 1)
 # The manifest lists every file the install wrote, the desktop entry and the install's record
 # among them, and the record lists the same, relative to the prefix.
 record=$prefix/share/qb318/installed-files.txt
@@ -120,17 +126,22 @@ refused_install() {
   diff <(echo "$before") <(entries "$watched") >&2 || fail "the install changed $watched with $case"
 }
 
-# A prefix (or DESTDIR) that the install's steps in CMake would take for a list of paths (a ';'),
-# or one that reaches a folder through '..': refused before anything is installed; the folder above
-# keeps its mode, and no folder is made.
+# A prefix (or DESTDIR) that the install's steps in CMake cannot carry (a ';' splits a list, a '['
+# or ']' joins list items, and one never closed made the record's step loop for ever; CMake takes a
+# '\' for a '/', and made folders at that other path), or one that reaches a folder through '..':
+# refused before anything is made, not even a folder CMake makes on its own; the folder above keeps
+# its mode. Each install is bounded (install_into).
 mkdir -m 700 "$tmp/semi"
-refused_install "a ';' in the prefix" "$tmp/semi;y/prefix" "$tmp/semi" "stopped: $tmp/semi;y/prefix holds a ';'"
-DESTDIR="$tmp/semi;d" refused_install "a ';' in DESTDIR" /opt/qb318 "$tmp/semi" \
-  "stopped: $tmp/semi;d/opt/qb318 holds a ';'"
-refused_install "a '..' in the prefix" "$tmp/semi/../dots/prefix" "$tmp/semi" "holds a '..' component"
-for made in "$tmp/semi;y" "$tmp/semi;d" "$tmp/dots"; do
-  [ ! -e "$made" ] || fail "a refused install made $made"
+for char in ';' '[' ']' '\'; do
+  refused_install "a '$char' in the prefix" "$tmp/semi/a${char}b/prefix" "$tmp/semi" \
+    "stopped: $tmp/semi/a${char}b/prefix holds a '$char'"
+  DESTDIR="$tmp/semi/d${char}" refused_install "a '$char' in DESTDIR" /opt/qb318 "$tmp/semi" \
+    "stopped: $tmp/semi/d${char}/opt/qb318 holds a '$char'"
 done
+refused_install "'[' and '\\' in the prefix" "$tmp/semi/a[b\\c/prefix" "$tmp/semi" \
+  "stopped: $tmp/semi/a[b\\c/prefix holds a '[' and a '\\'"
+refused_install "a '..' in the prefix" "$tmp/semi/../dots/prefix" "$tmp/semi" "holds a '..' component"
+[ ! -e "$tmp/dots" ] || fail "a refused install made $tmp/dots"
 rmdir "$tmp/semi"
 
 # Root's install into a shared prefix whose folders a group may write. Its first step holds every
@@ -138,8 +149,10 @@ rmdir "$tmp/semi"
 # anything is installed: none may be a link, another user's, or one that others may write (above the
 # prefix a sticky folder will do). Otherwise a member of the group could swap a folder for a link or
 # one of theirs while CMake copies, leave a library where root's programs load it, or a record of
-# their choosing. Each such prefix is refused, the folder named with its remedy. In root's own
-# share/qb318 a record that is not root's, not a file or not the suite's is ignored and replaced.
+# their choosing. So is anything of another user's, a link or anything others may write below the
+# suite's own folders or at a name the install writes. Each such prefix is refused, everything named
+# with its remedy. In root's own share/qb318 a record of root's that is not a file or not the
+# suite's is ignored and replaced.
 if [ "$(id -u)" = 0 ]; then
   chmod 755 "$tmp"
   member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -159,26 +172,50 @@ if [ "$(id -u)" = 0 ]; then
     chmod 775 "$shared/share"
   }
   share_said="stopped: $shared/share may be written by others than root (mode 0775: chmod go-w $shared/share)"
+  # mend_as_said: does what the refused install's log says, line by line, as an administrator
+  # would: each folder others may write made theirs alone, each folder of another user's made
+  # root's, and each entry it says to remove removed. A line it cannot follow fails the test.
+  mend_as_said() {
+    local line said=0 owner="belongs to [^ ]+" others="may be written by others" mode="\(mode [0-7]+: "
+    while IFS= read -r line; do
+      [[ $line == "qb318-install-record: stopped: "* ]] || continue
+      said=1
+      line=${line#qb318-install-record: stopped: }
+      if [[ $line =~ ^(.+)\ $others\ than\ [^\ ]+\ $mode"chmod go-w "(.+)\)$ ]]; then
+        chmod go-w "${BASH_REMATCH[2]}"
+      elif [[ $line =~ ^(.+)\ $owner\ \(make\ it\ root\'s,\ or\ remove\ it\)$ ]]; then
+        chown root:root "${BASH_REMATCH[1]}"
+      elif [[ $line =~ ^(.+)\ $owner\ and\ $others\ $mode"make it root's and chmod go-w "(.+)", or remove it)"$ ]]; then
+        chown root:root "${BASH_REMATCH[1]}"
+        chmod go-w "${BASH_REMATCH[2]}"
+      elif [[ $line =~ ^(.+)\ ($owner\ \(|$owner\ and\ $others\ $mode|$others\ than\ [^\ ]+\ $mode|is\ not\ a\ file\ \(|is\ a\ link\ to\ .*\ \()"remove it)"$ ]]; then
+        rm -rf "${BASH_REMATCH[1]}"
+      else
+        cat "$tmp/install.log"
+        fail "the refused install said what it gave no remedy for: $line"
+      fi
+    done <"$tmp/install.log"
+    [ "$said" = 1 ] || { cat "$tmp/install.log"; fail "the refused install named nothing to mend"; }
+  }
+  # A link, a record or a FIFO the member left in a share/qb318 of theirs: named with the folders,
+  # and once each is dealt with as said, root's install writes its own record, a file of root's, and
+  # writes nothing through the member's link.
   for left in link record fifo; do
     shared_prefix
     "${member[@]}" mkdir "$shared/share/qb318"
     entry=$shared/share/qb318/installed-files.txt
     case $left in
-      link) "${member[@]}" ln -s "$tmp/root-only/file" "$entry" ;;
-      record) "${member[@]}" sh -c 'printf "bin/other-tool\nlib/other/libimportant.so\n" >"$1"' sh "$entry" ;;
-      fifo) "${member[@]}" mkfifo "$entry" ;;
+      link) "${member[@]}" ln -s "$tmp/root-only/file" "$entry"; entry_said="is a link to $tmp/root-only/file" ;;
+      record) "${member[@]}" sh -c 'printf "bin/other-tool\nlib/other/libimportant.so\n" >"$1"' sh "$entry"
+        entry_said="belongs to nobody" ;;
+      fifo) "${member[@]}" mkfifo "$entry"; entry_said="belongs to nobody" ;;
     esac
     refused_install "a $left of the member's in a share/qb318 of theirs" "$shared" "$shared" "$share_said" \
-      "stopped: $shared/share/qb318 belongs to nobody (make it root's, or remove it)"
-    # Once only root may write share/ and the member's folder is made root's, their entry in it
-    # stays: ignored, said so, and replaced.
-    chmod go-w "$shared/share"
-    chown root:root "$shared/share/qb318"
-    chmod 755 "$shared/share/qb318"
+      "stopped: $shared/share/qb318 belongs to nobody (make it root's, or remove it)" \
+      "stopped: $entry $entry_said (remove it)"
+    mend_as_said
     install_into "$shared"
-    [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with a $left of the member's in its share/qb318"; }
-    grep -qF "ignored the earlier record $entry" "$tmp/install.log" \
-      || { cat "$tmp/install.log"; fail "root's install did not say it ignored the member's $left"; }
+    [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install once the member's $left was dealt with"; }
     [ -f "$entry" ] && [ ! -L "$entry" ] && [ "$(stat -c '%u %a' "$entry")" = "0 644" ] \
       || fail "root's record is no file of root's in place of the member's $left: $(ls -l "$entry")"
     for other in bin/other-tool lib/other/libimportant.so; do
@@ -186,6 +223,15 @@ if [ "$(id -u)" = 0 ]; then
     done
     diff <(echo "$root_only") <(listing "$tmp/root-only") >&2 || fail "root's install wrote through the member's $left"
   done
+  # A FIFO of root's own where the record lies is never opened (it would wait for a writer): ignored,
+  # said so, and replaced.
+  rm "$entry"
+  mkfifo -m 644 "$entry"
+  install_into "$shared"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with a FIFO of root's as its record"; }
+  grep -qF "ignored the earlier record $entry: it is not a regular file" "$tmp/install.log" \
+    || { cat "$tmp/install.log"; fail "root's install did not say it ignored a FIFO as its record"; }
+  [ -f "$entry" ] && [ ! -p "$entry" ] || fail "root's install left a FIFO in place of its record"
   # share/qb318 renamed away by the member and a link in its place: nothing is written through it.
   chmod g+w "$shared/share"
   mv "$shared/share/qb318" "$shared/share/qb318.root"
@@ -214,6 +260,49 @@ if [ "$(id -u)" = 0 ]; then
   refused_install "lib/ the group may write, with the member's lib/qb318" "$shared" "$shared" \
     "stopped: $shared/lib may be written by others than root (mode 0775: chmod go-w $shared/lib)" \
     "stopped: $shared/lib/qb318 belongs to nobody (make it root's, or remove it)"
+  # What a member left while the group could write bin/, lib/ and share/ (root:nogroup 2775, the
+  # member's umask letting the group write too): the suite's program in bin/, as installed, with the
+  # build's file times; in a lib/qb318 of theirs the suite's module, a library the suite's programs
+  # would load before the system's (their run path searches lib/qb318 first) and a glibc-hwcaps
+  # folder that the loader searches before lib/qb318; a module in a plug-in bundle of theirs and a
+  # file in a share/qb318 of theirs. Beside them a copy of root's own of another program of the
+  # suite's, changed but with the build's size and times. Refused, every one named at once with the
+  # folders and nothing installed; once all is done as said, the install keeps nothing in place
+  # ("Up-to-date") and nothing of the member's is left: every file the record lists is the suite's.
+  shared_prefix
+  chgrp 65534 "$shared/bin" "$shared/lib"
+  chmod 2775 "$shared/bin" "$shared/lib" "$shared/share"
+  hwcaps=$shared/lib/qb318/glibc-hwcaps/x86-64-v2
+  bundle=$shared/lib/vst3/QB318-ChStrip_s.vst3/Contents/x86_64-linux
+  "${member[@]}" sh -c 'umask 002 && cp -p "$1/bin/qb318-regsvr" "$2/bin/" && mkdir -p "$3" "$4" "$2/share/qb318" &&
+    cp -p "$1/lib/qb318/MemAPI_QB318.so" "$2/lib/qb318/" && printf library >"$2/lib/qb318/libgcc_s.so.1" &&
+    printf library >"$3/libgcc_s.so.1" && printf module >"$4/QB318-ChStrip_s.so" && printf notes >"$2/share/qb318/notes"' \
+    sh "$prefix" "$shared" "$hwcaps" "$bundle"
+  cp -p "$prefix/bin/qb318-devsim" "$shared/bin/qb318-devsim"
+  printf 'X' | dd of="$shared/bin/qb318-devsim" bs=1 seek=4096 conv=notrunc status=none
+  touch -r "$prefix/bin/qb318-devsim" "$shared/bin/qb318-devsim"
+  refused_install "what a member left in bin/, lib/qb318, a plug-in bundle and share/qb318" "$shared" "$shared" \
+    "stopped: $shared/share may be written by others than root (mode 2775: chmod go-w $shared/share)" \
+    "stopped: $shared/bin may be written by others than root (mode 2775: chmod go-w $shared/bin)" \
+    "stopped: $shared/lib may be written by others than root (mode 2775: chmod go-w $shared/lib)" \
+    "stopped: $shared/bin/qb318-regsvr belongs to nobody (remove it)" \
+    "stopped: $shared/lib/qb318 belongs to nobody and may be written by others (mode 2775: make it root's and chmod go-w $shared/lib/qb318, or remove it)" \
+    "stopped: $shared/lib/qb318/MemAPI_QB318.so belongs to nobody (remove it)" \
+    "stopped: $shared/lib/qb318/libgcc_s.so.1 belongs to nobody and may be written by others (mode 0664: remove it)" \
+    "stopped: $hwcaps belongs to nobody and may be written by others" "stopped: $hwcaps/libgcc_s.so.1 belongs to nobody" \
+    "stopped: $shared/lib/vst3 belongs to nobody" "stopped: $bundle belongs to nobody" \
+    "stopped: $bundle/QB318-ChStrip_s.so belongs to nobody" "stopped: $shared/share/qb318 belongs to nobody" \
+    "stopped: $shared/share/qb318/notes belongs to nobody"
+  mend_as_said
+  install_into "$shared"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install once what the member left was dealt with as said"; }
+  ! grep -F "Up-to-date" "$tmp/install.log" || fail "root's install kept files in place"
+  left=$(find "$shared" \( -user 65534 -o \( -perm /022 ! -type l \) \))
+  [ -z "$left" ] || fail "root's install left what the member may have written or may write: $left"
+  while IFS= read -r line; do
+    [[ $line == */ || $line == share/qb318/installed-files.txt ]] && continue
+    cmp -s "$prefix/$line" "$shared/$line" || fail "root's install kept $line, which is not the suite's"
+  done <"$shared/share/qb318/installed-files.txt"
   # The prefix below a folder the group may write that is not sticky: the member could swap the
   # prefix, or a folder above it that the install makes, for a link.
   mkdir "$tmp/group"
@@ -673,6 +762,52 @@ tail -n 1 "$tmp/uninstall.log" | grep -qF "not finished: the class of MemAPI_QB3
 diff <(echo "$before") <(listing "$words") >&2 || fail "the uninstall removed files while a class may stay registered"
 grep -qF "\"$words/lib/qb318/MemAPI_QB318.so\"" "$tmp/words-store/classes.hive" || fail "the emptied module's class went"
 rm -rf "$tmp/x is not registered" "$tmp/words-store"
+
+# Staged at the root of DESTDIR (--prefix /, which CMake trims to ""): checked, installed, recorded
+# and uninstalled there as into any prefix, nothing of it below the folder the install ran from; a
+# DESTDIR/share the group may write is refused first.
+rootstage=$tmp/rootstage
+mkdir -p "$rootstage/share"
+chmod 775 "$rootstage/share"
+DESTDIR=$rootstage refused_install "a share/ the group may write at the root of DESTDIR" / "$rootstage" \
+  "stopped: $rootstage/share may be written by others than $(id -un) (mode 0775: chmod go-w $rootstage/share)"
+rmdir "$rootstage/share"
+before=$(entries "$rootstage")
+DESTDIR=$rootstage install_into /
+[ "$status" = 0 ] || { cat "$tmp/install.log"; fail "staged install with --prefix /"; }
+[ "$(ls -A "$rootstage" | tr '\n' ' ')" = "bin lib share " ] || fail "--prefix / installed beside bin, lib and share: $(ls -A "$rootstage")"
+diff "$tmp/fresh-record" "$rootstage/share/qb318/installed-files.txt" >&2 || fail "--prefix / recorded other paths"
+mkdir -m 700 "$tmp/rootstage-store"
+QB318_REGISTRY_DIR=$tmp/rootstage-store "$rootstage/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 \
+  || { cat "$tmp/uninstall.log"; fail "uninstall of the install staged with --prefix /"; }
+diff <(echo "$before") <(entries "$rootstage") >&2 || fail "the uninstall left what the install staged with --prefix / made"
+rm -rf "$rootstage" "$tmp/rootstage-store"
+
+# An install cut short: CMake ends at the largest file, past the file-size limit (SIGXFSZ, as it
+# would with an administrator's limit, whatever the test was started with), having made folders and
+# written files. It leaves a record of
+# all it was about to write and make: the same as a whole install's but for share/, which was there
+# before. A whole install after it records every folder it made, and no folder that was there, and
+# its uninstall leaves the prefix as it was.
+cut=$tmp/cut
+mkdir -p "$cut/share"
+before=$(entries "$cut")
+status=0
+timeout 120 env --default-signal=XFSZ prlimit --fsize=$((largest - 1)) "$cmake" --install "$build" --prefix "$cut" \
+  >"$tmp/install.log" 2>&1 || status=$?
+[ "$status" = $((128 + 25)) ] || { cat "$tmp/install.log"; fail "an install past the file-size limit ended with $status, not SIGXFSZ"; }
+[ -d "$cut/lib/qb318" ] && [ -n "$(find "$cut/lib/qb318" -type f)" ] || fail "the install cut short made nothing"
+diff <(grep -vxF share/ "$tmp/fresh-record") "$cut/share/qb318/installed-files.txt" >&2 \
+  || fail "an install cut short did not record what it was about to write and make"
+install_into "$cut"
+[ "$status" = 0 ] || { cat "$tmp/install.log"; fail "a whole install after one cut short"; }
+diff <(grep -vxF share/ "$tmp/fresh-record") "$cut/share/qb318/installed-files.txt" >&2 \
+  || fail "a whole install after one cut short recorded other paths"
+mkdir -m 700 "$tmp/cut-store"
+QB318_REGISTRY_DIR=$tmp/cut-store "$cut/bin/qb318-uninstall" >"$tmp/uninstall.log" 2>&1 \
+  || { cat "$tmp/uninstall.log"; fail "uninstall after an install cut short"; }
+diff <(echo "$before") <(entries "$cut") >&2 || fail "the uninstall left folders an install cut short made"
+rm -rf "$cut" "$tmp/cut-store"
 
 echo "install: runs moved, with its desktop entry, icon, manual and effect editors; prefixes others may" \
   "change refused before installing; a forgeable record, programs and modules others may write and a" \

@@ -34,17 +34,30 @@ std::string obstacle(int dir, const std::string& name, const std::string& path, 
     return path + (error ? ": " + std::string(std::strerror(error)) : " is not a file");
 }
 
-std::string distrust(const struct stat& st, const std::string& path, uid_t owner, bool aboveThePrefix)
+std::string distrust(
+    const struct stat& st, const std::string& path, uid_t owner, bool aboveThePrefix, Remedy remedy)
 {
-    if (st.st_uid != owner && st.st_uid != 0)
-        return path + " belongs to " + userName(st.st_uid) + " (make it "
-            + (owner ? userName(owner) + "'s or root's" : std::string("root's")) + ", or remove it)";
-    if (!(st.st_mode & (S_IWGRP | S_IWOTH)) || S_ISLNK(st.st_mode))
+    const bool foreign = st.st_uid != owner && st.st_uid != 0;
+    // A link's own mode says nothing; nobody else may rename or remove what lies in a sticky folder.
+    const bool writable = (st.st_mode & (S_IWGRP | S_IWOTH)) && !S_ISLNK(st.st_mode)
+        && !(aboveThePrefix && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+    if (!foreign && !writable)
         return {};
-    if (aboveThePrefix && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-        return {};
-    return path + " may be written by others than " + userName(st.st_uid) + " (mode " + modeText(st.st_mode)
-        + ": chmod go-w " + path + ")";
+    const std::string owners = owner ? userName(owner) + "'s or root's" : std::string("root's");
+    const std::string mode = "(mode " + modeText(st.st_mode) + ": ";
+    if (remedy == Remedy::kRemove)
+        return path + (foreign ? " belongs to " + userName(st.st_uid) : std::string())
+            + (foreign && writable ? " and may be written by others " + mode
+                    : writable     ? " may be written by others than " + userName(st.st_uid) + " " + mode
+                                   : std::string(" ("))
+            + "remove it)";
+    if (!writable)
+        return path + " belongs to " + userName(st.st_uid) + " (make it " + owners + ", or remove it)";
+    if (!foreign)
+        return path + " may be written by others than " + userName(st.st_uid) + " " + mode + "chmod go-w "
+            + path + ")";
+    return path + " belongs to " + userName(st.st_uid) + " and may be written by others " + mode + "make it "
+        + owners + " and chmod go-w " + path + ", or remove it)";
 }
 
 } // namespace qb::uninstall

@@ -232,7 +232,6 @@ private:
     void checkFolderOnTheWay(int fd, const std::string& path, bool aboveThePrefix);
     void checkPathToPrefix();
     void checkLibraries();
-    void checkTree(int folder, const std::string& path, int depth);
     bool forgetVersions();
     // False when a class of its own may stay registered (one another install registered since,
     // or none, is not its own).
@@ -388,52 +387,9 @@ void Uninstall::checkLibraries()
         }
         checkFolderOnTheWay(folder.folder.fd(), prefix_ + "/" + joined(libdir, count), false);
         if (count == libdir.size())
-            checkTree(folder.folder.fd(), prefix_ + "/" QB_INSTALL_LIBDIR, 0);
+            qb::uninstall::distrustTree(folder.folder.fd(), prefix_ + "/" QB_INSTALL_LIBDIR, owner_,
+                qb::uninstall::Remedy::kMend, &untrusted_);
     }
-}
-
-// Every entry below the folder, at any depth the loader reads (glibc-hwcaps/x86-64-v3/, tls/,
-// x86_64/, ...) and deeper: no link, nothing others may have written.
-void Uninstall::checkTree(int folder, const std::string& path, int depth)
-{
-    // The loader's sub-folders are two deep; an install makes none.
-    constexpr int kDepth = 8;
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!entries) {
-        if (listed >= 0)
-            ::close(listed);
-        untrusted_.push_back(path + " cannot be read: " + std::strerror(errno));
-        return;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string entryPath = path + "/" + name;
-        struct stat st { };
-        if (::fstatat(::dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            untrusted_.push_back(obstacle(::dirfd(entries), name, entryPath, 0));
-            continue;
-        }
-        if (std::string why = distrust(st, entryPath, owner_, false); !why.empty()) {
-            untrusted_.push_back(std::move(why));
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode))
-            continue;
-        const Fd inner(
-            ::openat(::dirfd(entries), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.fd() < 0)
-            untrusted_.push_back(entryPath + " cannot be read: " + std::strerror(errno));
-        else if (depth + 1 >= kDepth)
-            untrusted_.push_back(entryPath + " lies deeper than any folder the suite's programs look in");
-        else
-            checkTree(inner.fd(), entryPath, depth + 1);
-    }
-    ::closedir(entries);
 }
 
 bool Uninstall::checkProgramsToRun(const Fd& bin)

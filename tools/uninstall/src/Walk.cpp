@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -74,6 +75,63 @@ PathWalk walkFromRoot(const std::string& path, uid_t owner)
     }
     result.rest.assign(parts.begin() + long(count), parts.end());
     return result;
+}
+
+std::string distrustEntry(
+    int dir, const std::string& name, const std::string& path, uid_t owner, Remedy files)
+{
+    struct stat st { };
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return obstacle(dir, name, path, 0) + (files == Remedy::kRemove ? " (remove it)" : "");
+    return distrust(st, path, owner, false, S_ISDIR(st.st_mode) ? Remedy::kMend : files);
+}
+
+namespace {
+
+void distrustBelow(int folder, const std::string& path, uid_t owner, Remedy files, int depth,
+    std::vector<std::string>* distrusted)
+{
+    // The loader's sub-folders (glibc-hwcaps/x86-64-v3/, tls/, x86_64/) are two deep, the suite's
+    // own four: the bound keeps the descriptors open at once few.
+    constexpr int kDepth = 8;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        distrusted->push_back(path + " cannot be read: " + std::strerror(errno));
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string entryPath = path + "/" + name;
+        if (std::string why = distrustEntry(::dirfd(entries), name, entryPath, owner, files); !why.empty())
+            distrusted->push_back(std::move(why));
+        struct stat st { };
+        if (::fstatat(::dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const Fd inner(
+            ::openat(::dirfd(entries), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.fd() < 0)
+            distrusted->push_back(entryPath + " cannot be read: " + std::strerror(errno));
+        else if (depth + 1 >= kDepth)
+            distrusted->push_back(entryPath + " lies deeper than any folder the suite makes (remove it)");
+        else
+            distrustBelow(inner.fd(), entryPath, owner, files, depth + 1, distrusted);
+    }
+    ::closedir(entries);
+}
+
+} // namespace
+
+void distrustTree(
+    int folder, const std::string& path, uid_t owner, Remedy files, std::vector<std::string>* distrusted)
+{
+    distrustBelow(folder, path, owner, files, 0, distrusted);
 }
 
 } // namespace qb::uninstall

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "uninstall/Describe.h"
 #include "uninstall/Fd.h"
 
 namespace qb::uninstall {
@@ -32,6 +33,20 @@ struct PathWalk {
                                          // that stopped the walk, for a message
 };
 PathWalk walkFromRoot(const std::string& path, uid_t owner);
+
+// Why the entry `name` of the folder dir, at path, may hold what others than owner and root wrote:
+// "PATH is a link to TARGET" for a link (followed by " (remove it)" with Remedy::kRemove), else
+// distrust()'s words (not above the prefix), with `files` as the remedy for what is no folder.
+// "" when it passes or is not there.
+std::string distrustEntry(
+    int dir, const std::string& name, const std::string& path, uid_t owner, Remedy files);
+
+// Every entry below the folder (at path) that distrustEntry() refuses, at any depth down to the
+// deepest folder the suite makes or its programs look in, goes to *distrusted; the walk goes on
+// into a folder it refuses too, so that one run names all that must change. An entry deeper
+// still, or a folder it cannot read, is refused as well.
+void distrustTree(
+    int folder, const std::string& path, uid_t owner, Remedy files, std::vector<std::string>* distrusted);
 
 // The first `count` parts joined by "/".
 std::string joined(const std::vector<std::string>& parts, size_t count);
