@@ -97,6 +97,16 @@ void SceneHandOver::refuse(SceneVerdict verdict, const QString& line)
     end();
 }
 
+bool SceneHandOver::stillWaiting()
+{
+    if (stage_ != Stage::kWaiting)
+        return false;
+    if (send(detail::waitingReply()))
+        return true;
+    end();
+    return false;
+}
+
 void SceneHandOver::slotReadyRead()
 {
     if (stage_ != Stage::kName) {
@@ -128,12 +138,8 @@ void SceneHandOver::slotTimeout()
         return;
     }
     // The scene still waits: the second start is told so, and goes on waiting.
-    if (stage_ == Stage::kWaiting) {
-        if (send(detail::waitingReply()))
-            timer_->start(detail::kWaitingBeatMs);
-        else
-            end();
-    }
+    if (stillWaiting())
+        timer_->start(detail::kWaitingBeatMs);
 }
 
 void SceneHandOver::takeName(const QByteArray& name)

@@ -266,6 +266,9 @@ void MainWindow::openPendingScenes()
             return;
         }
         const QPointer<SceneHandOver> handOver = pendingScenes_.takeFirst();
+        // A second start that gave up meanwhile: its file is not even read.
+        if (!handOver->stillWaiting())
+            continue;
         openingScenes_ = true;
         areaManager_->openHandedOverScene(*handOver);
         openingScenes_ = false;

@@ -163,6 +163,10 @@ public:
     const QString& path() const { return path_; }
     // Not answered yet, and its second start still waits.
     bool isWaiting() const { return stage_ == Stage::kWaiting; }
+    // Tells the second start again that its scene waits: false, and the hand-over is over, when
+    // it has left or stopped waiting. Asked before the file is read, so that the scene of a
+    // second start that gave up is not even looked at.
+    bool stillWaiting();
     // Tells the second start that its scene opens: true when the answer was written whole (the
     // second start ends with 0), and then the caller opens the scene before it returns to the
     // event loop; false when the second start has left or stopped waiting, and then nothing may
