@@ -85,7 +85,7 @@ bool SceneHandOver::open()
     const bool told = send(detail::sceneReply(SceneVerdict::kOpens));
     if (!told)
         text::trace("tarnQuil_QB318: a second start left before its scene opened; it is not opened");
-    end();
+    answered(told);
     return told;
 }
 
@@ -93,8 +93,19 @@ void SceneHandOver::refuse(SceneVerdict verdict, const QString& line)
 {
     if (stage_ == Stage::kDone)
         return;
-    send(detail::sceneReply(verdict, line.toUtf8()));
-    end();
+    answered(send(detail::sceneReply(verdict, line.toUtf8())));
+}
+
+void SceneHandOver::answered(bool told)
+{
+    if (!told) {
+        end();
+        return;
+    }
+    // The second start ends once it has read the answer; this end is closed only then (or after
+    // the wait), so that it never finds the connection closed before the answer in it.
+    stage_ = Stage::kDone;
+    timer_->start(detail::kPathWaitMs);
 }
 
 bool SceneHandOver::stillWaiting()
@@ -135,6 +146,10 @@ void SceneHandOver::slotTimeout()
 {
     if (stage_ == Stage::kName) {
         refuse(SceneVerdict::kNameCut);
+        return;
+    }
+    if (stage_ == Stage::kDone) {
+        end();
         return;
     }
     // The scene still waits: the second start is told so, and goes on waiting.
@@ -184,7 +199,6 @@ void SceneHandOver::end()
         return;
     stage_ = Stage::kDone;
     timer_->stop();
-    // What was written stays readable on the other side once this end is closed.
     socket_->disconnect(this);
     socket_->abort();
     deleteLater();

@@ -45,6 +45,7 @@
 #include "testsupport/XvfbServer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1570,6 +1571,57 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileAnotherApplicationHasTheDeviceIsRef
     ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
     EXPECT_FALSE(refusedRead.opened());
     EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
+}
+
+// A scene waiting behind a dialog when another application takes the device: its second start
+// ends with status 1 and the line that says so, and the scene is not read, also once the device
+// is back and the dialog closed.
+TEST_F(ShellDeviceTest, AWaitingSceneIsRefusedWhenAnotherApplicationTakesTheDevice)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the dialog is shown, which the sanitizer cannot follow (see kPaint)";
+    startUsable();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    const std::string waiting = fileOfBytes("waiting.QB318", sceneFileOf(sceneElement(1, "Waiting")));
+    // A dialog open over the window, as a person leaves one open.
+    QDialog dialog(window.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+    OpenWatch waitingRead(waiting);
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { waiting }));
+    const auto* receiver = window->findChild<SceneNameReceiver*>();
+    ASSERT_TRUE(pumpUntil([&] {
+        const QList<SceneHandOver*> taken = receiver->findChildren<SceneHandOver*>();
+        return !taken.isEmpty() && taken.front()->isWaiting();
+    })) << "the window took the scene";
+
+    SwitchPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(error)) << error;
+    const auto acquired = peer.acquire(3000);
+    ASSERT_TRUE(acquired && acquired->owned);
+    std::string said;
+    ASSERT_TRUE(pumpUntil([&] { return second.readLine(said, 1); }));
+    EXPECT_EQ(said,
+        "tarnQuil_QB318: the scene " + waiting
+            + " was not opened: the running tarnQuil_QB318 does not have the device now (another "
+              "application uses it)");
+    EXPECT_TRUE(exitedWith(second.waitExit(kSlowMs), 1));
+
+    ASSERT_TRUE(peer.release());
+    dialog.close();
+    ASSERT_TRUE(pumpUntil([&] { return !window->isBusy() && !areas().mask(); }));
+    // A scene handed over now opens: the waiting one would have opened before it.
+    const std::string next = fileOfBytes("next.QB318", sceneFileOf(sceneElement(1, "Next")));
+    ChildProcess later;
+    ASSERT_NO_FATAL_FAILURE(startSecond(later, { next }));
+    ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
+    EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
+    EXPECT_FALSE(waitingRead.opened());
 }
 
 // Quitting with an effect window open: the program deletes its window (which deletes the

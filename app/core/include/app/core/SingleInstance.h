@@ -152,8 +152,9 @@ class SceneNameReceiver;
 
 // A scene that a second start handed over and the running instance took (the verdict was
 // kOpens), until it is answered: the second start waits for the answer and is told every 1000 ms
-// that its scene waits. Owned by the receiver, which deletes it once it is answered or the second
-// start has left or given up: hold it in a QPointer. [main-thread]
+// that its scene waits. Owned by the receiver, which deletes it once the second start has left,
+// after its answer or giving up (or 5000 ms after the answer): hold it in a QPointer.
+// [main-thread]
 class SceneHandOver : public QObject {
     Q_OBJECT
 public:
@@ -184,7 +185,7 @@ private:
     enum class Stage {
         kName, // the name until its NUL
         kWaiting, // taken, the answer awaited from the running instance
-        kDone, // answered: the connection only ends
+        kDone, // answered: the connection only ends, once the second start has closed it
     };
 
     void slotReadyRead();
@@ -195,6 +196,8 @@ private:
     // Writes a message whole without waiting; false when it could not be (the peer left, stopped
     // waiting or reads nothing).
     bool send(const QByteArray& message);
+    // An answer was written (told), or could not be: the hand-over is over.
+    void answered(bool told);
     // The connection ends; the object goes with it.
     void end();
 
