@@ -6,6 +6,7 @@
 #include "app/core/RegularFile.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Sanitized.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -836,6 +837,9 @@ private:
 // demands, and so is every later one.
 TEST_F(SceneExchangeTest, ANoDescriptorLeftForAConnectionStopsNothing)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer checks an object's type through a pipe of its own: in a process "
+                        "without a free descriptor it takes any object it has not seen yet for a wrong one";
     const std::string first = scene("first.QB318");
     const std::string next = scene("next.QB318");
     listen();

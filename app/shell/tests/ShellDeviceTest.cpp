@@ -40,6 +40,7 @@
 #include "switchpeer/testsupport/SwitchPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RunProgram.h"
+#include "testsupport/Sanitized.h"
 #include "testsupport/Wait.h"
 #include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
@@ -93,14 +94,6 @@ namespace mem = qb::mem;
 constexpr bool kPaint = false;
 #else
 constexpr bool kPaint = true;
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
 #endif
 
 const QString kCannotUse = QStringLiteral("Cannot use USB port; it is being used by another application.");
