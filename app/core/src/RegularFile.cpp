@@ -2,6 +2,7 @@
 
 #include "osal/FileReplacement.h"
 #include "osal/RegularFile.h"
+#include "text/Escape.h"
 #include "text/Utf.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,13 @@ QString localFileName(const QUrl& url)
     if (bytes.contains('\0'))
         return {};
     return decodeFileName(bytes);
+}
+
+QByteArray escapedFileName(const QString& name)
+{
+    const QByteArray bytes = encodeFileName(name);
+    return QByteArray::fromStdString(
+        qb::text::escapeControls(std::string_view(bytes.constData(), bytes.size())));
 }
 
 QString shownFileName(const QString& name)

@@ -34,18 +34,6 @@ QString workingFolderKey()
     return QStringLiteral("WorkingFolder");
 }
 
-// A refused file changes nothing; the box says which file and why.
-void refuseFile(QWidget* parent, const QString& path, const QString& why, bool forImport)
-{
-    const QString shown = QDir::toNativeSeparators(shownFileName(path));
-    qWarning().noquote() << "scene file" << shown << "refused:" << why;
-    const QString text = QObject::tr("Invalid file.") + QLatin1Char('\n')
-        + QObject::tr("%1 could not be read: %2.").arg(shown, why) + QLatin1Char('\n')
-        + (forImport ? QObject::tr("Nothing was imported.")
-                     : QObject::tr("Nothing was loaded, and the device keeps its mix."));
-    MyMessageBox::warning(parent, text, QMessageBox::Ok);
-}
-
 QString unloadableText()
 {
     return QObject::tr("its data is not a scene the device can take");
@@ -416,62 +404,98 @@ bool SceneMemory::openSceneFile(QWidget* parent, bool forImport)
     return readSceneFile(parent, file, forImport);
 }
 
+QString SceneFileRefusal::line(const QString& name) const
+{
+    return why.isEmpty() ? text.arg(name) : text.arg(name, why);
+}
+
+SceneFileRefusal SceneMemory::unreadable(const QString& why)
+{
+    return { tr("%1 could not be read: %2."), why };
+}
+
+void SceneMemory::showRefusal(
+    QWidget* parent, const QString& path, const SceneFileRefusal& refusal, bool forImport)
+{
+    const QString text = tr("Invalid file.") + QLatin1Char('\n')
+        + refusal.line(QDir::toNativeSeparators(shownFileName(path))) + QLatin1Char('\n')
+        + (forImport ? tr("Nothing was imported.") : tr("Nothing was loaded, and the device keeps its mix."));
+    qWarning().noquote() << text;
+    MyMessageBox::warning(parent, text, QMessageBox::Ok);
+}
+
 bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forImport)
 {
     if (slots_.empty())
         return false;
+    SceneFileRefusal refusal;
+    std::optional<SceneFileContent> content = checkSceneFile(path, forImport, &refusal);
+    if (!content) {
+        showRefusal(parent, path, refusal, forImport);
+        return false;
+    }
+    takeSceneFile(parent, path, std::move(*content), forImport);
+    return true;
+}
+
+std::optional<SceneFileContent> SceneMemory::checkSceneFile(
+    const QString& path, bool forImport, SceneFileRefusal* refusal) const
+{
     // Only a regular file: a device or a pipe could block or never end.
     QFile file;
     if (QString why; !openRegularFile(file, path, &why)) {
-        refuseFile(parent, path, why, forImport);
-        return false;
+        *refusal = unreadable(why);
+        return std::nullopt;
     }
     const std::optional<QByteArray> data = readBounded(file);
     file.close();
     if (!data) {
-        refuseFile(
-            parent, path, tr("it cannot be read whole, or it is larger than a scene file can be"), forImport);
-        return false;
+        *refusal = unreadable(tr("it cannot be read whole, or it is larger than a scene file can be"));
+        return std::nullopt;
     }
     QString why;
     std::optional<SceneFileContent> content = parseSceneFile(*data, forImport, &why);
     if (!content) {
-        refuseFile(parent, path, why, forImport);
-        return false;
+        *refusal = unreadable(why);
+        return std::nullopt;
     }
     // Its current state is recalled at once: a file whose state the server would refuse
     // is refused whole.
     if (!forImport && content->currentData && !isLoadableScene(content->currentData->blob)) {
-        refuseFile(
-            parent, path, tr("the current mix it holds is damaged: %1").arg(unloadableText()), forImport);
-        return false;
+        *refusal = unreadable(tr("the current mix it holds is damaged: %1").arg(unloadableText()));
+        return std::nullopt;
     }
-
     emptyDamagedScenes(*content);
+    return content;
+}
 
+void SceneMemory::takeSceneFile(
+    QWidget* parent, const QString& path, SceneFileContent content, bool forImport)
+{
+    if (slots_.empty())
+        return;
     // Only a file read whole replaces anything.
     importMode_ = forImport;
     clearSlots(forImport, kFirstUserSlot, kCurrentSceneSlot);
     auto& target = list(forImport);
-    for (auto& record : content->scenes)
+    for (auto& record : content.scenes)
         if (record)
             target[record->number] = std::move(*record);
     if (!forImport) {
-        if (content->currentScene)
-            currentScene_ = *content->currentScene;
-        if (content->currentData)
-            slots_[kCurrentSceneSlot] = std::move(*content->currentData);
+        if (content.currentScene)
+            currentScene_ = *content.currentScene;
+        if (content.currentData)
+            slots_[kCurrentSceneSlot] = std::move(*content.currentData);
         recallScene(kCurrentSceneSlot, 1);
         modified_ = false;
         lastFilePath_ = absoluteFileName(path);
     }
     importMode_ = false;
-    if (const QString text = notesText(QDir::toNativeSeparators(shownFileName(path)), content->notes);
+    if (const QString text = notesText(QDir::toNativeSeparators(shownFileName(path)), content.notes);
         !text.isEmpty()) {
         qWarning().noquote() << text;
         MyMessageBox::warning(parent, text, QMessageBox::Ok);
     }
-    return true;
 }
 
 bool SceneMemory::writeSceneFile(QWidget* parent, const QString& suggestedName)

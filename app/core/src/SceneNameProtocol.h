@@ -17,12 +17,10 @@ inline constexpr qsizetype kProgramDigits = 16;
 // A name is sent as its bytes and a NUL, which no name holds. The longest one the system takes
 // (PATH_MAX with its terminator) fits; a peer that sends more before its NUL sends no name.
 inline constexpr qsizetype kMaxSceneNameBytes = 4096;
-// The running instance's answer: this, a space, the verdict's word and a NUL.
+// The running instance's messages: this, a space, a word (the verdict's, or "waits") and a NUL;
+// after "refused" a space and the line that says why, which is cut to fit.
 inline constexpr QLatin1StringView kSceneReply("tarnQuil_QB318");
-inline constexpr qsizetype kMaxReplyBytes = 64;
-// The second instance's one byte after "opens": it has taken the answer and will end with 0.
-// Without it the scene is not opened, whenever the connection ends.
-inline constexpr char kSceneAck = 'y';
+inline constexpr qsizetype kMaxReplyBytes = 1 << 16;
 
 // Milliseconds.
 // How long a second instance goes on trying to reach a running instance that does not listen
@@ -31,14 +29,20 @@ inline constexpr int kListenWaitMs = 10000;
 inline constexpr int kRetryMs = 100;
 inline constexpr int kConnectMs = 1000;
 inline constexpr int kWriteMs = 30000;
-// The second instance's wait for the answer after its name was written.
+// The second instance's wait for the answer after its name was written, and after each "waits".
 inline constexpr int kReplyWaitMs = 5000;
-// The running instance's wait for the name, and for kSceneAck after "opens".
+// The running instance's wait for the name, and the pause between its "waits".
 inline constexpr int kPathWaitMs = 5000;
-inline constexpr int kAckWaitMs = 5000;
+inline constexpr int kWaitingBeatMs = 1000;
+// While no descriptor is left for a connection, how often the running instance tries again.
+inline constexpr int kAcceptAgainMs = 200;
 
-// The answer for a verdict, and the verdict an answer gives (none for anything else).
-QByteArray sceneReply(SceneVerdict verdict);
-std::optional<SceneVerdict> verdictOfReply(const QByteArray& reply);
+// The message for a verdict (with kRefused, line says why), and for "waits".
+QByteArray sceneReply(SceneVerdict verdict, const QByteArray& line = {});
+QByteArray waitingReply();
+
+// A message without its NUL read: a verdict, the refusal's line in *line (kRefused); "waits" is
+// none, and *waits says so; nothing for anything else.
+std::optional<SceneVerdict> verdictOfReply(const QByteArray& reply, QByteArray* line, bool* waits);
 
 } // namespace qb::app::detail

@@ -18,14 +18,6 @@
 namespace qb::app {
 namespace {
 
-// The name's bytes as the system has them, each control byte and each byte that is no UTF-8
-// shown as \xNN, so that the line stays one line and no byte of it acts on the terminal.
-QByteArray shownName(const QString& path)
-{
-    const QByteArray bytes = encodeFileName(path);
-    return QByteArray::fromStdString(text::escapeControls(std::string_view(bytes.constData(), bytes.size())));
-}
-
 QByteArray refusalText(SceneVerdict verdict)
 {
     switch (verdict) {
@@ -38,6 +30,7 @@ QByteArray refusalText(SceneVerdict verdict)
     case SceneVerdict::kNameCut:
         return "the running tarnQuil_QB318 did not receive the name whole";
     case SceneVerdict::kOpens:
+    case SceneVerdict::kRefused:
         break;
     }
     return {};
@@ -88,6 +81,11 @@ QByteArray SceneNameSender::failureLine() const
         why = "the running tarnQuil_QB318 did not take it";
         break;
     case Outcome::kRefused:
+        // The running instance's own line names the file and says why, as its box does.
+        if (verdict_ == SceneVerdict::kRefused)
+            return "tarnQuil_QB318: "
+                + QByteArray::fromStdString(
+                    text::escapeControls(std::string_view(refusal_.constData(), refusal_.size())));
         why = refusalText(verdict_);
         break;
     case Outcome::kNoSocketFolder:
@@ -100,7 +98,7 @@ QByteArray SceneNameSender::failureLine() const
     }
     if (path_.isEmpty())
         return "tarnQuil_QB318: the running window was not raised: " + why;
-    return "tarnQuil_QB318: the scene " + shownName(path_) + " was not opened: " + why;
+    return "tarnQuil_QB318: the scene " + escapedFileName(path_) + " was not opened: " + why;
 }
 
 void SceneNameSender::slotConnectionServer()
@@ -145,53 +143,58 @@ void SceneNameSender::slotReadyRead()
     if (outcome_ != Outcome::kPending || !socket_->isOpen())
         return;
     reply_ += socket_->read(detail::kMaxReplyBytes + 1 - reply_.size());
-    const qsizetype end = reply_.indexOf('\0');
-    if (end < 0) {
-        if (reply_.size() > detail::kMaxReplyBytes)
-            finish(Outcome::kNotTaken);
-        return;
-    }
-    const std::optional<SceneVerdict> verdict = detail::verdictOfReply(reply_.left(end));
-    if (!verdict) {
-        finish(Outcome::kNotTaken);
-        return;
-    }
-    takeVerdict(*verdict);
+    takeMessages();
 }
 
-void SceneNameSender::takeVerdict(SceneVerdict verdict)
+void SceneNameSender::takeMessages()
 {
-    if (verdict != SceneVerdict::kOpens) {
-        verdict_ = verdict;
-        finish(Outcome::kRefused);
-        return;
+    for (qsizetype end; outcome_ == Outcome::kPending && (end = reply_.indexOf('\0')) >= 0;) {
+        const QByteArray reply = reply_.left(end);
+        reply_.remove(0, end + 1);
+        bool waits = false;
+        const std::optional<SceneVerdict> verdict = detail::verdictOfReply(reply, &refusal_, &waits);
+        if (waits) {
+            // The scene waits in the running instance (a box or dialog is open there): it goes on
+            // being waited for as long as the running instance says so.
+            text::trace("tarnQuil_QB318: the running tarnQuil_QB318 holds the scene until it can open it");
+            replyTimer_->start();
+            continue;
+        }
+        if (!verdict) {
+            finish(Outcome::kNotTaken);
+        } else if (*verdict == SceneVerdict::kOpens) {
+            finish(Outcome::kHandedOver);
+        } else {
+            verdict_ = *verdict;
+            finish(Outcome::kRefused);
+        }
     }
-    // Written past Qt's buffer, so that its fate is known here: written, the running instance
-    // opens the scene; refused (the running instance stopped waiting and shut its reading), it
-    // does not, and this start says so.
-    const qintptr fd = socket_->socketDescriptor();
-    ssize_t n = -1;
-    if (fd >= 0) {
-        do
-            n = ::send(int(fd), &detail::kSceneAck, 1, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-    }
-    finish(n == 1 ? Outcome::kHandedOver : Outcome::kNotTaken);
+    if (outcome_ == Outcome::kPending && reply_.size() > detail::kMaxReplyBytes)
+        finish(Outcome::kNotTaken);
 }
 
 void SceneNameSender::slotReplyTimeout()
 {
-    // An answer that came meanwhile still counts.
-    socket_->waitForReadyRead(0);
-    slotReadyRead();
+    // Reading is shut first: an answer the running instance writes from now on fails there, and
+    // it opens nothing. One that came before still counts.
+    if (const qintptr fd = socket_->socketDescriptor(); fd >= 0) {
+        ::shutdown(int(fd), SHUT_RD);
+        reply_ += socket_->readAll();
+        char buffer[4096];
+        for (ssize_t n; reply_.size() <= detail::kMaxReplyBytes
+             && ((n = ::recv(int(fd), buffer, sizeof buffer, MSG_DONTWAIT)) > 0
+                 || (n < 0 && errno == EINTR));)
+            if (n > 0)
+                reply_.append(buffer, n);
+        takeMessages();
+    }
     finish(Outcome::kNoAnswer);
 }
 
 void SceneNameSender::slotError()
 {
     // A failed try to connect is retried; once connected, an answer that came before the
-    // connection ended still counts. The last look for an answer (slotReplyTimeout) times out
-    // by design.
+    // connection ended still counts.
     if (!connected_ || socket_->error() == QLocalSocket::SocketTimeoutError)
         return;
     slotReadyRead();

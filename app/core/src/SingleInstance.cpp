@@ -22,37 +22,7 @@ namespace {
 // Leaves room for "instance-" and ".lock" within a file name's 255 bytes.
 constexpr qsizetype kMaxNameBytes = 200;
 
-struct VerdictWord {
-    SceneVerdict verdict;
-    const char* word;
-};
-constexpr VerdictWord kVerdictWords[] = { { SceneVerdict::kOpens, "opens" },
-    { SceneVerdict::kNoFile, "no-file" }, { SceneVerdict::kNoDevice, "no-device" },
-    { SceneVerdict::kEnding, "ending" }, { SceneVerdict::kNameCut, "cut" } };
-
 } // namespace
-
-namespace detail {
-
-QByteArray sceneReply(SceneVerdict verdict)
-{
-    QByteArray reply(kSceneReply.data(), kSceneReply.size());
-    for (const VerdictWord& word : kVerdictWords)
-        if (word.verdict == verdict)
-            reply += ' ' + QByteArray(word.word);
-    reply += '\0';
-    return reply;
-}
-
-std::optional<SceneVerdict> verdictOfReply(const QByteArray& reply)
-{
-    for (const VerdictWord& word : kVerdictWords)
-        if (reply == sceneReply(word.verdict).chopped(1))
-            return word.verdict;
-    return std::nullopt;
-}
-
-} // namespace detail
 
 QString runningExecutable()
 {

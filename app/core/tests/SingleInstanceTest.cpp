@@ -6,6 +6,7 @@
 #include "app/core/RegularFile.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Sanitized.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -30,6 +32,8 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -273,11 +277,25 @@ protected:
     void listen()
     {
         receiver_ = std::make_unique<app::SceneNameReceiver>(nullptr, kProgram);
-        // As the system names the file, so that a name that is no UTF-8 is compared whole.
-        QObject::connect(receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(),
-            [this](const QString& path) { loaded_.push_back(app::encodeFileName(path).toStdString()); });
+        // Each scene taken is opened at once, as a window with nothing open opens it, unless the
+        // test holds them.
+        QObject::connect(receiver_.get(), &app::SceneNameReceiver::sceneHandedOver, receiver_.get(),
+            [this](app::SceneHandOver* handOver) {
+                handedOver_.emplace_back(handOver);
+                if (!hold_)
+                    open(*handOver);
+            });
         QObject::connect(receiver_.get(), &app::SceneNameReceiver::activateRequested, receiver_.get(),
             [this] { ++activations_; });
+    }
+
+    // Answers a scene taken, as the window does: opened only when the second start was told.
+    void open(app::SceneHandOver& handOver)
+    {
+        opened_.push_back(handOver.open());
+        // As the system names the file, so that a name that is no UTF-8 is compared whole.
+        if (opened_.back())
+            loaded_.push_back(app::encodeFileName(handOver.path()).toStdString());
     }
 
     // An empty file below the scenes folder, its folders made; the name of any bytes.
@@ -307,6 +325,13 @@ protected:
     {
         ChildProcess sender;
         startSender(sender, args, {}, program);
+        return finishSender(sender, said);
+    }
+
+    // Serves a second instance started already until it ends; its wait status, and in *said
+    // what it printed.
+    int finishSender(ChildProcess& sender, std::string* said = nullptr)
+    {
         // Ended, but not reaped yet: its output stays readable.
         pumpUntil([&] {
             siginfo_t info {};
@@ -345,6 +370,9 @@ protected:
     bool released() const { return receiver_->findChildren<QLocalSocket*>().isEmpty(); }
 
     std::unique_ptr<app::SceneNameReceiver> receiver_;
+    bool hold_ = false; // scenes taken are left waiting
+    std::vector<QPointer<app::SceneHandOver>> handedOver_;
+    std::vector<bool> opened_; // what each open() said
     std::vector<std::string> loaded_;
     int activations_ = 0;
 };
@@ -476,7 +504,6 @@ struct WireRow {
     std::string sent; // "@" stands for the scenes folder
     bool closeAfterSending;
     std::string reply; // the running instance's answer, NUL and all; empty: none
-    std::string after; // written after the answer: 'y' confirms
     std::string expected; // below the scenes folder; empty: nothing loaded
 };
 
@@ -505,10 +532,6 @@ TEST_P(SceneWireTest, AnswerAndPath)
     if (row.closeAfterSending)
         client->disconnectFromServer();
     EXPECT_EQ(replyTo(*client), row.reply);
-    if (!row.after.empty()) {
-        client->write(QByteArray::fromStdString(row.after));
-        ASSERT_TRUE(client->waitForBytesWritten(kDeadlineMs));
-    }
     client->disconnectFromServer();
     ASSERT_TRUE(pumpUntil([&] { return activations_ == 1 && released(); }));
     // The path is passed on from a queued call: one turn of the loop later.
@@ -525,22 +548,19 @@ const std::string kCut("tarnQuil_QB318 cut\0", 19);
 
 INSTANTIATE_TEST_SUITE_P(Names, SceneWireTest,
     ::testing::Values(
-        WireRow { "NameOfAnExistingFile", std::string("@/x y.QB318\0", 12), false, kOpens, "y", "x y.QB318" },
-        // Told "opens", the peer left without confirming: nothing opens.
-        WireRow { "NotConfirmed", std::string("@/x y.QB318\0", 12), false, kOpens, "", "" },
-        WireRow { "OtherByteThanTheConfirmation", std::string("@/x y.QB318\0", 12), false, kOpens, "n", "" },
+        WireRow { "NameOfAnExistingFile", std::string("@/x y.QB318\0", 12), false, kOpens, "x y.QB318" },
         // Blanks and a line end are part of the name, which then names no file.
-        WireRow { "BlanksAreTheName", std::string("  @/x y.QB318 \r\n\0", 17), false, kNoFile, "", "" },
-        WireRow { "LineOfAnExistingFile", std::string("@/x y.QB318\n\0", 13), false, kNoFile, "", "" },
-        WireRow { "MissingFile", std::string("@/x.QB318\0", 10), false, kNoFile, "", "" },
-        WireRow { "EmptyName", std::string("\0", 1), false, kNoFile, "", "" },
+        WireRow { "BlanksAreTheName", std::string("  @/x y.QB318 \r\n\0", 17), false, kNoFile, "" },
+        WireRow { "LineOfAnExistingFile", std::string("@/x y.QB318\n\0", 13), false, kNoFile, "" },
+        WireRow { "MissingFile", std::string("@/x.QB318\0", 10), false, kNoFile, "" },
+        WireRow { "EmptyName", std::string("\0", 1), false, kNoFile, "" },
         // Without its NUL a name may be cut short: it is no name, and none can be told so.
-        WireRow { "EndOfDataWithoutTheNul", "@/x y.QB318", true, "", "", "" },
-        WireRow { "CutShortByTheEndOfData", "@/x", true, "", "", "" },
+        WireRow { "EndOfDataWithoutTheNul", "@/x y.QB318", true, "", "" },
+        WireRow { "CutShortByTheEndOfData", "@/x", true, "", "" },
         // No path is longer than 4096 bytes: a longer name is not read whole.
         WireRow { "NameLongerThanAnyPath", std::string(8192, '/') + std::string("@/x y.QB318\0", 12), false,
-            kCut, "", "" },
-        WireRow { "NothingSentOnlyActivates", "", true, "", "", "" }),
+            kCut, "" },
+        WireRow { "NothingSentOnlyActivates", "", true, "", "" }),
     [](const ::testing::TestParamInfo<WireRow>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
@@ -553,8 +573,6 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     const std::unique_ptr<QLocalSocket> next = connectByHand();
     next->write(QByteArray::fromStdString(path + std::string(1, '\0')));
     EXPECT_EQ(replyTo(*next), kOpens);
-    next->write("y");
-    ASSERT_TRUE(next->waitForBytesWritten(kDeadlineMs));
     ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     EXPECT_EQ(silent->bytesAvailable(), 0) << "the silent peer is still waited for";
@@ -565,46 +583,47 @@ TEST_F(SceneExchangeTest, SilentPeerDoesNotHoldUpTheNext)
     EXPECT_EQ(loaded_.size(), 1u);
 }
 
-// The running instance answers a path it refuses with a modal "Invalid file." box; meanwhile
-// the second instance ends, and the connection is released.
-TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
+// A scene taken while a box or dialog is open is answered once that has closed: the slot runs
+// the box's loop, outside the socket's handlers, and meanwhile the second start is told that its
+// scene waits, for longer than its own wait for an answer, and goes on waiting; it ends with 0
+// once the scene opens.
+TEST_F(SceneExchangeTest, ASceneHeldBehindADialogIsWaitedForUntilItOpens)
 {
-    const std::string path = scene("notes.txt");
+    const std::string path = scene("held.QB318");
     listen();
-    std::unique_ptr<QLocalSocket> client;
-    bool peerGone = false;
-    bool gone = false;
+    hold_ = true;
+    ChildProcess sender;
+    int told = 0;
     int dialogs = 0;
     bool openedInsideTheSocket = false;
-    QObject::connect(
-        receiver_.get(), &app::SceneNameReceiver::loadScene, receiver_.get(), [&](const QString&) {
-            ++dialogs;
+    QObject::connect(receiver_.get(), &app::SceneNameReceiver::sceneHandedOver, receiver_.get(),
+        [&](app::SceneHandOver* handOver) {
+            if (dialogs++ > 0) {
+                open(*handOver);
+                return;
+            }
             openedInsideTheSocket = insideNetworkCode();
             QEventLoop dialog; // what a modal box runs
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-                peerGone = peerGone || client->state() == QLocalSocket::UnconnectedState;
-                gone = released();
-                if (peerGone && gone)
+                // Six times, a second or more apart: longer than the second start's 5 seconds.
+                for (std::string line; told < 6 && sender.readLine(line, 1);)
+                    told += line.starts_with("tarnQuil_QB318: the running tarnQuil_QB318 holds the scene");
+                if (told == 6)
                     dialog.quit();
             });
-            poll.start(1);
+            poll.start(10);
             QTimer::singleShot(kDeadlineMs, &dialog, &QEventLoop::quit);
             dialog.exec();
+            open(*handOver);
         });
-
-    client = connectByHand();
-    client->write(QByteArray::fromStdString(path + std::string(1, '\0')));
-    EXPECT_EQ(replyTo(*client), kOpens);
-    client->write("y");
-    ASSERT_TRUE(client->waitForBytesWritten(kDeadlineMs));
-    client->disconnectFromServer();
-    ASSERT_TRUE(pumpUntil([&] { return dialogs == 1; })); // and the box closed
+    ASSERT_NO_FATAL_FAILURE(startSender(sender, { path }, { "QB318_TRACE=1" }));
+    ASSERT_TRUE(pumpUntil([&] { return !opened_.empty(); }));
+    EXPECT_EQ(told, 6);
     EXPECT_EQ(loaded_, std::vector<std::string> { path });
     // Returning from the box into the handler of a socket deleted meanwhile is the crash.
     EXPECT_FALSE(openedInsideTheSocket);
-    EXPECT_TRUE(peerGone);
-    EXPECT_TRUE(gone) << "the connection is released while the box is open";
+    EXPECT_TRUE(exitedWithZero(sender.waitExit(kDeadlineMs)));
 
     // The receiver goes on serving.
     const std::string next = scene("next.QB318");
@@ -614,12 +633,21 @@ TEST_F(SceneExchangeTest, ADialogOverTheHandedOverPathOutlivesTheConnection)
 }
 
 // What the running instance says of a scene decides the second start's status and line: 0 only
-// when it is taken, which alone opens it.
+// when it opens. A scene is refused at once (by the taker), or taken and refused by whoever
+// opens it (a window that reads the file refuses it with its box's line, names it as the second
+// start names names, and every byte of the line reaches the terminal as one line).
 struct VerdictRow {
     const char* name;
     app::SceneVerdict verdict;
-    const char* said; // the end of the line; nullptr: status 0
+    const char* said; // "@" stands for the scene; nullptr: status 0
+    bool later = false; // taken, then refused
+    const char* line = ""; // kRefused: its line, "@" the scene
 };
+
+void PrintTo(const VerdictRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SceneVerdictTest : public SceneExchangeTest, public ::testing::WithParamInterface<VerdictRow> { };
 
@@ -627,12 +655,24 @@ TEST_P(SceneVerdictTest, StatusAndLineSayIt)
 {
     const VerdictRow& row = GetParam();
     const std::string path = scene("asked.QB318");
+    const auto withPath = [&](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos)
+            text.replace(at, 1, path);
+        return text;
+    };
     listen();
     std::vector<std::string> asked;
     receiver_->setTaker([&](const QString& name) {
         asked.push_back(app::encodeFileName(name).toStdString());
-        return row.verdict;
+        return row.later ? app::SceneVerdict::kOpens : row.verdict;
     });
+    if (row.later) {
+        hold_ = true;
+        QObject::connect(receiver_.get(), &app::SceneNameReceiver::sceneHandedOver, receiver_.get(),
+            [&](app::SceneHandOver* handOver) {
+                handOver->refuse(row.verdict, QString::fromStdString(withPath(row.line)));
+            });
+    }
 
     std::string said;
     const int status = runSender({ path }, kProgram, &said);
@@ -645,17 +685,31 @@ TEST_P(SceneVerdictTest, StatusAndLineSayIt)
     }
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(said, "tarnQuil_QB318: the scene " + path + " was not opened: " + row.said);
+    EXPECT_EQ(said, withPath(row.said));
     EXPECT_TRUE(loaded_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, SceneVerdictTest,
     ::testing::Values(VerdictRow { "Opens", app::SceneVerdict::kOpens, nullptr },
         VerdictRow { "NoDevice", app::SceneVerdict::kNoDevice,
-            "the running tarnQuil_QB318 does not have the device now (another application uses it)" },
-        VerdictRow { "Ending", app::SceneVerdict::kEnding, "the running tarnQuil_QB318 is closing" },
-        VerdictRow {
-            "NoFile", app::SceneVerdict::kNoFile, "the running tarnQuil_QB318 finds no file of that name" }),
+            "tarnQuil_QB318: the scene @ was not opened: the running tarnQuil_QB318 does not have the device "
+            "now (another application uses it)" },
+        VerdictRow { "Ending", app::SceneVerdict::kEnding,
+            "tarnQuil_QB318: the scene @ was not opened: the running tarnQuil_QB318 is closing" },
+        VerdictRow { "NoFile", app::SceneVerdict::kNoFile,
+            "tarnQuil_QB318: the scene @ was not opened: the running tarnQuil_QB318 finds no file of that "
+            "name" },
+        VerdictRow { "EndingWhileItWaits", app::SceneVerdict::kEnding,
+            "tarnQuil_QB318: the scene @ was not opened: the running tarnQuil_QB318 is closing", true },
+        VerdictRow { "DeviceTakenWhileItWaits", app::SceneVerdict::kNoDevice,
+            "tarnQuil_QB318: the scene @ was not opened: the running tarnQuil_QB318 does not have the device "
+            "now (another application uses it)",
+            true },
+        VerdictRow { "RefusedWithTheBoxsLine", app::SceneVerdict::kRefused,
+            "tarnQuil_QB318: @ is not a scene file (*.QB318).", true, "@ is not a scene file (*.QB318)." },
+        VerdictRow { "ControlBytesOfTheLineEscaped", app::SceneVerdict::kRefused,
+            "tarnQuil_QB318: @ could not be read: two\\x0Alines\\x1B[2J.", true,
+            "@ could not be read: two\nlines\x1b[2J." }),
     [](const ::testing::TestParamInfo<VerdictRow>& info) { return std::string(info.param.name); });
 
 // The running instance serves nothing while the second start waits (stopped, or too busy): the
@@ -686,40 +740,156 @@ TEST_F(SceneExchangeTest, AnUnansweredSceneIsNeverOpenedLater)
     EXPECT_EQ(activations_, 2);
 }
 
-// A confirmation that comes after the running instance stopped waiting for it fails to be
-// written, so that the second start cannot say 0 for a scene that is not opened.
-TEST_F(SceneExchangeTest, AConfirmationTooLateFailsToBeWritten)
+// A second start that stops waiting shuts its reading first: an answer written from then on
+// fails, and the scene is not opened. Shut before its scene is taken, "opens" is not written;
+// shut while its scene waits, the next word that it waits is not, and the scene is given up.
+TEST_F(SceneExchangeTest, ASecondStartThatGaveUpIsNeverOpened)
 {
     const std::string path = scene("slow.QB318");
     listen();
-    // A plain socket, which this process's loop does not close when the other end does.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    app::sceneServerName(kProgram).toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::string name = path + std::string(1, '\0');
-    ASSERT_EQ(::send(fd, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
-    std::string reply;
-    ASSERT_TRUE(pumpUntil([&] {
-        char buffer[64];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
-            reply.append(buffer, std::size_t(n));
-        return reply.find('\0') != std::string::npos;
-    }));
-    EXPECT_EQ(reply, kOpens);
-    // The wait for the confirmation ends with the connection released.
-    ASSERT_TRUE(pumpUntil([&] { return activations_ == 1 && released(); }));
+    const auto connectRaw = [&] {
+        // A plain socket, which this process's loop does not close when the other end does.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        app::sceneServerName(kProgram).toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::string name = path + std::string(1, '\0');
+        EXPECT_EQ(::send(fd, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
+        return fd;
+    };
+    const int early = connectRaw();
+    ASSERT_EQ(::shutdown(early, SHUT_RD), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !opened_.empty() && released(); }));
+    EXPECT_EQ(opened_, std::vector<bool> { false });
+    char byte = 0;
+    EXPECT_EQ(::recv(early, &byte, 1, MSG_DONTWAIT), 0) << "an answer came through";
+    ::close(early);
 
-    const char yes = 'y';
-    errno = 0;
-    EXPECT_EQ(::send(fd, &yes, 1, MSG_NOSIGNAL), -1);
-    EXPECT_EQ(errno, EPIPE);
-    ::close(fd);
+    hold_ = true;
+    const int waiting = connectRaw();
+    ASSERT_TRUE(pumpUntil([&] { return handedOver_.size() == 2; }));
+    ASSERT_TRUE(handedOver_.back() && handedOver_.back()->isWaiting());
+    ASSERT_EQ(::shutdown(waiting, SHUT_RD), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !handedOver_.back() || !handedOver_.back()->isWaiting(); }))
+        << "still waited for";
+    ::close(waiting);
     QCoreApplication::processEvents();
     EXPECT_TRUE(loaded_.empty());
+}
+
+// Closing, the running instance tells every second start whose scene waits that it is closing.
+TEST_F(SceneExchangeTest, AClosingReceiverTellsTheScenesWaiting)
+{
+    const std::string path = scene("waits.QB318");
+    listen();
+    hold_ = true;
+    ChildProcess sender;
+    ASSERT_NO_FATAL_FAILURE(startSender(sender, { path }));
+    ASSERT_TRUE(pumpUntil([&] { return handedOver_.size() == 1; }));
+    receiver_.reset();
+    std::string line;
+    ASSERT_TRUE(sender.readLine(line, kDeadlineMs));
+    EXPECT_EQ(
+        line, "tarnQuil_QB318: the scene " + path + " was not opened: the running tarnQuil_QB318 is closing");
+    const int status = sender.waitExit(kDeadlineMs);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// What this process writes on its standard error, meanwhile on a pipe read here.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        EXPECT_EQ(::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK), 0);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(pipe_[1], STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        ::dup2(saved_, STDERR_FILENO);
+        for (int fd : { saved_, pipe_[0], pipe_[1] })
+            ::close(fd);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // All of it so far.
+    const std::string& text()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;)
+            text_.append(buffer, std::size_t(n));
+        return text_;
+    }
+
+private:
+    int pipe_[2] = { -1, -1 };
+    int saved_ = -1;
+    std::string text_;
+};
+
+// With no descriptor left for a connection (the open-files limit reached), the running
+// instance says so once, goes on listening on the very socket it made, and takes the connection
+// once a descriptor is free: the second start waiting meanwhile is answered as its scene
+// demands, and so is every later one.
+TEST_F(SceneExchangeTest, ANoDescriptorLeftForAConnectionStopsNothing)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer checks an object's type through a pipe of its own: in a process "
+                        "without a free descriptor it takes any object it has not seen yet for a wrong one";
+    const std::string first = scene("first.QB318");
+    const std::string next = scene("next.QB318");
+    listen();
+    ASSERT_TRUE(receiver_->isListening());
+    const std::string socketFile = app::sceneServerName(kProgram).toStdString();
+    struct stat before { };
+    ASSERT_EQ(::stat(socketFile.c_str(), &before), 0);
+    ChildProcess sender;
+    ASSERT_NO_FATAL_FAILURE(startSender(sender, { first }));
+
+    std::optional<StderrCapture> stderrText(std::in_place);
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The lowest descriptor free: below it every one is taken, so no new one can be had.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit full = limit;
+    full.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+    const bool said = pumpUntil([&] { return stderrText->text().find('\n') != std::string::npos; });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::string warning = stderrText->text();
+    stderrText.reset();
+    ASSERT_TRUE(said) << "no connection was refused a descriptor";
+    EXPECT_EQ(warning,
+        "tarnQuil_QB318: a second start waits: no descriptor is free for its connection (Too many open "
+        "files)\n");
+
+    // Served once a descriptor is free, unless its wait ended first: either way both sides agree.
+    std::string line;
+    const int status = finishSender(sender, &line);
+    QCoreApplication::processEvents();
+    if (exitedWithZero(status)) {
+        ASSERT_TRUE(pumpUntil([&] { return !loaded_.empty(); }));
+        EXPECT_EQ(loaded_, std::vector<std::string> { first });
+    } else {
+        EXPECT_EQ(line,
+            "tarnQuil_QB318: the scene " + first
+                + " was not opened: the running tarnQuil_QB318 did not answer within 5 seconds");
+        loaded_.push_back(first); // for the comparison below
+    }
+
+    EXPECT_TRUE(exitedWithZero(runSender({ next })));
+    ASSERT_TRUE(pumpUntil([&] { return loaded_.size() == 2; }));
+    EXPECT_EQ(loaded_, (std::vector<std::string> { first, next }));
+    struct stat after { };
+    ASSERT_EQ(::stat(socketFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the socket was made anew";
+    EXPECT_EQ(after.st_mode & 077, 0u) << std::oct << after.st_mode;
 }
 
 TEST_F(SceneExchangeTest, StaleSocketFileDoesNotStopListening)
@@ -774,8 +944,11 @@ TEST_F(SceneExchangeTest, TwoInstallsEachTakeTheirOwnScenes)
     listen();
     std::vector<std::string> otherLoaded;
     app::SceneNameReceiver other(nullptr, kOtherInstall);
-    QObject::connect(&other, &app::SceneNameReceiver::loadScene, &other,
-        [&](const QString& path) { otherLoaded.push_back(app::encodeFileName(path).toStdString()); });
+    QObject::connect(
+        &other, &app::SceneNameReceiver::sceneHandedOver, &other, [&](app::SceneHandOver* handOver) {
+            if (handOver->open())
+                otherLoaded.push_back(app::encodeFileName(handOver->path()).toStdString());
+        });
     ASSERT_TRUE(receiver_->isListening());
     ASSERT_TRUE(other.isListening());
 
@@ -796,7 +969,8 @@ TEST_F(SceneExchangeTest, ASocketThatAnswersIsNotTaken)
     ASSERT_TRUE(receiver_->isListening());
     int otherLoads = 0;
     app::SceneNameReceiver late(nullptr, kProgram);
-    QObject::connect(&late, &app::SceneNameReceiver::loadScene, &late, [&](const QString&) { ++otherLoads; });
+    QObject::connect(
+        &late, &app::SceneNameReceiver::sceneHandedOver, &late, [&](app::SceneHandOver*) { ++otherLoads; });
     EXPECT_FALSE(late.isListening());
 
     const std::string path = scene("still mine.QB318");

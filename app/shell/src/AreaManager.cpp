@@ -10,6 +10,7 @@
 #include "app/core/RegularFile.h"
 #include "app/core/SceneMemory.h"
 #include "app/core/SettingsFile.h"
+#include "app/core/SingleInstance.h"
 #include "app/core/StatusObserver.h"
 #include "app/core/StatusObserverEvent.h"
 #include "app/mixer/DawMasterArea.h"
@@ -355,14 +356,42 @@ void AreaManager::openSceneFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    if (isSceneFile(path)) {
-        setupData_->sceneMemory()->readSceneFile(this, path, false);
-        toolArea_->slotUpdateSceneList();
+    SceneFileRefusal refusal;
+    std::optional<SceneFileContent> content = checkSceneFile(path, &refusal);
+    if (!content) {
+        SceneMemory::showRefusal(this, path, refusal, false);
         return;
     }
-    const QString text = tr("Invalid file.") + QLatin1Char('\n')
-        + tr("%1 is not a scene file (*.QB318).").arg(QDir::toNativeSeparators(path));
-    MyMessageBox::show(QMessageBox::Warning, this, text, QMessageBox::Ok, QMessageBox::NoButton);
+    setupData_->sceneMemory()->takeSceneFile(this, path, std::move(*content), false);
+    toolArea_->slotUpdateSceneList();
+}
+
+std::optional<SceneFileContent> AreaManager::checkSceneFile(
+    const QString& path, SceneFileRefusal* refusal) const
+{
+    if (!isSceneFile(path)) {
+        *refusal = { tr("%1 is not a scene file (*.QB318)."), {} };
+        return std::nullopt;
+    }
+    return setupData_->sceneMemory()->checkSceneFile(path, false, refusal);
+}
+
+void AreaManager::openHandedOverScene(SceneHandOver& handOver)
+{
+    const QString path = handOver.path();
+    SceneFileRefusal refusal;
+    std::optional<SceneFileContent> content = checkSceneFile(path, &refusal);
+    if (!content) {
+        // The second start's line is the box's, its name shown as that start shows names.
+        handOver.refuse(SceneVerdict::kRefused, refusal.line(QString::fromUtf8(escapedFileName(path))));
+        SceneMemory::showRefusal(this, path, refusal, false);
+        return;
+    }
+    // Nothing runs between the answer and the opening: what the second start was told is done.
+    if (!handOver.open())
+        return;
+    setupData_->sceneMemory()->takeSceneFile(this, path, std::move(*content), false);
+    toolArea_->slotUpdateSceneList();
 }
 
 QString AreaManager::sceneFileFromDrop(const QDropEvent* event) const

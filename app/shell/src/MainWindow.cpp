@@ -29,6 +29,7 @@
 #include <QtDebug>
 
 #include <climits>
+#include <utility>
 
 namespace qb::app {
 
@@ -75,7 +76,7 @@ MainWindow::MainWindow(SetupDataParts parts)
     // scene is taken.
     auto* receiver = new SceneNameReceiver(this);
     receiver->setTaker([this](const QString&) { return sceneVerdict(); });
-    connect(receiver, &SceneNameReceiver::loadScene, this, &MainWindow::slotLoadScene);
+    connect(receiver, &SceneNameReceiver::sceneHandedOver, this, &MainWindow::slotSceneHandedOver);
     connect(receiver, &SceneNameReceiver::activateRequested, this, &MainWindow::activateFromSecondInstance);
     pendingTimer_ = new QTimer(this);
     pendingTimer_->setInterval(kPendingPollMs);
@@ -184,6 +185,10 @@ void MainWindow::customEvent(QEvent* event)
         areaManager_->closeSceneStoreDialog();
         areaManager_->closeImportSceneDialog();
         QTimer::singleShot(kCannotUseDelayMs, this, &MainWindow::showCannotUseMsg);
+        // Another application has the device now: the scenes waiting are told so, as a scene
+        // handed over from now on is.
+        if (type == kDeviceRequestedEvent && !isStarting())
+            refusePendingScenes(SceneVerdict::kNoDevice);
         if (type == kDeviceRequestedEvent && switchHandler_)
             switchHandler_->setHandOverEvent();
     }
@@ -225,14 +230,14 @@ SceneVerdict MainWindow::sceneVerdict() const
     return SceneVerdict::kOpens;
 }
 
-void MainWindow::slotLoadScene(const QString& path)
+void MainWindow::slotSceneHandedOver(SceneHandOver* handOver)
 {
     // Handed over while the application starts (a file opened from a file manager meanwhile),
     // before it owns the device: it opens once the device is first ready, in place of the
     // command line's.
     if (isStarting())
         scenePath_.clear();
-    pendingScenes_ << path;
+    pendingScenes_ << handOver;
     openPendingScenes();
 }
 
@@ -240,24 +245,42 @@ bool MainWindow::canOpenScenes() const
 {
     // A box, dialog or menu, or any other loop run inside the application's own, has a caller
     // waiting for it that goes on with the scenes as they were (a save after its question, say).
-    return !isStarting() && !isBusy() && !QApplication::activeModalWidget()
-        && !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+    // A stop or close under way ends the application, and the scenes waiting are told so.
+    return !isStarting() && !isBusy() && !closing_ && !stopping_ && !closePending_
+        && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+        && QThread::currentThread()->loopLevel() <= 1;
 }
 
 void MainWindow::openPendingScenes()
 {
     if (openingScenes_)
         return;
-    while (!pendingScenes_.isEmpty() && !closing_) {
+    while (!pendingScenes_.isEmpty()) {
+        // One whose second start has left or given up is gone.
+        if (!pendingScenes_.front() || !pendingScenes_.front()->isWaiting()) {
+            pendingScenes_.removeFirst();
+            continue;
+        }
         if (!canOpenScenes()) {
             pendingTimer_->start();
             return;
         }
-        const QString path = pendingScenes_.takeFirst();
+        const QPointer<SceneHandOver> handOver = pendingScenes_.takeFirst();
+        // A second start that gave up meanwhile: its file is not even read.
+        if (!handOver->stillWaiting())
+            continue;
         openingScenes_ = true;
-        areaManager_->openSceneFile(path);
+        areaManager_->openHandedOverScene(*handOver);
         openingScenes_ = false;
     }
+    pendingTimer_->stop();
+}
+
+void MainWindow::refusePendingScenes(SceneVerdict verdict)
+{
+    for (const QPointer<SceneHandOver>& handOver : std::exchange(pendingScenes_, {}))
+        if (handOver)
+            handOver->refuse(verdict);
     pendingTimer_->stop();
 }
 
@@ -455,6 +478,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         showNormal();
     if (areaManager_->close()) {
         event->accept();
+        refusePendingScenes(SceneVerdict::kEnding);
     } else {
         closing_ = false;
         event->ignore();

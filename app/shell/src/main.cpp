@@ -40,7 +40,7 @@ int usage()
     std::printf("usage: tarnQuil_QB318 [QT-OPTION...] [SCENE.QB318...]\n"
                 "The QB318 mixer application. Opens the first scene file, when present, once the\n"
                 "device is ready; when the application runs already, the last one is handed to it\n"
-                "and this start ends: with status 0 once the running one has taken it, else with 1\n"
+                "and this start ends: with status 0 once the running one has opened it, else with 1\n"
                 "and a line that says why. Qt's own options (-platform NAME, -style NAME, ...) are\n"
                 "passed on to Qt. The device is reached through the registered memory server; set\n"
                 "the user setting \"useDriver\" to 0 to run without a device.\n"

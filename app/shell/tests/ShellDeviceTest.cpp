@@ -39,11 +39,14 @@
 #include "memapi/server/testsupport/ServerModule.h"
 #include "switchpeer/testsupport/SwitchPeer.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/RunProgram.h"
+#include "testsupport/Sanitized.h"
 #include "testsupport/Wait.h"
 #include "testsupport/Xdotool.h"
 #include "testsupport/XvfbServer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +74,9 @@
 #include <vector>
 
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,18 +304,23 @@ protected:
     // Starts the program (reporting its console) with these arguments and waits until it has the
     // device and the mix of the scene file it opened, the master at 90, has reached the device.
     // With a limit (bytes), the program runs as a shell with `ulimit -f` starts it: no file it
-    // writes may grow past the limit, SIGXFSZ is at its default whatever this process has, and
-    // its standard error joins its output.
+    // writes may grow past the limit, SIGXFSZ is at its default whatever this process has. With
+    // a limit or a command to run it through (each word before the program's path), its standard
+    // error joins its output.
     void startProgramOpening(ChildProcess& app, const std::vector<std::string>& args,
-        std::vector<std::string> env, long fileSizeLimit = 0)
+        std::vector<std::string> env, long fileSizeLimit = 0, const std::vector<std::string>& through = {})
     {
         ASSERT_FALSE(program().isEmpty());
         env.push_back("QB318_REPORT=1");
         std::string error;
-        if (fileSizeLimit > 0) {
-            std::vector<std::string> command { "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env",
-                "--default-signal=XFSZ", "/usr/bin/prlimit", "--fsize=" + std::to_string(fileSizeLimit), "--",
-                program().toStdString() };
+        if (fileSizeLimit > 0 || !through.empty()) {
+            std::vector<std::string> command { "-c", "exec \"$@\" 2>&1", "sh" };
+            if (fileSizeLimit > 0)
+                command.insert(command.end(),
+                    { "/usr/bin/env", "--default-signal=XFSZ", "/usr/bin/prlimit",
+                        "--fsize=" + std::to_string(fileSizeLimit), "--" });
+            command.insert(command.end(), through.begin(), through.end());
+            command.push_back(program().toStdString());
             command.insert(command.end(), args.begin(), args.end());
             ASSERT_TRUE(app.start("/bin/sh", command, env, error)) << error;
         } else {
@@ -324,7 +334,8 @@ protected:
     // The program on the private X server, as a person runs it, opening scene (see
     // startProgramOpening) with env added to its environment; mainWindow: its window's X id.
     void startProgramOnX(ChildProcess& app, const XvfbServer& xvfb, const std::string& scene,
-        std::vector<std::string> env, std::string& mainWindow, long fileSizeLimit = 0)
+        std::vector<std::string> env, std::string& mainWindow, long fileSizeLimit = 0,
+        const std::vector<std::string>& through = {})
     {
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(xvfb.displayVariable());
@@ -332,7 +343,7 @@ protected:
         // Its leak report at exit (the platform's session bus) is not what these tests are about.
         env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : std::string())
             + "detect_leaks=0");
-        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene }, env, fileSizeLimit));
+        ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { scene }, env, fileSizeLimit, through));
         std::string line;
         ASSERT_TRUE(app.writeLine("window"));
         ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
@@ -340,12 +351,21 @@ protected:
     }
 
     // A second start of the program over args, its standard error on the pipe the test reads.
-    void startSecond(ChildProcess& second, const std::vector<std::string>& args)
+    void startSecond(
+        ChildProcess& second, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
         std::vector<std::string> line { "-c", "exec \"$0\" \"$@\" 2>&1", program().toStdString() };
         line.insert(line.end(), args.begin(), args.end());
         std::string error;
-        ASSERT_TRUE(second.start("/bin/sh", line, {}, error)) << error;
+        ASSERT_TRUE(second.start("/bin/sh", line, env, error)) << error;
+    }
+    // Reads a second start's lines until it says that the running program holds its scene until
+    // it can open it (QB318_TRACE=1 in its environment).
+    static bool heldBack(ChildProcess& second)
+    {
+        std::string line;
+        return second.waitForLine(
+            "tarnQuil_QB318: the running tarnQuil_QB318 holds the scene", line, kSlowMs);
     }
     // Runs a second start to its end; its status and what it said.
     int runSecond(const std::vector<std::string>& args, std::string& said)
@@ -431,6 +451,18 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !(question = over("^tarnQuil QB318$")).empty(); }, kSlowMs))
             << "the question whether to overwrite the opened file";
         ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+    }
+
+    // The program on the private X server, as a person runs it, with the scene file first.QB318
+    // (the master at 90) opened and its Open dialog up, the device's master at 60 before; the
+    // dialog's X id (empty when it did not show).
+    std::string startWithTheOpenDialogUp(ChildProcess& app, const XvfbServer& xvfb, std::string& main)
+    {
+        const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
+        control("set MasterMixBus1Level 0 60");
+        startProgramOnX(app, xvfb, first, {}, main);
+        return main.empty() ? std::string()
+                            : pressUntilShown(personOn(xvfb), app, main, "ctrl+o", "^Open Scene File$");
     }
 
     Recorder events;
@@ -644,7 +676,8 @@ TEST_P(SecondStartTest, HandsTheLastSceneToTheRunningWindowAndEnds)
 
 // A scene opened from a file manager while the application starts: the second start finds the
 // first holding its lock but not listening yet and waits for it; its window takes the scene
-// before it owns the device (another program keeps it) and opens it once it does.
+// before it owns the device (another program keeps it) and opens it once it does, and only then
+// does the second start end, with status 0.
 TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheWindowStartsOpensOnceItHasTheDevice)
 {
     const QString scene = file("opened while starting.QB318", sceneFileOf(sceneElement(1, "Chorus")));
@@ -669,18 +702,22 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheWindowStartsOpensOnceItHasTheDev
 
     start();
     ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
-    int status = -1;
+    const auto* receiver = window->findChild<SceneNameReceiver*>();
     ASSERT_TRUE(pumpUntil([&] {
-        status = second.waitExit(0);
-        return status != -1;
+        const QList<SceneHandOver*> taken = receiver->findChildren<SceneHandOver*>();
+        return !taken.isEmpty() && taken.front()->isWaiting();
     })) << "the window took the scene";
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(window->isBusy());
+    EXPECT_TRUE(second.running() && second.waitExit(0) == -1)
+        << "the second start ended before its scene opened";
 
     ASSERT_TRUE(peer.release());
     EXPECT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Chorus"); }))
         << "the scene handed over, once the window has the device";
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return (status = second.waitExit(0)) != -1; }));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -1136,8 +1173,9 @@ TEST_F(ShellDeviceTest, AStoppedFirstNeverOpensTheSceneOfASecondStartThatGaveUp)
     EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
 }
 
-// The program on a private X server with its Open dialog up: a second start's scene is taken
-// (status 0) and waits for the dialog; once the dialog is closed, the scene opens.
+// The program on a private X server with its Open dialog up: a second start's scene is taken and
+// waits for the dialog, and so does the second start; once the dialog is closed, the scene opens
+// and the second start ends with status 0.
 TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheOpenDialogIsUpOpensOnceItCloses)
 {
     if (!kPaint)
@@ -1145,25 +1183,18 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheOpenDialogIsUpOpensOnceItCloses)
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     const XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
-    const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
     const std::string handed = sceneWithMaster("handed over.QB318", sceneElement(1, "Handed"), 30);
-    control("set MasterMixBus1Level 0 60");
     ChildProcess app;
     std::string main;
-    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, first, {}, main));
-    const Xdotool person = personOn(xvfb);
-    const std::string dialog = pressUntilShown(person, app, main, "ctrl+o", "^Open Scene File$");
+    const std::string dialog = startWithTheOpenDialogUp(app, xvfb, main);
     ASSERT_FALSE(dialog.empty()) << "the Open dialog";
+    const Xdotool person = personOn(xvfb);
     OpenWatch handedRead(handed);
 
-    std::string said;
-    EXPECT_TRUE(exitedWith(runSecond({ handed }, said), 0)) << said;
-    EXPECT_EQ(said, "");
-    // A request answered on its loop: the first has gone on meanwhile, the dialog still up and
-    // seen over the window that the second start raised.
-    std::string line;
-    ASSERT_TRUE(app.writeLine("window"));
-    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { handed }, { "QB318_TRACE=1" }));
+    ASSERT_TRUE(heldBack(second)) << "the second start was not told that its scene waits";
+    // The dialog still up and seen over the window that the second start raised.
     EXPECT_FALSE(windowsOver(person, app, main, "^Open Scene File$").empty());
     const std::optional<QRect> dialogPlace = geometryOf(person, dialog);
     const std::optional<QRect> mainPlace = geometryOf(person, main);
@@ -1177,14 +1208,208 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileTheOpenDialogIsUpOpensOnceItCloses)
         << "the scene handed over, once the dialog closed";
     EXPECT_TRUE(handedRead.opened());
     EXPECT_TRUE(windowsOver(person, app, main, "^Open Scene File$").empty());
+    std::vector<std::string> said;
+    for (std::string line; second.readLine(line, kSlowMs);)
+        if (!line.starts_with("tarnQuil_QB318: the running tarnQuil_QB318 holds the scene"))
+            said.push_back(line);
+    EXPECT_TRUE(exitedWith(second.waitExit(kSlowMs), 0));
+    EXPECT_TRUE(said.empty()) << said.front();
     EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
 }
 
-// Scene names handed over by second starts are the files they name, every byte of them: one
-// with a line break opens (not the file named by its part before the break), one ending in
-// blanks is that file, which a first start would refuse as no scene file too (not the file
-// without the blanks).
-TEST_F(ShellDeviceTest, NamesWithALineBreakOrTrailingBlanksNameTheirOwnFiles)
+// The program on a private X server with its Open dialog up, two second starts' scenes waiting
+// for it, and then a stop signal (a logout, say): the program ends, and each second start ends
+// with status 1 and the line that the running program is closing; neither scene was read.
+TEST_F(ShellDeviceTest, ScenesWaitingWhenTheFirstEndsAreToldItIsClosing)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string handed[] = { sceneWithMaster("one.QB318", sceneElement(1, "One"), 30),
+        sceneWithMaster("two.QB318", sceneElement(1, "Two"), 70) };
+    ChildProcess app;
+    std::string main;
+    ASSERT_FALSE(startWithTheOpenDialogUp(app, xvfb, main).empty()) << "the Open dialog";
+    OpenWatch oneRead(handed[0]);
+    OpenWatch twoRead(handed[1]);
+    ChildProcess seconds[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(startSecond(seconds[i], { handed[i] }, { "QB318_TRACE=1" }));
+        ASSERT_TRUE(heldBack(seconds[i])) << "the second start was not told that its scene waits";
+    }
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    EXPECT_TRUE(exitedWith(app.waitExit(kSlowMs), 0));
+    for (int i = 0; i < 2; ++i) {
+        std::string line;
+        EXPECT_TRUE(seconds[i].waitForLine("tarnQuil_QB318: the scene ", line, kSlowMs));
+        EXPECT_EQ(line,
+            "tarnQuil_QB318: the scene " + handed[i]
+                + " was not opened: the running tarnQuil_QB318 is closing");
+        EXPECT_TRUE(exitedWith(seconds[i].waitExit(kSlowMs), 1));
+    }
+    EXPECT_FALSE(oneRead.opened());
+    EXPECT_FALSE(twoRead.opened());
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90);
+}
+
+// A second start whose scene the running program does not take, run without the right to read a
+// file it does not own, as a program of an ordinary user runs (setpriv drops the capabilities
+// that let root read any file; its own files stay its own): another user's file it may not
+// read, a name without the ending .QB318 (a blank at its end is part of the name, which names
+// that very file and not the one without the blank), a .QB318 file that holds no scene. The
+// second start ends with status 1 and the line of the first's box, which says the same on the
+// first's stderr, and the first keeps its scene; the next second start's scene opens.
+struct RefusedSceneRow {
+    const char* name;
+    const char* file; // in the test's folder
+    bool scene; // a scene file inside, else a document of another kind
+    uid_t owner;
+    mode_t mode;
+    const char* line; // the box's, "@" the file
+};
+
+class RefusedSceneTest : public ShellDeviceTest, public ::testing::WithParamInterface<RefusedSceneRow> { };
+
+TEST_P(RefusedSceneTest, TheSecondStartSaysWhatTheFirstsBoxSays)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const RefusedSceneRow& row = GetParam();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string refused = row.scene ? sceneWithMaster(row.file, sceneElement(1, "Refused"), 30)
+                                          : fileOfBytes(row.file, "<notes>shopping list</notes>");
+    ASSERT_EQ(::chown(refused.c_str(), row.owner, row.owner), 0);
+    ASSERT_EQ(::chmod(refused.c_str(), row.mode), 0);
+    // The name without its trailing blank names another scene file, which stays unread.
+    const std::string trimmed = sceneWithMaster("trail.QB318", sceneElement(1, "Trimmed"), 40);
+    const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
+    const std::string next = sceneWithMaster("next.QB318", sceneElement(1, "Next"), 70);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, first, {}, main, 0,
+        { "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--inh-caps=-all" }));
+    const Xdotool person = personOn(xvfb);
+    OpenWatch trimmedRead(trimmed);
+
+    std::string said;
+    EXPECT_TRUE(exitedWith(runSecond({ refused }, said), 1)) << said;
+    std::string expected = row.line;
+    expected.replace(expected.find('@'), 1, refused);
+    std::string shown;
+    ASSERT_TRUE(app.waitForLine("Invalid file.", shown, kSlowMs)) << "the first's box on its stderr";
+    ASSERT_TRUE(app.readLine(shown, kSlowMs));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(said, "tarnQuil_QB318: " + expected);
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(box = windowsOver(person, app, main, "^tarnQuil QB318$")).empty(); }, kSlowMs))
+        << "the box";
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90) << "the first's scene";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+
+    EXPECT_TRUE(exitedWith(runSecond({ next }, said), 0)) << said;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 70; }, kSlowMs))
+        << "the next scene's mix";
+    EXPECT_FALSE(trimmedRead.opened()) << "the name without its blank was read";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedSceneTest,
+    ::testing::Values(RefusedSceneRow { "AnotherUsersFile", "theirs.QB318", true, 65534, 0600,
+                          "@ could not be read: Permission denied." },
+        RefusedSceneRow { "NotesTxt", "notes.txt", true, 0, 0644, "@ is not a scene file (*.QB318)." },
+        RefusedSceneRow {
+            "TrailingBlank", "trail.QB318 ", true, 0, 0644, "@ is not a scene file (*.QB318)." },
+        RefusedSceneRow {
+            "NoSceneInside", "notes.QB318", false, 0, 0644, "@ could not be read: it is not a scene file." }),
+    [](const ::testing::TestParamInfo<RefusedSceneRow>& info) { return std::string(info.param.name); });
+
+// The running program at its open-files limit: its limit set a little above the descriptors it
+// holds (prlimit), then connections to its scene socket that send nothing, as leaked ones, until
+// one more finds no descriptor. The program says so once and goes on listening; a second start
+// made meanwhile waits, and once those connections have ended and freed their descriptors, it is
+// served (unless its wait ended first: then its scene is not opened, and it says so), and so is
+// the next one.
+TEST_F(ShellDeviceTest, AFirstWithoutAFreeDescriptorServesSecondStartsOnceItHasOne)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer checks an object's type through a pipe of its own: in a program "
+                        "without a free descriptor it takes any object it has not seen yet for a wrong one";
+    const std::string late = sceneWithMaster("late.QB318", sceneElement(1, "Late"), 30);
+    const std::string next = sceneWithMaster("next.QB318", sceneElement(1, "Next"), 70);
+    const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
+    control("set MasterMixBus1Level 0 60");
+    ChildProcess app;
+    // Through env, so that its standard error is read too.
+    ASSERT_NO_FATAL_FAILURE(
+        startProgramOpening(app, { "-platform", "offscreen", first }, {}, 0, { "/usr/bin/env" }));
+    const std::string pid = std::to_string(app.pid());
+    const std::filesystem::path fds = "/proc/" + pid + "/fd";
+    const auto held = std::distance(std::filesystem::directory_iterator(fds), {});
+    int status = -1;
+    runProgram({ "/usr/bin/prlimit", "--pid", pid, "--nofile=" + std::to_string(held + 16) + ":" }, status);
+    ASSERT_EQ(status, 0);
+
+    const std::string socketFile = sceneServerName(program()).toStdString();
+    std::vector<int> silent;
+    const auto closeSilent = [&] {
+        for (const int fd : std::exchange(silent, {}))
+            ::close(fd);
+    };
+    std::string line;
+    bool said = false;
+    while (!said && silent.size() < 4096) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        socketFile.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        while (!said && app.readLine(line, 10))
+            said = line.starts_with("tarnQuil_QB318: a second start waits");
+    }
+    ASSERT_TRUE(said) << "no connection found its descriptors taken";
+    EXPECT_EQ(line,
+        "tarnQuil_QB318: a second start waits: no descriptor is free for its connection (Too many open "
+        "files)");
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { late }));
+    closeSilent();
+
+    std::string lateSaid;
+    for (std::string part; second.readLine(part, kSlowMs);)
+        lateSaid += part;
+    const int lateStatus = second.waitExit(kSlowMs);
+    if (exitedWith(lateStatus, 0)) {
+        EXPECT_EQ(lateSaid, "");
+        EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 30; }, kSlowMs))
+            << "the late scene's mix";
+    } else {
+        EXPECT_TRUE(exitedWith(lateStatus, 1));
+        EXPECT_EQ(lateSaid,
+            "tarnQuil_QB318: the scene " + late
+                + " was not opened: the running tarnQuil_QB318 did not answer within 5 seconds");
+    }
+    std::string nextSaid;
+    EXPECT_TRUE(exitedWith(runSecond({ next }, nextSaid), 0)) << nextSaid;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 70; }, kSlowMs))
+        << "the next scene's mix";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+// A scene name handed over by a second start is the file it names, every byte of it: one with a
+// line break opens, not the file named by its part before the break. (A name ending in blanks
+// names its own file too: see RefusedSceneTest.)
+TEST_F(ShellDeviceTest, ANameWithALineBreakNamesItsOwnFile)
 {
     if (!kPaint)
         GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
@@ -1193,30 +1418,20 @@ TEST_F(ShellDeviceTest, NamesWithALineBreakOrTrailingBlanksNameTheirOwnFiles)
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
     const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
     const std::string broken = sceneWithMaster("two\nlines.QB318", sceneElement(1, "Two lines"), 30);
-    fileOfBytes("two", "what the name up to its line break names");
-    const std::string plain = sceneWithMaster("live.QB318", sceneElement(1, "Plain"), 70);
-    const std::string blanks = fileOfBytes("live.QB318  ", readFileBytes(QString::fromStdString(plain)));
+    const std::string before = fileOfBytes("two", "what the name up to its line break names");
     control("set MasterMixBus1Level 0 60");
     ChildProcess app;
     std::string main;
     ASSERT_NO_FATAL_FAILURE(startProgramOnX(app, xvfb, first, {}, main));
     const Xdotool person = personOn(xvfb);
+    OpenWatch beforeRead(before);
 
     std::string said;
     EXPECT_TRUE(exitedWith(runSecond({ broken }, said), 0)) << said;
     EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 30; }, kSlowMs))
         << "the scene whose name holds a line break";
     EXPECT_TRUE(windowsOver(person, app, main, "").empty()) << "a box over the window";
-
-    OpenWatch plainRead(plain);
-    EXPECT_TRUE(exitedWith(runSecond({ blanks }, said), 0)) << said;
-    std::vector<std::string> box;
-    ASSERT_TRUE(waitUntil(
-        [&] { return !(box = windowsOver(person, app, main, "^tarnQuil QB318$")).empty(); }, kSlowMs))
-        << "the box saying that the name with its blanks is no scene file";
-    EXPECT_FALSE(plainRead.opened()) << "the name without its blanks was read";
-    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 30);
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+    EXPECT_FALSE(beforeRead.opened()) << "the name up to its line break was read";
     EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
 }
 
@@ -1349,6 +1564,57 @@ TEST_F(ShellDeviceTest, ASceneHandedOverWhileAnotherApplicationHasTheDeviceIsRef
     ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
     EXPECT_FALSE(refusedRead.opened());
     EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
+}
+
+// A scene waiting behind a dialog when another application takes the device: its second start
+// ends with status 1 and the line that says so, and the scene is not read, also once the device
+// is back and the dialog closed.
+TEST_F(ShellDeviceTest, AWaitingSceneIsRefusedWhenAnotherApplicationTakesTheDevice)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the dialog is shown, which the sanitizer cannot follow (see kPaint)";
+    startUsable();
+    ASSERT_NO_FATAL_FAILURE(listenAsTheProgram());
+    const InstanceLock running(program());
+    ASSERT_FALSE(running.isSecondInstance());
+    const std::string waiting = fileOfBytes("waiting.QB318", sceneFileOf(sceneElement(1, "Waiting")));
+    // A dialog open over the window, as a person leaves one open.
+    QDialog dialog(window.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+    OpenWatch waitingRead(waiting);
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { waiting }));
+    const auto* receiver = window->findChild<SceneNameReceiver*>();
+    ASSERT_TRUE(pumpUntil([&] {
+        const QList<SceneHandOver*> taken = receiver->findChildren<SceneHandOver*>();
+        return !taken.isEmpty() && taken.front()->isWaiting();
+    })) << "the window took the scene";
+
+    SwitchPeer peer;
+    std::string error;
+    ASSERT_TRUE(peer.start(error)) << error;
+    const auto acquired = peer.acquire(3000);
+    ASSERT_TRUE(acquired && acquired->owned);
+    std::string said;
+    ASSERT_TRUE(pumpUntil([&] { return second.readLine(said, 1); }));
+    EXPECT_EQ(said,
+        "tarnQuil_QB318: the scene " + waiting
+            + " was not opened: the running tarnQuil_QB318 does not have the device now (another "
+              "application uses it)");
+    EXPECT_TRUE(exitedWith(second.waitExit(kSlowMs), 1));
+
+    ASSERT_TRUE(peer.release());
+    dialog.close();
+    ASSERT_TRUE(pumpUntil([&] { return !window->isBusy() && !areas().mask(); }));
+    // A scene handed over now opens: the waiting one would have opened before it.
+    const std::string next = fileOfBytes("next.QB318", sceneFileOf(sceneElement(1, "Next")));
+    ChildProcess later;
+    ASSERT_NO_FATAL_FAILURE(startSecond(later, { next }));
+    ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
+    EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
+    EXPECT_FALSE(waitingRead.opened());
 }
 
 // Quitting with an effect window open: the program deletes its window (which deletes the

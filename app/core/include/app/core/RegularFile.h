@@ -35,6 +35,11 @@ QByteArray encodeFileName(const QString& name);
 // [any-thread]
 QString localFileName(const QUrl& url);
 
+// A name's bytes for one line of text on a terminal: each control byte and each byte that is no
+// UTF-8 as \xNN, so that the line stays one line and no byte of it acts on the terminal.
+// [any-thread]
+QByteArray escapedFileName(const QString& name);
+
 // A name as the system's tools and Qt's file dialogs show it: U+FFFD for each byte that is no
 // UTF-8. Two names may show alike; what is shown never names a file. [any-thread]
 QString shownFileName(const QString& name);

@@ -28,6 +28,14 @@ namespace qb::app {
 
 class SetupData;
 
+// Why a scene file is not taken: the line of its "Invalid file." box, for a name as the reader
+// is shown it (shownFileName in the box, escapedFileName on a terminal).
+struct SceneFileRefusal {
+    QString text; // "%1" stands for the name, "%2" for why
+    QString why;
+    QString line(const QString& name) const;
+};
+
 class SceneMemory : public QObject {
     Q_OBJECT
 public:
@@ -108,6 +116,19 @@ public:
     // of no slot 1..20 is skipped, a record replaced by a later one of its slot is dropped, and
     // one warning over parent names each with the reason.
     bool readSceneFile(QWidget* parent, const QString& path, bool forImport);
+    // readSceneFile in two steps, with nothing between them that could change the outcome. The
+    // first reads and checks the file, changing nothing: the content it would put in place (its
+    // damaged scenes emptied and noted), or nothing and why the file is refused.
+    std::optional<SceneFileContent> checkSceneFile(
+        const QString& path, bool forImport, SceneFileRefusal* refusal) const;
+    // The second puts checkSceneFile's content of path in place.
+    void takeSceneFile(QWidget* parent, const QString& path, SceneFileContent content, bool forImport);
+    // The box of a refused scene file: "Invalid file.", the refusal's line naming it, and that
+    // nothing was loaded (or imported); the same on stderr.
+    static void showRefusal(
+        QWidget* parent, const QString& path, const SceneFileRefusal& refusal, bool forImport);
+    // A file that could not be read for why.
+    static SceneFileRefusal unreadable(const QString& why);
     // The save dialog, then saveSceneFile; false when cancelled or not saved. The dialog
     // proposes suggestedName in the working folder, else the last file (lastFilePath), else
     // "Untitled.QB318" in the working folder. The last file's proposal left as it was is that

@@ -7,11 +7,14 @@
 
 #include "app/areas/SceneFileOpener.h"
 #include "app/areas/SetupView.h"
+#include "app/core/SceneMemory.h"
 #include "app/core/SetupData.h"
 #include "updater/AboutView.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -23,6 +26,7 @@ class MainWindow;
 class MaskWidget;
 class MixerArea;
 class NotificationController;
+class SceneHandOver;
 class StatusObserver;
 class ToolArea;
 
@@ -60,6 +64,14 @@ public:
     // looked for when the device socket is unknown (the runtime folder is not set).
     static QString noDeviceText();
     void openSceneFile(const QString& path) override;
+    // What openSceneFile would take of path, changing nothing: a name ending in ".QB318" (any
+    // letter case) of a regular file, then the scene memory's checks (SceneMemory::checkSceneFile).
+    // The content, or nothing and why.
+    std::optional<SceneFileContent> checkSceneFile(const QString& path, SceneFileRefusal* refusal) const;
+    // Opens a scene a second start handed over as openSceneFile opens it, by the same checks, and
+    // tells the second start first: a file refused is refused to it with its box's line, and then
+    // the box shows; one taken opens only when the second start was told (SceneHandOver::open).
+    void openHandedOverScene(SceneHandOver& handOver);
     // The device was ready once, and the main window's start scene was opened then (or there
     // was none).
     bool startSceneOpened() const { return sceneOpened_; }

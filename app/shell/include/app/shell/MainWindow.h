@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -52,7 +53,7 @@ public:
     const QString& scenePath() const { return scenePath_; }
     // What becomes of a scene a second start hands over now: kEnding while the window closes
     // (or was never built), kNoDevice while another application has the device after the start,
-    // else kOpens (see slotLoadScene).
+    // else kOpens (see slotSceneHandedOver).
     SceneVerdict sceneVerdict() const;
     // The application does not own the device.
     bool isBusy() const;
@@ -100,13 +101,14 @@ Q_SIGNALS:
     void settingsFileSaved(bool ok);
 
 public Q_SLOTS:
-    // Opens a scene file handed over by a second instance and taken (sceneVerdict). Taken
-    // while the application starts, before it has the device, it opens once the device is
-    // first ready, in place of the command line's; taken while a box, dialog or menu is open
-    // (or any loop inside the application's own runs), or while the device is away, it opens
-    // once that has passed. Several open in the order they came. None opens once the window
-    // closes.
-    void slotLoadScene(const QString& path);
+    // Opens a scene a second instance handed over and that was taken (sceneVerdict), and tells
+    // that instance once it opens or is refused (AreaManager::openHandedOverScene). Taken while
+    // the application starts, before it has the device, it opens once the device is first ready,
+    // in place of the command line's; taken while a box, dialog or menu is open (or any loop
+    // inside the application's own runs), it opens once that has passed. Several open in the
+    // order they came. Those still waiting are refused kNoDevice when another application takes
+    // the device, and kEnding once the window closes.
+    void slotSceneHandedOver(qb::app::SceneHandOver* handOver);
     // A second instance was started: brings this window to the front, and over it the box or
     // dialog open then.
     void activateFromSecondInstance();
@@ -128,6 +130,8 @@ private:
     bool isStarting() const;
     bool canOpenScenes() const;
     void openPendingScenes();
+    // Answers every scene still waiting so.
+    void refusePendingScenes(SceneVerdict verdict);
 
     // How long a stop waits, kStopWaits times kStopWaitMs at most, for an event loop that shows
     // nothing to end before it closes the window from inside it.
@@ -152,7 +156,7 @@ private:
     QString scenePath_;
     bool initialized_ = false;
     bool closing_ = false; // a close is under way
-    QStringList pendingScenes_; // taken from second starts, not opened yet
+    QList<QPointer<SceneHandOver>> pendingScenes_; // taken from second starts, not opened yet
     QTimer* pendingTimer_ = nullptr; // child
     bool openingScenes_ = false;
 };
