@@ -11,15 +11,19 @@
 #include "app/console/ListBox.h"
 #include "app/console/PictureTool.h"
 #include "app/console/ToggleButtonController.h"
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "version/Version.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -41,6 +45,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)
@@ -60,13 +65,21 @@ int main(int argc, char** argv)
     delete store;
 
     // Another file's scenes: the import dialog with two of them assigned, on slot 2 the current.
-    const QString file = dir.filePath(QStringLiteral("import-source.QB318"));
-    qb::test::writeFileBytes(file,
-        qb::test::sceneFileOf(qb::test::sceneElement(1, "Festival")
-            + qb::test::sceneElement(2, "Club night", 1) + qb::test::sceneElement(3, "Soundcheck", 2)));
+    // The file lies in a folder of its own, never over one of the user's.
+    const QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("import-source.QB318"));
+    const std::string written = files.isValid()
+        ? qb::osal::writeOutputFile(QFile::encodeName(file).toStdString(),
+            qb::test::sceneFileOf(qb::test::sceneElement(1, "Festival")
+                + qb::test::sceneElement(2, "Club night", 1) + qb::test::sceneElement(3, "Soundcheck", 2))
+                .toStdString())
+        : "could not make a temporary folder for " + QFile::encodeName(file).toStdString() + ".";
+    if (!written.empty()) {
+        std::fprintf(stderr, "qb318-scene-dialog-shot: %s\n", written.c_str());
+        return 1;
+    }
     fixture.scenes().setCurrentScene(2);
     fixture.scenes().readSceneFile(nullptr, file, true);
-    QFile::remove(file);
     auto* import = new ImportSceneDlg(nullptr, &fixture.setup());
     import->sourceList()->selectItem(1);
     import->targetList()->selectItem(6);

@@ -28,6 +28,7 @@
 #include "memapi/model/ParamAddress.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 #include <QApplication>
@@ -312,6 +313,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     int status = 0;
     auto app = tools::startPictureTool(argc, argv, kUsage, &status);
     if (!app)
@@ -458,10 +460,8 @@ int main(int argc, char** argv)
     QCoreApplication::sendPostedEvents();
     const QImage shot = sheet.grab().toImage();
     api->Release();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "qb318-console-sheet: cannot write %s\n", argv[1]);
+    if (!tools::savePicture(shot, QString::fromLocal8Bit(argv[1])))
         return 1;
-    }
     std::printf("%s\n", argv[1]);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/resources/AppResources.h"
 #include "memapi/server/MemAPI.h"
 #include "memapi/server/testsupport/FakeModelService.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 #include <QApplication>
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     int status = 0;
     auto app = tools::startPictureTool(argc, argv, kUsage, &status);
     if (!app)
@@ -108,8 +110,10 @@ int main(int argc, char** argv)
                     shot.reverb ? shot.type : 0, shot.reverb ? 6 : 0, 0, 0, QRect(0, 0, 800, 10), &channels);
             const QString path
                 = outDir + QStringLiteral("/effect-window-%1.png").arg(QLatin1String(shot.name));
-            if (!window->currentEditor() || !picture(window).save(path, "PNG")) {
-                std::fprintf(stderr, "qb318-effect-window-shot: no %s window written\n", shot.name);
+            if (!window->currentEditor()) {
+                std::fprintf(stderr, "qb318-effect-window-shot: no %s window\n", shot.name);
+                status = 1;
+            } else if (!tools::savePicture(picture(window), path)) {
                 status = 1;
             } else {
                 std::printf("%s\n", qPrintable(path));

@@ -13,6 +13,7 @@
 #include "app/mixer/MixerArea.h"
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "memapi/model/ParamAddress.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)
@@ -87,9 +89,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const QImage shot = console.inner().grab().toImage();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "qb318-console-shot: cannot write %s\n", argv[1]);
+    if (!qb::app::tools::savePicture(shot, QString::fromLocal8Bit(argv[1])))
         return 1;
-    }
     return 0;
 }

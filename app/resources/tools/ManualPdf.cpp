@@ -1,11 +1,13 @@
 // qb318-manual MANUAL.md PICTURES OUT.pdf: typesets the operation manual (Markdown, with the
 // pictures it names taken from the folder PICTURES) as a PDF, the form the help button opens.
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "version/Version.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -21,6 +23,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -92,6 +96,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -119,7 +124,11 @@ int main(int argc, char** argv)
     document.setMarkdown(markdown);
     // Every picture the text names must be there: a manual with holes is no manual.
     static const QRegularExpression image(QStringLiteral(R"(!\[[^\]]*\]\(([^)\s]+)\))"));
-    QPdfWriter writer(out);
+    // Typeset in memory; the file replaces the old one only once it is whole.
+    QByteArray pdf;
+    QBuffer pdfBuffer(&pdf);
+    pdfBuffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdfBuffer);
     writer.setTitle(QStringLiteral("tarnQuil QB318 Operation Manual"));
     writer.setCreator(QStringLiteral("qb318-manual"));
     writer.setPageLayout(QPageLayout(
@@ -139,7 +148,13 @@ int main(int argc, char** argv)
     }
     keepHeadingsWithTheirText(document, writer);
     document.print(&writer);
-    if (!QFileInfo(out).isFile() || QFileInfo(out).size() == 0)
-        return fail("cannot write", out);
+    if (pdf.isEmpty())
+        return fail("cannot typeset", out);
+    const std::string error = qb::osal::writeOutputFile(
+        QFile::encodeName(out).toStdString(), std::string_view(pdf.constData(), std::size_t(pdf.size())));
+    if (!error.empty()) {
+        std::fprintf(stderr, "qb318-manual: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "app/mixer/testsupport/OfflineConsole.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "osal/FileSizeLimit.h"
 #include "testsupport/IsolatedEnvironment.h"
 #include "updater/AboutView.h"
 #include "updater/EasterEgg.h"
@@ -58,11 +59,8 @@ void settle()
 
 bool save(const QImage& image, const QDir& dir, const char* name)
 {
-    const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (image.save(path, "PNG"))
-        return true;
-    std::fprintf(stderr, "qb318-app-shot: cannot write %s\n", qPrintable(path));
-    return false;
+    return qb::app::tools::savePicture(
+        image, dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }
 
 QImage shot(QWidget& window)
@@ -77,6 +75,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     // The window stores its position and reads the user's settings: keep all of it in a
     // folder of its own.
     qb::test::isolateEnvironment();
@@ -141,9 +140,19 @@ int main(int argc, char** argv)
     delete store;
     const QTemporaryDir files;
     const QString file = files.filePath(QStringLiteral("Festival.QB318"));
-    if (!files.isValid() || !scenes.saveSceneFile(nullptr, file)
-        || !scenes.readSceneFile(nullptr, file, true)) {
-        std::fprintf(stderr, "qb318-app-shot: no scene file to import from\n");
+    // A box the save or the read raises (a file that could not be written) has no one to
+    // answer it here: it is told on stderr.
+    QString boxText;
+    MyMessageBox::setRunner([&](MyMessageBox& box) {
+        boxText = box.text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return int(QMessageBox::Ok);
+    });
+    const bool imported
+        = files.isValid() && scenes.saveSceneFile(nullptr, file) && scenes.readSceneFile(nullptr, file, true);
+    MyMessageBox::setRunner({});
+    if (!imported) {
+        std::fprintf(stderr, "qb318-app-shot: no scene file to import from%s\n",
+            boxText.isEmpty() ? "" : qPrintable(QStringLiteral(": ") + boxText));
         return 1;
     }
     auto* import = new ImportSceneDlg(nullptr, &setup);

@@ -5,11 +5,14 @@
 #include "updater/Downloader.h"
 #include "updater/WidgetDownloadUi.h"
 
+#include "app/console/PictureTool.h"
+#include "osal/FileSizeLimit.h"
 #include "support/ScriptedPeers.h"
 #include "version/Version.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
@@ -27,12 +30,30 @@ QByteArray partialAnswer(qint64 total, qint64 sent)
         + QByteArray(sent, 'x');
 }
 
+// The dialogs as a person sees them; but a box the downloads raise (one that could not be
+// written, say) has no one to answer it here: its words are kept and end the run.
+class ShotUi : public qb::updater::WidgetDownloadUi {
+public:
+    void warning(QObject*, const QString& text) override { keep(text); }
+    void critical(QObject*, const QString& text) override { keep(text); }
+
+    QString failure;
+
+private:
+    void keep(const QString& text)
+    {
+        if (failure.isEmpty())
+            failure = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: qb318-download-shot OUTPUT.png\n"
                     "Saves the download progress dialog, with two downloads under way, as a PNG picture.\n"
@@ -47,7 +68,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qb::updater::WidgetDownloadUi ui;
+    ShotUi ui;
     qb::updater::setDownloadUi(&ui);
     QTemporaryDir folder;
 
@@ -63,23 +84,30 @@ int main(int argc, char** argv)
     second.startDownload(QStringLiteral("http://127.0.0.1:%1/notes.pdf").arg(notes.port()), folder.path());
 
     auto* view = qobject_cast<qb::updater::ProgressDialogView*>(qb::updater::Downloader::sharedProgress());
-    QProgressDialog* dialog = view ? view->dialog() : nullptr;
+    const QPointer<QProgressDialog> dialog = view ? view->dialog() : nullptr;
     if (!dialog) {
         std::fprintf(stderr, "qb318-download-shot: no progress dialog\n");
         return 1;
     }
     QDeadlineTimer deadline(kDeadlineMs);
-    while (dialog->value() < kInstallerSent + kNotesSent && !deadline.hasExpired())
+    while (ui.failure.isEmpty() && dialog && dialog->value() < kInstallerSent + kNotesSent
+        && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!ui.failure.isEmpty()) {
+        std::fprintf(stderr, "qb318-download-shot: %s\n", qPrintable(ui.failure));
+        return 1;
+    }
+    if (!dialog) {
+        std::fprintf(stderr, "qb318-download-shot: the progress dialog closed\n");
+        return 1;
+    }
     if (dialog->value() < kInstallerSent + kNotesSent) {
         std::fprintf(stderr, "qb318-download-shot: the downloads did not get under way (%d of %d)\n",
             dialog->value(), dialog->maximum());
         return 1;
     }
-    if (!dialog->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "qb318-download-shot: cannot write %s\n", argv[1]);
+    if (!qb::app::tools::savePicture(dialog->grab().toImage(), QString::fromLocal8Bit(argv[1])))
         return 1;
-    }
     std::printf("%s\n", argv[1]);
     return 0;
 }

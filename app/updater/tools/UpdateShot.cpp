@@ -12,6 +12,7 @@
 #include "updater/WidgetUpdatePrompts.h"
 
 #include "app/console/PictureTool.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     int status = 0;
     const auto app = startPictureTool(argc, argv, kUsage, &status);
     if (!app)

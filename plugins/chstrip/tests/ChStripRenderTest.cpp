@@ -88,6 +88,14 @@ protected:
         return status;
     }
     std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+    // The new file a render makes beside its output: none once it has ended.
+    bool newFileLeft() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind(".qb", 0) == 0)
+                return true;
+        return false;
+    }
 
     qb::test::TempDir dir { "chst-render" };
     std::string output;
@@ -128,7 +136,7 @@ TEST_F(ChStripRenderTest, RendersEveryFrameOfBothBuilds)
             energy += double(y) * y;
         }
         EXPECT_GT(energy / double(out.samples.size()), 0.01) << "the tones come through";
-        EXPECT_FALSE(std::filesystem::exists(path("out.wav.part")));
+        EXPECT_FALSE(newFileLeft());
     }
 }
 
@@ -224,7 +232,7 @@ TEST_F(ChStripRenderTest, BadInputLeavesTheOutputAlone)
     struct Row {
         const char* name;
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Row rows[] = {
         { "MissingInput", { path("missing.wav"), path("out.wav") }, "cannot read" },
@@ -242,7 +250,8 @@ TEST_F(ChStripRenderTest, BadInputLeavesTheOutputAlone)
         { "InputAndSignal", { "--generate", "impulse", path("in.wav"), path("out.wav") },
             "wants OUTPUT.wav after --generate" },
         { "RateWithoutSignal", { "--rate", "44100", path("in.wav"), path("out.wav") }, "go with --generate" },
-        { "OutputFolderMissing", { path("in.wav"), path("no/such/out.wav") }, "cannot write" },
+        { "OutputFolderMissing", { path("in.wav"), path("no/such/out.wav") },
+            "could not write " + path("no/such/out.wav") + ": No such file or directory." },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,7 +260,7 @@ TEST_F(ChStripRenderTest, BadInputLeavesTheOutputAlone)
         EXPECT_NE(output.find(row.message), std::string::npos) << output;
         std::ifstream kept(path("out.wav"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), keep);
-        EXPECT_FALSE(std::filesystem::exists(path("out.wav.part")));
+        EXPECT_FALSE(newFileLeft());
     }
 }
 

@@ -7,16 +7,21 @@
 //
 //   qb318-chstrip-sheet OUT.png
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/MorphBlock.h"
 #include "chstrip/testsupport/ChStripEditorRig.h"
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "sdk/draw/Image.h"
 #include "sdk/draw/Painter.h"
 #include "sdk/draw/TextEngine.h"
@@ -34,24 +39,38 @@ constexpr int kCaption = 22;
 constexpr int kGap = 12;
 constexpr int kColumns = 2;
 
-// A small morph-data tree: one data set at the top and two collections.
-fs::path writeTree()
+// A small morph-data tree in a folder of its own: one data set at the top and two collections.
+// None after a message when it cannot be written whole.
+std::optional<fs::path> writeTree()
 {
-    const fs::path root = fs::temp_directory_path() / ("qb318-chstrip-sheet-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    std::string folder = (fs::temp_directory_path() / "qb318-chstrip-sheet-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::fprintf(
+            stderr, "qb318-chstrip-sheet: could not make %s: %s.\n", folder.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    const fs::path root = folder;
     ChStripEditorRig maker;
     std::vector<uint8_t> block(kMorphBlockSize);
     maker.effect().storeMorphBlock(block.data(), int64_t(block.size()));
+    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
     const auto put = [&](const fs::path& path) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        const std::string error = qb::osal::writeOutputFile(path.string(), bytes);
+        if (!error.empty())
+            std::fprintf(stderr, "qb318-chstrip-sheet: %s\n", error.c_str());
+        return error.empty();
     };
-    put(root / "01 Basic.pzqx");
+    bool written = put(root / "01 Basic.pzqx");
     for (const char* name : { "Warm Vocal", "Bright Vocal", "Whisper", "Spoken Word" })
-        put(root / "Vocals" / (std::string(name) + ".pzqx"));
+        written = written && put(root / "Vocals" / (std::string(name) + ".pzqx"));
     for (const char* name : { "Punchy Kick", "Room Snare", "Overheads" })
-        put(root / "Drums" / (std::string(name) + ".pzqx"));
+        written = written && put(root / "Drums" / (std::string(name) + ".pzqx"));
+    if (!written) {
+        fs::remove_all(root);
+        return std::nullopt;
+    }
     return root;
 }
 
@@ -92,6 +111,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::printf(
             "usage: qb318-chstrip-sheet OUT.png\nSaves the channel strip's editor in its states on one "
@@ -103,7 +123,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qb318-chstrip-sheet OUT.png\n");
         return 2;
     }
-    const fs::path tree = writeTree();
+    const std::optional<fs::path> written = writeTree();
+    if (!written)
+        return 1;
+    const fs::path& tree = *written;
     std::vector<Shot> shots;
     shots.push_back(take("Stereo at rest: Init1, meters moving", nullptr));
     shots.push_back(take("Mono: one output meter", nullptr, true));
@@ -192,7 +215,7 @@ int main(int argc, char** argv)
     fs::remove_all(tree);
     std::string error;
     if (!sheet.writePng(argv[1], &error)) {
-        std::fprintf(stderr, "qb318-chstrip-sheet: cannot write %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "qb318-chstrip-sheet: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s %dx%d\n", argv[1], int(sheet.width()), int(sheet.height()));

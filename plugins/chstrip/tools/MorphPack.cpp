@@ -9,10 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chstrip/ChStripParameters.h"
 #include "chstrip/MorphBlock.h"
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "version/Version.h"
 
 namespace {
@@ -61,6 +64,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -110,10 +114,12 @@ int main(int argc, char** argv)
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         const MorphBlock block = packMorphBlock(set.table, set.id);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
-        if (!out)
-            return fail(file.string(), "cannot be written");
+        const std::string error = qb::osal::writeOutputFile(
+            file.string(), std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+        if (!error.empty()) {
+            std::fprintf(stderr, "qb318-morphpack: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::printf("qb318-morphpack: %zu data sets in %s\n", sets.size(), argv[2]);
     return 0;

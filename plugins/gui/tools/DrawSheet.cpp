@@ -12,6 +12,7 @@
 
 #include "DemoEditor.h"
 #include "gui/platform/OCairoCanvasImp.h"
+#include "osal/FileSizeLimit.h"
 #include "version/Version.h"
 
 namespace {
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("usage: qb318-drawsheet OUT.png\n"
                     "Saves a sheet of the generated demo art and the drawing primitives.\n");
@@ -225,7 +227,7 @@ int main(int argc, char** argv)
     std::string error;
     imp.getPainter().flush();
     if (!imp.image().writePng(argv[1], &error)) {
-        std::fprintf(stderr, "qb318-drawsheet: cannot write %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "qb318-drawsheet: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s\n", argv[1]);

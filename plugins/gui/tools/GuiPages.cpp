@@ -19,6 +19,7 @@
 #include "gui/testsupport/HarnessEditor.h"
 #include "gui/testsupport/TestHostLink.h"
 #include "gui/widgets/OTextEdit.h"
+#include "osal/FileSizeLimit.h"
 
 #include "DemoEditor.h"
 #include "WidgetsEditor.h"
@@ -34,7 +35,7 @@ bool save(const EditorHarness& harness, const std::string& dir, const char* name
     const std::string path = dir + "/" + name;
     std::string error;
     if (!harness.savePng(path, &error)) {
-        std::fprintf(stderr, "qb318-guipages: cannot write %s: %s\n", path.c_str(), error.c_str());
+        std::fprintf(stderr, "qb318-guipages: %s\n", error.c_str());
         return false;
     }
     std::printf("%s\n", path.c_str());
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: qb318-guipages OUTDIR\n"
                     "Runs the GUI framework's harness editor headless and saves its window as\n"

@@ -21,6 +21,8 @@
 #include <tuple>
 #include <vector>
 
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "reverb/CFxSReverb.h"
 #include "reverb/ReverbDisplayModel.h"
 #include "reverb/ReverbParameters.h"
@@ -365,6 +367,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     std::vector<ReverbType> types(std::begin(kTypes), std::end(kTypes));
     std::vector<int32_t> sizes, rates = { 44100, 48000, 96000 };
     int32_t firstRow = 0, lastRow = kReverbTimeSteps - 1, jobs = 3;
@@ -479,23 +482,24 @@ int main(int argc, char** argv)
     });
 
     if (!rowsOut.empty()) {
-        FILE* f = std::fopen(rowsOut.c_str(), "w");
-        if (f == nullptr) {
-            std::fprintf(stderr, "qb318-reverb-decay-grid: cannot write %s\n", rowsOut.c_str());
-            return 1;
-        }
-        std::fprintf(f,
-            "type size row rate shown t30 ratio graph/t30 late/t30 early/shown dense least dip flutter tap "
-            "loop echo\n");
+        std::string rows
+            = "type size row rate shown t30 ratio graph/t30 late/t30 early/shown dense least dip "
+              "flutter tap loop echo\n";
         for (size_t i = 0; i < points.size(); ++i) {
             const Point& p = points[i];
             const Measures& m = results[i];
-            std::fprintf(f, "%s %d %d %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.2f %.1f %.2f %.3f %.3f %.1f\n",
+            char line[1024];
+            std::snprintf(line, sizeof line,
+                "%s %d %d %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.2f %.1f %.2f %.3f %.3f %.1f\n",
                 typeWord(p.type), p.size, p.row, p.rate, m.shown, m.t30, m.t30 / m.shown, m.graph / m.t30,
                 m.late / m.t30, m.early / m.shown, m.dense, m.least, m.dip, m.flutter, m.tapRepeat,
                 m.loopRepeat, m.echo);
+            rows += line;
         }
-        std::fclose(f);
+        if (const std::string error = qb::osal::writeOutputFile(rowsOut, rows); !error.empty()) {
+            std::fprintf(stderr, "qb318-reverb-decay-grid: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     // One line per type, Room Size group and rate.

@@ -7,8 +7,10 @@
 // Room Size and at Room Size 0 and 31. Prints each band's decay against the graph's.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
+#include "osal/FileSizeLimit.h"
 #include "reverb/ReverbBuild.h"
 #include "reverb/ReverbDisplayModel.h"
 #include "reverb/ReverbModule.h"
@@ -226,6 +229,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -247,6 +251,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The responses only measured go to a folder of their own beside OUTDIR's files, never over
+    // one of them, and it goes at the end however the run ends.
+    std::string scratch = (out / ".decay-plot-XXXXXX").string();
+    if (::mkdtemp(scratch.data()) == nullptr) {
+        std::fprintf(stderr, "qb318-reverb-decay-plot: could not make %s: %s.\n", scratch.c_str(),
+            std::strerror(errno));
+        return 1;
+    }
+    const struct Scratch {
+        std::filesystem::path path;
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } measured { scratch };
+
     constexpr ReverbType kTypes[] = { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate };
     // The preset's Room Size, then the smallest and the largest.
     constexpr int32_t kSizes[] = { -1, 0, 31 };
@@ -264,7 +285,7 @@ int main(int argc, char** argv)
                 // The preset's response is kept; the others are measured and removed.
                 const bool kept = v == 0 && kSizes[z] < 0;
                 const std::filesystem::path wav
-                    = out / (std::string("reverb-ir-") + typeWord(type) + (kept ? "" : "-variant") + ".wav");
+                    = (kept ? out : measured.path) / (std::string("reverb-ir-") + typeWord(type) + ".wav");
                 std::string error;
                 if (!render(type, kVariants[v], kSizes[z], wav.string(), curves[v], error)) {
                     std::fprintf(stderr, "qb318-reverb-decay-plot: %s\n", error.c_str());
@@ -289,7 +310,7 @@ int main(int argc, char** argv)
     const std::filesystem::path png = out / "reverb-decay.png";
     std::string error;
     if (!image.writePng(png.string(), &error)) {
-        std::fprintf(stderr, "qb318-reverb-decay-plot: cannot write %s: %s\n", png.c_str(), error.c_str());
+        std::fprintf(stderr, "qb318-reverb-decay-plot: %s\n", error.c_str());
         return 1;
     }
     std::printf("wrote %s\n", png.c_str());

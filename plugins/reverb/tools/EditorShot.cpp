@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "osal/FileSizeLimit.h"
 #include "reverb/OSReverbFactory.h"
 #include "reverb/ReverbBuild.h"
 #include "reverb/ReverbParameters.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -56,13 +58,21 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir, ec);
     int saved = 0;
     int failed = 0;
-    auto count = [&](const std::string& path) { path.empty() ? ++failed : ++saved; };
+    const auto save = [&](const qb::test::ReverbEditorSession& s, const std::string& name) {
+        std::string error;
+        if (s.harness.savePng(dir + "/" + name + ".png", &error)) {
+            ++saved;
+        } else {
+            std::fprintf(stderr, "qb318-reverb-editor-shot: %s\n", error.c_str());
+            ++failed;
+        }
+    };
     const char* names[] = { "hall", "room", "plate" };
     for (const ReverbType type : { ReverbType::kHall, ReverbType::kRoom, ReverbType::kPlate }) {
         for (int32_t p = 0; p < kReverbProgramCount; ++p) {
             qb::test::ReverbEditorSession s(type, p);
             s.open();
-            count(s.save(dir, fileName(names[int(type)], reverbProgramDescriptors()[size_t(p)].name)));
+            save(s, fileName(names[int(type)], reverbProgramDescriptors()[size_t(p)].name));
         }
     }
     qb::test::ReverbEditorSession s(ReverbType::kHall, 0);
@@ -71,11 +81,11 @@ int main(int argc, char** argv)
     s.editor.setZoomStep(6);
     s.harness.tick(1);
     s.harness.paint();
-    count(s.save(dir, "hall-box-closed-10s"));
+    save(s, "hall-box-closed-10s");
     s.harness.click({ 44, 13 });
     s.harness.tick(1);
     s.harness.paint();
-    count(s.save(dir, "hall-about"));
+    save(s, "hall-about");
     std::printf("%d pictures in %s\n", saved, dir.c_str());
     if (failed != 0)
         std::fprintf(stderr, "qb318-reverb-editor-shot: %d pictures could not be saved\n", failed);

@@ -8,7 +8,8 @@
 // makes the table the module's own at load. --qrc writes a Qt resource collection that lists
 // the images under the prefix (default "/") by their names as the manifest spells them, for
 // Qt's resource compiler. Exit status 0 on success, 1 with a message on
-// stderr otherwise; nothing is left half written.
+// stderr otherwise; nothing is left half written, and a file that could not be written whole
+// stays as it was.
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,8 @@
 
 #include "Drawers.h"
 #include "Manifest.h"
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "version/Version.h"
 
 namespace {
@@ -35,8 +38,8 @@ std::string upper(std::string s)
     return s;
 }
 
-// Writes through a temporary file renamed into place, so a failed run leaves no torn file
-// and an unchanged file keeps its time stamp.
+// Writes through a new file renamed into place, so a failed run leaves no torn file; an
+// unchanged file keeps its time stamp.
 bool writeFile(const fs::path& path, const std::string& bytes, std::string& error)
 {
     {
@@ -48,22 +51,8 @@ bool writeFile(const fs::path& path, const std::string& bytes, std::string& erro
                 return true;
         }
     }
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            error = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot rename to " + path.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    error = qb::osal::writeOutputFile(path.string(), bytes);
+    return error.empty();
 }
 
 struct Generated {
@@ -169,6 +158,7 @@ int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     std::string manifestPath, outDir, tablePath, symbol, qrcPath, prefix = "/";
     bool registerTable = false;
     for (int i = 1; i < argc; ++i) {

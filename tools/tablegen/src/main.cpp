@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "TableRegistry.h"
+#include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "version/Version.h"
 
 namespace {
@@ -18,20 +19,13 @@ int usage()
     return 2;
 }
 
-bool writeFile(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return bool(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qb::version::answered(argc, argv))
         return 0;
+    qb::osal::failWritesPastSizeLimit();
     std::string outDir;
     std::set<std::string> only;
     bool list = false;
@@ -88,8 +82,9 @@ int main(int argc, char** argv)
                 continue;
             }
             const auto path = std::filesystem::path(outDir) / (table.file + ".txt");
-            if (!writeFile(path, rendered.text)) {
-                std::fprintf(stderr, "qb318-tablegen: cannot write %s\n", path.c_str());
+            if (const std::string error = qb::osal::writeOutputFile(path.string(), rendered.text);
+                !error.empty()) {
+                std::fprintf(stderr, "qb318-tablegen: %s\n", error.c_str());
                 status = 1;
             }
         }

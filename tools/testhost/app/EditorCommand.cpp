@@ -164,8 +164,10 @@ int runEditorIn(VstModule& module, const std::string& png, const std::vector<std
             }
             qb::draw::Image shot = editor->screenshot();
             std::string writeError;
-            if (shot.isNull() || !shot.writePng(png, &writeError)) {
-                status = fail("cannot save " + png + (writeError.empty() ? "" : ": " + writeError));
+            if (shot.isNull()) {
+                status = fail("could not write " + png + ": the editor showed nothing.");
+            } else if (!shot.writePng(png, &writeError)) {
+                status = fail(writeError);
             } else {
                 std::printf("screenshot %s %dx%d\n", png.c_str(), int(shot.width()), int(shot.height()));
             }

@@ -188,9 +188,13 @@ int listHardwareSetup(ExtensionHost& host, RunLoop& loop)
 
 bool savePicture(const qb::draw::Image& image, const std::string& path, const std::string& why)
 {
-    std::string error = why;
-    if (image.isNull() || !image.writePng(path, &error)) {
-        fail("cannot draw " + path + ": " + error);
+    if (image.isNull()) {
+        fail("cannot draw " + path + ": " + why);
+        return false;
+    }
+    std::string error;
+    if (!image.writePng(path, &error)) {
+        fail(error);
         return false;
     }
     std::printf("screenshot %s %dx%d\n", path.c_str(), int(image.width()), int(image.height()));

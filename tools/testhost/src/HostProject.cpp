@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "osal/OutputFile.h"
+
 namespace qb::testhost {
 
 using namespace Kolvarden;
@@ -50,10 +52,8 @@ bool HostProject::save(const std::string& path)
     log_->add("project \"" + name_ + "\".save");
     notifications_.forEach(
         [&](IProjectStorageNotification* n) { n->onProjectStorage(static_cast<IHostProject*>(this)); });
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string bytes = attributes_->serialize();
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out)
+    // As a host saves a project: the old file stays whole until the new one is.
+    if (!qb::osal::writeOutputFile(path, attributes_->serialize()).empty())
         return false;
     modified_ = false;
     return true;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
+#include "osal/OutputFile.h"
 #include "text/U16.h"
 #include "text/Utf.h"
 
@@ -51,10 +53,12 @@ tresult PresetMediaStreams::closeStream(IBStream* stream)
     tresult result = kResultOk;
     for (auto it = writing_.begin(); it != writing_.end(); ++it)
         if (static_cast<IBStream*>(it->first) == stream) {
-            std::ofstream out(it->second, std::ios::binary | std::ios::trunc);
             const auto& bytes = it->first->bytes();
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            result = out ? kResultOk : kResultFalse;
+            result = qb::osal::writeOutputFile(it->second,
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                         .empty()
+                ? kResultOk
+                : kResultFalse;
             writing_.erase(it);
             break;
         }

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "framework/OParameterStorageBase.h"
 #include "framework/vst3/OVst3EffectWrapper.h"
 #include "osal/FileSizeLimit.h"
+#include "osal/OutputFile.h"
 #include "testhost/WavRender.h"
 
 namespace qb::testhost {
@@ -186,22 +188,10 @@ std::vector<uint8> readFile(const std::string& path)
 // Written beside the target and renamed over it, so a failed write never costs the old file.
 void writeFileAtomically(const std::string& path, const std::vector<uint8>& bytes)
 {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            const int error = errno;
-            out.close();
-            std::remove(part.c_str());
-            refuse("cannot write " + part + ": " + std::strerror(error));
-        }
-    }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(part.c_str());
-        refuse("cannot rename " + part + " to " + path + ": " + std::strerror(error));
-    }
+    const std::string error = qb::osal::writeOutputFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!error.empty())
+        refuse(error);
 }
 
 // The normalized value of each setting, in the order the host hands them over: the program's

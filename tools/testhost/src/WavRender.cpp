@@ -3,14 +3,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
-#include <unistd.h>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "osal/FileReplacement.h"
+#include "osal/OutputFile.h"
 #include "sdk/base/IPtr.h"
 #include "sdk/vst/IAudioProcessor.h"
 #include "sdk/vst/IComponent.h"
@@ -24,10 +26,46 @@ using namespace Kolvarden::Vst;
 
 namespace {
 
+using qb::osal::FileReplacement;
+
+// The output file's bytes go through the replacement's own writes, so that a write that fails
+// keeps its reason (a full disk, the file-size limit) for the message.
+FileReplacement& replacementOf(void* user)
+{
+    return *static_cast<FileReplacement*>(user);
+}
+
+SF_VIRTUAL_IO replacementIo()
+{
+    SF_VIRTUAL_IO io {};
+    io.get_filelen = [](void* user) -> sf_count_t {
+        struct stat st { };
+        return ::fstat(replacementOf(user).fd(), &st) == 0 ? sf_count_t(st.st_size) : -1;
+    };
+    io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+        return ::lseek(replacementOf(user).fd(), off_t(offset), whence);
+    };
+    // Written only: the file is open for writing alone.
+    io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.write = [](const void* data, sf_count_t count, void* user) -> sf_count_t {
+        return replacementOf(user).write(data, std::size_t(count)) ? count : 0;
+    };
+    io.tell = [](void* user) -> sf_count_t { return ::lseek(replacementOf(user).fd(), 0, SEEK_CUR); };
+    return io;
+}
+
+// Why the output could not be written: the system's reason where a write failed, else
+// libsndfile's.
+std::string outputError(const std::string& path, const FileReplacement& file, const std::string& library)
+{
+    const std::string why = qb::osal::outputFailure(path, file);
+    return why.empty() ? "could not write " + path + ": " + library + "." : why;
+}
+
 class SoundFile {
 public:
-    SoundFile(const std::string& path, int mode, SF_INFO& info)
-        : file_(sf_open(path.c_str(), mode, &info))
+    explicit SoundFile(SNDFILE* file)
+        : file_(file)
     {
     }
     ~SoundFile()
@@ -168,10 +206,15 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     outInfo.samplerate = in.rate();
     outInfo.channels = outChannels;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    const std::string part = job.output + ".part";
-    SoundFile out(part, SFM_WRITE, outInfo);
+    // Made beside the output and renamed over it only once whole: a failed render leaves the
+    // old file as it was.
+    FileReplacement file(job.output.c_str());
+    SF_VIRTUAL_IO io = replacementIo();
+    SoundFile out(file.failure() == FileReplacement::Failure::kNone
+            ? sf_open_virtual(&io, SFM_WRITE, &outInfo, &file)
+            : nullptr);
     if (out.get() == nullptr)
-        return failed("cannot write " + part + ": " + sf_strerror(nullptr));
+        return failed(outputError(job.output, file, sf_strerror(nullptr)));
 
     const sf_count_t sound = in.frames();
     const sf_count_t total = sound + sf_count_t(std::llround(job.tailSeconds * in.rate()));
@@ -197,6 +240,9 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
             for (const auto& [id, value] : job.changes)
                 changes.add(ParamID(id), 0, value);
         }
+        // Nothing more to write to: flush calls to the end.
+        if (writeFailed)
+            return 0;
         const sf_count_t wanted = std::min(sf_count_t(block), sound - std::min(fed, sound));
         sf_count_t got = wanted > 0 ? in.read(frames.data(), wanted) : 0;
         if (got < 0 || got < wanted) {
@@ -247,20 +293,19 @@ RenderResult renderWav(IComponent* component, const RenderJob& job)
     if (progress)
         std::fputc('\n', stderr);
 
+    const std::string library = sf_strerror(out.get());
     const bool closed = out.close();
-    if (readFailed || writeFailed || !closed || report.failures != 0 || done != total) {
-        std::remove(part.c_str());
-        if (readFailed)
-            return failed("reading " + in.name() + " failed: " + in.readError());
-        if (report.failures != 0)
-            return failed("the effect refused to process (" + std::to_string(report.firstFailure) + ")");
-        return failed("writing " + part + " failed");
-    }
-    if (std::rename(part.c_str(), job.output.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(part.c_str());
-        return failed("cannot rename " + part + " to " + job.output + ": " + why);
-    }
+    if (readFailed)
+        return failed("reading " + in.name() + " failed: " + in.readError());
+    if (report.failures != 0)
+        return failed("the effect refused to process (" + std::to_string(report.firstFailure) + ")");
+    if (writeFailed || !closed)
+        return failed(outputError(job.output, file, library));
+    if (done != total)
+        return failed("the effect stopped after " + std::to_string(done) + " of " + std::to_string(total)
+            + " frames; " + job.output + " was not written");
+    if (!file.commit())
+        return failed(qb::osal::outputFailure(job.output, file));
     RenderResult r;
     r.ok = true;
     r.frames = done;

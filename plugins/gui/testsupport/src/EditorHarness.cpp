@@ -151,7 +151,7 @@ bool EditorHarness::savePng(const std::string& path, std::string* error) const
 {
     if (!window_) {
         if (error != nullptr)
-            *error = "no window";
+            *error = "could not write " + path + ": the editor has no window.";
         return false;
     }
     return window_->image().writePng(path, error);

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "osal/OutputFile.h"
+
 #include <cstring>
 #include <vector>
 
@@ -112,18 +114,12 @@ Image Image::decodePng(std::span<const uint8_t> bytes)
 
 bool Image::writePng(const std::string& path, std::string* error) const
 {
-    if (!surface_) {
-        if (error)
-            *error = "empty image";
-        return false;
-    }
-    const cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
-    if (st != CAIRO_STATUS_SUCCESS) {
-        if (error)
-            *error = cairo_status_to_string(st);
-        return false;
-    }
-    return true;
+    const std::string png = encodePng();
+    const std::string why = png.empty() ? "could not write " + path + ": the image could not be encoded."
+                                        : qb::osal::writeOutputFile(path, png);
+    if (error)
+        *error = why;
+    return why.empty();
 }
 
 std::string Image::encodePng() const

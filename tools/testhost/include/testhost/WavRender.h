@@ -30,8 +30,8 @@ struct RenderSignal {
 struct RenderJob {
     std::string input; // sound file; empty: the signal below
     RenderSignal signal;
-    // Written as output + ".part" and renamed over output once complete; a failed render leaves
-    // output as it was.
+    // Written beside output and renamed over it once complete (qb::osal::FileReplacement): a
+    // failed render leaves output as it was and nothing beside it.
     std::string output;
     // The component's buses. A mono file feeds every input channel, a one-channel bus takes the
     // average of a stereo file.

@@ -28,7 +28,9 @@ public:
     // Decodes a PNG held in memory (any PNG colour type; alpha is premultiplied). A null image
     // when the bytes are not a PNG that can be decoded.
     static Image decodePng(std::span<const uint8_t> bytes);
-    // Writes the image as an 8-bit RGBA PNG; false with a reason in `error` on failure.
+    // Writes the image as an 8-bit RGBA PNG, in place of the file at path only once it is whole
+    // (qb::osal::writeOutputFile); false, the old file as it was, with the reason in `error`
+    // ("could not write PATH: REASON.").
     bool writePng(const std::string& path, std::string* error = nullptr) const;
     // The PNG file as bytes (empty on failure).
     std::string encodePng() const;

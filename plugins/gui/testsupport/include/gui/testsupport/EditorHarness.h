@@ -47,6 +47,7 @@ public:
     uint32_t pixel(int32_t x, int32_t y) const;
     // The frame a frame-coded strip shows at that pixel, or -1 when it is no frame code.
     int32_t frameAt(int32_t x, int32_t y) const;
+    // The window as a PNG at path (qb::draw::Image::writePng); false with the reason in error.
     bool savePng(const std::string& path, std::string* error = nullptr) const;
     qb::draw::OffscreenWindow* window() const { return window_.get(); }
     int32_t paints() const { return paints_; }
