@@ -13,7 +13,6 @@
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
-#include "osal/ObjectFolder.h"
 #include "updater/UpdaterProcess.h"
 
 #include <QApplication>
@@ -194,9 +193,10 @@ void MainWindow::showCannotUseMsg()
     QMutexLocker lock(&deviceStateLock_);
     if (!busy_ || cannotUseBox_)
         return;
-    // A hand-over object refused for its owner or mode keeps the device away as surely as
-    // another application does: the user is told which and why (stderr had it already).
-    const std::string refusal = qb::osal::lastRefusal();
+    // A hand-over object refused for its owner or mode, or one that could not be made, or no
+    // thread for the hand-over, keeps the device away as surely as another application does:
+    // the user is told which and why (stderr had it already).
+    const std::string refusal = switcher_->problem();
     const QString text = refusal.empty()
         ? tr("Cannot use USB port; it is being used by another application.")
         : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));
