@@ -28,6 +28,7 @@
 #include <QtDebug>
 
 #include <climits>
+#include <cstdio>
 
 namespace qb::app {
 
@@ -200,6 +201,8 @@ void MainWindow::showCannotUseMsg()
     const QString text = refusal.empty()
         ? tr("Cannot use USB port; it is being used by another application.")
         : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));
+    // On stderr too, for the log of who runs it.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"), text, QMessageBox::Ok,
         this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A box the user closed is gone, so a later hand-over may show one again.
