@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct LimitRow {
     // The settings file is written at the close (a file of 140 bytes cannot hold it).
     bool settingsWritten;
 };
+
+void PrintTo(const LimitRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class LimitsTest : public testing::TestWithParam<LimitRow> { };
 

@@ -80,7 +80,7 @@ int ProgramAsUser::runAsUser(const std::vector<std::string>& command, std::strin
     return child.waitExit(kSlowMs);
 }
 
-bool ProgramAsUser::prepare(std::string& error)
+bool ProgramAsUser::prepare(std::string& error, const std::vector<std::string>& simulatorArgs)
 {
     namespace fs = std::filesystem;
     if (dir_.path().empty()) {
@@ -148,8 +148,10 @@ bool ProgramAsUser::prepare(std::string& error)
             return false;
         }
     }
-    const std::vector<std::string> simulator = asUser(
-        { reached[1], "--socket", dir_.file("run/device.sock"), "--image", dir_.file("demo-image.hex") });
+    std::vector<std::string> run { reached[1], "--socket", dir_.file("run/device.sock"), "--image",
+        dir_.file("demo-image.hex") };
+    run.insert(run.end(), simulatorArgs.begin(), simulatorArgs.end());
+    const std::vector<std::string> simulator = asUser(run);
     if (!devsim_.start(simulator.front(), { simulator.begin() + 1, simulator.end() }, env_, error))
         return false;
     std::string line;

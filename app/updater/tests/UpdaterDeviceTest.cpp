@@ -29,6 +29,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StopSignals.h"
+#include "app/testsupport/ProgramAsUser.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
 #include "com/testsupport/StubUnknown.h"
@@ -62,7 +63,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -614,6 +618,113 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
+}
+
+// The program as an ordinary user runs it, at that user's process limit (lowered to one while the
+// package is unpacked, once the unpacking has its thread): Continue on the firmware update's
+// question cannot start the thread that checks the package. The box and its line say that the
+// update could not be started and why; the program stays open and ends with status 0 and its
+// settings at a stop signal.
+TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
+{
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    ProgramAsUser user("stager");
+    std::string error;
+    // The device's main firmware older than the package's.
+    ASSERT_TRUE(user.prepare(error, { "--versions", "V1.00,V1.02,V1.00" })) << error;
+    const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64">
+  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+    <file>)"
+        + ftp_->url("/qb318/QB318_firmware_V1.03.zip") + R"(</file>
+  </updater>
+</os></updates>)";
+    ASSERT_TRUE(http_->writeContent("xml/firmware.xml", list));
+    // The user's settings: the list's address, the download folder; the machine's trusted key.
+    const QString config = QString::fromStdString(user.configFolder());
+    const QString downloads = QString::fromStdString(user.home()) + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QSettings(config + QStringLiteral("/Orvane/QB Editor.conf"), QSettings::IniFormat)
+        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
+    QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
+        .setValue(QStringLiteral("download"), downloads);
+    const QString key = QString::fromStdString(user.home()) + QStringLiteral("/ec.pub.pem");
+    ASSERT_TRUE(QFile::copy(testKeys().ecPublic(), key));
+    {
+        // Written where root trusts the store, then given to the user, whose store it is.
+        const TempFolder machine;
+        const ScopedEnv store("QB318_REGISTRY_DIR", QFile::encodeName(machine.path()).toStdString());
+        setMachineRegistryString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, key);
+        ASSERT_TRUE(QFile::copy(machine.file(QStringLiteral("machine.hive")),
+            QString::fromStdString(user.registryFolder()) + QStringLiteral("/machine.hive")));
+    }
+    for (const std::string& given : { user.home(), user.registryFolder() })
+        ASSERT_TRUE(user.giveToUser(given, error)) << error;
+
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    ChildProcess& app = user.program();
+    ASSERT_TRUE(user.start(xvfb.displayVariable(), {}, {}, error)) << error;
+    std::string line;
+    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    const std::string main = line.substr(7);
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    person.setHostWindow(main);
+    const auto over = [&](const std::string& pattern) {
+        std::vector<std::string> windows = person.windowsNamed(pattern);
+        std::erase(windows, main);
+        return windows;
+    };
+    const auto newest = [](const std::vector<std::string>& windows) {
+        unsigned long id = 0;
+        for (const std::string& window : windows)
+            id = std::max(id, std::stoul(window));
+        return id;
+    };
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
+    std::vector<std::string> dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!(dialog = over("^Confirm Update$")).empty())
+                return true;
+            EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
+            return false;
+        },
+        3 * kSlowMs))
+        << "the update dialog";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    // The unpacking makes its folder on its own thread: from then on no thread more.
+    const std::string unpacked = downloads.toStdString() + "/QB318_firmware_V1.03";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(unpacked); }, 3 * kSlowMs)) << "the unpacking";
+    ASSERT_TRUE(user.lowerLimit("--nproc=1", error)) << error;
+    // The question comes after every window the download and the unpacking showed.
+    const unsigned long before = newest(over("^tarnQuil QB318$"));
+    std::vector<std::string> question;
+    ASSERT_TRUE(waitUntil([&] { return newest(question = over("^tarnQuil QB318$")) > before; }, 3 * kSlowMs))
+        << "the question whether to start the firmware update";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", std::to_string(newest(question)), "key", "Return" }));
+
+    const std::string said
+        = updater::Launcher::notStartedText(QStringLiteral("Resource temporarily unavailable")).toStdString();
+    ASSERT_TRUE(app.waitForLine(said, line, kSlowMs)) << "the line that says so";
+    EXPECT_EQ(line, said);
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil([&] { return newest(box = over("^tarnQuil QB318$")) > newest(question); }, kSlowMs))
+        << "the box";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", std::to_string(newest(box)), "key", "Return" }));
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const int status = app.waitExit(kSlowMs);
+    ASSERT_NE(status, -1) << "the program still runs";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QString why;
+    EXPECT_TRUE(parseSettingsFile(readFile(QString::fromStdString(user.settingsFile())), &why))
+        << why.toStdString();
 }
 
 // A download folder whose name is no UTF-8 (Latin-1, as a documents folder may be named, stored

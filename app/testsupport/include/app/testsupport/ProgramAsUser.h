@@ -24,8 +24,8 @@ public:
     ProgramAsUser& operator=(const ProgramAsUser&) = delete;
 
     // Makes the folders, copies the program and its plug-ins where the user runs them,
-    // registers the servers and starts the simulator; false with error.
-    bool prepare(std::string& error);
+    // registers the servers and starts the simulator (with simulatorArgs added); false with error.
+    bool prepare(std::string& error, const std::vector<std::string>& simulatorArgs = {});
     // Starts the program as the user (through command first, itself started as the user: a
     // limit set by prlimit, say) with its standard error joined to its output, QB318_REPORT=1,
     // on the X server displayVariable ("DISPLAY=:N") names, env added to its environment.
