@@ -620,11 +620,12 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
     EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
 }
 
-// The program as an ordinary user runs it, at that user's process limit (lowered to one while the
-// package is unpacked, once the unpacking has its thread): Continue on the firmware update's
-// question cannot start the thread that checks the package. The box and its line say that the
-// update could not be started and why; the program stays open and ends with status 0 and its
-// settings at a stop signal.
+// The program as an ordinary user runs it, at that user's process limit: Continue on the
+// firmware update's question cannot start the thread that checks the package. The limit (one
+// process) is lowered while the unpacking's thread reads the trusted key, which a FIFO holds
+// there: its progress window shows and the question does not exist yet. The box and its line say
+// that the update could not be started and why; the program stays open and ends with status 0
+// and its settings at a stop signal.
 TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
 {
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
@@ -648,13 +649,14 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
         .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
     QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
         .setValue(QStringLiteral("download"), downloads);
-    const QString key = QString::fromStdString(user.home()) + QStringLiteral("/ec.pub.pem");
-    ASSERT_TRUE(QFile::copy(testKeys().ecPublic(), key));
+    const std::string key = user.home() + "/ec.pub.pem";
+    ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
     {
         // Written where root trusts the store, then given to the user, whose store it is.
         const TempFolder machine;
         const ScopedEnv store("QB318_REGISTRY_DIR", QFile::encodeName(machine.path()).toStdString());
-        setMachineRegistryString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue, key);
+        setMachineRegistryString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
+            QString::fromStdString(key));
         ASSERT_TRUE(QFile::copy(machine.file(QStringLiteral("machine.hive")),
             QString::fromStdString(user.registryFolder()) + QStringLiteral("/machine.hive")));
     }
@@ -674,22 +676,18 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
     person.setHostWindow(main);
-    const auto over = [&](const std::string& pattern) {
-        std::vector<std::string> windows = person.windowsNamed(pattern);
-        std::erase(windows, main);
+    // The program's windows titled as its boxes, but for those seen.
+    const auto over = [&](const std::vector<std::string>& seen) {
+        std::vector<std::string> windows = person.windowsNamed("^tarnQuil QB318$");
+        std::erase_if(
+            windows, [&](const std::string& w) { return w == main || std::ranges::count(seen, w); });
         return windows;
-    };
-    const auto newest = [](const std::vector<std::string>& windows) {
-        unsigned long id = 0;
-        for (const std::string& window : windows)
-            id = std::max(id, std::stoul(window));
-        return id;
     };
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
     std::vector<std::string> dialog;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (!(dialog = over("^Confirm Update$")).empty())
+            if (!(dialog = person.windowsNamed("^Confirm Update$")).empty())
                 return true;
             EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
             return false;
@@ -697,25 +695,32 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
         3 * kSlowMs))
         << "the update dialog";
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
-    // The unpacking makes its folder on its own thread: from then on no thread more.
-    const std::string unpacked = downloads.toStdString() + "/QB318_firmware_V1.03";
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(unpacked); }, 3 * kSlowMs)) << "the unpacking";
+    int writer = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (writer = ::open(key.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 3 * kSlowMs))
+        << "the unpacking reads the key";
+    // Once the program's loop answers, every window it made so far is known to the X server,
+    // shown or hidden: the progress windows; the question is made only after the key is read.
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    std::vector<std::string> seen = person.output({ "search", "--name", "^tarnQuil QB318$" });
     ASSERT_TRUE(user.lowerLimit("--nproc=1", error)) << error;
-    // The question comes after every window the download and the unpacking showed.
-    const unsigned long before = newest(over("^tarnQuil QB318$"));
+    const QByteArray pem = readFile(testKeys().ecPublic());
+    EXPECT_EQ(::write(writer, pem.constData(), size_t(pem.size())), pem.size());
+    ::close(writer);
     std::vector<std::string> question;
-    ASSERT_TRUE(waitUntil([&] { return newest(question = over("^tarnQuil QB318$")) > before; }, 3 * kSlowMs))
+    ASSERT_TRUE(waitUntil([&] { return !(question = over(seen)).empty(); }, 3 * kSlowMs))
         << "the question whether to start the firmware update";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", std::to_string(newest(question)), "key", "Return" }));
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
 
     const std::string said
         = updater::Launcher::notStartedText(QStringLiteral("Resource temporarily unavailable")).toStdString();
     ASSERT_TRUE(app.waitForLine(said, line, kSlowMs)) << "the line that says so";
     EXPECT_EQ(line, said);
+    seen.push_back(question.front());
     std::vector<std::string> box;
-    ASSERT_TRUE(waitUntil([&] { return newest(box = over("^tarnQuil QB318$")) > newest(question); }, kSlowMs))
-        << "the box";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", std::to_string(newest(box)), "key", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return !(box = over(seen)).empty(); }, kSlowMs)) << "the box";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
 
     ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
     const int status = app.waitExit(kSlowMs);
