@@ -410,6 +410,32 @@ protected:
                 QFile::encodeName(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-")));
     }
 
+    // The program (app, on the X server person drives) as a person starts an update: once it runs
+    // and has the device, its window (main, the person's host window from then on) goes to the
+    // about page (Alt+A), whose update button, at (18, 168) of the page at (2, 29), works once the
+    // device's versions are in: pressed until the dialog comes, which Return starts.
+    static void startUpdateAsAPerson(ChildProcess& app, Xdotool& person, std::string& main)
+    {
+        std::string line;
+        ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+        ASSERT_TRUE(app.writeLine("window"));
+        ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+        main = line.substr(7);
+        person.setHostWindow(main);
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
+        std::vector<std::string> dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!(dialog = person.windowsNamed("^Confirm Update$")).empty())
+                    return true;
+                EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
+                return false;
+            },
+            3 * kSlowMs))
+            << "the update dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    }
+
     // The window with the about page shown and the device's versions on it.
     updater::AboutView& aboutPage()
     {
@@ -561,34 +587,17 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
                 + "detect_leaks=0" },
         error))
         << error;
-    std::string line;
-    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
-    ASSERT_TRUE(app.writeLine("window"));
-    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
-    const std::string main = line.substr(7);
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    person.setHostWindow(main);
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startUpdateAsAPerson(app, person, main));
     const auto over = [&](const std::string& pattern) {
         std::vector<std::string> windows = person.windowsNamed(pattern);
         std::erase(windows, main);
         return windows;
     };
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
-    // The update button (the about page's, at (18, 168) of the page at (2, 29)) works once the
-    // device's versions are in: pressed until the dialog comes.
-    std::vector<std::string> dialog;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(dialog = over("^Confirm Update$")).empty())
-                return true;
-            EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
-            return false;
-        },
-        3 * kSlowMs))
-        << "the update dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    std::string line;
     // The "Downloading..." dialog, titled as the question is, comes first; the question over
     // it is the newer window (a client's windows take rising ids).
     std::vector<std::string> shown;
@@ -667,15 +676,12 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
     ChildProcess& app = user.program();
     ASSERT_TRUE(user.start(xvfb.displayVariable(), {}, {}, error)) << error;
-    std::string line;
-    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
-    ASSERT_TRUE(app.writeLine("window"));
-    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
-    const std::string main = line.substr(7);
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    person.setHostWindow(main);
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startUpdateAsAPerson(app, person, main));
+    std::string line;
     // The program's windows titled as its boxes, but for those seen.
     const auto over = [&](const std::vector<std::string>& seen) {
         std::vector<std::string> windows = person.windowsNamed("^tarnQuil QB318$");
@@ -683,18 +689,6 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
             windows, [&](const std::string& w) { return w == main || std::ranges::count(seen, w); });
         return windows;
     };
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
-    std::vector<std::string> dialog;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(dialog = person.windowsNamed("^Confirm Update$")).empty())
-                return true;
-            EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
-            return false;
-        },
-        3 * kSlowMs))
-        << "the update dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
     int writer = -1;
     ASSERT_TRUE(waitUntil(
         [&] { return (writer = ::open(key.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 3 * kSlowMs))
