@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 namespace {
 
 using namespace qb::test;
@@ -98,11 +96,7 @@ TEST_P(LimitsTest, SaysWhatCouldNotBeDoneAndEndsAsItAlwaysDoes)
         << "the box over the window";
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
 
-    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
-    const int status = program.waitExit(kSlowMs);
-    ASSERT_NE(status, -1) << "the program still runs";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(endsWithStatusZeroAt(program, SIGTERM));
     if (row.settingsWritten) {
         QString why;
         EXPECT_TRUE(qb::app::parseSettingsFile(fileBytes(user.settingsFile()), &why)) << why.toStdString();

@@ -3,6 +3,7 @@
 #include "app/testsupport/SimulatedDevice.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +192,21 @@ bool ProgramAsUser::lowerLimit(const std::string& option, std::string& error)
         return true;
     error = "prlimit " + option + ": " + said;
     return false;
+}
+
+testing::AssertionResult endsWithStatusZeroAt(ChildProcess& program, int signal)
+{
+    if (::kill(program.pid(), signal) != 0)
+        return testing::AssertionFailure() << "no signal reaches it: " << std::strerror(errno);
+    const int status = program.waitExit(kSlowMs);
+    if (status == -1)
+        return testing::AssertionFailure() << "the program still runs";
+    if (!WIFEXITED(status))
+        return testing::AssertionFailure()
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) != 0)
+        return testing::AssertionFailure() << "ended with status " << WEXITSTATUS(status);
+    return testing::AssertionSuccess();
 }
 
 } // namespace qb::test

@@ -410,6 +410,20 @@ protected:
                 QFile::encodeName(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-")));
     }
 
+    // A list that offers the firmware package alone, at kFirmwareOnly below the server's root.
+    static constexpr const char* kFirmwareOnly = "xml/firmware.xml";
+    void serveFirmwareOnly()
+    {
+        const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64">
+  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+    <file>)" + ftp_->url("/qb318/QB318_firmware_V1.03.zip")
+            + R"(</file>
+  </updater>
+</os></updates>)";
+        ASSERT_TRUE(http_->writeContent(kFirmwareOnly, list));
+    }
+
     // The program (app, on the X server person drives) as a person starts an update: once it runs
     // and has the device, its window (main, the person's host window from then on) goes to the
     // about page (Alt+A), whose update button, at (18, 168) of the page at (2, 29), works once the
@@ -556,16 +570,10 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     const XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
-    const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
-<updates><os type="win64">
-  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
-    <file>)"
-        + ftp_->url("/qb318/QB318_firmware_V1.03.zip") + R"(</file>
-  </updater>
-</os></updates>)";
-    ASSERT_TRUE(http_->writeContent("xml/firmware.xml", list));
+    ASSERT_NO_FATAL_FAILURE(serveFirmwareOnly());
     QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
-        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
+        .setValue(QStringLiteral("updateURL318"),
+            QString::fromStdString(http_->url(std::string("/") + kFirmwareOnly)));
     TempFolder downloads;
     MySettings().setValue(QStringLiteral("download"), downloads.path());
     const QString file = downloads.file(QStringLiteral("QB318_firmware_V1.03.zip"));
@@ -620,11 +628,7 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
         << "nothing left beside it";
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
 
-    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const int status = app.waitExit(kSlowMs);
-    ASSERT_NE(status, -1) << "the program still runs";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(endsWithStatusZeroAt(app, SIGTERM));
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
 }
@@ -642,20 +646,14 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
     std::string error;
     // The device's main firmware older than the package's.
     ASSERT_TRUE(user.prepare(error, { "--versions", "V1.00,V1.02,V1.00" })) << error;
-    const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
-<updates><os type="win64">
-  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
-    <file>)"
-        + ftp_->url("/qb318/QB318_firmware_V1.03.zip") + R"(</file>
-  </updater>
-</os></updates>)";
-    ASSERT_TRUE(http_->writeContent("xml/firmware.xml", list));
+    ASSERT_NO_FATAL_FAILURE(serveFirmwareOnly());
     // The user's settings: the list's address, the download folder; the machine's trusted key.
     const QString config = QString::fromStdString(user.configFolder());
     const QString downloads = QString::fromStdString(user.home()) + QStringLiteral("/Downloads");
     ASSERT_TRUE(QDir().mkpath(downloads));
     QSettings(config + QStringLiteral("/Orvane/QB Editor.conf"), QSettings::IniFormat)
-        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
+        .setValue(QStringLiteral("updateURL318"),
+            QString::fromStdString(http_->url(std::string("/") + kFirmwareOnly)));
     QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
         .setValue(QStringLiteral("download"), downloads);
     const std::string key = user.home() + "/ec.pub.pem";
@@ -716,11 +714,7 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
     ASSERT_TRUE(waitUntil([&] { return !(box = over(seen)).empty(); }, kSlowMs)) << "the box";
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
 
-    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const int status = app.waitExit(kSlowMs);
-    ASSERT_NE(status, -1) << "the program still runs";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(endsWithStatusZeroAt(app, SIGTERM));
     QString why;
     EXPECT_TRUE(parseSettingsFile(readFile(QString::fromStdString(user.settingsFile())), &why))
         << why.toStdString();

@@ -12,6 +12,8 @@
 #include "testsupport/OtherUser.h"
 #include "testsupport/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -59,5 +61,9 @@ private:
     ChildProcess program_;
     std::string app_;
 };
+
+// Sends signal to the program and waits for its end: success when it ended by itself with status
+// 0, as the application does at a stop signal; else how it ended, or that it still runs.
+testing::AssertionResult endsWithStatusZeroAt(ChildProcess& program, int signal);
 
 } // namespace qb::test
