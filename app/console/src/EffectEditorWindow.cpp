@@ -37,13 +37,16 @@
 #include <QPluginLoader>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -656,12 +659,28 @@ void EffectEditorWindow::addPresets(const QString& folder, bool clear)
     QList<QBClassId> ids;
     current_->effect->presetClassIds(ids);
     // A file is listed once, whichever folder or path it was met under.
-    presetScanner_->scan(folder, ids, [this](const PresetScanner::Batch& batch) {
+    const int error = presetScanner_->scan(folder, ids, [this](const PresetScanner::Batch& batch) {
         QSignalBlocker block(presetCombo_);
         for (const ScannedPreset& preset : batch)
             if (!presetIndex_.contains(preset.identity))
                 appendPreset(preset.path, preset.identity);
     });
+    if (error == 0) {
+        presetProblemShown_ = false;
+        return;
+    }
+    // Once for the folders of one attempt (the window asks for two as it opens); the box comes
+    // over the window once it shows, never from within its making.
+    if (std::exchange(presetProblemShown_, true))
+        return;
+    const QString text = presetsNotListedText(cLibraryText(error, ""));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QTimer::singleShot(0, this, [this, text] { MyMessageBox::warning(this, text); });
+}
+
+QString EffectEditorWindow::presetsNotListedText(const QString& why)
+{
+    return tr("The presets could not be listed: no thread could be started (%1).").arg(why);
 }
 
 bool EffectEditorWindow::presetsListed() const

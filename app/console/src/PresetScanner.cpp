@@ -2,6 +2,7 @@
 
 #include "app/core/RegularFile.h"
 #include "osal/RegularFile.h"
+#include "osal/StartThread.h"
 #include "sdk/vst/FileStream.h"
 #include "sdk/vst/PresetFile.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -64,7 +66,6 @@ std::optional<Kolvarden::FUID> presetClassId(const char* path)
 
 PresetScanner::PresetScanner()
     : context_(std::make_unique<QObject>())
-    , thread_([this] { run(); })
 {
 }
 
@@ -76,13 +77,19 @@ PresetScanner::~PresetScanner()
         ++generation_;
     }
     workToDo_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
     // A wake-up posted and not yet delivered goes with its receiver.
     context_.reset();
 }
 
-void PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver)
+int PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver)
 {
+    // The thread starts with the first folder asked for, and again with the next after it could
+    // not: the system may give later what it could not give then.
+    if (!thread_.joinable())
+        if (const int error = qb::osal::startThread(thread_, [this] { run(); }); error != 0)
+            return error;
     Job job { ++lastNumber_, generation_.load(), encodeFileName(folder).toStdString(), {} };
     for (const QBClassId& id : ids) {
         ClassId bytes;
@@ -95,6 +102,7 @@ void PresetScanner::scan(const QString& folder, const QList<QBClassId>& ids, Del
         jobs_.push_back(std::move(job));
     }
     workToDo_.notify_all();
+    return 0;
 }
 
 void PresetScanner::cancel()
@@ -119,7 +127,18 @@ void PresetScanner::run()
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        read(job);
+        // Out of memory for a folder's list (an address-space limit): the folder ends with what
+        // was handed over, and the thread goes on with the next; an exception would end the
+        // program.
+        try {
+            read(job);
+        } catch (const std::bad_alloc&) {
+            try {
+                hand(job, {}, true);
+            } catch (const std::bad_alloc&) {
+                // Not even its end: the folder stays asked for, with what was handed over.
+            }
+        }
     }
 }
 

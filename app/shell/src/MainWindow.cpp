@@ -13,7 +13,6 @@
 #include "app/shell/AreaManager.h"
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
-#include "osal/ObjectFolder.h"
 #include "updater/UpdaterProcess.h"
 
 #include <QApplication>
@@ -29,6 +28,7 @@
 #include <QtDebug>
 
 #include <climits>
+#include <cstdio>
 #include <utility>
 
 namespace qb::app {
@@ -199,12 +199,15 @@ void MainWindow::showCannotUseMsg()
     QMutexLocker lock(&deviceStateLock_);
     if (!busy_ || cannotUseBox_)
         return;
-    // A hand-over object refused for its owner or mode keeps the device away as surely as
-    // another application does: the user is told which and why (stderr had it already).
-    const std::string refusal = qb::osal::lastRefusal();
+    // A hand-over object refused for its owner or mode, or one that could not be made, or no
+    // thread for the hand-over, keeps the device away as surely as another application does:
+    // the user is told which and why (stderr had it already).
+    const std::string refusal = switcher_->problem();
     const QString text = refusal.empty()
         ? tr("Cannot use USB port; it is being used by another application.")
         : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));
+    // On stderr too, for the log of who runs it.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("tarnQuil QB318"), text, QMessageBox::Ok,
         this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     // A box the user closed is gone, so a later hand-over may show one again.

@@ -20,7 +20,9 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
@@ -153,6 +155,27 @@ void reportWhenAsked(qb::app::MainWindow* window)
     });
 }
 
+// Qt's shared pool starts its threads as work comes (converting images while painting) and does
+// not notice one that could not be started: that work, and the end of the program, would wait for
+// ever once the user's process limit is reached. Its threads are started now, each held until all
+// run so that each takes one of its own, and kept for the program's life.
+void keepPoolThreads()
+{
+    constexpr int kStartMs = 5000;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const auto started = std::make_shared<QSemaphore>();
+    const auto go = std::make_shared<QSemaphore>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i)
+        pool->start([started, go] {
+            started->release();
+            go->acquire();
+        });
+    started->tryAcquire(count, kStartMs);
+    go->release(count);
+}
+
 // Qt's own texts and ours in Japanese. Installed after the window was built, as the original
 // does: texts its constructors fetched stay in English.
 std::vector<std::unique_ptr<QTranslator>> installJapanese()
@@ -198,6 +221,7 @@ int main(int argc, char** argv)
         return qb::app::runSecondInstance(argc, argv);
     }
     QApplication app(argc, argv);
+    keepPoolThreads();
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();
     qb::updater::installUpdaterDialogs();

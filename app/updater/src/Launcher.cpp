@@ -2,9 +2,15 @@
 
 #include "updater/UpdaterProcess.h"
 
+#include "osal/StartThread.h"
+
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace qb::updater {
@@ -43,6 +49,12 @@ QString Launcher::notVerifiedText(const QString& program, const QString& why)
     return tr("The signature of %1 could not be verified: %2.").arg(QDir::toNativeSeparators(program), why);
 }
 
+QString Launcher::notStartedText(const QString& why)
+{
+    return tr("The update could not be started: no thread could be started to check the package (%1).")
+        .arg(why);
+}
+
 bool Launcher::confirm(const QString& text, Qt::TextFormat format)
 {
     if (context_.prompts && context_.prompts->askContinue(parent(), text, format))
@@ -65,26 +77,43 @@ void Launcher::stage(std::function<void(const QString& program)> staged)
         connect(progress_.get(), &LaunchProgress::canceled, this, [this] { cancelStaging_.store(true); });
     // Large packages take seconds to copy and check: the event loop goes on meanwhile. The
     // thread reads only its own copies and the atomics; its results are read after the join.
-    stager_ = std::thread([this, stage = context_.stage, package = package_, program = programPath_] {
-        StageMonitor monitor;
-        monitor.cancel = &cancelStaging_;
-        monitor.progress = [this](qint64 done, qint64 total) {
-            copied_.store(done);
-            toCopy_.store(total);
-            if (progressPosted_.exchange(true))
-                return;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    progressPosted_.store(false);
-                    if (progress_)
-                        progress_->setProgress(copied_.load(), toCopy_.load());
-                },
-                Qt::QueuedConnection);
-        };
-        staged_ = stage(package, program, monitor, &stagingWhy_);
-        QMetaObject::invokeMethod(this, &Launcher::stagingEnded, Qt::QueuedConnection);
-    });
+    const int error = qb::osal::startThread(
+        stager_, [this, stage = context_.stage, package = package_, program = programPath_] {
+            StageMonitor monitor;
+            monitor.cancel = &cancelStaging_;
+            monitor.progress = [this](qint64 done, qint64 total) {
+                copied_.store(done);
+                toCopy_.store(total);
+                if (progressPosted_.exchange(true))
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        progressPosted_.store(false);
+                        if (progress_)
+                            progress_->setProgress(copied_.load(), toCopy_.load());
+                    },
+                    Qt::QueuedConnection);
+            };
+            try {
+                staged_ = stage(package, program, monitor, &stagingWhy_);
+            } catch (const std::bad_alloc&) {
+                // Out of memory for the copy (an address-space limit): the copy failed, and says so.
+                stagingWhy_ = QString::fromLocal8Bit(std::strerror(ENOMEM));
+            }
+            QMetaObject::invokeMethod(this, &Launcher::stagingEnded, Qt::QueuedConnection);
+        });
+    if (error == 0)
+        return;
+    // Nothing was copied and nothing starts; the application goes on. The text goes to stderr too,
+    // for the log of who runs it.
+    progress_.reset();
+    whenStaged_ = {};
+    const QString text = notStartedText(QString::fromLocal8Bit(std::strerror(error)));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (context_.prompts)
+        context_.prompts->warn(parent(), text);
+    report(false);
 }
 
 void Launcher::stagingEnded()

@@ -87,7 +87,9 @@ void UnzipAction::execute()
         running_.append(thread);
         connect(thread, &QThread::finished, this, &UnzipAction::unzipFinished);
         connect(thread, &DecompressThread::progress, this, &UnzipAction::unzipProgress);
-        thread->start(QThread::InheritPriority);
+        // No thread for it: it ends as a failed extraction does, once the others are under way.
+        if (!thread->begin())
+            QTimer::singleShot(0, this, [this, thread] { unzipEnded(thread); });
     }
     // No archive, no thread end: the chain goes on without a launcher.
     if (running_.isEmpty())
@@ -124,7 +126,11 @@ void UnzipAction::canceled()
 
 void UnzipAction::unzipFinished()
 {
-    auto* thread = qobject_cast<DecompressThread*>(sender());
+    unzipEnded(qobject_cast<DecompressThread*>(sender()));
+}
+
+void UnzipAction::unzipEnded(DecompressThread* thread)
+{
     if (!thread || !running_.removeOne(thread))
         return;
     reported_.remove(thread);

@@ -29,6 +29,7 @@
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StopSignals.h"
+#include "app/testsupport/ProgramAsUser.h"
 #include "app/testsupport/ScriptedMessageBoxes.h"
 #include "app/testsupport/SimulatedDevice.h"
 #include "com/testsupport/StubUnknown.h"
@@ -62,7 +63,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -406,6 +410,46 @@ protected:
                 QFile::encodeName(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-")));
     }
 
+    // A list that offers the firmware package alone, at kFirmwareOnly below the server's root.
+    static constexpr const char* kFirmwareOnly = "xml/firmware.xml";
+    void serveFirmwareOnly()
+    {
+        const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64">
+  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+    <file>)" + ftp_->url("/qb318/QB318_firmware_V1.03.zip")
+            + R"(</file>
+  </updater>
+</os></updates>)";
+        ASSERT_TRUE(http_->writeContent(kFirmwareOnly, list));
+    }
+
+    // The program (app, on the X server person drives) as a person starts an update: once it runs
+    // and has the device, its window (main, the person's host window from then on) goes to the
+    // about page (Alt+A), whose update button, at (18, 168) of the page at (2, 29), works once the
+    // device's versions are in: pressed until the dialog comes, which Return starts.
+    static void startUpdateAsAPerson(ChildProcess& app, Xdotool& person, std::string& main)
+    {
+        std::string line;
+        ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+        ASSERT_TRUE(app.writeLine("window"));
+        ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+        main = line.substr(7);
+        person.setHostWindow(main);
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
+        std::vector<std::string> dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!(dialog = person.windowsNamed("^Confirm Update$")).empty())
+                    return true;
+                EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
+                return false;
+            },
+            3 * kSlowMs))
+            << "the update dialog";
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    }
+
     // The window with the about page shown and the device's versions on it.
     updater::AboutView& aboutPage()
     {
@@ -526,16 +570,10 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     const XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
-    const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
-<updates><os type="win64">
-  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
-    <file>)"
-        + ftp_->url("/qb318/QB318_firmware_V1.03.zip") + R"(</file>
-  </updater>
-</os></updates>)";
-    ASSERT_TRUE(http_->writeContent("xml/firmware.xml", list));
+    ASSERT_NO_FATAL_FAILURE(serveFirmwareOnly());
     QSettings(QSettings::UserScope, QStringLiteral("Orvane"), QStringLiteral("QB Editor"))
-        .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url("/xml/firmware.xml")));
+        .setValue(QStringLiteral("updateURL318"),
+            QString::fromStdString(http_->url(std::string("/") + kFirmwareOnly)));
     TempFolder downloads;
     MySettings().setValue(QStringLiteral("download"), downloads.path());
     const QString file = downloads.file(QStringLiteral("QB318_firmware_V1.03.zip"));
@@ -557,34 +595,17 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
                 + "detect_leaks=0" },
         error))
         << error;
-    std::string line;
-    ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
-    ASSERT_TRUE(app.writeLine("window"));
-    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
-    const std::string main = line.substr(7);
     Xdotool person(
         xvfb.displayVariable(),
         [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
-    person.setHostWindow(main);
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startUpdateAsAPerson(app, person, main));
     const auto over = [&](const std::string& pattern) {
         std::vector<std::string> windows = person.windowsNamed(pattern);
         std::erase(windows, main);
         return windows;
     };
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
-    // The update button (the about page's, at (18, 168) of the page at (2, 29)) works once the
-    // device's versions are in: pressed until the dialog comes.
-    std::vector<std::string> dialog;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!(dialog = over("^Confirm Update$")).empty())
-                return true;
-            EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
-            return false;
-        },
-        3 * kSlowMs))
-        << "the update dialog";
-    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
+    std::string line;
     // The "Downloading..." dialog, titled as the question is, comes first; the question over
     // it is the newer window (a client's windows take rising ids).
     std::vector<std::string> shown;
@@ -607,13 +628,96 @@ TEST_F(UpdaterDeviceTest, UnderAFileSizeLimitADownloadKeepsTheOldFile)
         << "nothing left beside it";
     ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
 
-    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const int status = app.waitExit(kSlowMs);
-    ASSERT_NE(status, -1) << "the program still runs";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(endsWithStatusZeroAt(app, SIGTERM));
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(listTree(downloads.path()), QStringList { QStringLiteral("QB318_firmware_V1.03.zip") });
+}
+
+// The program as an ordinary user runs it, at that user's process limit: Continue on the
+// firmware update's question cannot start the thread that checks the package. The limit (one
+// process) is lowered while the unpacking's thread reads the trusted key, which a FIFO holds
+// there: its progress window shows and the question does not exist yet. The box and its line say
+// that the update could not be started and why; the program stays open and ends with status 0
+// and its settings at a stop signal.
+TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
+{
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    ProgramAsUser user("stager");
+    std::string error;
+    // The device's main firmware older than the package's.
+    ASSERT_TRUE(user.prepare(error, { "--versions", "V1.00,V1.02,V1.00" })) << error;
+    ASSERT_NO_FATAL_FAILURE(serveFirmwareOnly());
+    // The user's settings: the list's address, the download folder; the machine's trusted key.
+    const QString config = QString::fromStdString(user.configFolder());
+    const QString downloads = QString::fromStdString(user.home()) + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QSettings(config + QStringLiteral("/Orvane/QB Editor.conf"), QSettings::IniFormat)
+        .setValue(QStringLiteral("updateURL318"),
+            QString::fromStdString(http_->url(std::string("/") + kFirmwareOnly)));
+    QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
+        .setValue(QStringLiteral("download"), downloads);
+    const std::string key = user.home() + "/ec.pub.pem";
+    ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+    {
+        // Written where root trusts the store, then given to the user, whose store it is.
+        const TempFolder machine;
+        const ScopedEnv store("QB318_REGISTRY_DIR", QFile::encodeName(machine.path()).toStdString());
+        setMachineRegistryString(updater::kTrustedKeysRegistryKey, updater::kTrustedKeysRegistryValue,
+            QString::fromStdString(key));
+        ASSERT_TRUE(QFile::copy(machine.file(QStringLiteral("machine.hive")),
+            QString::fromStdString(user.registryFolder()) + QStringLiteral("/machine.hive")));
+    }
+    for (const std::string& given : { user.home(), user.registryFolder() })
+        ASSERT_TRUE(user.giveToUser(given, error)) << error;
+
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    ChildProcess& app = user.program();
+    ASSERT_TRUE(user.start(xvfb.displayVariable(), {}, {}, error)) << error;
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    std::string main;
+    ASSERT_NO_FATAL_FAILURE(startUpdateAsAPerson(app, person, main));
+    std::string line;
+    // The program's windows titled as its boxes, but for those seen.
+    const auto over = [&](const std::vector<std::string>& seen) {
+        std::vector<std::string> windows = person.windowsNamed("^tarnQuil QB318$");
+        std::erase_if(
+            windows, [&](const std::string& w) { return w == main || std::ranges::count(seen, w); });
+        return windows;
+    };
+    int writer = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (writer = ::open(key.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 3 * kSlowMs))
+        << "the unpacking reads the key";
+    // Once the program's loop answers, every window it made so far is known to the X server,
+    // shown or hidden: the progress windows; the question is made only after the key is read.
+    ASSERT_TRUE(app.writeLine("window"));
+    ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+    std::vector<std::string> seen = person.output({ "search", "--name", "^tarnQuil QB318$" });
+    ASSERT_TRUE(user.lowerLimit("--nproc=1", error)) << error;
+    const QByteArray pem = readFile(testKeys().ecPublic());
+    EXPECT_EQ(::write(writer, pem.constData(), size_t(pem.size())), pem.size());
+    ::close(writer);
+    std::vector<std::string> question;
+    ASSERT_TRUE(waitUntil([&] { return !(question = over(seen)).empty(); }, 3 * kSlowMs))
+        << "the question whether to start the firmware update";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", question.front(), "key", "Return" }));
+
+    const std::string said
+        = updater::Launcher::notStartedText(QStringLiteral("Resource temporarily unavailable")).toStdString();
+    ASSERT_TRUE(app.waitForLine(said, line, kSlowMs)) << "the line that says so";
+    EXPECT_EQ(line, said);
+    seen.push_back(question.front());
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil([&] { return !(box = over(seen)).empty(); }, kSlowMs)) << "the box";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+
+    ASSERT_TRUE(endsWithStatusZeroAt(app, SIGTERM));
+    QString why;
+    EXPECT_TRUE(parseSettingsFile(readFile(QString::fromStdString(user.settingsFile())), &why))
+        << why.toStdString();
 }
 
 // A download folder whose name is no UTF-8 (Latin-1, as a documents folder may be named, stored

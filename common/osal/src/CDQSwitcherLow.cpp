@@ -4,7 +4,10 @@
 #include "osal/CDQMutex.h"
 #include "osal/CDQSwitcherHandler.h"
 #include "osal/CDQThread.h"
+#include "osal/ObjectFolder.h"
+#include "osal/StartThread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -15,7 +18,14 @@ CDQSwitcherLow::CDQSwitcherLow()
     , wake_(new CDQEvent)
 {
     request_->create(kSwitchRequestEventName, false);
-    mutex_->create(kSwitchMutexName);
+    // Without the mutex the device never comes: why, in the words its own attempt reported,
+    // rather than blaming another application for it.
+    qb::osal::takeThreadRefusal();
+    if (!mutex_->create(kSwitchMutexName)) {
+        problem_ = qb::osal::takeThreadRefusal();
+        if (problem_.empty())
+            problem_ = "the device hand-over mutex could not be made";
+    }
     // Manual reset: once stop() set it, every later pause returns at once.
     wake_->create(nullptr, true);
 }
@@ -36,8 +46,11 @@ bool CDQSwitcherLow::start(CDQSwitcherHandler* handler)
         return false;
     // Only a thread that really runs may be waited for: a failed start would leave stop()
     // waiting for ever.
-    if (!thread_->start(&CDQSwitcherLow::threadProc, this))
+    if (!thread_->start(&CDQSwitcherLow::threadProc, this)) {
+        problem_ = qb::osal::threadStartFailure("the device hand-over", errno);
+        qb::osal::reportRefusal(problem_);
         return false;
+    }
     running_ = true;
     return true;
 }

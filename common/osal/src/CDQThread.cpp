@@ -3,6 +3,8 @@
 #include "osal/CDQFactory.h"
 #include "osal/CThreadImp.h"
 
+#include <cerrno>
+
 CDQThread::CDQThread()
     : imp_(CDQFactory().createThreadImp())
 {
@@ -15,7 +17,11 @@ CDQThread::~CDQThread()
 
 bool CDQThread::start(DQThreadProc procedure, void* parameter)
 {
-    return imp_ && imp_->start(procedure, parameter);
+    if (!imp_) {
+        errno = ENOMEM;
+        return false;
+    }
+    return imp_->start(procedure, parameter);
 }
 
 void CDQThread::close()

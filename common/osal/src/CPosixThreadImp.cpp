@@ -1,9 +1,12 @@
 #include "CPosixThreadImp.h"
 
+#include "osal/StartThread.h"
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 #include <unistd.h>
@@ -51,8 +54,14 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
     std::shared_ptr<Control> control;
     try {
         control = std::make_shared<Control>();
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    int error = 0;
+    {
         std::lock_guard<std::mutex> joinGuard(control->joinLock);
-        control->thread = std::thread([control, procedure, parameter] {
+        error = qb::osal::startThread(control->thread, [control, procedure, parameter] {
             {
                 std::lock_guard<std::mutex> guard(control->lock);
                 control->threadId = static_cast<std::uint32_t>(gettid());
@@ -67,7 +76,9 @@ bool CPosixThreadImp::start(DQThreadProc procedure, void* parameter)
             }
             control->changed.notify_all();
         });
-    } catch (const std::exception&) { // bad_alloc or system_error: no thread runs
+    }
+    if (error != 0) { // no thread runs: the caller learns why, as from a native create call
+        errno = error;
         return false;
     }
     // The id is known to the caller at once, as with a native create call.

@@ -67,6 +67,7 @@ Mapping* acquireMapping(int fd, const struct stat& st)
     Mapping* mapping = new (std::nothrow) Mapping;
     if (!mapping) {
         munmap(address, sizeof(SharedObject));
+        errno = ENOMEM;
         return nullptr;
     }
     mapping->address = static_cast<SharedObject*>(address);
@@ -97,6 +98,18 @@ bool samePathAndFile(int dirFd, const std::string& file, const struct stat& st)
     struct stat now;
     return fstatat(dirFd, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
         && now.st_ino == st.st_ino;
+}
+
+// A named object refused or not made: its path and why, for the program to show.
+void refuse(const std::string& file, const std::string& why)
+{
+    reportRefusal("the kernel object " + objectFolderPath() + "/" + file + why);
+}
+
+// As refuse, with the system's words for errno.
+void failed(const std::string& file, const char* step)
+{
+    refuse(file, std::string(" ") + step + ": " + std::strerror(errno));
 }
 
 int lockFile(int fd, int operation)
@@ -168,8 +181,9 @@ bool KernelObject::attachNamed(
         const int fd = openat(dirFd_, file.c_str(), flags, 0600);
         if (fd < 0) {
             if (errno == ELOOP)
-                reportRefusal("the kernel object " + objectFolderPath() + "/" + file
-                    + " is a symbolic link; objects are plain files of their owner");
+                refuse(file, " is a symbolic link; objects are plain files of their owner");
+            else if (mayCreate || errno != ENOENT) // none there is no failure of an open
+                failed(file, "cannot be opened");
             return false;
         }
         struct stat st { };
@@ -177,13 +191,14 @@ bool KernelObject::attachNamed(
             const bool regular = S_ISREG(st.st_mode);
             const uid_t owner = st.st_uid;
             close(fd);
-            reportRefusal("the kernel object " + objectFolderPath() + "/" + file
-                + (regular ? " belongs to another user (uid " + std::to_string(owner) + ")"
-                           : std::string(" is not a plain file")));
+            refuse(file,
+                regular ? " belongs to another user (uid " + std::to_string(owner) + ")"
+                        : std::string(" is not a plain file"));
             return false;
         }
         const bool alone = lockFile(fd, LOCK_EX | LOCK_NB) == 0;
         if (!alone && lockFile(fd, LOCK_SH) != 0) {
+            failed(file, "cannot be locked");
             close(fd);
             return false;
         }
@@ -199,8 +214,11 @@ bool KernelObject::attachNamed(
                 close(fd);
                 return false;
             }
-            // Nobody else holds the object: whatever the file holds is stale.
+            // Nobody else holds the object: whatever the file holds is stale. Its size is a write
+            // that a file-size limit or a full disk refuses: nothing half-made stays behind.
             if (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedObject)) != 0) {
+                failed(file, "cannot be made");
+                unlinkat(dirFd_, file.c_str(), 0);
                 close(fd);
                 return false;
             }
@@ -213,6 +231,9 @@ bool KernelObject::attachNamed(
         }
         Mapping* mapping = acquireMapping(fd, st);
         if (!mapping) {
+            failed(file, "cannot be mapped");
+            if (alone)
+                unlinkat(dirFd_, file.c_str(), 0);
             close(fd);
             return false;
         }
@@ -224,6 +245,7 @@ bool KernelObject::attachNamed(
             object->version = kVersion;
             object->magic = kMagic;
             if (lockFile(fd, LOCK_SH) != 0) {
+                failed(file, "cannot be locked");
                 releaseMapping(mapping);
                 close(fd);
                 return false;
@@ -233,6 +255,7 @@ bool KernelObject::attachNamed(
             close(fd);
             continue;
         } else if (object->version != kVersion || object->kind != static_cast<std::uint32_t>(kind)) {
+            refuse(file, " is an object of another kind or version");
             releaseMapping(mapping);
             close(fd);
             return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@ namespace {
 std::mutex g_refusalLock;
 std::string g_lastRefusal;
 std::set<std::string> g_told;
+thread_local std::string t_latest;
 
 std::string modeText(mode_t mode)
 {
@@ -41,6 +43,7 @@ std::string modeText(mode_t mode)
 
 void reportRefusal(const std::string& text)
 {
+    t_latest = text;
     std::lock_guard<std::mutex> guard(g_refusalLock);
     g_lastRefusal = text;
     if (g_told.insert(text).second)
@@ -51,6 +54,11 @@ std::string lastRefusal()
 {
     std::lock_guard<std::mutex> guard(g_refusalLock);
     return g_lastRefusal;
+}
+
+std::string takeThreadRefusal()
+{
+    return std::exchange(t_latest, {});
 }
 
 int openObjectFolder()

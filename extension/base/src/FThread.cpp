@@ -11,6 +11,7 @@
 
 #include "ThreadLocals.h"
 #include "com/ComApi.h"
+#include "osal/StartThread.h"
 
 namespace Kolvarden {
 
@@ -83,9 +84,7 @@ bool FThread::start()
     if (started_)
         return false;
     started_ = true;
-    try {
-        thread_ = std::thread([this] { entry(); });
-    } catch (const std::system_error&) {
+    if (qb::osal::startThread(thread_, [this] { entry(); }) != 0) {
         started_ = false;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "memapi/server/MemAPI.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "memapi/model/ParamTable.h"
 #include "memapi/model/SceneParamList.h"
 #include "memapi/texts/ParamValueText.h"
+#include "osal/StartThread.h"
 #include "text/CodePage.h"
 #include "text/Trace.h"
 
@@ -98,7 +100,15 @@ void MemAPI::finalRelease()
     if (service && service->isOwnThread()) {
         // Released from a callback on one of the service's threads: that thread cannot
         // join itself, so the stop runs on a thread of its own.
-        std::thread([this] { destroyNow(); }).detach();
+        std::thread stopper;
+        if (const int error = qb::osal::startThread(stopper, [this] { destroyNow(); }); error != 0) {
+            // Without one the object stays as it is, its threads running, until the process
+            // ends: nothing is torn down half-way under the thread that called.
+            std::fprintf(stderr, "qb318: the memory server object was not released: %s\n",
+                qb::osal::threadStartFailure("its stop", error).c_str());
+            return;
+        }
+        stopper.detach();
         return;
     }
     destroyNow();

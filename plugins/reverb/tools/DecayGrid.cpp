@@ -23,6 +23,7 @@
 
 #include "osal/FileSizeLimit.h"
 #include "osal/OutputFile.h"
+#include "osal/StartThread.h"
 #include "reverb/CFxSReverb.h"
 #include "reverb/ReverbDisplayModel.h"
 #include "reverb/ReverbParameters.h"
@@ -128,18 +129,30 @@ Measures measure(const Point& p)
     return m;
 }
 
-// Runs fn(i) for i in 0..count-1 on jobs threads.
+// Runs fn(i) for i in 0..count-1 on jobs threads: on those that could be started, or on this
+// one when none could.
 template <typename Fn> void parallel(size_t count, int32_t jobs, Fn fn)
 {
     std::atomic<size_t> next { 0 };
-    std::vector<std::thread> threads;
-    for (int32_t j = 0; j < jobs; ++j)
-        threads.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                fn(i);
-        });
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            fn(i);
+    };
+    std::vector<std::thread> threads(size_t(std::max(jobs, 1)));
+    size_t started = 0;
+    for (std::thread& t : threads) {
+        if (const int error = qb::osal::startThread(t, work); error != 0) {
+            std::fprintf(stderr, "qb318-reverb-decay-grid: %s; going on with %zu\n",
+                qb::osal::threadStartFailure("job " + std::to_string(started + 1), error).c_str(), started);
+            break;
+        }
+        ++started;
+    }
+    if (started == 0)
+        work();
     for (std::thread& t : threads)
-        t.join();
+        if (t.joinable())
+            t.join();
 }
 
 std::string groupOf(ReverbType type, int32_t size)

@@ -6,6 +6,7 @@
 #include "devsim/SysExCodec.h"
 #include "devsim/SysExSplitter.h"
 #include "memapi/model/ParamTable.h"
+#include "osal/StartThread.h"
 #include "usbdriver/DeviceEndpoint.h"
 #include "usbdriver/WireSocket.h"
 
@@ -76,7 +77,12 @@ public:
             return false;
         }
         running_ = true;
-        thread_ = std::thread([this] { run(); });
+        if (const int failed = qb::osal::startThread(thread_, [this] { run(); }); failed != 0) {
+            running_ = false;
+            error = qb::osal::threadStartFailure("the device", failed);
+            stop();
+            return false;
+        }
         return true;
     }
 

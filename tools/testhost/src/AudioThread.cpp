@@ -1,7 +1,10 @@
 #include "testhost/AudioThread.h"
 
+#include "osal/StartThread.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace qb::testhost {
@@ -33,7 +36,7 @@ ProcessReport runOnAudioThread(IAudioProcessor* processor, const ProcessPlan& pl
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
 
-    std::thread audio([&] {
+    const auto play = [&] {
         for (int32 block = 0; block < plan.blocks; ++block) {
             inChanges->clear();
             outChanges->clear();
@@ -71,8 +74,16 @@ ProcessReport runOnAudioThread(IAudioProcessor* processor, const ProcessPlan& pl
             context.projectTimeSamples += samples;
             context.continousTimeSamples += samples;
         }
-    });
-    audio.join();
+    };
+    std::thread audio;
+    if (const int error = qb::osal::startThread(audio, play); error != 0) {
+        // The work is done all the same, where a host without a thread of its own to give does it.
+        std::fprintf(stderr, "qb318: %s; processing on the calling thread\n",
+            qb::osal::threadStartFailure("the audio", error).c_str());
+        play();
+    } else {
+        audio.join();
+    }
     inChanges->release();
     outChanges->release();
     inEvents->release();

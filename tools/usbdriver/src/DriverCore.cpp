@@ -2,11 +2,12 @@
 
 #include "usbdriver/WireSocket.h"
 
+#include "osal/StartThread.h"
+
 #include <algorithm>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace qb::usbdriver {
@@ -32,11 +33,8 @@ std::shared_ptr<DriverCore> DriverCore::create()
     if (core->wakeFd_ < 0)
         return nullptr;
     core->tryConnect(kMonitorTimeoutMs);
-    try {
-        core->thread_ = std::thread([self = core] { self->run(); });
-    } catch (const std::system_error&) {
+    if (qb::osal::startThread(core->thread_, [self = core] { self->run(); }) != 0)
         return nullptr;
-    }
     return core;
 }
 

@@ -21,6 +21,11 @@ public:
     // Cancels a running extraction and waits for it.
     ~DecompressThread() override;
 
+    // Starts the extraction; false when no thread could be started for it: it then failed
+    // (errorText() says so) and finished() never comes.
+    bool begin();
+    static QString notStartedText(const QString& archivePath);
+
     Decompress& extractor() { return extractor_; }
     QString archivePath() const { return archivePath_; }
     // Valid after finished(): whether the archive unpacked (an archive of folders alone
@@ -46,6 +51,8 @@ protected:
     void run() override;
 
 private:
+    void unpack();
+
     Decompress extractor_;
     QString archivePath_;
     QString targetFolder_;

@@ -44,6 +44,8 @@ public:
     static QString stagingText();
     // The warning for a package that failed its copy: the program and why.
     static QString notVerifiedText(const QString& program, const QString& why);
+    // The warning when no thread could be started for the copy; why: the system's words.
+    static QString notStartedText(const QString& why);
 
 protected:
     // Asks Continue/Cancel; on Cancel reports finished(false) and returns false.
@@ -51,7 +53,9 @@ protected:
     // Copies the package into the private folder (stagedFolder()) on a thread of its own, behind
     // the progress dialog, while the main thread goes on; then calls staged with the program's
     // copy in it, from the event loop. A failed copy warns with the reason; a failed or
-    // cancelled one reports finished(false) and calls nothing. [main-thread]
+    // cancelled one reports finished(false) and calls nothing. Where no thread can be started
+    // for the copy, it warns so (notStartedText, on stderr too) and reports finished(false) at once.
+    // [main-thread]
     void stage(std::function<void(const QString& program)> staged);
     // The private copy of the package, ending in "/"; empty before the copy has ended.
     QString stagedFolder() const { return staged_; }

@@ -53,6 +53,8 @@ public Q_SLOTS:
     void canceled();
 
 private:
+    // A thread's extraction ended (or could not begin): its launcher placed, or its failure shown.
+    void unzipEnded(DecompressThread* thread);
     void place(DecompressThread* thread, const DownloadedFile& record);
     void finishWhenDone();
 

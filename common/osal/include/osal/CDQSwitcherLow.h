@@ -10,6 +10,7 @@
 #include "osal/DQTypes.h"
 
 #include <atomic>
+#include <string>
 
 class CDQEvent;
 class CDQMutex;
@@ -36,13 +37,19 @@ public:
 
     // [main-thread] Takes ownership of handler (deleted by stop) and starts the switcher
     // thread. Call once. False when handler is null or no thread could be started (stop()
-    // then only releases the objects), or when the switcher runs already (handler deleted).
+    // then only releases the objects; problem() says why), or when the switcher runs already
+    // (handler deleted).
     bool start(CDQSwitcherHandler* handler);
     // [main-thread] Stops the thread and waits for it: within one wait step, plus a
     // hand-over when the application owns the device (onRequested runs once and the mutex is
     // released, afterRelease does not run). Then deletes the handler and the kernel objects.
     // Repeatable; later calls do nothing.
     void stop();
+
+    // [main-thread] Why this switcher can never take the device, in words for the user: a
+    // kernel object of the hand-over that could not be made or was refused (its path and
+    // why), or no thread for it. Empty when nothing but another application keeps it away.
+    std::string problem() const { return problem_; }
 
     // The switcher thread's procedure; parameter: the CDQSwitcherLow. Returns 0.
     static std::uint32_t threadProc(void* switcher);
@@ -57,6 +64,7 @@ private:
     CDQMutex* mutex_;
     CDQEvent* wake_; // unnamed: set by stop() to cut a pause short
     CDQSwitcherHandler* handler_ = nullptr;
+    std::string problem_;
     std::atomic<bool> stop_ { false };
     std::atomic<bool> done_ { false };
     std::atomic<bool> running_ { false };

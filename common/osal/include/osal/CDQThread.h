@@ -14,7 +14,8 @@ public:
     virtual ~CDQThread(); // drops the handle; the thread goes on running
 
     // Drops an earlier handle, then starts procedure(parameter) at once. False when no
-    // thread could be created (or procedure is null); the object is then idle.
+    // thread could be created, errno then saying why (EAGAIN at the user's process limit or
+    // without memory for its stack), or procedure is null; the object is then idle.
     virtual bool start(DQThreadProc procedure, void* parameter);
     virtual void close();
     // DQ_WAIT_OBJECT_0 once the procedure returned, DQ_WAIT_TIMEOUT, or DQ_WAIT_FAILED

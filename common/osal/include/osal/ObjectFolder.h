@@ -16,11 +16,16 @@ std::string objectFolderPath();
 // refusal is reported). [any-thread]
 int openObjectFolder();
 
-// A platform folder or file refused, in words for the user: the path and why ("... is open
-// to other users (mode 0755) ..."). Each distinct text is written once to stderr; the latest
-// one is kept for the program to show where a feature fails for it. [any-thread]
+// A platform folder or file refused, or a kernel object that could not be made, in words for
+// the user: the path and why ("... is open to other users (mode 0755) ...", "... cannot be
+// made: File too large"). Each distinct text is written once to stderr; the latest one is kept
+// for the program to show where a feature fails for it. [any-thread]
 void reportRefusal(const std::string& text);
 // The latest reported refusal; empty when there was none. [any-thread]
 std::string lastRefusal();
+// The latest refusal reported on the calling thread since the last call; empty when there was
+// none. A caller that takes it before and after a step knows why that very step failed, whatever
+// other threads reported meanwhile. [any-thread]
+std::string takeThreadRefusal();
 
 } // namespace qb::osal

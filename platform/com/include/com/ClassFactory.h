@@ -48,8 +48,9 @@ using ClassFactoryBase = SingleInterfaceObject<Derived, IClassFactory, IID_IClas
 
 // CreateInstance's body: refuses an outer unknown (CLASS_E_NOAGGREGATION: an aggregated
 // object would hand out the outer object's interfaces and never be freed), makes the object
-// with make() (null means E_OUTOFMEMORY; its reference count starts at 1), asks it for iid
-// and drops the creation reference, so a refused iid destroys the object again.
+// with make() (null, or std::bad_alloc thrown, means E_OUTOFMEMORY: no exception crosses to
+// the caller; its reference count starts at 1), asks it for iid and drops the creation
+// reference, so a refused iid destroys the object again.
 template <class Make> HRESULT createAndQuery(IUnknown* outer, REFIID iid, void** out, Make make)
 {
     if (!out)
@@ -57,7 +58,12 @@ template <class Make> HRESULT createAndQuery(IUnknown* outer, REFIID iid, void**
     *out = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    auto* object = make();
+    decltype(make()) object = nullptr;
+    try {
+        object = make();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     if (!object)
         return E_OUTOFMEMORY;
     const HRESULT hr = object->QueryInterface(iid, out);

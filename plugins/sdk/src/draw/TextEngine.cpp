@@ -1,7 +1,11 @@
 #include "sdk/draw/TextEngine.h"
 
+#include "osal/StartThread.h"
+
 #include <pango/pangocairo.h>
 
+#include <atomic>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,13 @@ struct TextEngine::Impl {
 };
 
 namespace {
+
+// The first font map of the process starts fontconfig's set-up on a thread of pango's, through a
+// call that ends the program where no thread can be started: until one has been made, a thread
+// must be seen to start first.
+std::atomic<bool> g_fontMapMade { false };
+std::atomic<bool> g_told { false };
+
 bool sameFont(const FontSpec& a, const FontSpec& b)
 {
     return a.family == b.family && a.sizePx == b.sizePx && a.bold == b.bold && a.italic == b.italic
@@ -35,9 +46,25 @@ TextEngine& TextEngine::forThisThread()
 TextEngine::TextEngine()
     : impl_(std::make_unique<Impl>())
 {
+    ready();
+}
+
+bool TextEngine::ready()
+{
+    if (impl_->layout)
+        return true;
+    if (!g_fontMapMade.load()) {
+        if (const int error = qb::osal::threadStartsNow(); error != 0) {
+            if (!g_told.exchange(true))
+                std::fprintf(stderr, "qb318: texts are not drawn while %s\n",
+                    qb::osal::threadStartFailure("the font set-up", error).c_str());
+            return false;
+        }
+    }
     // A font map of our own (not the process default), so our settings do not leak into a
     // host that also uses pango.
     impl_->fontMap = pango_cairo_font_map_new();
+    g_fontMapMade.store(true);
     impl_->context = pango_font_map_create_context(impl_->fontMap);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -48,10 +75,13 @@ TextEngine::TextEngine()
     pango_context_set_round_glyph_positions(impl_->context, FALSE);
     impl_->layout = pango_layout_new(impl_->context);
     pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+    return true;
 }
 
 TextEngine::~TextEngine()
 {
+    if (!impl_->layout)
+        return;
     if (impl_->desc)
         pango_font_description_free(impl_->desc);
     g_object_unref(impl_->layout);
@@ -91,6 +121,8 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
     for (const auto& [spec, m] : impl_->metrics)
         if (sameFont(spec, font))
             return m;
+    if (!ready())
+        return {};
     select(font, {});
     PangoFontMetrics* m = pango_context_get_metrics(impl_->context, impl_->desc, nullptr);
     FontMetrics out;
@@ -107,7 +139,7 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
 
 TextExtent TextEngine::measure(const FontSpec& font, std::string_view utf8)
 {
-    if (utf8.empty())
+    if (utf8.empty() || !ready())
         return {};
     select(font, utf8);
     PangoRectangle logical;
@@ -118,7 +150,7 @@ TextExtent TextEngine::measure(const FontSpec& font, std::string_view utf8)
 
 void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, double x, double baseline)
 {
-    if (utf8.empty())
+    if (utf8.empty() || !ready())
         return;
     select(font, utf8);
     // A change of the target's transformation or options reaches the layout through the

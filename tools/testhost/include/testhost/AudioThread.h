@@ -35,8 +35,8 @@ struct ProcessReport {
     float peak = 0.0f; // largest absolute output sample
 };
 
-// Runs the plan on a new thread and joins it. The processor must be set up, active and
-// processing.
+// Runs the plan on a new thread and joins it; where no thread can be started, on the calling
+// thread (stderr says so). The processor must be set up, active and processing.
 ProcessReport runOnAudioThread(Kolvarden::Vst::IAudioProcessor* processor, const ProcessPlan& plan);
 
 } // namespace qb::testhost

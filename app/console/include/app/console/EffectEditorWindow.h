@@ -81,6 +81,9 @@ public:
     // Every folder the preset list was asked to show has been read into it (the folders are
     // read on a thread of their own, so that a large one never holds up the window).
     bool presetsListed() const;
+    // The warning when the preset list cannot be read for want of a thread (a box over the window,
+    // its text on stderr too); why: the system's words.
+    static QString presetsNotListedText(const QString& why);
     QSize editorSize() const { return editorSize_; }
 
     // Loads a preset file into the current editor; false (with the warning shown, where there
@@ -184,6 +187,7 @@ private:
     QMap<int, QString> presetOfChannel_;
     std::unique_ptr<PresetScanner> presetScanner_;
     QHash<QString, int> presetIndex_; // the preset list's entries by the identity of their file
+    bool presetProblemShown_ = false; // since the last folder whose reading started
     QPixmap toolbarLeft_;
     QPixmap toolbarRight_;
     QPixmap toolbarCentre_;

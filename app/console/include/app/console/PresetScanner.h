@@ -4,7 +4,8 @@
 // is one of the ids given, in the folder's order. Hidden files, pipes and devices (never waited
 // on) and the temporary files of a save under way or interrupted ("*.vstpreset.PID-N.tmp") are
 // not presets. Each file is read once: the time grows with the folder's size alone. Results
-// reach the caller in batches on the thread that made the scanner. [main-thread]
+// reach the caller in batches on the thread that made the scanner. The thread starts with the
+// first folder asked for. [main-thread]
 #pragma once
 
 #include "fxeditors/IQBEffect.h"
@@ -47,8 +48,11 @@ public:
     PresetScanner& operator=(const PresetScanner&) = delete;
 
     // Reads folder after the folders asked for before; deliver gets its presets in batches,
-    // on this thread from its event loop. A folder that cannot be read delivers nothing.
-    void scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver);
+    // on this thread from its event loop. A folder that cannot be read delivers nothing. 0, or
+    // the error number when no thread could be started to read it (EAGAIN at the user's process
+    // limit or without memory for its stack): nothing of it is then delivered, and the next
+    // folder asked for tries again.
+    int scan(const QString& folder, const QList<QBClassId>& ids, Deliver deliver);
     // Forgets every folder asked for: nothing more of them is delivered.
     void cancel();
     // Every folder asked for since the last cancel has been read and delivered.
@@ -93,7 +97,7 @@ private:
     std::vector<Found> found_; // lock held
     bool wakePending_ = false; // lock held
     bool stop_ = false; // lock held
-    std::thread thread_;
+    std::thread thread_; // none before the first folder, nor while none could be started
 };
 
 } // namespace qb::app

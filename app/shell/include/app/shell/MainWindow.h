@@ -112,6 +112,8 @@ public Q_SLOTS:
     // A second instance was started: brings this window to the front, and over it the box or
     // dialog open then.
     void activateFromSecondInstance();
+    // While the device is away: the box that says why the console cannot use it (another
+    // application, or what the hand-over could not make), its text on stderr too.
     void showCannotUseMsg();
     // Writes the settings file after scenes were stored, once the file was read at start-up.
     void slotScenesStored();

@@ -2,7 +2,9 @@
 // Text measuring and drawing with pango. Family names go through fontconfig, so "Arial" is
 // drawn with its metric-compatible substitute (Liberation Sans). Glyphs are grey
 // anti-aliased with unhinted metrics, so positions do not depend on the pixel grid.
-// One engine per thread that draws (the GUI thread). [main-thread]
+// One engine per thread that draws (the GUI thread). Until the process's first font map is made,
+// which takes a thread of pango's, no text is measured (zero) or drawn while no thread can be
+// started (stderr says so once); the next call tries again. [main-thread]
 
 #include <cairo.h>
 
@@ -49,6 +51,8 @@ public:
 private:
     TextEngine();
     struct Impl;
+    // The font map, context and layout are made; false while they cannot be (see above).
+    bool ready();
     void select(const FontSpec& font, std::string_view utf8);
     std::unique_ptr<Impl> impl_;
     int fontBuilds_ = 0;

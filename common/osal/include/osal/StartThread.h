@@ -1,0 +1,39 @@
+#pragma once
+// Starting a std::thread where the system may have none to give (the user's process limit, an
+// address-space limit): the failure comes back as an error number for the caller to report and
+// go on, never as an exception that ends the program where nothing catches it.
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace qb::osal {
+
+// Starts body on a new thread that thread then holds (it must hold none). 0, or the error number
+// when no thread could be started (EAGAIN at the process limit or without memory for its stack,
+// ENOMEM without memory for its state): thread then holds none and body never runs. [any-thread]
+template <class Body> int startThread(std::thread& thread, Body&& body)
+{
+    try {
+        thread = std::thread(std::forward<Body>(body));
+        return 0;
+    } catch (const std::system_error& failed) {
+        return failed.code().value() != 0 ? failed.code().value() : EAGAIN;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}
+
+// Whether a thread can be started now: one that does nothing is started and joined. 0, or the
+// error number. For a step that starts threads through a library that ends the program where it
+// cannot (GLib's, under the text layout the editors draw with). [any-thread]
+int threadStartsNow();
+
+// "no thread could be started for PURPOSE (the system's words for error)", for a message that
+// says what could not be done. [any-thread]
+std::string threadStartFailure(const std::string& purpose, int error);
+
+} // namespace qb::osal
