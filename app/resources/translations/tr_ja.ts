@@ -35,6 +35,10 @@
         <translation>このプリセットファイルはエフェクトの種類に合いません。</translation>
     </message>
     <message>
+        <source>The presets could not be listed: no thread could be started (%1).</source>
+        <translation>プリセットの一覧を作れませんでした: スレッドを開始できませんでした (%1)。</translation>
+    </message>
+    <message>
         <source>Failed to save preset file (%1).</source>
         <translation>プリセットファイル (%1) を保存できませんでした。</translation>
     </message>
