@@ -19,7 +19,9 @@ constexpr char kUsage[]
       "them with the keys they leave empty, and the store's files once it holds nothing\n"
       "(uninstalling), but only what this install recorded: what another install recorded\n"
       "later stays, and -u names it. The store is /etc/qb318 (writing it needs root), or\n"
-      "$QB318_REGISTRY_DIR when set. A value already recorded is not written again.\n";
+      "$QB318_REGISTRY_DIR when set. A value already recorded is not written again. It waits for\n"
+      "the store's lock at most $QB318_LOCK_TIMEOUT seconds (30 when unset), then ends with\n"
+      "status 1 and names the lock file.\n";
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "com/RegsvrStatus.h"
 #include "com/com.h"
 #include "osal/FileSizeLimit.h"
+#include "registry/Registry.h"
 #include "version/Version.h"
 
 int main(int argc, char** argv)
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
                 "its DllRegisterServer; -u unregisters it (DllUnregisterServer), leaving a class that\n"
                 "another copy of the module registered. The store lives in $QB318_REGISTRY_DIR,\n"
                 "else $XDG_CONFIG_HOME/qb318.\n"
-                "Exit status: 0 done; 1 failed (the module could not be loaded, or its entry failed);\n"
+                "Exit status: 0 done; 1 failed (the module could not be loaded, or its entry failed:\n"
+                "a store whose lock another process held longer than $QB318_LOCK_TIMEOUT seconds,\n"
+                "30 when unset, among other causes);\n"
                 "2 usage; with -u, 3 the module's class is not registered, 4 it is registered to\n"
                 "another module (another install's copy) or to none, and stays.\n");
             return 0;
@@ -65,8 +68,9 @@ int main(int argc, char** argv)
     }
     const HRESULT hr = entry();
     if (FAILED(hr)) {
-        // A class that stays registered to another install's copy of the module says so.
-        const std::string problem = unregister ? ComUnregisterProblem() : std::string();
+        // A class that stays registered to another install's copy of the module says so; a store
+        // that could not be written (its lock held too long, say) says why.
+        const std::string problem = unregister ? ComUnregisterProblem() : RegLastErrorDetail();
         std::fprintf(stderr, "qb318-regsvr: %s of %s failed: 0x%08X%s%s%s\n", entryName, path, unsigned(hr),
             problem.empty() ? "" : " (", problem.c_str(), problem.empty() ? "" : ")");
         // The outcome of the module's own unregistering (a module that made none fails).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,12 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "osal/TrustedPath.h"
+#include "osal/WaitLimit.h"
 
 namespace qb::registry {
 
@@ -262,12 +265,17 @@ std::string tempPrefix(const std::string& name)
     return name + ".tmp-";
 }
 
+// A name for a new file that takes the place of name, unique to this writer.
+std::string tempName(const std::string& name)
+{
+    static thread_local std::mt19937_64 rng { std::random_device {}() };
+    return tempPrefix(name) + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
+}
+
 LSTATUS storeTo(int dirFd, const std::string& dir, const std::string& name, mode_t mode,
     const std::string& data, std::string& detail)
 {
-    static thread_local std::mt19937_64 rng { std::random_device {}() };
-    const std::string temp
-        = tempPrefix(name) + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000007);
+    const std::string temp = tempName(name);
     const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         detail = describe(dir + "/" + temp, "cannot create", errno);
@@ -291,8 +299,9 @@ LSTATUS storeTo(int dirFd, const std::string& dir, const std::string& name, mode
     return ERROR_SUCCESS;
 }
 
-// Writers hold the hive's lock while their temporary file exists: one found under the
-// lock was left by a writer that was killed.
+// Writers hold the hive's lock while their temporary file exists, and while a new lock file of
+// theirs bears a temporary name (lockHive): one found under the lock was left by a writer that
+// was killed.
 void removeOrphans(int dirFd, const std::string& name)
 {
     const int copy = ::dup(dirFd);
@@ -304,47 +313,122 @@ void removeOrphans(int dirFd, const std::string& name)
         return;
     }
     ::rewinddir(folder);
-    const std::string prefix = tempPrefix(name);
     std::vector<std::string> orphans;
     while (const dirent* entry = ::readdir(folder)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-            orphans.emplace_back(entry->d_name);
+        for (const std::string& prefix : { tempPrefix(name), tempPrefix(name + ".lock") })
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+                orphans.emplace_back(entry->d_name);
     }
     ::closedir(folder);
     for (const std::string& orphan : orphans)
         ::unlinkat(dirFd, orphan.c_str(), 0);
 }
 
-class FileLock {
-public:
-    FileLock(int dirFd, const std::string& name, mode_t mode, std::string& why)
-        : fd_(openEntry(dirFd, name, O_RDWR | O_CREAT, mode, why))
-    {
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    why = std::strerror(errno);
-                    ::close(fd_);
-                    fd_ = -1;
-                    break;
-                }
-            }
+// A lock file is its owner's alone: flock needs no more than a descriptor opened to read, so
+// whoever else may open it may keep its owner from writing the hive.
+constexpr mode_t kLockMode = 0600;
+
+// How long a writer waits for a hive's lock. Its holder keeps it for one read and write of the
+// hive, a fraction of a second: a lock held longer is held by a process that is stuck, or that
+// keeps the store from being written.
+constexpr int kLockWaitSeconds = 30;
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Locks the open lock file by the deadline; false with errno EWOULDBLOCK when another process
+// holds it until then.
+bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    // flock waits without a deadline: it is tried again at growing intervals instead.
+    std::chrono::steady_clock::duration pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
         }
+        std::this_thread::sleep_for(std::min(pause, deadline - now));
+        pause = std::min<std::chrono::steady_clock::duration>(pause * 2, std::chrono::milliseconds(20));
     }
-    ~FileLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // releases the lock
+}
+
+// Puts a new lock file, locked, in place of the one held, which others may still have open. Left
+// as it is when that fails: the lock held is the hive's all the same.
+void replaceLock(int dirFd, const std::string& name, Fd& held)
+{
+    const std::string temp = tempName(name);
+    Fd fresh(::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockMode));
+    if (fresh.get() < 0)
+        return;
+    if (::flock(fresh.get(), LOCK_EX | LOCK_NB) != 0
+        || ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        return;
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
+    held.reset(fresh.release());
+}
 
-private:
-    int fd_;
-};
+// Takes the hive's lock: an exclusive flock on its lock file, waiting at most QB318_LOCK_TIMEOUT
+// seconds (kLockWaitSeconds by default). Earlier versions made the machine hive's lock file
+// readable by everyone, and a descriptor opened then lasts as long as its process: once such a
+// file's lock is taken, a new file takes its place, which nobody else may open, and the old
+// descriptors lock nothing any more. (Made private in place, the file would keep them.) The lock
+// taken is the one of the file that bears the name then: one that lost its name meanwhile (so
+// replaced, or removed with an emptied hive) is let go, and the name's is taken.
+LSTATUS lockHive(int dirFd, const std::string& dir, const std::string& name, Fd& lock, std::string& detail)
+{
+    const std::string path = dir + "/" + name;
+    const int seconds = qb::osal::waitLimitSeconds("QB318_LOCK_TIMEOUT", kLockWaitSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto timedOut = [&] {
+        detail = path + ": waited " + std::to_string(seconds)
+            + " s for this lock, which another process holds (QB318_LOCK_TIMEOUT sets how long)";
+        return LSTATUS(ERROR_TIMEOUT);
+    };
+    for (;;) {
+        std::string why;
+        Fd file(openEntry(dirFd, name, O_RDWR | O_CREAT, kLockMode, why));
+        if (file.get() < 0) {
+            const int err = errno;
+            detail = path + ": cannot lock: " + why;
+            return err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : fromErrno(err, ERROR_CANTOPEN);
+        }
+        struct stat opened { };
+        if (::fstat(file.get(), &opened) != 0) {
+            detail = describe(path, "cannot lock", errno);
+            return ERROR_CANTOPEN;
+        }
+        const bool shared = (opened.st_mode & 077) != 0;
+        if (!lockBefore(file.get(), deadline)) {
+            const int err = errno;
+            if (err == EWOULDBLOCK)
+                return timedOut();
+            detail = describe(path, "cannot lock", err);
+            return fromErrno(err, ERROR_CANTOPEN);
+        }
+        struct stat named { };
+        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, opened)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return timedOut();
+            continue;
+        }
+        if (shared)
+            replaceLock(dirFd, name, file);
+        lock.reset(file.release());
+        return ERROR_SUCCESS;
+    }
+}
 
-// The user's hives are private; the machine hive is readable by everyone.
+// The user's hives are private; the machine hive is readable by everyone (readers take no lock).
 mode_t fileModeOf(HiveId hive)
 {
     return hive == HiveId::Machine ? 0644 : 0600;
@@ -396,13 +480,10 @@ LSTATUS underLock(HiveId hive, bool make,
     Fd folder;
     if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS)
         return status;
-    std::string why;
-    FileLock lock(folder.get(), name + ".lock", fileModeOf(hive), why);
-    if (!lock.locked()) {
-        const int err = errno;
-        detail = dir + "/" + name + ".lock: cannot lock: " + why;
-        return err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : fromErrno(err, ERROR_CANTOPEN);
-    }
+    Fd lock;
+    if (const LSTATUS status = lockHive(folder.get(), dir, name + ".lock", lock, detail);
+        status != ERROR_SUCCESS)
+        return status;
     removeOrphans(folder.get(), name);
     Key root;
     if (const LSTATUS status = loadFrom(folder.get(), dir, name, root, detail); status != ERROR_SUCCESS)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -256,6 +258,85 @@ TEST_F(Registry, EmptiedHiveIsRemovedWithItsLockAndFolder)
     RegCloseKey(machine);
 }
 
+struct stat statOf(const std::filesystem::path& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A writer waits for a hive's lock at most QB318_LOCK_TIMEOUT seconds, then fails naming the lock
+// file and the wait, having written nothing; once the lock is let go, writing works again.
+TEST_F(Registry, WriterGivesUpOnALockHeldTooLongAndNamesIt)
+{
+    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "1");
+    const auto lock = registry.dir() / "machine.hive.lock";
+    const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(
+                  HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_TIMEOUT);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(
+        RegLastErrorDetail().find(lock.string() + ": waited 1 s for this lock, which another process holds"),
+        std::string::npos)
+        << RegLastErrorDetail();
+    EXPECT_FALSE(std::filesystem::exists(registry.dir() / "machine.hive"));
+
+    ::close(holder);
+    key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
+    EXPECT_NE(key, nullptr);
+    RegCloseKey(key);
+}
+
+// flock needs no more than a descriptor opened to read: whoever may open a lock file may keep its
+// owner from writing. Every lock file is made its owner's alone. One that others may open (earlier
+// versions made the machine hive's so) is held through a descriptor opened then as long as that
+// lasts; so once a writer takes its lock, a new file takes its place, and the old descriptor locks
+// nothing any more.
+TEST_F(Registry, LockFileOthersMayOpenIsReplacedOnceItsLockIsTaken)
+{
+    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "1");
+    const auto lock = registry.dir() / "machine.hive.lock";
+    const int made = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::fchmod(made, 0644), 0);
+    ::close(made);
+    // As another user opens it: to read.
+    const int other = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    const ino_t before = statOf(lock).st_ino;
+
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(
+                  HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_TIMEOUT)
+        << "held through the old descriptor";
+    ASSERT_EQ(::flock(other, LOCK_UN), 0);
+
+    key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
+    EXPECT_NE(statOf(lock).st_ino, before) << "the lock file was not replaced";
+    EXPECT_EQ(statOf(lock).st_mode & 0777, 0600u);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(setText(key, u"version", u"1.0"), ERROR_SUCCESS) << "the old descriptor still holds the lock";
+    ::close(other);
+    RegCloseKey(key);
+
+    // The lock files every writer makes.
+    for (HKEY root : { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER }) {
+        HKEY made = create(root, u"Software");
+        RegCloseKey(made);
+    }
+    for (const char* name : { "classes.hive.lock", "user.hive.lock", "machine.hive.lock" })
+        EXPECT_EQ(statOf(registry.dir() / name).st_mode & 0777, 0600u) << name;
+    for (const auto& entry : std::filesystem::directory_iterator(registry.dir()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST(RegistryLocation, HivesLiveInTheUserAndMachineFolders)
 {
     qb::test::ScopedEnv env("QB318_REGISTRY_DIR", std::nullopt);
@@ -407,6 +488,13 @@ const Planted kPlanted[] = {
             std::filesystem::create_symlink(dir / "victim", dir / "user.hive.lock");
         },
         false },
+    { "lockOfAnotherUser",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            std::ofstream(dir / "user.hive.lock").flush();
+            ASSERT_EQ(::chown((dir / "user.hive.lock").c_str(), 4242, 4242), 0);
+        },
+        false, true },
 };
 
 class RegistryPlanted : public Registry, public testing::WithParamInterface<Planted> { };
@@ -526,19 +614,49 @@ int countValues()
     return n;
 }
 
-TEST_F(Registry, ConcurrentProcessesLoseNoWrite)
+// From no lock file, and from one that others may open, held by another process (as one that
+// opened it to read) while the writers start: the first writer to take its lock once it is let go
+// replaces it while the others wait for the old one.
+class RegistryConcurrentProcesses : public Registry, public testing::WithParamInterface<bool> { };
+
+TEST_P(RegistryConcurrentProcesses, LoseNoWrite)
 {
+    int held = -1;
+    if (GetParam()) {
+        const auto lock = registry.dir() / "user.hive.lock";
+        std::ofstream(lock).flush();
+        std::filesystem::permissions(lock,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     constexpr int kEach = 60;
     std::vector<pid_t> children;
     for (const char* who : { "p1", "p2", "p3" }) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The copy of the held descriptor would hold the lock as long as it is open.
+            if (held >= 0)
+                ::close(held);
+            if (::write(started[1], "s", 1) != 1)
+                ::_exit(2);
             writeMany(who, kEach);
             ::_exit(0);
         }
         children.push_back(pid);
     }
+    ::close(started[1]);
+    char byte;
+    for (size_t i = 0; i < children.size(); ++i)
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::close(started[0]);
+    if (held >= 0)
+        ::close(held);
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -551,7 +669,12 @@ TEST_F(Registry, ConcurrentProcessesLoseNoWrite)
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(registry.dir()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    EXPECT_EQ(statOf(registry.dir() / "user.hive.lock").st_mode & 0777, 0600u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryConcurrentProcesses, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "fromALockFileOthersMayOpen" : "fromNoLockFile");
+});
 
 TEST_F(Registry, ConcurrentThreadsLoseNoWrite)
 {

@@ -15,6 +15,8 @@
 // path left alone) keeps the record, this program and what it runs, so that it can run again.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -22,12 +24,14 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <map>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -35,7 +39,10 @@
 
 #include "com/RegsvrStatus.h"
 #include "osal/FileSizeLimit.h"
+#include "osal/WaitLimit.h"
+#include "registry/Registry.h"
 #include "text/Escape.h"
+#include "text/Utf.h"
 #include "uninstall/Describe.h"
 #include "uninstall/Fd.h"
 #include "uninstall/InstallRecord.h"
@@ -74,10 +81,13 @@ constexpr char kUsage[]
       "been written by others than the prefix owner and root (chmod go-w FOLDER, as it says); or\n"
       "when a folder it must change cannot be written or an entry it must remove is immutable or\n"
       "append-only. When a class may stay registered (qb318-regsvr -u failed otherwise than for a\n"
-      "class not registered or registered to another module) or a path is left alone, it ends\n"
-      "with status 1 and keeps the record, itself and the programs it runs: run it again once that\n"
-      "is dealt with. Each other user who registered the servers runs PREFIX/bin/qb318-regsvr -u on\n"
-      "them before. Run it with sudo where the prefix is root's.\n";
+      "class not registered or registered to another module, or the user's registry store still\n"
+      "names a module in the prefix afterwards) or a path is left alone, it ends with status 1 and\n"
+      "keeps the record, itself and the programs it runs: run it again once that is dealt with. A\n"
+      "program it runs that has not ended after $QB318_UNINSTALL_TIMEOUT seconds (300 when unset)\n"
+      "is ended, with what it started, and counts as failed. Each other user who registered the\n"
+      "servers runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo where the prefix is\n"
+      "root's.\n";
 
 // The largest record read: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
@@ -155,10 +165,85 @@ std::vector<std::string> pieces(std::string_view text, char separator)
     return names;
 }
 
+// How long the uninstall waits for a program it runs, unless QB318_UNINSTALL_TIMEOUT says
+// otherwise. A program of the suite ends within a second or two: its registry calls give up on a
+// lock after QB318_LOCK_TIMEOUT (30 s) and say so. sudo may first ask for a password. A program
+// still running after this is stuck, stopped, or waits for what will not come.
+constexpr int kProgramWaitSeconds = 300;
+// How long a program that was ended is given to go.
+constexpr auto kEndWait = std::chrono::seconds(10);
+
+// Whether the child has ended, without reaping it: until it is reaped, its process id and the
+// number of its process group stay its own, so that no signal meant for it reaches another.
+bool ended(pid_t pid)
+{
+    siginfo_t info {};
+    return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A child's end and its output (standard output and error together, to *output), waited for by a
+// deadline.
+class Awaited {
+public:
+    Awaited(pid_t pid, int output)
+        : pid_(pid)
+        , output_(output)
+        , pidfd_(int(::syscall(SYS_pidfd_open, pid, 0)))
+    {
+    }
+
+    // True once the child ended and, with withOutput, its output too, before the deadline.
+    bool by(std::chrono::steady_clock::time_point deadline, bool withOutput, std::string* output)
+    {
+        for (;;) {
+            exited_ = exited_ || ended(pid_);
+            if (exited_ && (closed_ || !withOutput))
+                return true;
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                return false;
+            pollfd fds[2] {};
+            nfds_t count = 0;
+            if (!closed_)
+                fds[count++] = { output_.fd(), POLLIN, 0 };
+            if (!exited_ && pidfd_.fd() >= 0)
+                fds[count++] = { pidfd_.fd(), POLLIN, 0 };
+            auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            // Without a descriptor of the process (a kernel before 5.3), its end is looked for now
+            // and then.
+            if (!exited_ && pidfd_.fd() < 0)
+                wait = std::min<decltype(wait)>(wait, 100);
+            if (::poll(fds, count, int(std::min<decltype(wait)>(wait, 60000))) <= 0 || closed_)
+                continue;
+            if (fds[0].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(output_.fd(), buffer, sizeof buffer);
+            if (got > 0)
+                output->append(buffer, size_t(got));
+            else if (got == 0 || errno != EINTR)
+                closed_ = true;
+        }
+    }
+
+private:
+    const pid_t pid_;
+    const Fd output_;
+    const Fd pidfd_;
+    bool exited_ = false;
+    bool closed_ = false;
+};
+
 // Runs a program of the suite (or sudo, found on PATH); what it prints (standard output and
-// error together) goes to *output. Its exit status, or -1.
+// error together) goes to *output. Its exit status, or -1. It waits for it at most
+// QB318_UNINSTALL_TIMEOUT seconds (kProgramWaitSeconds by default); then it ends the program and
+// what it started, adds a line that says so to *output, and gives -1.
 int spawn(const std::vector<std::string>& arguments, std::string* output)
 {
+    // sudo asks for the password on the terminal, which a process of a background group may not
+    // read: it stays in the uninstall's group, and hands a signal on to the command it runs. A
+    // program of the suite gets a group of its own, which one signal ends whole.
+    const bool sudo = arguments.front() == "sudo";
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -170,21 +255,44 @@ int spawn(const std::vector<std::string>& arguments, std::string* output)
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    if (!sudo) {
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+    }
     std::fflush(nullptr);
     pid_t pid = -1;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    char buffer[4096];
-    for (ssize_t got; !failed && (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            output->append(buffer, size_t(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(pipeFds[0]);
     if (failed) {
+        ::close(pipeFds[0]);
         *output += arguments.front() + ": " + std::strerror(failed) + "\n";
+        return -1;
+    }
+    Awaited child(pid, pipeFds[0]);
+    const int seconds = qb::osal::waitLimitSeconds("QB318_UNINSTALL_TIMEOUT", kProgramWaitSeconds);
+    const std::string name = sudo ? arguments.front() + " " + arguments.at(1) : arguments.front();
+    if (!child.by(std::chrono::steady_clock::now() + std::chrono::seconds(seconds), true, output)) {
+        *output += name + " did not end within " + std::to_string(seconds)
+            + " s (QB318_UNINSTALL_TIMEOUT sets how long)";
+        if (sudo) {
+            ::kill(pid, SIGTERM);
+            if (!child.by(std::chrono::steady_clock::now() + kEndWait, false, output))
+                ::kill(pid, SIGKILL);
+        } else {
+            // Stopped or not, the program and what it started go.
+            ::kill(-pid, SIGKILL);
+        }
+        if (!child.by(std::chrono::steady_clock::now() + kEndWait, false, output)) {
+            *output += ", and could not be ended\n";
+            return -1;
+        }
+        *output += ": it was ended\n";
+        ::waitpid(pid, nullptr, 0);
         return -1;
     }
     int status = 0;
@@ -236,6 +344,12 @@ private:
     // False when a class of its own may stay registered (one another install registered since,
     // or none, is not its own).
     bool unregisterServers();
+    // After unregistering, from the user's registry store itself: true when no class's server is
+    // a module below the prefix; else false, having said which are, or that the store cannot be
+    // read. A module may say it unregistered its class and not have done it: another module in
+    // its place, or one whose unregistering does nothing.
+    bool storeNamesNoModule();
+    bool belowPrefix(const std::string& path) const;
     void leaveAlone(const std::string& path, const std::string& why);
     void needWritable(int folder, const std::string& folderPath, const std::string& entry);
     // Notes an entry that cannot be removed, immutable or append-only.
@@ -499,6 +613,62 @@ bool Uninstall::unregisterServers()
     return stillRegistered_.empty();
 }
 
+bool Uninstall::belowPrefix(const std::string& path) const
+{
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    const std::string base = prefix_ == "/" ? prefix_ : prefix_ + "/";
+    return normal.size() > base.size() && normal.compare(0, base.size(), base) == 0;
+}
+
+bool Uninstall::storeNamesNoModule()
+{
+    const std::string user = userName(::geteuid());
+    std::vector<std::string> named;
+    HKEY classes = nullptr;
+    LSTATUS status = RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes);
+    for (DWORD index = 0; status == ERROR_SUCCESS; ++index) {
+        char16_t name[256];
+        DWORD length = 256;
+        status = RegEnumKeyEx(classes, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
+            break;
+        std::u16string server;
+        const LSTATUS read
+            = RegGetString(classes, (std::u16string(name) + u"\\InprocServer32").c_str(), nullptr, server);
+        const std::string path = qb::text::utf16ToUtf8(server);
+        if (read == ERROR_SUCCESS && belowPrefix(path)) {
+            named.push_back(path + " as the server of " + qb::text::utf16ToUtf8(name));
+            // Not gone, whatever its module said.
+            std::erase_if(unregistered_, [&](const std::string& module) {
+                return path == prefix_ + "/" QB_INSTALL_LIBDIR "/" + module;
+            });
+        } else if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND && read != ERROR_UNSUPPORTED_TYPE)
+            status = read;
+    }
+    RegCloseKey(classes);
+    const std::string removed = forgotVersions_ ? "; the installed versions were removed" : "";
+    if (status != ERROR_FILE_NOT_FOUND && status != ERROR_NO_MORE_ITEMS) {
+        const std::string detail = RegLastErrorDetail();
+        adviseOtherInstalls();
+        complain("not finished: the registry store of " + user + " (" + RegHiveFilePath(HKEY_CLASSES_ROOT)
+            + ") cannot be read to see that no class names a module in " + prefix_ + " any more (error "
+            + std::to_string(status) + (detail.empty() ? "" : ": " + detail) + ")" + removed
+            + "; nothing was removed from " + prefix_ + ": run it again once that is dealt with");
+        return false;
+    }
+    if (named.empty())
+        return true;
+    std::string modules;
+    for (size_t i = 0; i < named.size(); ++i)
+        modules += (i ? " and " : "") + named[i];
+    adviseOtherInstalls();
+    complain("not finished: after unregistering, the registry store of " + user + " still names " + modules
+        + removed + "; nothing was removed from " + prefix_
+        + ": install the suite there again (cmake --install BUILD --prefix " + prefix_
+        + "), whose modules unregister their classes, then run it again");
+    return false;
+}
+
 // Notes that the folder of `entry` must be writable for the removal.
 void Uninstall::needWritable(int folder, const std::string& folderPath, const std::string& entry)
 {
@@ -731,6 +901,8 @@ int Uninstall::run()
             + prefix_ + ": run it again once the problem named above is solved");
         return 1;
     }
+    if (!storeNamesNoModule())
+        return 1;
 
     for (const auto& [path, why] : leftAlone_)
         leaveAlone(path, why);

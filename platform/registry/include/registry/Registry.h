@@ -9,7 +9,10 @@
 // Every change is a read-modify-write of the whole hive under an exclusive lock on
 // "<hive>.lock", written to a temporary file and renamed over the hive, so writers in
 // several processes never lose each other's changes and readers (which take no lock)
-// see either the old or the new file. A hive file that does not parse is never
+// see either the old or the new file. Nobody but the lock file's owner (and root) may open
+// it, so no other user can hold the lock; a writer waits for it at most $QB318_LOCK_TIMEOUT
+// seconds (30 when unset), then fails with ERROR_TIMEOUT and RegLastErrorDetail() names the
+// lock file and the wait. A hive file that does not parse is never
 // overwritten: every call on it fails with ERROR_REGISTRY_CORRUPT and RegLastErrorDetail()
 // names the file and line.
 //
@@ -53,6 +56,7 @@ enum : LSTATUS {
     ERROR_CANTWRITE = 1013,
     ERROR_REGISTRY_CORRUPT = 1015,
     ERROR_KEY_DELETED = 1018,
+    ERROR_TIMEOUT = 1460,
     ERROR_UNSUPPORTED_TYPE = 1630,
 };
 
