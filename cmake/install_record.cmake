@@ -108,9 +108,13 @@ if(QB_RECORD_STEP STREQUAL "begin")
   foreach(qb_file IN LISTS qb_files)
     list(APPEND qb_args --file "${qb_file}")
   endforeach()
+  # Bounded: a folder on a file system that stops answering would hold the install for ever.
   execute_process(COMMAND "${QB_RECORD_TOOL}" check "${qb_root}" "${QB_RECORD}" ${qb_args}
-    OUTPUT_VARIABLE qb_earlier RESULT_VARIABLE qb_status)
-  if(NOT qb_status EQUAL 0)
+    OUTPUT_VARIABLE qb_earlier RESULT_VARIABLE qb_status TIMEOUT 300)
+  if(qb_status MATCHES "timeout")
+    message(FATAL_ERROR "The install stopped before it installed anything: ${QB_RECORD_TOOL} check did not "
+      "end within 300 s and was ended.")
+  elseif(NOT qb_status EQUAL 0)
     message(FATAL_ERROR "The install stopped before it installed anything (why is said above).")
   endif()
   set(QB_RECORD_EARLIER_FILES "")
@@ -216,8 +220,11 @@ set(qb_lines ${qb_files} ${qb_folders})
 list(SORT qb_lines)
 message(STATUS "Installing: ${qb_below_root}${QB_RECORD}")
 execute_process(COMMAND "${QB_RECORD_TOOL}" write "${qb_root}" "${QB_RECORD}" ${qb_args} -- ${qb_lines}
-  RESULT_VARIABLE qb_status)
-if(NOT qb_status EQUAL 0)
+  RESULT_VARIABLE qb_status TIMEOUT 300)
+if(qb_status MATCHES "timeout")
+  message(FATAL_ERROR "The install's record was not written: ${QB_RECORD_TOOL} write did not end within "
+    "300 s and was ended. The record the install's first step wrote lists what it was about to write.")
+elseif(NOT qb_status EQUAL 0)
   message(FATAL_ERROR "The install's record was not written (why is said above): the uninstall would "
     "not know what this install wrote. Deal with that, then install again.")
 endif()

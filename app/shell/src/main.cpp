@@ -2,6 +2,7 @@
 // the console until the device is ours, and opens the scene file named on the command line once
 // the device is ready.
 #include "app/areas/MaskWidget.h"
+#include "app/console/PictureTool.h"
 #include "app/core/MemoryServerLink.h"
 #include "app/core/MyMessageBox.h"
 #include "app/core/RegularFile.h"
@@ -81,10 +82,9 @@ void saveWindowWhenUp(qb::app::MainWindow* window)
         if (*upFor < 5)
             return;
         poll->stop();
-        if (window->grab().save(path, "PNG"))
+        // As every picture of the suite's: the old file kept whole when the new one does not fit.
+        if (qb::app::tools::savePicture(window->grab().toImage(), path))
             std::printf("window picture: %s\n", qPrintable(path));
-        else
-            std::fprintf(stderr, "tarnQuil_QB318: cannot write %s\n", qPrintable(path));
         std::fflush(stdout);
     });
     poll->start();
@@ -131,8 +131,9 @@ void reportWhenAsked(qb::app::MainWindow* window)
             const QStringList words = QString::fromLocal8Bit(pending->left(end)).split(QLatin1Char(' '));
             pending->remove(0, end + 1);
             if (words.size() == 2 && words[0] == QLatin1String("picture")) {
-                say(window->grab().save(words[1], "PNG") ? QStringLiteral("picture ") + words[1]
-                                                         : QStringLiteral("error: cannot write ") + words[1]);
+                say(qb::app::tools::savePicture(window->grab().toImage(), words[1])
+                        ? QStringLiteral("picture ") + words[1]
+                        : QStringLiteral("error: cannot write ") + words[1]);
             } else if (words.size() == 1 && words[0] == QLatin1String("window")) {
                 say(QStringLiteral("window %1").arg(window->winId()));
             } else if (words.size() == 1 && words[0] == QLatin1String("box")) {
