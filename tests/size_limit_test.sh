@@ -92,9 +92,11 @@ first() {
 }
 
 # later NAME DIR COMMAND...: the command writes several files into DIR (relative to the row's
-# folder). A run without a limit shows their order and sizes; the target is a file larger than
-# every one written before it (and not the first), the one that stands out most. Under a limit
-# halfway between the two, the files before it are written and it is not.
+# folder). A run without a limit shows their sizes. Under a limit between two sizes the files
+# below it fit and the first one above it that the command writes does not; each file above it
+# holds known contents beforehand. Which is written first is not told by file times (two writes
+# may share one tick of the clock): from the largest size down, the first limit under which a
+# file below it was made shows one written before one that did not fit.
 later() {
   row=$1
   local dir=$2
@@ -102,29 +104,41 @@ later() {
   fresh
   mkdir -p "$work/$dir"
   run_unlimited "$@" || return 0
-  local target="" size=0 before=0 most=0 index=0 at length path
-  while read -r at length path; do
-    # Its margin over the ones before, against the best one's: (length - most) / length.
-    if [ "$index" -gt 0 ] && [ "$length" -gt "$most" ] \
-      && { [ -z "$target" ] || [ $(((length - most) * size)) -gt $(((size - before) * length)) ]; }; then
-      target=$path size=$length before=$most
-    fi
-    [ "$length" -gt "$most" ] && most=$length
-    index=$((index + 1))
-  done < <(find "$work/$dir" -maxdepth 1 -type f -printf '%T@ %s %P\n' | sort -n)
-  if [ -z "$target" ]; then
-    fail "no file is written after a smaller one"
-    return 0
-  fi
-  local limit=$(((before + size) / 2))
-  fresh
-  mkdir -p "$work/$dir"
-  printf 'what %s held before\n' "$target" >"$work/$dir/$target"
-  cp "$work/$dir/$target" "$tmp/old"
-  run_limited "$limit" "$@"
-  check "$limit" "$dir/$target" "$(printf '%s' "$dir/$target" | sed 's/[.[\*^$()+?{|]/\\&/g')"
-  [ -n "$(find "$work/$dir" -maxdepth 1 -type f ! -name "$target" -newer "$tmp/old" -print -quit)" ] \
-    || fail "no file was written before $target"
+  local -a sizes=() names=()
+  local length path
+  while read -r length path; do
+    sizes+=("$length")
+    names+=("$path")
+  done < <(find "$work/$dir" -maxdepth 1 -type f -printf '%s %P\n' | sort -n)
+  local -a distinct
+  mapfile -t distinct < <(printf '%s\n' "${sizes[@]}" | sort -nu)
+  local k i limit named made
+  local -a above
+  for ((k = ${#distinct[@]} - 1; k > 0; --k)); do
+    limit=$(((distinct[k - 1] + distinct[k]) / 2))
+    fresh
+    mkdir -p "$work/$dir" "$tmp/old-$row"
+    named="" above=()
+    for i in "${!names[@]}"; do
+      [ "${sizes[$i]}" -gt "$limit" ] || continue
+      above+=("${names[$i]}")
+      printf 'what %s held before\n' "${names[$i]}" >"$work/$dir/${names[$i]}"
+      cp "$work/$dir/${names[$i]}" "$tmp/old-$row/${names[$i]}"
+      named+="${named:+|}$(printf '%s' "$dir/${names[$i]}" | sed 's/[.[\*^$()+?{|]/\\&/g')"
+    done
+    run_limited "$limit" "$@"
+    # The one that did not fit and every other above the limit are as they were.
+    cp "$tmp/old-$row/${above[0]}" "$tmp/old"
+    check "$limit" "$dir/${above[0]}" "($named)"
+    for i in "${above[@]:1}"; do
+      cmp -s "$work/$dir/$i" "$tmp/old-$row/$i" || fail "$dir/$i was changed"
+    done
+    rm -rf "$tmp/old-$row"
+    # A file that was not there before was written, and fitted.
+    made=$(find "$work/$dir" -maxdepth 1 -type f -printf '%P\n' | grep -vxF -f <(printf '%s\n' "${above[@]}") || true)
+    [ -n "$made" ] && return 0
+  done
+  fail "no file is written before one that does not fit"
 }
 
 # Pictures.
