@@ -79,6 +79,10 @@ std::string programForUser(const std::string& program, const OtherUser& user, co
     for (const std::string& file : copies) {
         std::error_code ec;
         const fs::path copy = fs::path(folder) / fs::path(file).filename();
+        // A program already placed in that folder needs only its libraries beside it.
+        std::error_code same;
+        if (fs::equivalent(file, copy, same))
+            continue;
         if (!fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec)) {
             error = "cannot copy " + file + " for uid " + std::to_string(user.uid) + " ("
                 + whyUnreachable(file, user) + "): " + ec.message();
