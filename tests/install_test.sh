@@ -534,7 +534,8 @@ chmod 755 "$second/bin/qb318-regsvr"
 refused "$second" "a program in a folder others may write" "refused: $second/bin may be written by others than"
 [ ! -e "$tmp/regsvr-ran" ] || fail "the uninstall ran a program others may have written"
 if [ "$(id -u)" = 0 ]; then
-  grep -qF "refused: $second/bin/qb318-regsvr belongs to" "$tmp/uninstall.log" \
+  # Removed, never made root's: root would run what the other user wrote.
+  grep -qF "refused: $second/bin/qb318-regsvr belongs to nobody (remove it)" "$tmp/uninstall.log" \
     || { cat "$tmp/uninstall.log"; fail "the uninstall did not name the program of another user"; }
 fi
 mv -f "$tmp/regsvr" "$second/bin/qb318-regsvr"
@@ -542,7 +543,7 @@ chmod g-w "$second/bin"
 module=$second/lib/qb318/MemAPI_QB318.so
 if [ "$(id -u)" = 0 ]; then
   chown 65534 "$module"
-  refused "$second" "a module of another user" "refused: $module belongs to"
+  refused "$second" "a module of another user" "refused: $module belongs to nobody (remove it)"
   chown 0 "$module"
 else
   chmod g+w "$module"

@@ -501,8 +501,10 @@ void Uninstall::checkLibraries()
         }
         checkFolderOnTheWay(folder.folder.fd(), prefix_ + "/" + joined(libdir, count), false);
         if (count == libdir.size())
+            // A file someone else could write is removed, never made the owner's: its contents
+            // would then be loaded as the owner's.
             qb::uninstall::distrustTree(folder.folder.fd(), prefix_ + "/" QB_INSTALL_LIBDIR, owner_,
-                qb::uninstall::Remedy::kMend, &untrusted_);
+                qb::uninstall::Remedy::kRemove, &untrusted_);
     }
 }
 
@@ -521,7 +523,8 @@ bool Uninstall::checkProgramsToRun(const Fd& bin)
             untrusted_.push_back(obstacle(bin.fd(), name, path, 0));
             continue;
         }
-        std::string why = distrust(st, path, owner_, false);
+        // Made the owner's, it would be run as the owner with what someone else wrote into it.
+        std::string why = distrust(st, path, owner_, false, qb::uninstall::Remedy::kRemove);
         if (!why.empty())
             untrusted_.push_back(std::move(why));
     }
