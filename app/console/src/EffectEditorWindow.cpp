@@ -380,7 +380,7 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         QPluginLoader loader(file);
         QObject* root = loader.instance();
         if (!root) {
-            problems.append(tr("%1 cannot be loaded: %2").arg(name, loader.errorString()));
+            problems.append(tr("%1 cannot be loaded: %2").arg(name, loadFailure(file, loader)));
             continue;
         }
         auto* effect = static_cast<IQBEffect*>(root->qt_metacast(IQBEffect_iid));
@@ -429,6 +429,20 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
     return false;
 }
 
+QString EffectEditorWindow::loadFailure(const QString& file, const QPluginLoader& loader)
+{
+    // Qt reads a plug-in's description through a map of the whole file, and calls a file it
+    // cannot map no plug-in; the system's reason is the true one.
+    QFile plugin(file);
+    if (plugin.open(QIODevice::ReadOnly) && plugin.size() > 0) {
+        uchar* map = plugin.map(0, plugin.size());
+        if (!map)
+            return plugin.errorString();
+        plugin.unmap(map);
+    }
+    return loader.errorString();
+}
+
 QString EffectEditorWindow::effectName() const
 {
     static const char* const kModels[] = { "Clean", "Crunch", "Lead", "Drive" };
@@ -458,7 +472,10 @@ void EffectEditorWindow::showNotice(const QStringList& lines)
         pal.setColor(QPalette::WindowText, QColor(204, 204, 204));
         notice_->setPalette(pal);
     }
-    notice_->setText(lines.join(QLatin1Char('\n')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Said where a box's text is said too: the window may be where nobody looks.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    notice_->setText(text);
     // As wide as its longest line allows on a screen, wrapped beyond that.
     int widest = 0;
     for (const QString& line : lines)

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QMimeData;
+class QPluginLoader;
 
 namespace qb::app {
 
@@ -149,6 +150,8 @@ private:
     bool loadEditorPlugin(bool reverb);
     // The effect as the user knows it: the window's title, with the amp model or reverb type.
     QString effectName() const;
+    // Why file could not be loaded: the system's reason where Qt's would be untrue.
+    static QString loadFailure(const QString& file, const QPluginLoader& loader);
     // Shows lines in place of the editor, the window sized to them; no lines hide it.
     void showNotice(const QStringList& lines);
     static QString untrustedText(const char* why);
