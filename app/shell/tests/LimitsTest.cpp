@@ -1,6 +1,6 @@
 // The program at the limits a system sets a user, run as an ordinary user runs it (ProgramAsUser):
-// where a thread, memory or a kernel object cannot be had, it says what could not be done and why, goes
-// on, and ends with status 0 at a stop signal as it always does.
+// where a thread, memory or a kernel object cannot be had, it says what could not be done and
+// why, goes on, and ends with status 0 at a stop signal as it always does.
 #include "app/core/SceneFileFormat.h"
 #include "app/testsupport/ProgramAsUser.h"
 #include "app/testsupport/SimulatedDevice.h"
