@@ -200,11 +200,13 @@ function(qb_add_test)
   if(QB_TSAN_ONLY)
     set(labels tsan)
   endif()
-  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   # The program carries its variables itself (testsupport/BuildEnvironment.h): run by hand, with
-  # --gtest_filter or under a debugger, it finds what it finds under ctest.
+  # --gtest_filter or under a debugger, it runs as under ctest, whatever the shell holds; only a
+  # display and the temporary folders a user may choose (QB318_TEST_TMP here) stay the user's
+  # where set. ctest sets none for it: its ENVIRONMENT would overrule the user's folder.
+  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${T_ENV})
   set(entries "")
-  foreach(entry IN LISTS env T_ENV)
+  foreach(entry IN LISTS env)
     string(APPEND entries "    R\"qbenv(${entry})qbenv\",\n")
   endforeach()
   set(env_source "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_build_environment.cpp")
@@ -216,7 +218,7 @@ function(qb_add_test)
     # Qt's and the fixtures' set-up) cost several times what the tests do. Its timeout is
     # the whole binary's.
     add_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${env}")
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1800)
     return()
   endif()
   include(GoogleTest)
@@ -229,7 +231,7 @@ function(qb_add_test)
   # ctest includes right after the discovered tests instead.
   set(props "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake")
   file(GENERATE OUTPUT ${props} CONTENT
-    "foreach(t IN LISTS ${T_NAME}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ENVIRONMENT \"${env}\")\nendforeach()\n")
+    "foreach(t IN LISTS ${T_NAME}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT})\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
