@@ -765,9 +765,10 @@ function(qb_check_shipped_code)
   endif()
 endfunction()
 
-# qb_list_installed_binaries(): writes qb-installed-binaries.txt into the build folder, the file
-# of every program and module the install takes, one a line: CI checks that the Release stage
-# tests the very files the main job built.
+# qb_list_installed_binaries(): writes the file of every program and module the install takes,
+# one a line, into the build folder, its path in the cache as QB_INSTALLED_BINARIES_LIST: CI
+# (scripts/main-job-binaries.bash) checks that the Release stage tests the very files the main
+# job built.
 function(qb_list_installed_binaries)
   get_property(installables GLOBAL PROPERTY QB_INSTALLABLES)
   set(files "")
@@ -777,7 +778,9 @@ function(qb_list_installed_binaries)
       string(APPEND files "$<TARGET_FILE:${target}>\n")
     endif()
   endforeach()
-  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qb-installed-binaries.txt" CONTENT "${files}")
+  set(QB_INSTALLED_BINARIES_LIST "${CMAKE_BINARY_DIR}/qb-installed-binaries.txt" CACHE INTERNAL
+    "The file of every program and module the install takes")
+  file(GENERATE OUTPUT "${QB_INSTALLED_BINARIES_LIST}" CONTENT "${files}")
 endfunction()
 
 function(qb_check_layers)
