@@ -200,11 +200,13 @@ function(qb_add_test)
   if(QB_TSAN_ONLY)
     set(labels tsan)
   endif()
-  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   # The program carries its variables itself (testsupport/BuildEnvironment.h): run by hand, with
-  # --gtest_filter or under a debugger, it finds what it finds under ctest.
+  # --gtest_filter or under a debugger, it runs as under ctest, whatever the shell holds; only a
+  # display and the temporary folders a user may choose (QB318_TEST_TMP here) stay the user's
+  # where set. ctest sets none for it: its ENVIRONMENT would overrule the user's folder.
+  set(env "QB318_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${T_ENV})
   set(entries "")
-  foreach(entry IN LISTS env T_ENV)
+  foreach(entry IN LISTS env)
     string(APPEND entries "    R\"qbenv(${entry})qbenv\",\n")
   endforeach()
   set(env_source "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_build_environment.cpp")
@@ -216,7 +218,7 @@ function(qb_add_test)
     # Qt's and the fixtures' set-up) cost several times what the tests do. Its timeout is
     # the whole binary's.
     add_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${env}")
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1800)
     return()
   endif()
   include(GoogleTest)
@@ -229,7 +231,7 @@ function(qb_add_test)
   # ctest includes right after the discovered tests instead.
   set(props "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake")
   file(GENERATE OUTPUT ${props} CONTENT
-    "foreach(t IN LISTS ${T_NAME}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT} ENVIRONMENT \"${env}\")\nendforeach()\n")
+    "foreach(t IN LISTS ${T_NAME}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT})\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
@@ -763,9 +765,10 @@ function(qb_check_shipped_code)
   endif()
 endfunction()
 
-# qb_list_installed_binaries(): writes qb-installed-binaries.txt into the build folder, the file
-# of every program and module the install takes, one a line: CI checks that the Release stage
-# tests the very files the main job built.
+# qb_list_installed_binaries(): writes the file of every program and module the install takes,
+# one a line, into the build folder, its path in the cache as QB_INSTALLED_BINARIES_LIST: CI
+# (scripts/main-job-binaries.bash) checks that the Release stage tests the very files the main
+# job built.
 function(qb_list_installed_binaries)
   get_property(installables GLOBAL PROPERTY QB_INSTALLABLES)
   set(files "")
@@ -775,7 +778,9 @@ function(qb_list_installed_binaries)
       string(APPEND files "$<TARGET_FILE:${target}>\n")
     endif()
   endforeach()
-  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/qb-installed-binaries.txt" CONTENT "${files}")
+  set(QB_INSTALLED_BINARIES_LIST "${CMAKE_BINARY_DIR}/qb-installed-binaries.txt" CACHE INTERNAL
+    "The file of every program and module the install takes")
+  file(GENERATE OUTPUT "${QB_INSTALLED_BINARIES_LIST}" CONTENT "${files}")
 endfunction()
 
 function(qb_check_layers)

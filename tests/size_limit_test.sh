@@ -6,7 +6,8 @@
 # any other signal's), say on stderr which file it could not write and that it was "File too
 # large", leave that file byte for byte as it was, and leave nothing it began: no new file beside
 # it (the suite's ".qb" files, ".part" or ".tmp" ones, or a scratch folder), no file cut at the
-# limit anywhere, nothing in its temporary folder.
+# limit anywhere, nothing in its temporary folder. A program of the test's own that lets SIGXFSZ
+# end it must be caught.
 #   size_limit_test.sh SOURCE_DIR BUILD_DIR XVFB|- NAME=PROGRAM...
 # NAME=PROGRAM names each program's file in the build; XVFB is the X server the test host's
 # editor runs on ("-": none, and that row is passed over).
@@ -40,7 +41,9 @@ fresh() {
 
 # Runs the command (words with @WORK@ standing for the row's folder) under the limit, stderr
 # kept in $tmp/err through a pipe (a file would meet the limit itself); the words of launcher,
-# when set, start it (outside the limit). Sets status.
+# when set, start it (outside the limit). Sets status. SIGXFSZ is at its default action, as a
+# user's shell leaves it, whatever this test's parent (a shell, a CI runner) did with it: a
+# program that lets the signal end it must be seen ending.
 launcher=()
 run_limited() {
   local limit=$1
@@ -48,7 +51,7 @@ run_limited() {
   local words=("${@//@WORK@/$work}")
   set +e
   TMPDIR=$tmp/scratch XDG_RUNTIME_DIR=$tmp/runtime timeout 600 ${launcher[@]+"${launcher[@]}"} \
-    prlimit --fsize="$limit" -- "${words[@]}" 2>&1 >/dev/null </dev/null | cat >"$tmp/err"
+    env --default-signal=XFSZ prlimit --fsize="$limit" -- "${words[@]}" 2>&1 >/dev/null </dev/null | cat >"$tmp/err"
   status=${PIPESTATUS[0]}
   set -e
 }
@@ -89,6 +92,20 @@ first() {
   cp "$work/$target" "$tmp/old"
   run_limited "$limit" "$@"
   check "$limit" "$target" "$named"
+}
+
+# caught NAME LIMIT TARGET NAMED COMMAND...: a row of first's that must fail, SIGXFSZ having
+# ended the program (status 153): the test's own fault, which it must see.
+caught() {
+  local before=$failures
+  first "$@" 2>"$tmp/caught"
+  if [ "$failures" -gt "$before" ] && grep -q "ended with status 153" "$tmp/caught"; then
+    echo "caught, as it must be: $(grep -m 1 "ended with status 153" "$tmp/caught")"
+    failures=$before
+  else
+    failures=$before
+    fail "a program that SIGXFSZ ends was not caught (it said: $(cat "$tmp/caught"))"
+  fi
 }
 
 # later NAME DIR COMMAND...: the command writes several files into DIR (relative to the row's
@@ -140,6 +157,9 @@ later() {
   done
   fail "no file is written before one that does not fit"
 }
+
+# A program that handles a failed write but not the signal.
+caught unguarded 1000 out.bin 'out\.bin' "${program[qb_size_limit_unguarded]}" @WORK@/out.bin
 
 # Pictures.
 first app-shot 1000 shots/app-mixer.png 'shots/app-mixer\.png' "${program[qb318-app-shot]}" @WORK@/shots

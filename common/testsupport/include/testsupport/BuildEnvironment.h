@@ -10,11 +10,16 @@ namespace qb::test {
 // test program.
 extern const char* const kBuildEnvironment[];
 
-// Sets each variable of `entries` that the environment lacks (one already set, by the user or by
-// ctest, stays as it is). When it set any, it starts the program again with them, so that what
-// reads its variables only at start (a sanitizer runtime) has them too; it returns when nothing was
-// missing or the program could not be started again (then it says so on stderr, and the variables
-// are set for the rest). Call it first thing in main.
+// Gives the process each variable of `entries` as the build names it, whatever the environment
+// held (an empty value set empty), but for the few a user may rightly choose for a test (its
+// display and temporary folders: BuildEnvironment.cpp lists them), which are set only where
+// missing. Returns whether it changed any. A variable it cannot set is said on stderr.
+bool applyBuildEnvironment(const char* const* entries);
+
+// applyBuildEnvironment, then, when it changed any, starts the program again with them, so that
+// what reads its variables only at start (a sanitizer runtime) has them too; it returns when
+// nothing changed or the program could not be started again (then it says so on stderr, and the
+// variables are set for the rest). Call it first thing in main.
 void takeBuildEnvironment(const char* const* entries, char** argv);
 
 } // namespace qb::test
