@@ -101,8 +101,9 @@ if(QB_RECORD_STEP STREQUAL "begin")
   # one of these that exists that is a link, another user's (but root's) or one that others may
   # write, at anything below the suite's own folders or at the name of a file it writes that fails
   # that rule, at a folder beside a Qt application that the install does not write into (Qt looks
-  # for plug-ins there), and at a record's folder of another user's; it names every one. Otherwise it makes
-  # the missing folders down to the prefix and records what the install is about to write and make.
+  # for plug-ins there), and at a record's folder of another user's; it names every one. Otherwise
+  # it makes the missing folders down to the prefix and records what the install is about to write
+  # and make.
   # What an earlier install of the suite here recorded stays the suite's: a record of the suite's
   # that is the installing user's alone, in a folder nobody else may write. The tool says why it
   # ignores any other.
