@@ -347,6 +347,7 @@ function(qb_install)
     set_property(GLOBAL APPEND PROPERTY QB_INSTALLABLES ${I_TARGETS})
     foreach(target IN LISTS I_TARGETS)
       set_property(GLOBAL APPEND PROPERTY QB_INSTALL_FILES "${I_DESTINATION}/$<TARGET_FILE_NAME:${target}>")
+      set_target_properties(${target} PROPERTIES QB_INSTALL_DESTINATION ${I_DESTINATION})
     endforeach()
   else()
     install(${ARGN})
@@ -370,6 +371,25 @@ function(qb_install)
     endforeach()
   endif()
   set_property(GLOBAL APPEND PROPERTY QB_INSTALL_DESTINATIONS ${I_DESTINATION})
+endfunction()
+
+# qb_qt_application(target): a program that makes a Qt application object. Qt would read a qt.conf
+# or qt6.conf in the program's folder (a shared bin/, which others may have written) and look for
+# plug-ins in the folders beside it: the program gets a qt.conf of its own compiled in, which Qt
+# reads in their place (it sets no path: Qt keeps those it was built with), and the install's first
+# step refuses every folder beside it that the install does not write into.
+function(qb_qt_application target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_qt_conf)
+  set(qrc "<RCC><qresource prefix=\"/qt/etc\"><file alias=\"qt.conf\">${QB_CMAKE_DIR}/qt.conf</file>")
+  file(CONFIGURE OUTPUT ${out}.qrc CONTENT "${qrc}</qresource></RCC>\n")
+  add_custom_command(OUTPUT ${out}.cpp
+    COMMAND Qt6::rcc --name ${target}_qt_conf --output ${out}.cpp ${out}.qrc
+    DEPENDS ${out}.qrc ${QB_CMAKE_DIR}/qt.conf
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out}.cpp)
+  # rcc's output defines the same names in every file it writes.
+  set_source_files_properties(${out}.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${target} PROPERTIES QB_QT_APPLICATION ON)
 endfunction()
 
 function(qb_finish)

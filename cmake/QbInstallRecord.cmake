@@ -1,10 +1,11 @@
 # The install's record of what it wrote, and the uninstaller that removes exactly that.
 #
 # The first install rule (declared here, before every layer's) checks the prefix, the folders the
-# install writes into, what lies below the suite's own folders and at the names it writes, as the
-# uninstall does (others may write a shared prefix), makes the prefix, notes which of those folders
-# were already there and records what it is about to write and make; the last one
-# (qb_install_record_finish, after every layer's) writes PREFIX/share/qb318/installed-files.txt
+# install writes into, what lies below the suite's own folders, at the names it writes and beside
+# its Qt applications, as the uninstall does (others may write a shared prefix), makes the prefix,
+# notes which of those folders were already there, records what it is about to write and make, and
+# has the rules between copy into a folder of its own; the last one (qb_install_record_finish,
+# after every layer's) puts what they copied in place and writes PREFIX/share/qb318/installed-files.txt
 # again: every file the install wrote (the manifest's), relative to the prefix so that a moved
 # prefix still uninstalls, and each folder the install made, with a trailing "/". A folder that
 # was there before, another program's in a shared prefix, is not the suite's. qb318-uninstall
@@ -17,6 +18,7 @@ set(QB_INSTALL_FOLDERS_FILE ${CMAKE_BINARY_DIR}/qb_install_folders.txt)
 set(QB_INSTALL_DIRECTORIES_FILE ${CMAKE_BINARY_DIR}/qb_install_directories.txt)
 set(QB_INSTALL_FILES_FILE ${CMAKE_BINARY_DIR}/qb_install_files.txt)
 set(QB_INSTALL_OWN_FILE ${CMAKE_BINARY_DIR}/qb_install_own.txt)
+set(QB_INSTALL_QT_FILE ${CMAKE_BINARY_DIR}/qb_install_qt_programs.txt)
 install(CODE "
   set(QB_RECORD_STEP begin)
   set(QB_RECORD \"${QB_INSTALL_RECORD}\")
@@ -24,6 +26,7 @@ install(CODE "
   set(QB_DIRECTORIES_FILE \"${QB_INSTALL_DIRECTORIES_FILE}\")
   set(QB_FILES_FILE \"${QB_INSTALL_FILES_FILE}\")
   set(QB_OWN_FILE \"${QB_INSTALL_OWN_FILE}\")
+  set(QB_QT_FILE \"${QB_INSTALL_QT_FILE}\")
   set(QB_RECORD_TOOL \"$<TARGET_FILE:qb318-install-record>\")
   include(\"${QB_CMAKE_DIR}/install_record.cmake\")" ALL_COMPONENTS)
 # The servers the uninstaller (tools/uninstall) unregisters, the folders the install may make, and
@@ -75,6 +78,17 @@ function(qb_install_record_finish)
   list(REMOVE_DUPLICATES own)
   string(REPLACE ";" "\n" own "${own}")
   file(CONFIGURE OUTPUT ${QB_INSTALL_OWN_FILE} CONTENT "${own}\n")
+  # The Qt applications (qb_qt_application): Qt looks for their plug-ins in the folders beside them.
+  set(qt_programs "")
+  foreach(target IN LISTS installables)
+    get_target_property(qt_application ${target} QB_QT_APPLICATION)
+    if(qt_application)
+      get_target_property(destination ${target} QB_INSTALL_DESTINATION)
+      list(APPEND qt_programs "${destination}/$<TARGET_FILE_NAME:${target}>")
+    endif()
+  endforeach()
+  string(REPLACE ";" "\n" qt_programs "${qt_programs}")
+  file(GENERATE OUTPUT ${QB_INSTALL_QT_FILE} CONTENT "${qt_programs}\n")
 
   install(CODE "
     set(QB_RECORD_STEP end)

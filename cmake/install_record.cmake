@@ -6,11 +6,17 @@
 #                        each
 #   QB_FILES_FILE        every other file the install writes, relative to the prefix (begin)
 #   QB_OWN_FILE          the suite's own folders, relative to the prefix (begin)
+#   QB_QT_FILE           the Qt applications the install writes, relative to the prefix (begin)
 #   QB_RECORD_TOOL       qb318-install-record, which checks the prefix and reads and writes the
 #                        record there: others may write a shared prefix, and a script can neither
 #                        open a file without following a link nor keep a folder it checked from
 #                        being swapped.
 cmake_policy(VERSION 3.25)
+# The first step had CMake copy into a folder of its own (DESTDIR); the last one puts what it copied
+# in place, below DESTDIR as it was given.
+if(QB_RECORD_STEP STREQUAL "end" AND DEFINED QB_RECORD_STAGE)
+  set(ENV{DESTDIR} "${QB_RECORD_DESTDIR}")
+endif()
 # qb_refuse(WHY): stops the install, WHY on a line of its own (a path in it unbroken).
 function(qb_refuse why)
   message("stopped: ${why}")
@@ -68,6 +74,7 @@ if(QB_RECORD_STEP STREQUAL "begin")
   file(STRINGS "${QB_FOLDERS_FILE}" QB_RECORD_FOLDERS)
   file(STRINGS "${QB_FILES_FILE}" qb_files)
   file(STRINGS "${QB_OWN_FILE}" qb_own)
+  file(STRINGS "${QB_QT_FILE}" qb_qt_programs)
   file(STRINGS "${QB_DIRECTORIES_FILE}" qb_directories)
   while(qb_directories)
     list(POP_FRONT qb_directories qb_into qb_source)
@@ -93,8 +100,10 @@ if(QB_RECORD_STEP STREQUAL "begin")
   # Before anything is installed, the tool stops the install at a folder from / to the prefix or
   # one of these that exists that is a link, another user's (but root's) or one that others may
   # write, at anything below the suite's own folders or at the name of a file it writes that fails
-  # that rule, and at a record's folder of another user's; it names every one. Otherwise it makes
-  # the missing folders down to the prefix and records what the install is about to write and make.
+  # that rule, at a folder beside a Qt application that the install does not write into (Qt looks
+  # for plug-ins there), and at a record's folder of another user's; it names every one. Otherwise
+  # it makes the missing folders down to the prefix and records what the install is about to write
+  # and make.
   # What an earlier install of the suite here recorded stays the suite's: a record of the suite's
   # that is the installing user's alone, in a folder nobody else may write. The tool says why it
   # ignores any other.
@@ -107,6 +116,9 @@ if(QB_RECORD_STEP STREQUAL "begin")
   endforeach()
   foreach(qb_file IN LISTS qb_files)
     list(APPEND qb_args --file "${qb_file}")
+  endforeach()
+  foreach(qb_file IN LISTS qb_qt_programs)
+    list(APPEND qb_args --qt-program "${qb_file}")
   endforeach()
   # Bounded: a folder on a file system that stops answering would hold the install for ever.
   execute_process(COMMAND "${QB_RECORD_TOOL}" check "${qb_root}" "${QB_RECORD}" ${qb_args}
@@ -134,10 +146,36 @@ if(QB_RECORD_STEP STREQUAL "begin")
       list(APPEND QB_RECORD_FOLDERS_BEFORE "${qb_dir}")
     endif()
   endforeach()
-  # Every file is written anew, none kept as "Up-to-date" by its time and size: one in its place,
-  # even the installing user's own, may hold what someone else put there.
-  set(ENV{CMAKE_INSTALL_ALWAYS} 1)
+  # CMake makes each file open to whoever a folder's default ACL, or the umask with a setgid
+  # folder's group, lets write a new file, until it gives the file its mode: others could open it
+  # for writing meanwhile, and keep it. So it copies into a folder in the prefix that only the
+  # installing user may enter, carrying no ACL (one an install cut short left goes first), and the
+  # last step puts each file in place from there (every file is written anew). Every DESTDIR
+  # below is that folder.
+  execute_process(COMMAND "${QB_RECORD_TOOL}" stage "${qb_root}"
+    OUTPUT_VARIABLE QB_RECORD_STAGE OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE qb_status TIMEOUT 300)
+  if(qb_status MATCHES "timeout")
+    message(FATAL_ERROR "The install stopped before it installed anything: ${QB_RECORD_TOOL} stage did not "
+      "end within 300 s and was ended.")
+  elseif(NOT qb_status EQUAL 0)
+    message(FATAL_ERROR "The install stopped before it installed anything (why is said above).")
+  endif()
+  set(QB_RECORD_DESTDIR "$ENV{DESTDIR}")
+  set(ENV{DESTDIR} "${qb_below_root}${QB_RECORD_STAGE}")
   return()
+endif()
+
+# What CMake copied goes in place: each file renamed there, only its owner's to write, each folder
+# made rwxr-xr-x with no ACL; the copy folder goes.
+execute_process(COMMAND "${QB_RECORD_TOOL}" deploy "${qb_root}" "${QB_RECORD_STAGE}" "${qb_prefix}"
+  RESULT_VARIABLE qb_status TIMEOUT 300)
+if(qb_status MATCHES "timeout")
+  message(FATAL_ERROR "The install stopped: ${QB_RECORD_TOOL} deploy did not end within 300 s and was ended. "
+    "The record the install's first step wrote lists what it was about to write; install again.")
+elseif(NOT qb_status EQUAL 0)
+  message(FATAL_ERROR "The install stopped while it put what it copied in place (why is said above). The "
+    "record the install's first step wrote lists what it was about to write; install again once that is "
+    "dealt with.")
 endif()
 
 # Every file the install wrote, relative to the prefix; a file an earlier install wrote and this
@@ -207,19 +245,12 @@ list(REMOVE_DUPLICATES qb_made)
 foreach(qb_dir IN LISTS qb_made)
   list(APPEND qb_folders "${qb_dir}/")
 endforeach()
-# mkdir gave the folders the install made its folder permissions less the umask (0700 under umask
-# 077, and nobody else could start the suite): the tool gives them rwxr-xr-x whole (the first step
-# did so for the prefix, and a folder above it, that it made); it follows no link to any (a link is
-# no folder of the suite's). Then it writes the record (rw-r--r--) as a new file and renames it
-# into place, in a folder of the installing user's that nobody else may write, or stops.
-set(qb_args "")
-foreach(qb_dir IN LISTS qb_made)
-  list(APPEND qb_args --folder "${qb_dir}")
-endforeach()
+# The tool writes the record (rw-r--r--) as a new file and renames it into place, in a folder of
+# the installing user's that nobody else may write, or stops.
 set(qb_lines ${qb_files} ${qb_folders})
 list(SORT qb_lines)
 message(STATUS "Installing: ${qb_below_root}${QB_RECORD}")
-execute_process(COMMAND "${QB_RECORD_TOOL}" write "${qb_root}" "${QB_RECORD}" ${qb_args} -- ${qb_lines}
+execute_process(COMMAND "${QB_RECORD_TOOL}" write "${qb_root}" "${QB_RECORD}" -- ${qb_lines}
   RESULT_VARIABLE qb_status TIMEOUT 300)
 if(qb_status MATCHES "timeout")
   message(FATAL_ERROR "The install's record was not written: ${QB_RECORD_TOOL} write did not end within "

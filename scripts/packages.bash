@@ -49,4 +49,7 @@ test_packages=(
   # The download tests fetch from real servers on 127.0.0.1: nginx for HTTP, vsftpd and
   # pyftpdlib for FTP (started unprivileged by the tests themselves, never as services).
   nginx-light vsftpd python3-pyftpdlib
+  # The install test shares a prefix with a group the usual way (setfacl) and reads what ACLs the
+  # install leaves (getfacl).
+  acl
 )

@@ -5,7 +5,10 @@
 # may write a folder on the way to the prefix (but a sticky one above it) or one it writes into, or
 # owns one, or left anything below the suite's own folders or at a name the install writes, every
 # one named at once, and once all is done as said, keeping nothing of the member's and taking no
-# record, link or FIFO that a member left nor another program's list; then moved (into a
+# record, link or FIFO that a member left nor another program's list; a member racing root's install
+# under a default ACL or umask 002 and setgid folders that let the group write new files opens none
+# of its files for writing; folders beside the mixer refused, and a qt.conf there never read; then
+# moved (into a
 # folder named in kana and the euro sign): it runs from wherever it lies (programs find their
 # libraries by run paths relative to themselves, none in the build tree), the desktop's entry
 # finds the program and the icon wherever they are, and the application finds its manual beside
@@ -29,8 +32,11 @@ tmp=$(mktemp -d)
 # A folder made immutable, mounted read-only or made read-only below is made writable again
 # first (unstick holds the command).
 unstick=()
+# A racer or a mixer a failed case left running is ended.
+racer_pid= run_pid=
 cleanup() {
   [ "${#unstick[@]}" = 0 ] || "${unstick[@]}" || true
+  for pid in $racer_pid $run_pid; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -188,7 +194,7 @@ if [ "$(id -u)" = 0 ]; then
       elif [[ $line =~ ^(.+)\ $owner\ and\ $others\ $mode"make it root's and chmod go-w "(.+)", or remove it)"$ ]]; then
         chown root:root "${BASH_REMATCH[1]}"
         chmod go-w "${BASH_REMATCH[2]}"
-      elif [[ $line =~ ^(.+)\ ($owner\ \(|$owner\ and\ $others\ $mode|$others\ than\ [^\ ]+\ $mode|is\ not\ a\ file\ \(|is\ a\ link\ to\ .*\ \()"remove it)"$ ]]; then
+      elif [[ $line =~ ^(.+)\ ($owner\ \(|$owner\ and\ $others\ $mode|$others\ than\ [^\ ]+\ $mode|is\ not\ a\ file\ \(|is\ a\ link\ to\ .*\ \(|is\ a\ folder\ beside\ .*\ \()"remove it)"$ ]]; then
         rm -rf "${BASH_REMATCH[1]}"
       else
         cat "$tmp/install.log"
@@ -303,6 +309,146 @@ if [ "$(id -u)" = 0 ]; then
     [[ $line == */ || $line == share/qb318/installed-files.txt ]] && continue
     cmp -s "$prefix/$line" "$shared/$line" || fail "root's install kept $line, which is not the suite's"
   done <"$shared/share/qb318/installed-files.txt"
+  # While root's install runs, the member watches the prefix with inotify and opens for writing
+  # every file that appears or changes there, as soon as it does. A folder's default ACL that gives
+  # the group write (left by the usual way of sharing a prefix once chmod go-w took the group's write
+  # from the folders themselves), or root's umask 002 with the setgid folders that chmod go-w leaves
+  # of 2775 ones, lets the group write each new file an administrator makes there (a probe of root's
+  # shows the member holds it): the member opens none of the install's, and nothing the install
+  # made carries an ACL or may be written by others.
+  install -m 755 "$(dirname "$0")/open_racer.py" "$tmp/open_racer.py"
+  # raced_install CASE UMASK: root's install into $shared under UMASK, raced by the member.
+  raced_install() {
+    local case=$1 racer_umask=$2 saved_umask line held
+    rm -f "$tmp/racer.out"
+    mkfifo "$tmp/racer.out"
+    "${member[@]}" /usr/bin/python3 "$tmp/open_racer.py" "$shared" .racer-end >"$tmp/racer.out" 2>&1 &
+    racer_pid=$!
+    exec {racer_fd}<"$tmp/racer.out"
+    read -r -t 60 -u "$racer_fd" line && [ "$line" = ready ] || fail "the racer did not start with $case: $line"
+    saved_umask=$(umask)
+    umask "$racer_umask"
+    printf probe >"$shared/bin/.probe"
+    read -r -t 60 -u "$racer_fd" line && [ "$line" = "held $shared/bin/.probe" ] \
+      || fail "with $case the member could not open a file root made in bin/, or the racer missed it: $line"
+    rm "$shared/bin/.probe"
+    install_into "$shared"
+    umask "$saved_umask"
+    : >"$shared/.racer-end"
+    held=$(timeout 60 cat <&"$racer_fd") || fail "the racer did not end with $case"
+    exec {racer_fd}<&-
+    wait "$racer_pid" || fail "the racer failed with $case: $held"
+    racer_pid=
+    rm "$shared/.racer-end" "$tmp/racer.out"
+    [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install with $case"; }
+    [ "$(tail -n 1 <<<"$held")" = end ] || fail "the racer lost events with $case: $held"
+    ! grep '^held ' <<<"$held" || fail "with $case the member opened what root's install wrote for writing"
+    left=$(find "$shared" \( -user 65534 -o \( -perm /022 ! -type l \) \))
+    [ -z "$left" ] || fail "with $case root's install made what others may write: $left"
+  }
+  # share/ lies on a file system of its own there, where each file is copied across under a name
+  # of its own rather than renamed.
+  shared_prefix
+  if mount -t tmpfs -o mode=0775,gid=65534 qb318-share "$shared/share" 2>/dev/null; then
+    unstick=(umount "$shared/share")
+  else
+    echo "install_layout: no file system can be mounted here: the copy across file systems was not run" >&2
+  fi
+  setfacl -m g:65534:rwx -d -m g:65534:rwx "$shared/bin" "$shared/lib" "$shared/share"
+  refused_install "a default ACL and an ACL that let the group write" "$shared" "$shared" \
+    "stopped: $shared/bin may be written by others than root (mode 0775: chmod go-w $shared/bin)"
+  mend_as_said
+  raced_install "a default ACL that lets the group write" 022
+  acls=$(getfacl -R -s -p "$shared" 2>/dev/null | sed -n 's/^# file: //p' | sort)
+  [ "$acls" = "$(printf '%s\n' "$shared/bin" "$shared/lib" "$shared/share")" ] \
+    || fail "what root's install made took a default ACL: $acls"
+  while IFS= read -r line; do
+    [[ $line == */ || $line == share/qb318/installed-files.txt ]] && continue
+    cmp -s "$prefix/$line" "$shared/$line" || fail "root's install wrote $line otherwise than the first install"
+  done <"$shared/share/qb318/installed-files.txt"
+  [ -z "$(find "$shared" -name '*.qb318-new')" ] || fail "root's install left a copy under a name of its own"
+  if [ "${#unstick[@]}" != 0 ]; then
+    "${unstick[@]}"
+    unstick=()
+  fi
+  # So do the prefix and the folder above it that the install makes below such a folder.
+  mkdir "$tmp/acl-above"
+  setfacl -d -m g:65534:rwx "$tmp/acl-above"
+  install_into "$tmp/acl-above/made/prefix"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install below a folder with a default ACL"; }
+  acls=$(getfacl -R -s -p "$tmp/acl-above" 2>/dev/null | sed -n 's/^# file: //p')
+  [ "$acls" = "$tmp/acl-above" ] || fail "what root's install made below a default ACL took it: $acls"
+  rm -rf "$tmp/acl-above"
+  shared_prefix
+  chgrp 65534 "$shared/bin" "$shared/lib"
+  chmod 2775 "$shared/bin" "$shared/lib" "$shared/share"
+  refused_install "setgid folders the group may write" "$shared" "$shared" \
+    "stopped: $shared/bin may be written by others than root (mode 2775: chmod go-w $shared/bin)"
+  mend_as_said
+  raced_install "umask 002 and setgid folders of the group" 002
+
+  # Qt looks for the mixer's plug-ins in the folders beside it in bin/ (imageformats/, platforms/,
+  # any kind's name): each such folder, and each link to one, that the install does not write into
+  # is refused, whoever's it is, a member's left while the group could write bin/, a link of
+  # theirs, and root's own. A qt.conf or qt6.conf there, which would name the folder Qt takes its
+  # plug-ins from, is never read: the mixer runs on its own (root runs it here), with none of the
+  # member's plug-ins loaded, though each names a folder of theirs holding a platform plug-in.
+  shared_prefix
+  chgrp 65534 "$shared/bin"
+  chmod 775 "$shared/bin"
+  theirs=$tmp/theirs
+  mkdir "$theirs"
+  chown 65534:65534 "$theirs"
+  xcb=$(find /usr/lib -maxdepth 5 -path '*/qt6/plugins/platforms/libqxcb.so' | head -n 1)
+  [ -f "$xcb" ] || fail "no Qt platform plug-in for X to copy"
+  "${member[@]}" sh -c 'mkdir -p "$1/plugins/platforms" "$2/bin/imageformats" && cp "$3" "$1/plugins/platforms/" &&
+    printf plugin >"$2/bin/imageformats/libqpng.so" && ln -s "$1/plugins/platforms" "$2/bin/platforms" &&
+    for conf in qt.conf qt6.conf; do printf "[Paths]\nPlugins=%s\n" "$1/plugins" >"$2/bin/$conf"; done' \
+    sh "$theirs" "$shared" "$xcb"
+  mkdir "$shared/bin/styles"
+  mixer=$shared/bin/tarnQuil_QB318
+  refused_install "folders beside the mixer" "$shared" "$shared" \
+    "stopped: $shared/bin/imageformats is a folder beside $mixer, where Qt looks for its plug-ins (remove it)" \
+    "stopped: $shared/bin/platforms is a link to $theirs/plugins/platforms: a folder beside $mixer, where Qt looks for its plug-ins (remove it)" \
+    "stopped: $shared/bin/styles is a folder beside $mixer, where Qt looks for its plug-ins (remove it)"
+  ! grep -F "qt.conf" "$tmp/install.log" || fail "the install named a qt.conf, which the mixer never reads"
+  mend_as_said
+  install_into "$shared"
+  [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "root's install once the folders beside the mixer went"; }
+  run_home=$tmp/mixer-home
+  for conf in qt6.conf qt.conf; do
+    [ "$(stat -c %U "$shared/bin/$conf")" = nobody ] || fail "no qt.conf of the member's beside the mixer: $conf"
+    rm -rf "$run_home"
+    mkdir -m 700 "$run_home" "$run_home/registry"
+    # It ends once its box (no server is registered) answers the stop: after Qt took its platform
+    # plug-in, which the loader says.
+    env -i PATH=/usr/bin:/bin HOME="$run_home" XDG_RUNTIME_DIR="$run_home" XDG_CONFIG_HOME="$run_home/config" \
+      QB318_REGISTRY_DIR="$run_home/registry" timeout 120 xvfb-run -a \
+      sh -c 'echo $$ >"$1/pid" && exec env LD_DEBUG=libs LD_DEBUG_OUTPUT="$1/loaded" "$2"' sh "$run_home" "$mixer" \
+      >"$run_home/out" 2>&1 &
+    run_pid=$!
+    deadline=$((SECONDS + 120))
+    until grep -qs 'calling init: .*/platforms/libqxcb\.so$' "$run_home"/loaded.*; do
+      kill -0 "$run_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || break
+      sleep 0.1
+    done
+    grep -qs 'calling init: .*/platforms/' "$run_home"/loaded.* || { cat "$run_home/out"; fail "the mixer took no platform plug-in with the member's $conf"; }
+    kill -TERM "$(cat "$run_home/pid")"
+    status=0
+    wait "$run_pid" || status=$?
+    run_pid=
+    [ "$status" = 1 ] || { cat "$run_home/out"; fail "the mixer with the member's $conf ended with $status, not 1 (its box answered)"; }
+    ! grep -s "$theirs" "$run_home"/loaded.* || fail "the mixer loaded the member's plug-in named in their $conf"
+    rm "$shared/bin/$conf"
+  done
+  # Nothing else the install puts in bin/ makes a Qt application object: without one Qt reads no
+  # qt.conf beside the program and looks for no plug-in there.
+  for program in "$shared"/bin/*; do
+    if nm -D --undefined-only "$program" 2>/dev/null | grep -Eq '_ZN(12QApplication|15QGuiApplication|16QCoreApplication)C[12]'; then
+      [ "$program" = "$mixer" ] || fail "$program makes a Qt application object: give it qb_qt_application and show here that it reads nothing beside it"
+    fi
+  done
+  rm -rf "$theirs" "$run_home"
   # The prefix below a folder the group may write that is not sticky: the member could swap the
   # prefix, or a folder above it that the install makes, for a link.
   mkdir "$tmp/group"
@@ -785,11 +931,12 @@ diff <(echo "$before") <(entries "$rootstage") >&2 || fail "the uninstall left w
 rm -rf "$rootstage" "$tmp/rootstage-store"
 
 # An install cut short: CMake ends at the largest file, past the file-size limit (SIGXFSZ, as it
-# would with an administrator's limit, whatever the test was started with), having made folders and
-# written files. It leaves a record of
-# all it was about to write and make: the same as a whole install's but for share/, which was there
-# before. A whole install after it records every folder it made, and no folder that was there, and
-# its uninstall leaves the prefix as it was.
+# would with an administrator's limit, whatever the test was started with), while it copies into
+# the install's own folder in the prefix, which only its user may enter: nothing is in place yet but
+# the record's folder. It leaves a record of all it was about to write and make (the same as a
+# whole install's but for share/, which was there before). A whole install after it removes that
+# folder, records every folder it made, and no folder that was there, and its uninstall leaves the
+# prefix as it was.
 cut=$tmp/cut
 mkdir -p "$cut/share"
 before=$(entries "$cut")
@@ -797,11 +944,15 @@ status=0
 timeout 120 env --default-signal=XFSZ prlimit --fsize=$((largest - 1)) "$cmake" --install "$build" --prefix "$cut" \
   >"$tmp/install.log" 2>&1 || status=$?
 [ "$status" = $((128 + 25)) ] || { cat "$tmp/install.log"; fail "an install past the file-size limit ended with $status, not SIGXFSZ"; }
-[ -d "$cut/lib/qb318" ] && [ -n "$(find "$cut/lib/qb318" -type f)" ] || fail "the install cut short made nothing"
+copy=$(find "$cut" -mindepth 1 -maxdepth 1 -name '.qb318-install.*' -type d -perm 700 -user "$(id -u)")
+[ -n "$copy" ] && [ -n "$(find "$copy" -type f)" ] || fail "the install cut short copied nothing into a folder of its own"
+[ "$(ls -A "$cut" | grep -vxF "$(basename "$copy")" | tr '\n' ' ')" = "share " ] \
+  || fail "the install cut short put in place what it copied: $(ls -A "$cut")"
 diff <(grep -vxF share/ "$tmp/fresh-record") "$cut/share/qb318/installed-files.txt" >&2 \
   || fail "an install cut short did not record what it was about to write and make"
 install_into "$cut"
 [ "$status" = 0 ] || { cat "$tmp/install.log"; fail "a whole install after one cut short"; }
+[ ! -e "$copy" ] || fail "a whole install left the copy folder of one cut short"
 diff <(grep -vxF share/ "$tmp/fresh-record") "$cut/share/qb318/installed-files.txt" >&2 \
   || fail "a whole install after one cut short recorded other paths"
 mkdir -m 700 "$tmp/cut-store"

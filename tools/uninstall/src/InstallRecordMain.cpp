@@ -1,6 +1,6 @@
 // qb318-install-record: the install's steps where it touches the prefix. Run by
-// cmake/install_record.cmake as the install's first rule (check) and its last (write); not
-// installed.
+// cmake/install_record.cmake as the install's first rule (check, then stage) and its last
+// (deploy, then write); not installed.
 //
 // Root may install into a prefix that others may write. CMake then copies by path, and whoever
 // may write a folder on the way could swap it (for a link, or a folder of theirs) while it does:
@@ -10,25 +10,34 @@
 // written it (above the prefix a sticky folder will do). What others left while they could write
 // there is held to it too: every entry below the suite's own folders (what its programs load, the
 // plug-in bundles, its data) and every entry at a name the install writes into a shared folder;
-// each that fails is named at once, with what makes it pass. Then nothing can be swapped while
-// CMake copies: what is missing below is made by the install, in folders nobody else may write;
-// the missing folders down to the prefix are made here at once, rwxr-xr-x, before anyone else
-// could make them in a sticky folder above. The record's folder is reached from the prefix
-// following no link and used only through the descriptor so opened; an earlier record is taken
-// only when it is a regular file of the installing user's that nobody else may write, and the
-// suite's own; a new one is written as a new file and renamed into place: at the first step
-// already, listing what the install is about to write and the folders it is about to make, so
-// that an install cut short leaves a record of them, and again at the last. Nothing is ever
-// written through a link, into a file of another's, or read from a FIFO.
+// so is every folder beside a Qt application, where Qt looks for its plug-ins; each that fails is
+// named at once, with what makes it pass. The missing folders down to the prefix are made here at
+// once, rwxr-xr-x, before anyone else could make them in a sticky folder above.
+//
+// CMake makes each file open to whoever a folder's default ACL, or the umask with a setgid
+// folder's group, lets write a new file, until it sets the file's mode at the end: others could
+// open it for writing meanwhile and keep it. So CMake copies into a folder of the installing
+// user's alone that this program makes in the prefix (stage), with no ACL to pass on; then each
+// file is renamed from there into place, its mode already its own (deploy), and each folder the
+// install makes is made here, nobody else's to enter until it is rwxr-xr-x with no ACL. The
+// record's folder is reached from the prefix following no link and used only through the
+// descriptor so opened; an earlier record is taken only when it is a regular file of the
+// installing user's that nobody else may write, and the suite's own; a new one is written as a
+// new file that only its owner may open and renamed into place: at the first step already, listing
+// what the install is about to write and the folders it is about to make, so that an install cut
+// short leaves a record of them, and again at the last. Nothing is ever written through a link,
+// into a file of another's, or read from a FIFO.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,8 +55,11 @@ using namespace qb::uninstall;
 using qb::text::escapeControls;
 
 constexpr char kUsage[]
-    = "usage: qb318-install-record check ROOT RECORD [--folder FOLDER | --own FOLDER | --file FILE]...\n"
-      "       qb318-install-record write ROOT RECORD [--folder FOLDER]... -- LINE...\n"
+    = "usage: qb318-install-record check ROOT RECORD [--folder FOLDER | --own FOLDER | --file FILE |\n"
+      "                                                --qt-program FILE]...\n"
+      "       qb318-install-record stage ROOT\n"
+      "       qb318-install-record deploy ROOT STAGE PREFIX\n"
+      "       qb318-install-record write ROOT RECORD -- LINE...\n"
       "The install's steps in the prefix (cmake/install_record.cmake runs them). ROOT is the prefix\n"
       "as the install writes it (DESTDIR before it), RECORD the record's path below it, FOLDER and\n"
       "FILE paths below it.\n"
@@ -56,17 +68,24 @@ constexpr char kUsage[]
       "another user than the one who runs it and root, or its group or others may write it (above\n"
       "ROOT a sticky folder will do); when an entry at any depth below an --own FOLDER (the suite's\n"
       "own), or one at the name of a --file or of a file of the earlier record that lies in no --own\n"
-      "folder, is a link or fails that rule (or is no file where a file is written). Otherwise it\n"
-      "makes the missing folders down to ROOT rwxr-xr-x, writes the record (as write does) listing\n"
-      "the earlier record's lines, each --file and each --folder that was missing, and prints the lines\n"
-      "of the earlier record that are paths below the prefix, when that record is the suite's (it\n"
-      "lists " QB_INSTALL_UNINSTALLER " and itself), a regular file of the user's who runs it that\n"
-      "nobody else may write; otherwise it says on standard error that it is ignored, and prints\n"
-      "nothing.\n"
-      "write: makes each FOLDER rwxr-xr-x, then writes the LINEs as the record: a new file, renamed\n"
-      "into place.\n"
-      "Neither follows a link to the record's folder, nor takes one that belongs to another user or\n"
-      "that others may write: then it names it and ends with status 1, and the install stops.\n";
+      "folder, is a link or fails that rule (or is no file where a file is written); when a folder,\n"
+      "or a link to one, lies beside a --qt-program (a Qt application, which looks for plug-ins in\n"
+      "the folders beside it) and is no --folder. Otherwise it makes the missing folders down to ROOT\n"
+      "rwxr-xr-x, writes the record (as write does) listing the earlier record's lines, each --file\n"
+      "and each --folder that was missing, and prints the lines of the earlier record that are paths\n"
+      "below the prefix, when that record is the suite's (it lists " QB_INSTALL_UNINSTALLER " and\n"
+      "itself), a regular file of the user's who runs it that nobody else may write; otherwise it\n"
+      "says on standard error that it is ignored, and prints nothing.\n"
+      "stage: removes what an install cut short left in ROOT to be put in place (.qb318-install.*),\n"
+      "then makes a new such folder there that only the user who runs it may enter, and prints its\n"
+      "name: the install copies into it, with PREFIX (the prefix without DESTDIR) below it.\n"
+      "deploy: puts everything below STAGE/PREFIX in its place below ROOT, each file renamed there\n"
+      "with its mode (less the group's and others' write), each missing folder made rwxr-xr-x; then\n"
+      "removes STAGE. It says which file it installs, and stops (status 1) at the first it cannot.\n"
+      "write: writes the LINEs as the record: a new file, renamed into place.\n"
+      "None follows a link to the record's folder, nor takes one that belongs to another user or\n"
+      "that others may write: then it names it and ends with status 1, and the install stops. What\n"
+      "it makes carries no ACL.\n";
 
 // The largest record taken: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
@@ -85,12 +104,55 @@ std::string below(const std::string& path, const std::string& name)
     return path + (path.back() == '/' ? "" : "/") + name;
 }
 
-// Gives the folder its mode whole (mkdir gave it less the umask), through no link.
-void giveFolderMode(int dir, const char* name)
+// Drops the ACLs that what the install made took from its folder's default ACL, which may let
+// others write whatever the mode says: the mode alone then says who may do what. False, with
+// errno, when it cannot (a file system without ACLs has none to drop).
+bool dropAcls(int fd, bool folder)
 {
-    const Fd folder(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.fd() >= 0)
-        ::fchmod(folder.fd(), kFolderMode);
+    for (const char* acl : { "system.posix_acl_access", "system.posix_acl_default" }) {
+        if (!folder && std::strcmp(acl, "system.posix_acl_default") == 0)
+            break;
+        if (::fremovexattr(fd, acl) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+            return false;
+    }
+    return true;
+}
+
+// Makes the folder `name` in dir: nobody else's to enter until it is rwxr-xr-x with no ACL, its
+// mode whole (mkdir gives it less the umask), without the setgid bit a folder above may pass on.
+// Open, or -1 with errno (EEXIST when something is there).
+Fd makeFolder(int dir, const char* name)
+{
+    if (::mkdirat(dir, name, 0700) != 0)
+        return Fd();
+    Fd folder(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd() >= 0 && dropAcls(folder.fd(), true) && ::fchmod(folder.fd(), kFolderMode) == 0)
+        return folder;
+    const int error = errno;
+    folder = Fd();
+    errno = error;
+    return folder;
+}
+
+// The names in the folder (an O_PATH descriptor will do), sorted; false, with errno, when it cannot
+// be read.
+bool listFolder(int folder, std::vector<std::string>* names)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!entries) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = error;
+        return false;
+    }
+    while (const dirent* entry = ::readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->emplace_back(entry->d_name);
+    ::closedir(entries);
+    std::sort(names->begin(), names->end());
+    return true;
 }
 
 // The record's folder, reached from the prefix without following a link; with make, made where
@@ -112,8 +174,7 @@ RecordFolder openRecordFolder(
         Walk above = walk(prefix, parts, count - 1);
         if (above.folder.fd() < 0)
             break;
-        if (::mkdirat(above.folder.fd(), parts[count - 1].c_str(), kFolderMode) == 0) {
-            giveFolderMode(above.folder.fd(), parts[count - 1].c_str());
+        if (makeFolder(above.folder.fd(), parts[count - 1].c_str()).fd() >= 0) {
             result.made.push_back(joined(parts, count));
         } else if (errno != EEXIST) {
             result.why = "cannot make " + below(root, joined(parts, count)) + ": " + std::strerror(errno);
@@ -226,6 +287,7 @@ struct Plan {
     std::vector<std::string> folders; // it writes into, or lie on the way
     std::vector<std::string> own; // the suite's own: all they hold is its
     std::vector<std::string> files;
+    std::vector<std::string> qtPrograms; // Qt applications: Qt looks for plug-ins beside them
 };
 
 // Whether path lies below one of the folders.
@@ -329,6 +391,41 @@ void checkOwn(
     }
 }
 
+// Qt looks for an application's plug-ins in the folders beside it (imageformats/, platforms/, or
+// any other kind's name): each folder there that the install does not write into, and each link
+// that leads to one, whoever's it is.
+void checkBesideQtPrograms(const Fd& prefix, const std::string& root, const Plan& plan, Refusals* refused)
+{
+    for (const std::string& program : plan.qtPrograms) {
+        const std::vector<std::string> parts = recordComponents(program);
+        const std::string folder = joined(parts, parts.size() - 1);
+        // A link or no folder is named by checkFolders.
+        const Walk reached = walk(prefix, parts, parts.size() - 1);
+        if (reached.folder.fd() < 0)
+            continue;
+        std::vector<std::string> names;
+        if (!listFolder(reached.folder.fd(), &names)) {
+            refused->add(below(root, folder) + " cannot be read: " + std::strerror(errno));
+            continue;
+        }
+        const std::string where
+            = "beside " + below(root, program) + ", where Qt looks for its plug-ins (remove it)";
+        for (const std::string& name : names) {
+            const std::string rel = folder.empty() ? name : folder + "/" + name;
+            struct stat st { };
+            if (std::find(plan.folders.begin(), plan.folders.end(), rel) != plan.folders.end()
+                || ::fstatat(reached.folder.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            const std::string path = below(root, rel);
+            if (::fstatat(reached.folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(st.st_mode))
+                refused->add(obstacle(reached.folder.fd(), name, path, 0) + ": a folder " + where);
+            else
+                refused->add(path + " is a folder " + where);
+        }
+    }
+}
+
 // Makes the folders from the deepest that exists down to the prefix, rwxr-xr-x (mkdir gives the
 // mode less the umask): at once, so that nobody else can make one first in a sticky folder above.
 // One that appeared meanwhile is taken only as distrust() would take it. False, having said why,
@@ -339,16 +436,16 @@ bool makeMissing(PathWalk* path)
     for (size_t i = 0; i < path->rest.size(); ++i) {
         const std::string& name = path->rest[i];
         const std::string at = below(path->reachedPath, name);
-        const bool made = ::mkdirat(path->reached.fd(), name.c_str(), kFolderMode) == 0;
-        if (!made && errno != EEXIST) {
+        Fd folder = makeFolder(path->reached.fd(), name.c_str());
+        if (folder.fd() < 0 && errno != EEXIST) {
             complain("stopped: cannot make " + at + ": " + std::strerror(errno) + "; nothing was installed");
             return false;
         }
-        Fd folder(
-            ::openat(path->reached.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd() < 0)
+            folder = Fd(
+                ::openat(path->reached.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st { };
-        if (folder.fd() < 0 || (made && ::fchmod(folder.fd(), kFolderMode) != 0)
-            || ::fstat(folder.fd(), &st) != 0) {
+        if (folder.fd() < 0 || ::fstat(folder.fd(), &st) != 0) {
             complain("stopped: " + obstacle(path->reached.fd(), name, at, errno) + "; nothing was installed");
             return false;
         }
@@ -389,13 +486,13 @@ bool putRecord(const RecordFolder& folder, const std::string& root, const std::s
     const std::string fresh = "." + name + ".new";
     // Left by an install that was stopped: the folder is the user's alone, so it is theirs.
     ::unlinkat(dir, fresh.c_str(), 0);
-    const Fd file(
-        ::openat(dir, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kRecordMode));
+    // Its owner's alone until it is whole and in place: its folder's default ACL may let others write.
+    const Fd file(::openat(dir, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    if (file.fd() < 0 || ::fchmod(file.fd(), kRecordMode) != 0 || !writeAll(file.fd(), text)
-        || ::fsync(file.fd()) != 0) {
+    if (file.fd() < 0 || !dropAcls(file.fd(), false) || !writeAll(file.fd(), text)
+        || ::fchmod(file.fd(), kRecordMode) != 0 || ::fsync(file.fd()) != 0) {
         complain("cannot write " + folder.path + "/" + fresh + ": " + std::strerror(errno));
         ::unlinkat(dir, fresh.c_str(), 0);
         return false;
@@ -437,6 +534,7 @@ int check(const std::string& root, const std::string& record, const Plan& plan)
                 names.push_back(line);
         checkFiles(prefix.reached, root, names, &refused);
         checkOwn(prefix.reached, root, plan.own, &refused);
+        checkBesideQtPrograms(prefix.reached, root, plan, &refused);
     }
     if (!refused.empty()) {
         for (const std::string& why : refused.whys())
@@ -444,8 +542,8 @@ int check(const std::string& root, const std::string& record, const Plan& plan)
         complain("nothing was installed: whoever else may write a folder named above could put a link or a "
                  "folder of theirs in place of what the install writes while it runs, and have it written "
                  "wherever they chose; and what others may have written where the install writes, or below "
-                 "the suite's own folders, would be kept, run or loaded as the suite's; deal with each as "
-                 "said, then install again");
+                 "the suite's own folders or beside a Qt application, would be kept, run or loaded as the "
+                 "suite's; deal with each as said, then install again");
         return 1;
     }
     if (!makeMissing(&prefix))
@@ -479,36 +577,227 @@ int check(const std::string& root, const std::string& record, const Plan& plan)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int writeRecord(const std::string& root, const std::string& record, const std::vector<std::string>& folders,
-    const std::vector<std::string>& lines)
+// The prefix reached again, as the first step found it; or, having said what changed and what was
+// not done (notDone), none.
+PathWalk prefixAsChecked(const std::string& root, const std::string& notDone)
+{
+    PathWalk prefix = walkFromRoot(root, ::geteuid());
+    std::vector<std::string> refused = prefix.distrusted;
+    if (refused.empty() && !prefix.rest.empty())
+        refused.push_back(below(prefix.reachedPath, prefix.rest.front()) + " is missing");
+    if (refused.empty())
+        return prefix;
+    for (const std::string& why : refused)
+        complain("stopped: " + why);
+    complain(notDone + ": the prefix changed while the install ran");
+    prefix.reached = Fd();
+    return prefix;
+}
+
+int writeRecord(const std::string& root, const std::string& record, const std::vector<std::string>& lines)
 {
     // As the first step found it, or it changed while the install ran: then the record is not
     // written, and the install fails.
-    std::vector<std::string> refused;
-    const PathWalk prefix = walkFromRoot(root, ::geteuid());
-    refused = prefix.distrusted;
-    if (refused.empty() && !prefix.rest.empty())
-        refused.push_back(below(prefix.reachedPath, prefix.rest.front()) + " is missing");
-    if (!refused.empty()) {
-        for (const std::string& why : refused)
-            complain("stopped: " + why);
-        complain("the record was not written: the prefix changed while the install ran");
+    const PathWalk prefix = prefixAsChecked(root, "the record was not written");
+    if (prefix.reached.fd() < 0)
         return 1;
-    }
-    // The record's folder first: the install may not have made it. Giving folders rwxr-xr-x below
-    // lets nobody else write it.
+    // Made again when it went meanwhile.
     const RecordFolder recordFolder = openRecordFolder(prefix.reached, root, recordComponents(record), true);
     if (recordFolder.folder.fd() < 0) {
         complain("stopped: " + recordFolder.why);
         return 1;
     }
-    for (const std::string& folder : folders) {
-        const std::vector<std::string> folderParts = recordComponents(folder);
-        const Walk parent = walk(prefix.reached, folderParts, folderParts.size() - 1);
-        if (parent.folder.fd() >= 0)
-            giveFolderMode(parent.folder.fd(), folderParts.back().c_str());
-    }
     return putRecord(recordFolder, root, record, lines) ? 0 : 1;
+}
+
+// The folder in the prefix that CMake copies into, named so that a later install finds what one cut
+// short left.
+constexpr char kStagePrefix[] = ".qb318-install.";
+constexpr int kStageNameTries = 100;
+
+// Removes the entry `name` of dir and, for a folder, all it holds, following no link. False, with
+// errno, at the first entry it cannot remove.
+bool removeTree(int dir, const char* name)
+{
+    struct stat st { };
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(dir, name, 0) == 0 || errno == ENOENT;
+    const Fd folder(::openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (folder.fd() < 0 || !listFolder(folder.fd(), &names))
+        return false;
+    for (const std::string& entry : names)
+        if (!removeTree(folder.fd(), entry.c_str()))
+            return false;
+    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+// The install's folder to copy into: what an install cut short left removed, then a new one, the
+// installing user's alone, with no ACL that what CMake makes in it would take. Its name on
+// standard output.
+int stage(const std::string& root)
+{
+    const PathWalk prefix = prefixAsChecked(root, "nothing was installed");
+    if (prefix.reached.fd() < 0)
+        return 1;
+    const int dir = prefix.reached.fd();
+    std::vector<std::string> names;
+    if (!listFolder(dir, &names)) {
+        complain("stopped: " + root + " cannot be read: " + std::strerror(errno) + "; nothing was installed");
+        return 1;
+    }
+    for (const std::string& name : names) {
+        if (name.rfind(kStagePrefix, 0) == 0 && !removeTree(dir, name.c_str())) {
+            complain("stopped: cannot remove " + below(root, name)
+                + ", which an install cut short left: " + std::strerror(errno) + "; nothing was installed");
+            return 1;
+        }
+    }
+    std::string name;
+    for (int attempt = 0; attempt < kStageNameTries; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getentropy(random, sizeof random) != 0)
+            random[0] = static_cast<unsigned char>(attempt);
+        name = kStagePrefix;
+        for (unsigned char byte : random)
+            name += "abcdefghijklmnopqrstuvwxyz0123456789"[byte % 36];
+        if (::mkdirat(dir, name.c_str(), 0700) == 0)
+            break;
+        if (errno != EEXIST || attempt + 1 == kStageNameTries) {
+            complain("stopped: cannot make a folder in " + root + ": " + std::strerror(errno)
+                + "; nothing was installed");
+            return 1;
+        }
+    }
+    const Fd folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd() < 0 || !dropAcls(folder.fd(), true) || ::fchmod(folder.fd(), 0700) != 0) {
+        complain("stopped: cannot make " + below(root, name)
+            + " the installing user's alone: " + std::strerror(errno) + "; nothing was installed");
+        removeTree(dir, name.c_str());
+        return 1;
+    }
+    std::printf("%s\n", name.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Across file systems: a copy, made where it goes under a name of its own that only its owner may
+// open, then renamed into place with its mode.
+bool copyInto(int source, mode_t mode, int to, const std::string& name, const std::string& at)
+{
+    const std::string fresh = "." + name + ".qb318-new";
+    // Left by an install cut short: the folder is nobody else's to write.
+    ::unlinkat(to, fresh.c_str(), 0);
+    const Fd copy(::openat(to, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    bool copied = copy.fd() >= 0 && dropAcls(copy.fd(), false);
+    char buffer[65536];
+    for (ssize_t got; copied && (got = ::read(source, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        copied = got > 0 && writeAll(copy.fd(), std::string(buffer, size_t(got)));
+    }
+    if (copied && ::fchmod(copy.fd(), mode) == 0 && ::renameat(to, fresh.c_str(), to, name.c_str()) == 0)
+        return true;
+    const int error = errno;
+    ::unlinkat(to, fresh.c_str(), 0);
+    complain("stopped: cannot write " + at + ": " + std::strerror(error));
+    return false;
+}
+
+// Puts the file `name` of the copy folder from in its place in to.
+bool deployFile(int from, int to, const std::string& name, const std::string& at)
+{
+    const Fd file(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat st { };
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0) {
+        complain("stopped: cannot read the install's copy of " + at + ": " + std::strerror(errno));
+        return false;
+    }
+    // CMake gave it its mode; nobody but its owner may write what the install wrote.
+    const mode_t mode = st.st_mode & 07755;
+    if ((st.st_mode & 07777) != mode && ::fchmod(file.fd(), mode) != 0) {
+        complain("stopped: cannot give the install's copy of " + at + " its mode: " + std::strerror(errno));
+        return false;
+    }
+    std::printf("-- Installing: %s\n", escapeControls(at).c_str());
+    std::fflush(stdout);
+    if (::renameat(from, name.c_str(), to, name.c_str()) == 0)
+        return true;
+    if (errno == EXDEV)
+        return copyInto(file.fd(), mode, to, name, at);
+    complain("stopped: cannot put " + at + " in place: " + std::strerror(errno));
+    return false;
+}
+
+// Puts what the copy folder from holds in its place in to (at path below the prefix root), the
+// folders first made where missing.
+bool deployFolder(int from, int to, const std::string& root, const std::string& path)
+{
+    std::vector<std::string> names;
+    if (!listFolder(from, &names)) {
+        complain("stopped: the install's copy of " + below(root, path)
+            + " cannot be read: " + std::strerror(errno));
+        return false;
+    }
+    for (const std::string& name : names) {
+        const std::string rel = path.empty() ? name : path + "/" + name;
+        const std::string at = below(root, rel);
+        struct stat st { };
+        if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            complain("stopped: the install's copy of " + at + ": " + std::strerror(errno));
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (!deployFile(from, to, name, at))
+                return false;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            complain("stopped: the install's copy of " + at + " is neither a file nor a folder");
+            return false;
+        }
+        Fd folder = makeFolder(to, name.c_str());
+        if (folder.fd() < 0 && errno == EEXIST)
+            folder = Fd(::openat(to, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd inner(::openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd() < 0) {
+            complain("stopped: " + obstacle(to, name, at, errno));
+            return false;
+        }
+        if (inner.fd() < 0 || !deployFolder(inner.fd(), folder.fd(), root, rel))
+            return false;
+    }
+    return true;
+}
+
+// Puts what CMake copied into the stage folder (PREFIX below it) in its place in the prefix, then
+// removes the stage folder.
+int deploy(const std::string& root, const std::string& stageName, const std::string& prefixPath)
+{
+    const PathWalk prefix = prefixAsChecked(root, "nothing more was installed");
+    if (prefix.reached.fd() < 0)
+        return 1;
+    const std::string stagePath = below(root, stageName);
+    const Fd stage(
+        ::openat(prefix.reached.fd(), stageName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st { };
+    if (stage.fd() < 0 || ::fstat(stage.fd(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077)) {
+        complain("stopped: " + stagePath + " is no folder of the install's own; nothing more was installed");
+        return 1;
+    }
+    const std::vector<std::string> parts
+        = prefixPath == "/" ? std::vector<std::string>() : recordComponents(prefixPath.substr(1));
+    const Walk staged = walk(stage, parts, parts.size());
+    bool deployed = false;
+    if (staged.folder.fd() < 0)
+        complain("stopped: the install wrote nothing into " + stagePath + ": " + staged.why);
+    else
+        deployed = deployFolder(staged.folder.fd(), prefix.reached.fd(), root, "");
+    if (!removeTree(prefix.reached.fd(), stageName.c_str()))
+        complain(
+            "cannot remove " + stagePath + ": " + std::strerror(errno) + " (the next install removes it)");
+    return deployed ? 0 : 1;
 }
 
 } // namespace
@@ -532,30 +821,44 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qb318-install-record: %s\n%s", escapeControls(why).c_str(), kUsage);
         return 2;
     };
-    if (args.size() < 3)
+    if (args.size() < 2)
         return refuse(
             args.empty() || args[0].rfind("-", 0) != 0 ? "too few arguments" : "unknown option " + args[0]);
     const std::string& command = args[0];
     const std::string& root = args[1];
-    const std::string& record = args[2];
-    if (command != "check" && command != "write")
+    if (command != "check" && command != "write" && command != "stage" && command != "deploy")
         return refuse(
             command.rfind("-", 0) == 0 ? "unknown option " + command : "unknown command " + command);
     if (root.empty() || root.front() != '/')
         return refuse("the prefix is no absolute path: " + root);
+    if (command == "stage")
+        return args.size() == 2 ? stage(root) : refuse("stage takes ROOT alone");
+    if (command == "deploy") {
+        if (args.size() != 4)
+            return refuse("deploy takes ROOT, STAGE and PREFIX");
+        const std::string& prefix = args[3];
+        if (recordComponents(args[2]).size() != 1 || args[2].rfind(kStagePrefix, 0) != 0)
+            return refuse("the stage is no folder of the install's in ROOT: " + args[2]);
+        if (prefix != "/" && (prefix.front() != '/' || recordComponents(prefix.substr(1)).empty()))
+            return refuse("the prefix is no plain absolute path: " + prefix);
+        return deploy(root, args[2], prefix);
+    }
+    if (args.size() < 3)
+        return refuse("too few arguments");
+    const std::string& record = args[2];
     if (recordComponents(record).size() < 2)
         return refuse("the record is no file in a folder below the prefix: " + record);
     Plan plan;
     size_t at = 3;
-    for (; at < args.size() && args[at] != "--"; ++at) {
+    for (; command == "check" && at < args.size(); ++at) {
         const std::string& option = args[at];
         std::vector<std::string>* into = option == "--folder" ? &plan.folders
-            : command == "write"                              ? nullptr
             : option == "--own"                               ? &plan.own
             : option == "--file"                              ? &plan.files
+            : option == "--qt-program"                        ? &plan.qtPrograms
                                                               : nullptr;
         if (!into)
-            return refuse("unknown option " + option);
+            return refuse(option == "--" ? "check takes no -- and no LINE" : "unknown option " + option);
         if (at + 1 == args.size())
             return refuse(option + " takes a path");
         ++at;
@@ -564,9 +867,8 @@ int main(int argc, char** argv)
         into->push_back(args[at]);
     }
     if (command == "check")
-        return at == args.size() ? check(root, record, plan) : refuse("check takes no -- and no LINE");
-    if (at == args.size())
-        return refuse("no -- before the record's lines");
-    return writeRecord(
-        root, record, plan.folders, std::vector<std::string>(args.begin() + long(at) + 1, args.end()));
+        return check(root, record, plan);
+    if (at == args.size() || args[at] != "--")
+        return refuse(at == args.size() ? "no -- before the record's lines" : "unknown option " + args[at]);
+    return writeRecord(root, record, std::vector<std::string>(args.begin() + long(at) + 1, args.end()));
 }
