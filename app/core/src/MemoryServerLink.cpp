@@ -1,5 +1,6 @@
 #include "app/core/MemoryServerLink.h"
 
+#include "com/ErrorReason.h"
 #include "registry/Registry.h"
 
 namespace qb::app {
@@ -13,10 +14,13 @@ std::string g_creationProblem;
 void* createComObject(REFIID iid, REFCLSID clsid)
 {
     void* object = nullptr;
+    CoTakeErrorReason();
     const HRESULT hr
         = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, iid, &object);
-    // The registration is read on this thread: its detail is still the registry's last word.
-    g_creationProblem = hr == REGDB_E_READREGDB ? RegLastErrorDetail() : std::string();
+    // The registration is read on this thread: its detail is still the registry's last word. A
+    // module that did not load, or a factory that said why it made nothing, left its reason.
+    const std::string reason = CoTakeErrorReason();
+    g_creationProblem = hr == REGDB_E_READREGDB ? RegLastErrorDetail() : FAILED(hr) ? reason : std::string();
     return SUCCEEDED(hr) ? object : nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "app/mixer/EffectManager.h"
 #include "app/mixer/MixerArea.h"
 #include "app/shell/MainWindow.h"
+#include "com/ErrorReason.h"
 #include "memapi/model/ParamAddress.h"
 #include "usbdriver/WireProtocol.h"
 
@@ -241,7 +242,13 @@ bool AreaManager::connectDevice()
     IQBMemAPI* api = setupData_->memApi();
     if (!api || api->isDeviceOpen() == S_OK)
         return false;
+    CoTakeErrorReason();
     if (FAILED(api->openDevice())) {
+        // A device link that is not whole says why: the device is kept away, and the user told.
+        if (const std::string why = CoTakeErrorReason(); !why.empty() && mainWindow_) {
+            mainWindow_->keepDeviceAway(why);
+            return false;
+        }
         QTimer::singleShot(kShowDisableDelayMs, this, qOverload<>(&AreaManager::showDisable));
         return false;
     }

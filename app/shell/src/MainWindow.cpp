@@ -168,6 +168,7 @@ void MainWindow::customEvent(QEvent* event)
         {
             QMutexLocker lock(&deviceStateLock_);
             busy_ = false;
+            linkProblem_.clear();
             areaManager_->setupData()->setDeviceAway(false);
             delete cannotUseBox_;
         }
@@ -194,15 +195,30 @@ void MainWindow::customEvent(QEvent* event)
     }
 }
 
+void MainWindow::keepDeviceAway(const std::string& why)
+{
+    {
+        QMutexLocker lock(&deviceStateLock_);
+        busy_ = true;
+        linkProblem_ = why;
+        // Its arrival is not to be taken either: the link would fail the same way.
+        areaManager_->setupData()->setDeviceAway(true);
+    }
+    // Dimmed, not "No device found.": a device may well be there.
+    areaManager_->showMask(true, false);
+    showCannotUseMsg();
+}
+
 void MainWindow::showCannotUseMsg()
 {
     QMutexLocker lock(&deviceStateLock_);
     if (!busy_ || cannotUseBox_)
         return;
     // A hand-over object refused for its owner or mode, or one that could not be made, or no
-    // thread for the hand-over, keeps the device away as surely as another application does:
-    // the user is told which and why (stderr had it already).
-    const std::string refusal = switcher_->problem();
+    // thread for the hand-over, keeps the device away as surely as another application does,
+    // and so does a device link that is not whole: the user is told which and why (stderr had
+    // the hand-over's already).
+    const std::string refusal = linkProblem_.empty() ? switcher_->problem() : linkProblem_;
     const QString text = refusal.empty()
         ? tr("Cannot use USB port; it is being used by another application.")
         : tr("Cannot use USB port: %1.").arg(QString::fromStdString(refusal));

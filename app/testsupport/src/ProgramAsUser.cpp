@@ -18,9 +18,9 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-OtherUser theUser()
+OtherUser theUser(uid_t uid = kNobody)
 {
-    return ::geteuid() == 0 ? OtherUser { kNobody, kNobody } : OtherUser { ::geteuid(), ::getegid() };
+    return ::geteuid() == 0 ? OtherUser { uid, gid_t(uid) } : OtherUser { ::geteuid(), ::getegid() };
 }
 
 std::string fromEnv(const char* name, std::string& error)
@@ -35,6 +35,12 @@ std::string fromEnv(const char* name, std::string& error)
 
 ProgramAsUser::ProgramAsUser(const std::string& prefix)
     : user_(theUser())
+    , dir_(prefix, user_)
+{
+}
+
+ProgramAsUser::ProgramAsUser(const std::string& prefix, uid_t uid)
+    : user_(theUser(uid))
     , dir_(prefix, user_)
 {
 }
@@ -113,7 +119,7 @@ bool ProgramAsUser::prepare(std::string& error, const std::vector<std::string>& 
         "XDG_DATA_HOME=" + dir_.file("home/.local/share"), "XDG_CACHE_HOME=" + dir_.file("home/.cache"),
         "XDG_STATE_HOME=" + dir_.file("home/.local"), "XDG_RUNTIME_DIR=" + dir_.file("run"),
         "QB318_KOBJ_DIR=" + objectFolder(), "QB318_REGISTRY_DIR=" + registryFolder(),
-        "QB318_DEVICE_SOCKET=" + dir_.file("run/device.sock"), "QB318_COMMON_DOCUMENTS=" + dir_.file("docs"),
+        "QB318_DEVICE_SOCKET=" + deviceSocket(), "QB318_COMMON_DOCUMENTS=" + dir_.file("docs"),
         "QB318_COMMON_DATA=" + dir_.file("data"), "TMPDIR=" + dir_.file("run") };
 
     // The program beside its plug-ins (it loads them from its own folder), in a folder nobody
@@ -149,7 +155,7 @@ bool ProgramAsUser::prepare(std::string& error, const std::vector<std::string>& 
             return false;
         }
     }
-    std::vector<std::string> run { reached[1], "--socket", dir_.file("run/device.sock"), "--image",
+    std::vector<std::string> run { reached[1], "--socket", deviceSocket(), "--image",
         dir_.file("demo-image.hex") };
     run.insert(run.end(), simulatorArgs.begin(), simulatorArgs.end());
     const std::vector<std::string> simulator = asUser(run);

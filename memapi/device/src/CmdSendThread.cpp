@@ -23,12 +23,19 @@ uint32_t blobMode(uint32_t type)
 } // namespace
 
 CmdSendThread::CmdSendThread(IUsbBulkPort* port, WorkerOptions options)
-    : IntervalThread(200, "Send", options.onThreadState)
+    : IntervalThread(200, "Send", "the device link's command thread", options.onThreadState)
     , clock_(options.clock ? *options.clock : DeviceClock::system())
     , encoder_(std::make_unique<MidiSysExEncoder>(port, options))
 {
+    // A command thread whose output cannot write would only fill the output's list.
     if (options.startThreads)
-        threadMissing_ = !start();
+        threadMissing_ = !output().threadsProblem().empty() || !start();
+}
+
+std::string CmdSendThread::threadsProblem()
+{
+    std::string problem = output().threadsProblem();
+    return problem.empty() ? startProblem() : problem;
 }
 
 CmdSendThread::~CmdSendThread()

@@ -1,10 +1,13 @@
 #include "memapi/device/IntervalThread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "memapi/device/WorkerThreadHandle.h"
+#include "osal/StartThread.h"
 
 namespace qb::mem {
 
@@ -15,10 +18,11 @@ thread_local const IntervalThread* t_current = nullptr;
 
 } // namespace
 
-IntervalThread::IntervalThread(
-    int32_t intervalMs, const char* prefix, std::function<void(const char*, bool)> onThreadState)
+IntervalThread::IntervalThread(int32_t intervalMs, const char* prefix, const char* purpose,
+    std::function<void(const char*, bool)> onThreadState)
     : interval_(intervalMs)
     , prefix_(prefix)
+    , purpose_(purpose)
     , onThreadState_(std::move(onThreadState))
 {
     char name[256];
@@ -35,15 +39,42 @@ IntervalThread::~IntervalThread()
 
 bool IntervalThread::start()
 {
-    if (handle_)
-        return true;
-    auto handle = std::make_unique<WorkerThreadHandle>(&IntervalThread::threadProc, this);
-    if (!handle->started())
-        return false;
-    handle_ = std::move(handle);
+    {
+        // Under the lock that stop() sets its flag with: a thread started once stop() has begun
+        // would never be joined.
+        std::lock_guard guard(lock_);
+        if (stop_)
+            return false;
+        if (handle_)
+            return true;
+        std::unique_ptr<WorkerThreadHandle> handle;
+        try {
+            handle = std::make_unique<WorkerThreadHandle>(&IntervalThread::threadProc, this);
+        } catch (const std::bad_alloc&) {
+            startError_ = ENOMEM;
+            return false;
+        }
+        if (!handle->started()) {
+            startError_ = handle->error();
+            return false;
+        }
+        startError_ = 0;
+        handle_ = std::move(handle);
+    }
     if (onThreadState_)
         onThreadState_(prefix_, true);
     return true;
+}
+
+bool IntervalThread::retryStart()
+{
+    return startError_ == 0 || start();
+}
+
+std::string IntervalThread::startProblem() const
+{
+    const int error = startError_;
+    return error == 0 ? std::string() : qb::osal::threadStartFailure(purpose_, error);
 }
 
 void IntervalThread::stop()

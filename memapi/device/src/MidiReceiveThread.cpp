@@ -32,7 +32,7 @@ std::optional<uint64_t> changePlace(const MidiSysExParser::ParameterChange& c)
 
 MidiReceiveThread::MidiReceiveThread(
     IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status, const WorkerOptions& options)
-    : IntervalThread(50, "Receive", options.onThreadState)
+    : IntervalThread(50, "Receive", "the device link's receive thread", options.onThreadState)
     , parser_(memory, meters, status)
 {
     if (options.startThreads)

@@ -1,10 +1,13 @@
 #include "memapi/device/ModelService.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "QueryOwnInterface.h"
+#include "com/ErrorReason.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/DeferredRelease.h"
 #include "memapi/device/DeviceCommand.h"
@@ -226,22 +229,45 @@ HRESULT ModelService::openDevice()
 HRESULT ModelService::openLocked(DeferredRelease& later)
 {
     std::lock_guard guard(deviceLock_);
-    if (closing_ || !link_ || !link_->attachDevice(later))
+    if (closing_ || !link_)
         return E_FAIL;
-    IUsbBulkPort* port = link_->port();
-    if (CmdSendThread* cmd = cmd_.load()) {
-        cmd->output().setPort(port, later);
-    } else {
+    // A link that is not whole would take the device and never hear it, or never reach it: the
+    // client is told why instead.
+    if (const std::string problem = link_->problem(); !problem.empty())
+        return failBecause(problem);
+    if (!link_->attachDevice(later))
+        return E_FAIL;
+    CmdSendThread* cmd = cmd_.load();
+    if (!cmd) {
+        // Made without the port, so that a path that is not whole comes down again (stopping and
+        // joining what did start) without a word with the driver, whose thread may wait for
+        // this lock.
+        std::unique_ptr<CmdSendThread> made;
         try {
-            cmd_ = new CmdSendThread(port, options_);
+            made = std::make_unique<CmdSendThread>(nullptr, options_);
         } catch (const std::bad_alloc&) {
             link_->detachDevice(later);
             return E_FAIL;
         }
+        if (const std::string problem = made->threadsProblem(); !problem.empty()) {
+            made.reset();
+            link_->detachDevice(later);
+            return failBecause(problem);
+        }
+        cmd = made.release();
+        cmd_ = cmd;
     }
+    cmd->output().setPort(link_->port(), later);
     wantOpen_ = true;
     stale_ = false;
     return S_OK;
+}
+
+HRESULT ModelService::failBecause(const std::string& problem)
+{
+    qb::text::trace("ModelService: the device is not opened: %s\n", problem.c_str());
+    CoSetErrorReason(problem);
+    return E_FAIL;
 }
 
 HRESULT ModelService::closeDevice()

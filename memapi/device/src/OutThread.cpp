@@ -11,13 +11,20 @@
 namespace qb::mem {
 
 OutThread::OutThread(IUsbBulkPort* port, const WorkerOptions& options)
-    : IntervalThread(20, "Out", options.onThreadState)
+    : IntervalThread(20, "Out", "the device link's output thread", options.onThreadState)
     , clock_(options.clock ? *options.clock : DeviceClock::system())
 {
     sendObserver_ = new SendObserverThread(this, options.startThreads, options.onThreadState);
     setPort(port);
-    if (options.startThreads)
+    // Without its completion thread the output would wait for ever for its first block's end.
+    if (options.startThreads && sendObserver_->startProblem().empty())
         start();
+}
+
+std::string OutThread::threadsProblem() const
+{
+    std::string problem = sendObserver_->startProblem();
+    return problem.empty() ? startProblem() : problem;
 }
 
 OutThread::~OutThread()

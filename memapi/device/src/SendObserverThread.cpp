@@ -6,7 +6,7 @@ namespace qb::mem {
 
 SendObserverThread::SendObserverThread(
     OutThread* out, bool startThread, std::function<void(const char*, bool)> onThreadState)
-    : IntervalThread(-1, "SendOb", std::move(onThreadState))
+    : IntervalThread(-1, "SendOb", "the device link's write-completion thread", std::move(onThreadState))
     , out_(out)
 {
     if (startThread)

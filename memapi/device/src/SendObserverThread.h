@@ -12,7 +12,8 @@ class OutThread;
 
 class SendObserverThread final : public IntervalThread, public IUsbBulkPortObserver {
 public:
-    // Reference count 1; the thread is started unless options say otherwise.
+    // Reference count 1; the thread is started unless options say otherwise (startProblem()
+    // says why it could not).
     SendObserverThread(
         OutThread* out, bool startThread, std::function<void(const char*, bool)> onThreadState);
 

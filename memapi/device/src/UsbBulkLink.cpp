@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "UsbBulkObservers.h"
+#include "com/ErrorReason.h"
 #include "device/DeviceConstants.h"
 #include "memapi/device/MidiReceiveThread.h"
 
@@ -51,10 +52,15 @@ UsbBulkLink::UsbBulkLink(
 
     comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
     IUsbBulk* created = nullptr;
+    CoTakeErrorReason();
     if (FAILED(CoCreateInstance(CLSID_UsbBulk, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
             IID_IUsbBulk, reinterpret_cast<void**>(&created)))
-        || !created)
+        || !created) {
+        // A driver that could not be made (no thread for it, say) keeps the device away as a
+        // missing one does, but it says why.
+        driverProblem_ = CoTakeErrorReason();
         return;
+    }
     IUsbBulk* driver = nullptr;
     const HRESULT hr = created->QueryInterface(IID_IUsbBulk, reinterpret_cast<void**>(&driver));
     created->Release();
@@ -237,6 +243,13 @@ IUsbBulkPort* UsbBulkLink::port()
 {
     std::lock_guard guard(lock_);
     return port_;
+}
+
+std::string UsbBulkLink::problem()
+{
+    if (!driverProblem_.empty())
+        return driverProblem_;
+    return receiver_->retryStart() ? std::string() : receiver_->startProblem();
 }
 
 void UsbBulkLink::stopReceiving()

@@ -1,5 +1,7 @@
 #include "memapi/device/WorkerThreadHandle.h"
 
+#include <cerrno>
+
 #include "memapi/device/WorkerThreadRegistry.h"
 #include "osal/CDQThread.h"
 
@@ -28,8 +30,10 @@ int levelOf(int priority)
 WorkerThreadHandle::WorkerThreadHandle(DQThreadProc procedure, void* argument)
 {
     auto thread = std::make_unique<CDQThread>();
-    if (!thread->start(procedure, argument))
+    if (!thread->start(procedure, argument)) {
+        error_ = errno != 0 ? errno : EAGAIN;
         return;
+    }
     thread_ = std::move(thread);
     WorkerThreadRegistry::add(this);
     priorityLevel_ = levelOf(thread_->getPriority());

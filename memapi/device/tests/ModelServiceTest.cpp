@@ -6,10 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RefusedThreadStarts.h"
+#include "com/ErrorReason.h"
 #include "device/DeviceConstants.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/ModelService.h"
@@ -286,11 +290,96 @@ TEST_F(ModelServiceTest, WithoutADriverNothingOpensAndNoDeviceIsConnected)
     qb::test::ScopedEnv env("QB318_REGISTRY_DIR", dir.path()); // no driver is registered there
     createService();
     EXPECT_FALSE(service->link().hasDriver());
+    CoTakeErrorReason();
     EXPECT_EQ(service->openDevice(), E_FAIL);
+    EXPECT_EQ(CoTakeErrorReason(), "") << "no device is found; nothing else failed";
     EXPECT_EQ(service->isDeviceConnected(), S_FALSE);
     int32_t rate = 0;
     EXPECT_EQ(service->getSampleRate(&rate), E_FAIL);
     EXPECT_EQ(service->closeDevice(), S_OK);
+    destroyService();
+    EXPECT_EQ(WorkerThreadRegistry::count(), baseThreads);
+}
+
+// A device link that is not whole, a thread of it refused by the system (the user's process
+// limit): the open fails and says which thread and why, attaches nothing and leaves none of the
+// threads it started running; the next open, with threads to be had, opens the device, which
+// then hears and is reached.
+struct LinkThreadRow {
+    const char* name;
+    bool atCreation; // refused from the service's creation on: the receive thread
+    int allowed; // starts of the open that go ahead before the one refused
+    const char* thread;
+};
+
+void PrintTo(const LinkThreadRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LinkThreadRefused : public ModelServiceTest, public ::testing::WithParamInterface<LinkThreadRow> { };
+
+TEST_P(LinkThreadRefused, OpenFailsWithWhyAndTheNextOpenWorks)
+{
+    const LinkThreadRow& row = GetParam();
+    FakeDevice device;
+    plug(device);
+    const uint32_t devRefs = device.dev->liveReferences();
+    const uint32_t portRefs = device.port()->liveReferences();
+    std::optional<test::RefusedThreadStarts> refused;
+    if (row.atCreation)
+        refused.emplace(0);
+    createService();
+    if (!row.atCreation)
+        refused.emplace(row.allowed);
+    CoTakeErrorReason();
+    EXPECT_EQ(service->openDevice(), E_FAIL);
+    EXPECT_EQ(CoTakeErrorReason(),
+        "no thread could be started for " + std::string(row.thread) + " (Resource temporarily unavailable)");
+    refused.reset();
+    EXPECT_EQ(service->commandThread(), nullptr);
+    EXPECT_EQ(WorkerThreadRegistry::count(), baseThreads + (row.atCreation ? 0 : 1)) << "the receive thread";
+    FakeDriverThread::instance().drain();
+    EXPECT_EQ(device.port()->receiveObserver(), nullptr) << "nothing attached";
+    EXPECT_EQ(device.dev->observer(), nullptr);
+    EXPECT_EQ(device.dev->liveReferences(), devRefs);
+    EXPECT_EQ(device.port()->liveReferences(), portRefs);
+    const ParamCommandData data { 2, 1, -1, 0 };
+    EXPECT_EQ(service->queueCommand(kCmdParamChange, &data, 0, false), E_FAIL);
+
+    ASSERT_EQ(service->openDevice(), S_OK);
+    EXPECT_EQ(WorkerThreadRegistry::count(), baseThreads + 4);
+    ASSERT_EQ(service->queueCommand(kCmdParamChange, &data, 0, false), S_OK);
+    ASSERT_TRUE(device.port()->waitForWrites(1, 5s));
+    EXPECT_EQ(device.port()->writtenBytes(), paramMessage(2, 1, -1));
+    device.port()->injectReceived(paramMessage(5, 0, 7));
+    ASSERT_TRUE(waitUntil([&] { return memory.writes().size() == 1; }));
+    EXPECT_EQ(memory.writes()[0], (test::RecordedSetValue { 5, 0, 7, 0, 0, false }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, LinkThreadRefused,
+    ::testing::Values(LinkThreadRow { "Receive", true, 0, "the device link's receive thread" },
+        LinkThreadRow { "WriteCompletion", false, 0, "the device link's write-completion thread" },
+        LinkThreadRow { "Output", false, 1, "the device link's output thread" },
+        LinkThreadRow { "Command", false, 2, "the device link's command thread" }),
+    [](const ::testing::TestParamInfo<LinkThreadRow>& info) { return std::string(info.param.name); });
+
+// A driver that is registered but cannot be made says why (no thread for it, say): the open
+// fails with that, where a driver that is not there at all only finds no device.
+TEST_F(ModelServiceTest, ADriverThatCannotBeMadeFailsTheOpenWithItsReason)
+{
+    registration = std::make_unique<FakeDriverRegistration>(
+        "no thread could be started for the USB driver's I/O thread (Resource temporarily unavailable)");
+    createService();
+    EXPECT_FALSE(service->link().hasDriver());
+    CoTakeErrorReason();
+    EXPECT_EQ(service->openDevice(), E_FAIL);
+    EXPECT_EQ(CoTakeErrorReason(),
+        "no thread could be started for the USB driver's I/O thread (Resource temporarily unavailable)");
+    EXPECT_EQ(service->openDevice(), E_FAIL) << "not made again";
+    EXPECT_EQ(CoTakeErrorReason(),
+        "no thread could be started for the USB driver's I/O thread (Resource temporarily unavailable)");
+    EXPECT_EQ(service->commandThread(), nullptr);
     destroyService();
     EXPECT_EQ(WorkerThreadRegistry::count(), baseThreads);
 }

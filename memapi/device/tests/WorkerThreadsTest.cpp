@@ -6,15 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "FakeClock.h"
+#include "RefusedThreadStarts.h"
 #include "memapi/device/CmdSendThread.h"
 #include "memapi/device/IntervalThread.h"
+#include "memapi/device/MidiReceiveThread.h"
 #include "memapi/device/OutThread.h"
 #include "memapi/device/WorkerThreadRegistry.h"
 #include "memapi/device/testsupport/FakeUsbDriver.h"
@@ -37,7 +41,7 @@ struct Counters {
 class CountingThread final : public IntervalThread {
 public:
     CountingThread(int32_t interval, Counters& counters)
-        : IntervalThread(interval, "Test")
+        : IntervalThread(interval, "Test", "the test's thread")
         , counters_(counters)
     {
         start();
@@ -176,6 +180,65 @@ TEST_F(RecordingPort, ThreadsStartAndStopInOrder)
     EXPECT_EQ(takeEvents(), (std::vector<std::string> { "Send stopped", "Out stopped", "SendOb stopped" }));
     EXPECT_EQ(WorkerThreadRegistry::count(), before + 3) << "only the other object's threads remain";
 }
+
+// A worker whose thread the system does not give (the user's process limit): it names that
+// thread and the system's reason, starts none of the threads after it, gives up a client's
+// immediate write at once, and stops and joins those before it; the port is let go.
+struct RefusedStartRow {
+    const char* name;
+    bool receive; // the receive thread, else the command path
+    int allowed; // starts that go ahead before the one refused
+    const char* thread;
+    std::vector<std::string> running; // meanwhile
+};
+
+void PrintTo(const RefusedStartRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RefusedStart : public RecordingPort, public testing::WithParamInterface<RefusedStartRow> { };
+
+TEST_P(RefusedStart, NamesTheThreadAndLeavesNothingRunning)
+{
+    const RefusedStartRow& row = GetParam();
+    const size_t before = WorkerThreadRegistry::count();
+    std::unique_ptr<IntervalThread> worker;
+    std::string problem;
+    {
+        test::RefusedThreadStarts refused(row.allowed);
+        if (row.receive) {
+            auto receiver = std::make_unique<MidiReceiveThread>(nullptr, nullptr, nullptr, options);
+            problem = receiver->startProblem();
+            worker = std::move(receiver);
+        } else {
+            auto cmd = std::make_unique<CmdSendThread>(port, options);
+            problem = cmd->threadsProblem();
+            EXPECT_FALSE(cmd->sendImmediate(kCmdMeterStop, nullptr, 0)) << "nothing would drain the queue";
+            worker = std::move(cmd);
+        }
+        EXPECT_EQ(refused.refused(), 1) << "no start after the refused one";
+    }
+    EXPECT_EQ(problem,
+        "no thread could be started for " + std::string(row.thread) + " (Resource temporarily unavailable)");
+    EXPECT_EQ(takeEvents(), row.running);
+    EXPECT_EQ(WorkerThreadRegistry::count(), before + row.running.size());
+
+    worker.reset();
+    std::vector<std::string> stopped;
+    for (auto it = row.running.rbegin(); it != row.running.rend(); ++it)
+        stopped.push_back(it->substr(0, it->find(' ')) + " stopped");
+    EXPECT_EQ(takeEvents(), stopped);
+    EXPECT_EQ(WorkerThreadRegistry::count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RefusedStart,
+    testing::Values(RefusedStartRow { "Receive", true, 0, "the device link's receive thread", {} },
+        RefusedStartRow { "WriteCompletion", false, 0, "the device link's write-completion thread", {} },
+        RefusedStartRow { "Output", false, 1, "the device link's output thread", { "SendOb started" } },
+        RefusedStartRow {
+            "Command", false, 2, "the device link's command thread", { "SendOb started", "Out started" } }),
+    [](const testing::TestParamInfo<RefusedStartRow>& info) { return std::string(info.param.name); });
 
 // Parameter changes found in the written bytes, per (address, channel), in order.
 std::map<std::pair<int, int>, std::vector<int32_t>> valuesWritten(const std::vector<uint8_t>& bytes)

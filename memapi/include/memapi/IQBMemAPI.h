@@ -200,7 +200,8 @@ public:
     // 0 when a compressor or EQ value of strip `channel` differs from its morph position;
     // 1 when none does; E_FAIL when the comparison cannot be made.
     virtual HRESULT isMorphEdited(uint16_t channel) = 0;
-    // Attaches to the device. E_FAIL without a device link or device. No lock.
+    // Attaches to the device. E_FAIL without a device link or device, and when the link is
+    // not whole (see IModelService::openDevice). No lock.
     virtual HRESULT openDevice() = 0;
     // Detaches from the device; the object is closed afterwards whatever the result. No lock.
     virtual HRESULT closeDevice() = 0;
@@ -277,7 +278,13 @@ public:
     virtual HRESULT addStatusObserver(IStatusObserver* observer) = 0;
     // Removes every registration of observer; no call reaches it afterwards. Returns 0.
     virtual HRESULT removeStatusObserver(IStatusObserver* observer) = 0;
-    // Attaches to the device. E_FAIL when no device can be attached.
+    // Attaches to the device. E_FAIL when no device can be attached, and when the device link
+    // is not whole: a thread it needs (the server's receive, command, output or write-completion
+    // thread, or the USB driver's) could not be started, or the driver could not be made for a
+    // reason it gave. CoTakeErrorReason() on the calling thread then says why, in words for the
+    // user; nothing is attached and whatever the open started is stopped and joined again. A
+    // later open tries the server's threads once more (a driver that could not be made stays
+    // so for the object's life).
     virtual HRESULT openDevice() = 0;
     // Detaches from the device; the worker threads keep running. E_FAIL without a link.
     virtual HRESULT closeDevice() = 0;

@@ -4,10 +4,13 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "com/ComApi.h"
 #include "com/ComTestHooks.h"
+#include "com/ErrorReason.h"
 #include "registry/Registry.h"
 #include "text/Trace.h"
 #include "text/Utf.h"
@@ -15,6 +18,7 @@
 namespace {
 
 thread_local int t_initDepth = 0;
+thread_local std::string t_errorReason;
 
 struct RegisteredClass {
     DWORD cookie;
@@ -55,7 +59,10 @@ HRESULT moduleEntry(const std::string& path, PFN_DllGetClassObject& entry)
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        qb::text::trace("com: cannot load %s: %s", path.c_str(), ::dlerror());
+        // The loader's words name the file and why (no memory to map it, a library missing).
+        const char* why = ::dlerror();
+        qb::text::trace("com: cannot load %s: %s", path.c_str(), why ? why : "");
+        CoSetErrorReason(why ? why : path + " cannot be loaded");
         return CO_E_DLLNOTFOUND;
     }
     entry = reinterpret_cast<PFN_DllGetClassObject>(::dlsym(handle, "DllGetClassObject"));
@@ -184,6 +191,16 @@ HRESULT CoRevokeClassObject(DWORD cookie)
         return E_INVALIDARG;
     object->Release(); // outside the lock: the release may run arbitrary code
     return S_OK;
+}
+
+void CoSetErrorReason(const std::string& reason)
+{
+    t_errorReason = reason;
+}
+
+std::string CoTakeErrorReason()
+{
+    return std::exchange(t_errorReason, {});
 }
 
 std::u16string CoModulePathFromAddress(const void* address)

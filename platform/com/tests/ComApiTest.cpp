@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "com/ErrorReason.h"
 #include "com/com.h"
 
 namespace {
@@ -122,6 +123,19 @@ TEST(Initialize, CountsPerThreadAndIgnoresExtraUninitialize)
     EXPECT_EQ(CoInitializeDepth(), 0);
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     CoUninitialize();
+}
+
+TEST(ErrorReason, IsTheCallingThreadsAndTakenOnce)
+{
+    EXPECT_EQ(CoTakeErrorReason(), "");
+    CoSetErrorReason("first");
+    CoSetErrorReason("no thread could be started");
+    std::thread([] {
+        EXPECT_EQ(CoTakeErrorReason(), "") << "another thread's reason is not this one's";
+        CoSetErrorReason("its own");
+    }).join();
+    EXPECT_EQ(CoTakeErrorReason(), "no thread could be started") << "the latest";
+    EXPECT_EQ(CoTakeErrorReason(), "") << "a reason is taken once";
 }
 
 TEST(ModulePath, NamesTheSharedObjectOfAnAddress)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProbeApi.h"
+#include "com/ErrorReason.h"
 #include "com/RegsvrStatus.h"
 #include "com/com.h"
 #include "registry/Registry.h"
@@ -314,6 +315,8 @@ struct CreationFailure {
     // Sets up the registration; returns the context to create with.
     DWORD (*arrange)(ComModule& test);
     HRESULT expected;
+    // What the error reason says (CoTakeErrorReason), "" for none.
+    const char* reason;
 };
 void PrintTo(const CreationFailure& c, std::ostream* os)
 {
@@ -328,54 +331,55 @@ public:
 };
 
 const CreationFailure kCreationFailures[] = {
-    { "notRegistered", [](ComModule&) { return DWORD(CLSCTX_INPROC_SERVER); }, REGDB_E_CLASSNOTREG },
+    { "notRegistered", [](ComModule&) { return DWORD(CLSCTX_INPROC_SERVER); }, REGDB_E_CLASSNOTREG, "" },
     { "relativePath",
         [](ComModule& t) {
             static_cast<ComCreationFailure&>(t).registerInprocServer(u"ComProbe.so");
             return DWORD(CLSCTX_INPROC_SERVER);
         },
-        CO_E_DLLNOTFOUND },
+        CO_E_DLLNOTFOUND, "" },
     { "missingFile",
         [](ComModule& t) {
             static_cast<ComCreationFailure&>(t).registerInprocServer(u"/nonexistent/ComProbe.so");
             return DWORD(CLSCTX_INPROC_SERVER);
         },
-        CO_E_DLLNOTFOUND },
+        CO_E_DLLNOTFOUND,
+        "/nonexistent/ComProbe.so: cannot open shared object file: No such file or directory" },
     { "notAServer",
         [](ComModule& t) {
             static_cast<ComCreationFailure&>(t).registerInprocServer(
                 qb::text::utf8ToUtf16(std::getenv("QB318_NOT_A_SERVER")));
             return DWORD(CLSCTX_INPROC_SERVER);
         },
-        CO_E_ERRORINDLL },
+        CO_E_ERRORINDLL, "" },
     { "outOfProcessOnly",
         [](ComModule& t) {
             auto& self = static_cast<ComCreationFailure&>(t);
             self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
             return DWORD(CLSCTX_LOCAL_SERVER);
         },
-        REGDB_E_CLASSNOTREG },
+        REGDB_E_CLASSNOTREG, "" },
     { "handlerOnly",
         [](ComModule& t) {
             auto& self = static_cast<ComCreationFailure&>(t);
             self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
             return DWORD(CLSCTX_INPROC_HANDLER);
         },
-        REGDB_E_CLASSNOTREG },
+        REGDB_E_CLASSNOTREG, "" },
     { "corruptClassesHive",
         [](ComModule& t) {
             std::ofstream(static_cast<ComCreationFailure&>(t).registryDir() / "classes.hive")
                 << "qb318-registry 1\nke";
             return DWORD(CLSCTX_INPROC_SERVER);
         },
-        REGDB_E_READREGDB },
+        REGDB_E_READREGDB, "" },
     { "interfaceRefused",
         [](ComModule& t) {
             auto& self = static_cast<ComCreationFailure&>(t);
             self.registerInprocServer(qb::text::utf8ToUtf16(self.probePath()));
             return DWORD(CLSCTX_INPROC);
         },
-        E_NOINTERFACE },
+        E_NOINTERFACE, "" },
 };
 
 TEST_P(ComCreationFailure, ReportsTheCauseAndReturnsNoObject)
@@ -383,9 +387,11 @@ TEST_P(ComCreationFailure, ReportsTheCauseAndReturnsNoObject)
     const DWORD context = GetParam().arrange(*this);
     // IID_IClassFactory is not an interface of the probe object itself.
     void* out = reinterpret_cast<void*>(1);
+    CoTakeErrorReason();
     EXPECT_EQ(
         CoCreateInstance(CLSID_ComProbe, nullptr, context, IID_IClassFactory, &out), GetParam().expected);
     EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(CoTakeErrorReason(), GetParam().reason);
     EXPECT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, context, IID_IUnknown, nullptr), E_POINTER);
 }
 

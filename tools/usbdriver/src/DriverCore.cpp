@@ -2,9 +2,14 @@
 
 #include "usbdriver/WireSocket.h"
 
+#include "com/ErrorReason.h"
 #include "osal/StartThread.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -30,17 +35,23 @@ PortChannel::~PortChannel()
 std::shared_ptr<DriverCore> DriverCore::create()
 {
     std::shared_ptr<DriverCore> core(new DriverCore);
-    if (core->wakeFd_ < 0)
+    if (core->wakeFd_ < 0) {
+        CoSetErrorReason(std::string("the USB driver could not make its wake-up event (")
+            + std::strerror(core->wakeError_) + ")");
         return nullptr;
+    }
     core->tryConnect(kMonitorTimeoutMs);
-    if (qb::osal::startThread(core->thread_, [self = core] { self->run(); }) != 0)
+    if (const int error = qb::osal::startThread(core->thread_, [self = core] { self->run(); }); error != 0) {
+        CoSetErrorReason(qb::osal::threadStartFailure("the USB driver's I/O thread", error));
         return nullptr;
+    }
     return core;
 }
 
 DriverCore::DriverCore()
     : path_(wire::deviceSocketPath())
     , wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , wakeError_(wakeFd_ < 0 ? errno : 0)
 {
 }
 

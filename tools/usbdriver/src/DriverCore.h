@@ -45,7 +45,9 @@ public:
         std::uint32_t rateHz = 0;
     };
 
-    // Looks for the device once on the calling thread, then starts the I/O thread.
+    // Looks for the device once on the calling thread, then starts the I/O thread. Null when
+    // its wake-up event or its thread cannot be had, with why as the calling thread's error
+    // reason (CoSetErrorReason).
     static std::shared_ptr<DriverCore> create();
     ~DriverCore();
 
@@ -103,6 +105,7 @@ private:
 
     const std::string path_;
     int wakeFd_ = -1;
+    int wakeError_ = 0; // why wakeFd_ could not be made
     int monitorFd_ = -1; // I/O thread only (and the constructor before the thread starts)
     std::int64_t nextAttemptMs_ = 0;
     std::int64_t lastHeardMs_ = 0;

@@ -12,11 +12,23 @@
 
 namespace qb::osal {
 
+namespace detail {
+
+// 0: a thread start goes ahead; else the error number it fails with before the system is asked.
+// The library's own answers 0. It is a member of its own in the library, so that a test program
+// that defines it makes the starts it chooses fail, where no limit could be set so exactly.
+// [any-thread]
+int refusedThreadStart();
+
+} // namespace detail
+
 // Starts body on a new thread that thread then holds (it must hold none). 0, or the error number
 // when no thread could be started (EAGAIN at the process limit or without memory for its stack,
 // ENOMEM without memory for its state): thread then holds none and body never runs. [any-thread]
 template <class Body> int startThread(std::thread& thread, Body&& body)
 {
+    if (const int refused = detail::refusedThreadStart(); refused != 0)
+        return refused;
     try {
         thread = std::thread(std::forward<Body>(body));
         return 0;

@@ -1,6 +1,10 @@
 #include "memapi/device/testsupport/FakeUsbDriver.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
+
+#include "com/ErrorReason.h"
 
 namespace qb::mem {
 }
@@ -532,11 +536,14 @@ namespace {
 
 class FakeDriverFactory final : public FakeComObject<IClassFactory> {
 public:
-    explicit FakeDriverFactory(FakeUsbBulk* driver)
+    // driver null: every creation is refused with `refusal`.
+    FakeDriverFactory(FakeUsbBulk* driver, std::string refusal)
         : FakeComObject(&IID_IClassFactory)
         , driver_(driver)
+        , refusal_(std::move(refusal))
     {
-        driver_->AddRef();
+        if (driver_)
+            driver_->AddRef();
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
@@ -545,24 +552,42 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
+        if (!driver_) {
+            CoSetErrorReason(refusal_);
+            return E_OUTOFMEMORY;
+        }
         return driver_->QueryInterface(iid, out);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~FakeDriverFactory() override { driver_->Release(); }
+    ~FakeDriverFactory() override
+    {
+        if (driver_)
+            driver_->Release();
+    }
     FakeUsbBulk* const driver_;
+    const std::string refusal_;
 };
+
+void registerFactory(FakeDriverFactory* factory, DWORD& cookie, bool& registered)
+{
+    registered
+        = CoRegisterClassObject(CLSID_UsbBulk, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie)
+        >= 0;
+    factory->Release();
+}
 
 } // namespace
 
 FakeDriverRegistration::FakeDriverRegistration(FakeUsbBulk* driver)
 {
-    auto* factory = new FakeDriverFactory(driver);
-    registered_
-        = CoRegisterClassObject(CLSID_UsbBulk, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_)
-        >= 0;
-    factory->Release();
+    registerFactory(new FakeDriverFactory(driver, {}), cookie_, registered_);
+}
+
+FakeDriverRegistration::FakeDriverRegistration(const std::string& refusal)
+{
+    registerFactory(new FakeDriverFactory(nullptr, refusal), cookie_, registered_);
 }
 
 FakeDriverRegistration::~FakeDriverRegistration()

@@ -18,7 +18,8 @@ void* createComObject(REFIID iid, REFCLSID clsid);
 bool createMemoryServer(IQBMemAPI*& api, IModelService*& model);
 
 // Why the last failed createComObject failed, as the registry put it (a hive or its folder
-// refused for its owner or mode, a damaged hive): empty when it said nothing or none failed.
+// refused for its owner or mode, a damaged hive), or the module's loader or factory did (see
+// CoTakeErrorReason): empty when none said anything or none failed.
 // [main-thread]
 std::string lastCreationProblem();
 

@@ -50,8 +50,10 @@ public:
 
     // Opens the device and starts it: status command 0, the editor's name, a dump request, a
     // version request, the meter patches and the meters; the cover goes. false in offline
-    // mode, without a server, when the device is open already or when opening fails (then
-    // the console is covered and the user warned 100 ms later).
+    // mode, without a server, when the device is open already or when opening fails: then
+    // the console is covered and the user warned 100 ms later, or, where the server says why
+    // (its device link is not whole), the main window keeps the device away and says that
+    // (MainWindow::keepDeviceAway).
     bool connectDevice();
     // Dims the console (unless the no-device cover is up) and closes the device.
     void closeDevice();

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <array>
+#include <string>
 
 class CDQSwitcherLow;
 class CMySwitchHandler;
@@ -59,6 +60,11 @@ public:
     bool isBusy() const;
     // The open "Cannot use USB port..." box, or null.
     QMessageBox* cannotUseBox() const;
+    // The device, though ours, cannot be used (the memory server's link to it is not whole, why
+    // in words for the user): the console is dimmed and disabled as while another application
+    // has the device, and the box says why at once, on stderr too. The next time the device is
+    // ours again (after a hand-over) it is tried anew.
+    void keepDeviceAway(const std::string& why);
     // The five console fonts, in the order EBM7 Bold, EBM7 Regular, EBM8 Expanded, EBM8
     // Regular, EBM10 Bold.
     const std::array<QFont, 5>& fonts() const { return fonts_; }
@@ -147,6 +153,7 @@ private:
     bool busy_ = false;
     mutable QMutex deviceStateLock_; // busy_ and cannotUseBox_
     QPointer<QMessageBox> cannotUseBox_;
+    std::string linkProblem_; // keepDeviceAway's why, until the device is ours again; the lock
     bool saveOnClose_ = true;
     bool closePending_ = false;
     bool stopping_ = false;

@@ -17,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace qb::test {
 
 class ProgramAsUser {
 public:
     explicit ProgramAsUser(const std::string& prefix);
+    // Where the tests run as root, as uid (its own group) in place of 65534: a user no other
+    // test runs as, whose process count only this program and its simulator make up.
+    ProgramAsUser(const std::string& prefix, uid_t uid);
     ProgramAsUser(const ProgramAsUser&) = delete;
     ProgramAsUser& operator=(const ProgramAsUser&) = delete;
 
@@ -44,6 +49,8 @@ public:
     std::string configFolder() const { return dir_.file("home/.config"); }
     std::string objectFolder() const { return dir_.file("run/kobj"); }
     std::string registryFolder() const { return dir_.file("reg"); }
+    // The simulator's device socket; its control socket is this with ".ctl" added.
+    std::string deviceSocket() const { return dir_.file("run/device.sock"); }
     // The settings file the program reads at its start and writes at its close.
     std::string settingsFile() const { return configFolder() + "/Orvane/QB Editor/qb318_setting.xml"; }
     // Gives path (below the folders above) and everything below it to the user.

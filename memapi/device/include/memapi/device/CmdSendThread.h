@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "memapi/device/DeviceCommand.h"
@@ -36,7 +37,8 @@ public:
     static constexpr uint32_t kBlobPauseMs = 100; // the device digests a bulk dump
 
     // Creates the encoder with the output for port (may be null until the device opens),
-    // which starts the completion and output threads; then starts the command thread.
+    // which starts the completion and output threads; then starts the command thread. Where
+    // one of them could not start, those after it are not started (threadsProblem()).
     explicit CmdSendThread(IUsbBulkPort* port, WorkerOptions options = {});
     // Stops the command thread, lets client calls still inside enqueue or sendImmediate
     // return (they give up), encodes every command still queued (without the pauses), then
@@ -62,6 +64,11 @@ public:
     size_t queueLength();
     // Copy of the queued commands, oldest first (diagnostics, tests). [any-thread]
     std::vector<DeviceCommand> snapshot();
+
+    // Why the completion, the output or the command thread (the first that failed) does not
+    // run though it was to: see IntervalThread::startProblem. Empty when all three run or
+    // none was asked for; the path is not whole otherwise. [any-thread]
+    std::string threadsProblem();
 
     // True on the command thread or one of the output's threads. [any-thread]
     bool ownsCurrentThread();
@@ -95,7 +102,7 @@ private:
     int callers_ = 0; // client calls inside enqueue or sendImmediate; lock()
     std::condition_variable callersLeft_;
     std::atomic<bool> batch_ { false };
-    bool threadMissing_ = false; // asked to start, but no thread could be created
+    bool threadMissing_ = false; // asked to start, but this or an output thread could not be
 };
 
 } // namespace qb::mem

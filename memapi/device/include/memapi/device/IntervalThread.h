@@ -2,6 +2,7 @@
 // object's own event for the interval or until wake() is called.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,16 +33,25 @@ public:
     // Prefix and address, unique per object in the process (diagnostics).
     const std::string& name() const { return name_; }
     bool threadStarted() const { return handle_ != nullptr; }
+    // Why the thread that start() was to start does not run, in words for the user: "no
+    // thread could be started for PURPOSE (the system's reason)"; empty while it runs, and
+    // when no start was asked for. [any-thread]
+    std::string startProblem() const;
+    // Once more, the start that failed last; true when the thread runs now or none failed.
+    // False once stop() has begun. [any-thread]
+    bool retryStart();
     // True when called on this object's own thread. [any-thread]
     bool onThisThread() const;
 
 protected:
-    // intervalMs -1: wait for wake() only. The event is private to this process.
-    IntervalThread(
-        int32_t intervalMs, const char* prefix, std::function<void(const char*, bool)> onThreadState = {});
+    // intervalMs -1: wait for wake() only. The event is private to this process. purpose
+    // names the thread to the user ("the device link's receive thread").
+    IntervalThread(int32_t intervalMs, const char* prefix, const char* purpose,
+        std::function<void(const char*, bool)> onThreadState = {});
 
     // Starts the thread; the most derived constructor calls it last. False when the thread
-    // could not be created (the object then works only through direct run() calls).
+    // could not be created (startProblem() says why; the object then works only through
+    // direct run() calls), or once stop() has begun.
     bool start();
     // Sets the stop flag, wakes the thread and waits for the current run() to return; no
     // run() follows. Idempotent. The first step of a derived destructor; never call it from
@@ -59,6 +69,8 @@ private:
     std::unique_ptr<WorkerThreadHandle> handle_;
     const int32_t interval_;
     const char* const prefix_;
+    const char* const purpose_;
+    std::atomic<int> startError_ { 0 }; // of the last start asked for
     std::mutex lock_;
     bool stop_ = false;
     CDQEvent event_;

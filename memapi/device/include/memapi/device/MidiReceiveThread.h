@@ -19,7 +19,8 @@ namespace qb::mem {
 class MidiReceiveThread final : public IntervalThread {
 public:
     // The parser calls memory, meters and status (none owned; each must outlive this
-    // object). Starts the thread unless options say otherwise.
+    // object). Starts the thread unless options say otherwise (startProblem() says why it
+    // could not).
     MidiReceiveThread(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status,
         const WorkerOptions& options = {});
     // Stops the thread, then drops every message still queued.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "memapi/IQBMemAPI.h"
@@ -122,6 +123,8 @@ private:
     void followPresence(bool present);
     // The parts under deviceLock_; what they let go of goes to `later`.
     HRESULT openLocked(DeferredRelease& later);
+    // E_FAIL, with problem as the calling thread's error reason (CoSetErrorReason).
+    static HRESULT failBecause(const std::string& problem);
     HRESULT closeLocked(DeferredRelease& later);
     void followPresenceLocked(bool present, DeferredRelease& later);
 

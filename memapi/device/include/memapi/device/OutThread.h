@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "memapi/device/DeferredRelease.h"
@@ -36,7 +37,8 @@ public:
     static constexpr int kFlushSteps = 50; // final flush waits at most 1 s for the last block
 
     // port may be null (device closed); it is AddRef'ed while held. Creates and starts the
-    // write-completion thread, registers it with the port, then starts the output thread.
+    // write-completion thread, registers it with the port, then starts the output thread
+    // (not when the completion thread could not start).
     OutThread(IUsbBulkPort* port, const WorkerOptions& options);
     // Stops the thread; when a port is set, first writes what is pending and waits up to
     // 1 s for its completion; then discards the rest and drops the completion observer.
@@ -72,6 +74,10 @@ public:
     // A write completed: clears busy and wakes the thread. [completion-thread]; without
     // started threads the owner calls it.
     void onWriteCompleted();
+
+    // Why the completion thread, else the output thread, does not run though it was to: see
+    // IntervalThread::startProblem. Empty when both run or none was asked for. [any-thread]
+    std::string threadsProblem() const;
 
     // True on the output thread or its completion thread. [any-thread]
     bool ownsCurrentThread() const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "memapi/IQBMemAPI.h"
 #include "memapi/device/DeferredRelease.h"
@@ -23,7 +24,9 @@ class UsbBulkLink {
 public:
     // Starts the receive thread (parsing into memory, meters and status, none owned; all
     // must outlive the link), then creates the driver object by its class id and registers
-    // for arrival and removal. Without a driver the link works but finds no device.
+    // for arrival and removal. Without a driver the link works but finds no device; a driver
+    // that is registered but says why it could not be made leaves the link not whole
+    // (problem()).
     // Presence (status type 2) and rate changes (type 3) go to status on the driver's threads.
     UsbBulkLink(IQBMemAPI* memory, IMeterObserver* meters, IStatusObserver* status,
         const WorkerOptions& options = {});
@@ -55,6 +58,10 @@ public:
     bool readSampleRate(int32_t& rate);
 
     bool hasDriver() const { return driver_ != nullptr; }
+    // Why the link is not whole, in words for the user: the driver's reason it could not be
+    // made, or why the receive thread does not run (its start is tried once more first).
+    // Empty when whole. [client-thread]
+    std::string problem();
     // The held port (no reference for the caller): valid until the next attach or detach,
     // which the caller serialises with its use. Null while detached.
     IUsbBulkPort* port();
@@ -85,6 +92,7 @@ private:
     IUsbBulkDev* device_ = nullptr;
     IUsbBulkPort* port_ = nullptr;
     bool comInitialised_ = false;
+    std::string driverProblem_; // set by the constructor only
 };
 
 } // namespace qb::mem

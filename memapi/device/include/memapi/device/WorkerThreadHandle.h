@@ -14,12 +14,15 @@ namespace qb::mem {
 class WorkerThreadHandle {
 public:
     // Starts procedure(argument) at once. When no thread can be created the handle stays
-    // empty (started() false) and is not registered.
+    // empty (started() false, error() the system's error number) and is not registered.
     WorkerThreadHandle(DQThreadProc procedure, void* argument);
     // stop(); never from the thread itself.
     ~WorkerThreadHandle();
 
     bool started() const { return thread_ != nullptr; }
+    // 0 once started; else why no thread could be created (EAGAIN at the user's process
+    // limit or without memory for its stack).
+    int error() const { return error_; }
     bool running() const { return running_; }
     // Waits without limit for the procedure to return (the owner has asked it to stop
     // through its own flag), then clears the running flag. Threads are never terminated.
@@ -32,6 +35,7 @@ public:
 private:
     std::unique_ptr<CDQThread> thread_;
     bool running_ = false;
+    int error_ = 0;
     int priorityLevel_ = 3;
 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -222,6 +223,9 @@ private:
 class FakeDriverRegistration {
 public:
     explicit FakeDriverRegistration(FakeUsbBulk* driver);
+    // A driver class that cannot be made, as the driver's factory says so: E_OUTOFMEMORY, and
+    // refusal as the creating thread's error reason.
+    explicit FakeDriverRegistration(const std::string& refusal);
     ~FakeDriverRegistration(); // revokes the class
     bool registered() const { return registered_; }
 
