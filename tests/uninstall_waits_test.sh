@@ -9,6 +9,9 @@
 #   qb318-record-versions replaces it by one nobody else may open without waiting, and writes;
 # - a program of the suite that the uninstall runs and that does not end (waiting for a lock, then
 #   stopped): ended at the uninstall's bound, status 1, nothing changed;
+# - the uninstall ended by SIGINT, SIGHUP (to its process group, as a terminal sends them) or SIGTERM
+#   while the program it runs waits for a lock: that program is ended first, the uninstall says so
+#   and ends by the signal, and nothing is removed from the prefix;
 # - a server module that lies (a copy of the other module in its place; one whose unregistering
 #   does nothing): the uninstall reads the store itself, ends with status 1 naming the module
 #   still registered, removes nothing and keeps the record; with the real module back, the same
@@ -234,6 +237,54 @@ tail -n 1 "$tmp/out" | grep -qF "the installed versions stay recorded; nothing w
   || { cat "$tmp/out"; fail "the uninstall's last line does not say that nothing was done"; }
 [ -z "$stopped" ] || [ ! -e "/proc/$stopped" ] || fail "the stopped program was left behind"
 diff <(echo "$before") <(snapshot) >&2 || fail "the uninstall changed something while its program hung"
+
+# The uninstall ended by a signal while the program it runs waits for a lock (the user store's,
+# held by a stuck writer of root's; the wait made long): started as a terminal starts a command, in
+# a process group of its own that Ctrl-C (SIGINT) or a hang-up (SIGHUP) reaches whole, or sent
+# SIGTERM alone. qb318-regsvr runs in a group of its own, which neither reaches: the uninstall ends
+# it, then itself, by the signal, saying so; nothing is removed from the prefix.
+for signal in INT HUP TERM; do
+  hold "$store/classes.hive.lock"
+  [ "$held" = held ] || fail "the test could not hold the classes' lock: $(cat "$tmp/holder.log")"
+  classes_lock=$(stat -c '%d:%i' "$store/classes.hive.lock")
+  before=$(listing "$prefix")
+  # With the signals' own actions, as a terminal's shell starts a command, whatever this test was
+  # started with (a signal ignored then is kept ignored by the uninstall, as nohup means it).
+  set -m
+  QB318_LOCK_TIMEOUT=600 env --default-signal=HUP,INT,TERM "$prefix/bin/qb318-uninstall" >"$tmp/out" 2>&1 &
+  uninstall=$!
+  set +m
+  # Until its qb318-regsvr has the held lock file open, or the uninstall ended.
+  regsvr=
+  for _ in $(seq 6000); do
+    for child in $(pgrep -P "$uninstall" -f qb318-regsvr || true); do
+      for fd in /proc/"$child"/fd/*; do
+        [ "$(stat -L -c '%d:%i' "$fd" 2>/dev/null)" = "$classes_lock" ] && regsvr=$child
+      done
+    done
+    [ -z "$regsvr" ] && kill -0 "$uninstall" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$regsvr" ] || { release; cat "$tmp/out"; fail "qb318-regsvr never waited for the classes' lock (SIG$signal)"; }
+  if [ "$signal" = TERM ]; then
+    kill -TERM "$uninstall"
+  else
+    kill -"$signal" -- -"$uninstall"
+  fi
+  timeout 600 tail --pid="$uninstall" -f /dev/null || fail "the uninstall did not end on SIG$signal"
+  status=0
+  wait "$uninstall" || status=$?
+  # Looked at before the lock is let go, which would end a qb318-regsvr left waiting.
+  left=$(pgrep -g "$regsvr" || true)
+  release
+  [ -z "$left" ] || { cat "$tmp/out"; fail "qb318-regsvr (process group $regsvr) was left running after SIG$signal: $left"; }
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] || { cat "$tmp/out"; fail "the uninstall ended with $status on SIG$signal"; }
+  grep -qF "qb318-uninstall: ended by SIG$signal: $prefix/bin/qb318-regsvr, which it ran, was ended first, with what it started; nothing was removed from $prefix: run it again to finish" "$tmp/out" \
+    || { cat "$tmp/out"; fail "the uninstall did not say that SIG$signal ended it and qb318-regsvr"; }
+  diff <(echo "$before") <(listing "$prefix") >&2 || fail "the uninstall changed the prefix on SIG$signal"
+  # The versions it removed before, back.
+  register
+done
 
 # A server module that lies, in place of the memory server's: a copy of the USB driver's module
 # (regsvr -u: the class it knows stays registered to another module) and one whose unregistering
