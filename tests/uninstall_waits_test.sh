@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # What the programs that write the registry store, and the uninstall, wait for, and whom the
 # uninstall believes, in an installed prefix with a store of root's (as /etc/qb318 is):
-# - a lock of root's store that another user holds through a lock file an earlier version made
-#   readable by everyone, a lock file that is a link, one of another user's, and a lock held by a
-#   stuck writer of root's own: root's qb318-record-versions and qb318-uninstall end with status 1,
+# - a lock file of root's store that is a link, one of another user's, and a lock held by a stuck
+#   writer of root's own: root's qb318-record-versions and qb318-uninstall end with status 1,
 #   saying which lock file, and change nothing; the lock files root makes nobody else may open, and
 #   an ordinary user still reads root's versions;
+# - a lock file an earlier version made readable by everyone, whose lock another user holds: root's
+#   qb318-record-versions replaces it by one nobody else may open without waiting, and writes;
 # - a program of the suite that the uninstall runs and that does not end (waiting for a lock, then
 #   stopped): ended at the uninstall's bound, status 1, nothing changed;
+# - the uninstall ended by SIGINT, SIGHUP (to its process group, as a terminal sends them) or SIGTERM
+#   while the program it runs waits for a lock: that program is ended first, the uninstall says so
+#   and ends by the signal, and nothing is removed from the prefix;
 # - a server module that lies (a copy of the other module in its place; one whose unregistering
 #   does nothing): the uninstall reads the store itself, ends with status 1 naming the module
 #   still registered, removes nothing and keeps the record; with the real module back, the same
@@ -21,6 +25,7 @@ holder=
 cleanup() {
   # A holder still waiting is let go: it ends, and its lock with it.
   [ -z "$holder" ] || { echo go >&"$release_fd"; wait "$holder" || true; }
+  release_earlier
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -105,6 +110,15 @@ release() {
   exec {held_fd}>&- {release_fd}>&-
   rm -f "$tmp/held" "$tmp/release"
 }
+# The holder of the earlier lock file, kept while the test goes on (its FIFOs already gone).
+earlier_holder=
+release_earlier() {
+  [ -n "$earlier_holder" ] || return 0
+  echo go >&"$earlier_release_fd"
+  wait "$earlier_holder" || true
+  earlier_holder=
+  exec {earlier_held_fd}>&- {earlier_release_fd}>&-
+}
 
 lock=$store/machine.hive.lock
 if [ "$(id -u)" = 0 ]; then
@@ -124,16 +138,9 @@ if [ "$(id -u)" = 0 ]; then
   # uninstall with status 1, a line that names the lock file, and nothing changed.
   printf 'theirs' >"$tmp/elsewhere"
   chown 65534 "$tmp/elsewhere"
-  for case in earlier link theirs; do
+  for case in link theirs; do
     rm -f "$lock"
     case $case in
-      earlier)
-        # As an earlier version made it: readable by everyone; another user holds it.
-        install -m 644 /dev/null "$lock"
-        hold "$lock" "${member[@]}"
-        [ "$held" = held ] || fail "the member could not hold the earlier lock file: $(cat "$tmp/holder.log")"
-        said="$lock: waited 1 s for this lock, which another process holds"
-        ;;
       link)
         ln -s "$tmp/elsewhere" "$lock"
         said="$lock: cannot lock: is a symbolic link"
@@ -153,12 +160,26 @@ if [ "$(id -u)" = 0 ]; then
     [ "$(cat "$tmp/elsewhere")" = theirs ] || fail "a writer wrote through the link"
     [ -z "$holder" ] || release
   done
-  # Once let go, the earlier kind of lock file is replaced by the first writer that takes its
-  # lock: the new one nobody else may open.
+  # As an earlier version made the lock file: readable by everyone. Another user holds its lock
+  # before root's first write, and keeps it: the first writer replaces it by one nobody else may
+  # open, without waiting for it (the wait would end the run with status 1 and the line above).
   rm -f "$lock"
   install -m 644 /dev/null "$lock"
-  "$other/bin/qb318-record-versions" >/dev/null || fail "recording the second install's versions"
-  [ "$(stat -c '%U %a' "$lock")" = "root 600" ] || fail "the earlier lock file stayed $(stat -c '%U %a' "$lock")"
+  earlier=$(stat -c %i "$lock")
+  hold "$lock" "${member[@]}"
+  [ "$held" = held ] || fail "the member could not hold the earlier lock file: $(cat "$tmp/holder.log")"
+  earlier_holder=$holder earlier_release_fd=$release_fd earlier_held_fd=$held_fd
+  holder=
+  ran "$other/bin/qb318-record-versions"
+  [ "$status" = 0 ] || { cat "$tmp/out"; fail "recording the second install's versions ended with $status while the member held the earlier lock file"; }
+  grep -qF "recorded in $store/machine.hive for the install in $other" "$tmp/out" \
+    || { cat "$tmp/out"; fail "the second install's versions were not recorded"; }
+  [ "$(stat -c '%U %a' "$lock")" = "root 600" ] && [ "$(stat -c %i "$lock")" != "$earlier" ] \
+    || fail "the earlier lock file stayed: $(stat -c '%U %a %i' "$lock"), $earlier before"
+  kill -0 "$earlier_holder" 2>/dev/null || fail "the member's holder of the earlier lock file ended"
+  ls "$store" | grep -qvE '^machine\.hive(\.lock)?$|^classes\.hive(\.lock)?$' \
+    && fail "the writer left $(ls "$store")"
+  release_earlier
   hold "$lock" "${member[@]}"
   [ "$held" = refused ] || { release; fail "another user opened root's new lock file"; }
   release
@@ -216,6 +237,54 @@ tail -n 1 "$tmp/out" | grep -qF "the installed versions stay recorded; nothing w
   || { cat "$tmp/out"; fail "the uninstall's last line does not say that nothing was done"; }
 [ -z "$stopped" ] || [ ! -e "/proc/$stopped" ] || fail "the stopped program was left behind"
 diff <(echo "$before") <(snapshot) >&2 || fail "the uninstall changed something while its program hung"
+
+# The uninstall ended by a signal while the program it runs waits for a lock (the user store's,
+# held by a stuck writer of root's; the wait made long): started as a terminal starts a command, in
+# a process group of its own that Ctrl-C (SIGINT) or a hang-up (SIGHUP) reaches whole, or sent
+# SIGTERM alone. qb318-regsvr runs in a group of its own, which neither reaches: the uninstall ends
+# it, then itself, by the signal, saying so; nothing is removed from the prefix.
+for signal in INT HUP TERM; do
+  hold "$store/classes.hive.lock"
+  [ "$held" = held ] || fail "the test could not hold the classes' lock: $(cat "$tmp/holder.log")"
+  classes_lock=$(stat -c '%d:%i' "$store/classes.hive.lock")
+  before=$(listing "$prefix")
+  # With the signals' own actions, as a terminal's shell starts a command, whatever this test was
+  # started with (a signal ignored then is kept ignored by the uninstall, as nohup means it).
+  set -m
+  QB318_LOCK_TIMEOUT=600 env --default-signal=HUP,INT,TERM "$prefix/bin/qb318-uninstall" >"$tmp/out" 2>&1 &
+  uninstall=$!
+  set +m
+  # Until its qb318-regsvr has the held lock file open, or the uninstall ended.
+  regsvr=
+  for _ in $(seq 6000); do
+    for child in $(pgrep -P "$uninstall" -f qb318-regsvr || true); do
+      for fd in /proc/"$child"/fd/*; do
+        [ "$(stat -L -c '%d:%i' "$fd" 2>/dev/null)" = "$classes_lock" ] && regsvr=$child
+      done
+    done
+    [ -z "$regsvr" ] && kill -0 "$uninstall" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$regsvr" ] || { release; cat "$tmp/out"; fail "qb318-regsvr never waited for the classes' lock (SIG$signal)"; }
+  if [ "$signal" = TERM ]; then
+    kill -TERM "$uninstall"
+  else
+    kill -"$signal" -- -"$uninstall"
+  fi
+  timeout 600 tail --pid="$uninstall" -f /dev/null || fail "the uninstall did not end on SIG$signal"
+  status=0
+  wait "$uninstall" || status=$?
+  # Looked at before the lock is let go, which would end a qb318-regsvr left waiting.
+  left=$(pgrep -g "$regsvr" || true)
+  release
+  [ -z "$left" ] || { cat "$tmp/out"; fail "qb318-regsvr (process group $regsvr) was left running after SIG$signal: $left"; }
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] || { cat "$tmp/out"; fail "the uninstall ended with $status on SIG$signal"; }
+  grep -qF "qb318-uninstall: ended by SIG$signal: $prefix/bin/qb318-regsvr, which it ran, was ended first, with what it started; nothing was removed from $prefix: run it again to finish" "$tmp/out" \
+    || { cat "$tmp/out"; fail "the uninstall did not say that SIG$signal ended it and qb318-regsvr"; }
+  diff <(echo "$before") <(listing "$prefix") >&2 || fail "the uninstall changed the prefix on SIG$signal"
+  # The versions it removed before, back.
+  register
+done
 
 # A server module that lies, in place of the memory server's: a copy of the USB driver's module
 # (regsvr -u: the class it knows stays registered to another module) and one whose unregistering

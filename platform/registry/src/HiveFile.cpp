@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "osal/TrustedPath.h"
@@ -299,9 +300,9 @@ LSTATUS storeTo(int dirFd, const std::string& dir, const std::string& name, mode
     return ERROR_SUCCESS;
 }
 
-// Writers hold the hive's lock while their temporary file exists, and while a new lock file of
-// theirs bears a temporary name (lockHive): one found under the lock was left by a writer that
-// was killed.
+// Writers hold the hive's lock while their temporary file exists: one found under the lock was
+// left by a writer that was killed. A new lock file bears a temporary name only until it takes the
+// place of one that others may open (replaceOpenLock), which makes it again if it went meanwhile.
 void removeOrphans(int dirFd, const std::string& name)
 {
     const int copy = ::dup(dirFd);
@@ -338,6 +339,11 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool openToOthers(const struct stat& st)
+{
+    return (st.st_mode & 077) != 0;
+}
+
 // Locks the open lock file by the deadline; false with errno EWOULDBLOCK when another process
 // holds it until then.
 bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline)
@@ -361,39 +367,33 @@ bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline)
     }
 }
 
-// Puts a new lock file, locked, in place of the one held, which others may still have open. Left
-// as it is when that fails: the lock held is the hive's all the same.
-void replaceLock(int dirFd, const std::string& name, Fd& held)
-{
-    const std::string temp = tempName(name);
-    Fd fresh(::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockMode));
-    if (fresh.get() < 0)
-        return;
-    if (::flock(fresh.get(), LOCK_EX | LOCK_NB) != 0
-        || ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
-        ::unlinkat(dirFd, temp.c_str(), 0);
-        return;
-    }
-    held.reset(fresh.release());
-}
+// How long lock waits may last, and what a wait that reached it says.
+struct LockWait {
+    int seconds;
+    std::chrono::steady_clock::time_point deadline;
 
-// Takes the hive's lock: an exclusive flock on its lock file, waiting at most QB318_LOCK_TIMEOUT
-// seconds (kLockWaitSeconds by default). Earlier versions made the machine hive's lock file
-// readable by everyone, and a descriptor opened then lasts as long as its process: once such a
-// file's lock is taken, a new file takes its place, which nobody else may open, and the old
-// descriptors lock nothing any more. (Made private in place, the file would keep them.) The lock
-// taken is the one of the file that bears the name then: one that lost its name meanwhile (so
-// replaced, or removed with an emptied hive) is let go, and the name's is taken.
-LSTATUS lockHive(int dirFd, const std::string& dir, const std::string& name, Fd& lock, std::string& detail)
-{
-    const std::string path = dir + "/" + name;
-    const int seconds = qb::osal::waitLimitSeconds("QB318_LOCK_TIMEOUT", kLockWaitSeconds);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    const auto timedOut = [&] {
+    LSTATUS timedOut(const std::string& path, std::string& detail) const
+    {
         detail = path + ": waited " + std::to_string(seconds)
             + " s for this lock, which another process holds (QB318_LOCK_TIMEOUT sets how long)";
-        return LSTATUS(ERROR_TIMEOUT);
-    };
+        return ERROR_TIMEOUT;
+    }
+};
+
+LSTATUS replaceOpenLock(int dirFd, const std::string& dir, const std::string& name, int file,
+    const struct stat& opened, const LockWait& wait, bool& replaced, std::string& detail);
+
+// Takes the lock of the file that bears name in the folder (made, private, when there is none),
+// waiting until wait.deadline. The lock taken is the one of the file that bears the name then:
+// one that lost its name meanwhile (replaced, or removed with an emptied hive) is let go, and the
+// name's is taken. A file that others may open is never waited for: earlier versions made the
+// machine hive's lock file readable by everyone, and a descriptor opened then lasts as long as
+// its process and may hold the lock for as long. With replaceOpen, such a file is replaced by a
+// private one first (the old descriptors then lock nothing); else it is refused, named.
+LSTATUS lockNamed(int dirFd, const std::string& dir, const std::string& name, const LockWait& wait,
+    bool replaceOpen, Fd& lock, std::string& detail)
+{
+    const std::string path = dir + "/" + name;
     for (;;) {
         std::string why;
         Fd file(openEntry(dirFd, name, O_RDWR | O_CREAT, kLockMode, why));
@@ -407,25 +407,128 @@ LSTATUS lockHive(int dirFd, const std::string& dir, const std::string& name, Fd&
             detail = describe(path, "cannot lock", errno);
             return ERROR_CANTOPEN;
         }
-        const bool shared = (opened.st_mode & 077) != 0;
-        if (!lockBefore(file.get(), deadline)) {
+        if (openToOthers(opened)) {
+            if (!replaceOpen) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%03o", unsigned(opened.st_mode & 0777));
+                detail = path + ": cannot lock: others may open this lock file (mode " + mode
+                    + "), so another user could hold it: remove it";
+                return ERROR_ACCESS_DENIED;
+            }
+            bool replaced = false;
+            if (const LSTATUS status
+                = replaceOpenLock(dirFd, dir, name, file.get(), opened, wait, replaced, detail);
+                status != ERROR_SUCCESS)
+                return status;
+            // Another writer replaced it first: a new look, as after a lock of a file that lost its
+            // name. What this one does itself is no wait.
+            if (!replaced && std::chrono::steady_clock::now() >= wait.deadline)
+                return wait.timedOut(path, detail);
+            continue;
+        }
+        if (!lockBefore(file.get(), wait.deadline)) {
             const int err = errno;
             if (err == EWOULDBLOCK)
-                return timedOut();
+                return wait.timedOut(path, detail);
             detail = describe(path, "cannot lock", err);
             return fromErrno(err, ERROR_CANTOPEN);
         }
         struct stat named { };
         if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, opened)) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return timedOut();
+            if (std::chrono::steady_clock::now() >= wait.deadline)
+                return wait.timedOut(path, detail);
             continue;
         }
-        if (shared)
-            replaceLock(dirFd, name, file);
         lock.reset(file.release());
         return ERROR_SUCCESS;
     }
+}
+
+// Whoever replaces or removes a lock file by its name without holding its lock holds this lock, so
+// that of two writers that saw the same file open to others only one replaces it, and neither
+// replaces the private file that took its place, whose lock another writer may hold by then.
+// It is held for an instant and then removed, by its holder only.
+std::string guardName(const std::string& lockName)
+{
+    return lockName + ".guard";
+}
+
+// The guard of a lock file, taken (made when missing) and removed when it goes out of scope.
+class Guard {
+public:
+    Guard(int dirFd, std::string name)
+        : dirFd_(dirFd)
+        , name_(std::move(name))
+    {
+    }
+    ~Guard()
+    {
+        // Removed while held: a writer that took the lock of this file meanwhile finds that it no
+        // longer bears the name, and makes the next.
+        if (lock_.get() >= 0)
+            ::unlinkat(dirFd_, name_.c_str(), 0);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    LSTATUS take(const std::string& dir, const LockWait& wait, std::string& detail)
+    {
+        return lockNamed(dirFd_, dir, name_, wait, false, lock_, detail);
+    }
+
+private:
+    const int dirFd_;
+    const std::string name_;
+    Fd lock_;
+};
+
+// Puts a new private lock file in the place of the open one (opened), when that still bears the
+// name (replaced set). The open file's lock is not waited for: whoever may open it may hold it.
+// ERROR_SUCCESS when the name bears another file now, too; the caller opens the name again.
+LSTATUS replaceOpenLock(int dirFd, const std::string& dir, const std::string& name, int file,
+    const struct stat& opened, const LockWait& wait, bool& replaced, std::string& detail)
+{
+    Guard guard(dirFd, guardName(name));
+    if (const LSTATUS status = guard.take(dir, wait, detail); status != ERROR_SUCCESS)
+        return status;
+    struct stat named { };
+    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, opened))
+        return ERROR_SUCCESS;
+    // Taken when nobody holds it, so that a writer of the last version, which waits for this file's
+    // lock and then looks whether the file still bears the name, finds that it does not. One that
+    // holds it now (for the instant between its look and its own replacement of the file), or a
+    // writer of a still earlier version, which does not look, may write alongside the new file's
+    // holder: the lock is not waited for all the same, since whoever may open the file may hold it
+    // for ever.
+    ::flock(file, LOCK_EX | LOCK_NB);
+    const std::string temp = tempName(name);
+    const int made
+        = ::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockMode);
+    int err = made < 0 ? errno : 0;
+    if (made >= 0) {
+        ::close(made);
+        if (::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0) {
+            replaced = true;
+            return ERROR_SUCCESS;
+        }
+        err = errno;
+        // Removed meanwhile, as a killed writer's leftover: made again.
+        if (err == ENOENT)
+            return ERROR_SUCCESS;
+    }
+    detail = dir + "/" + name
+        + ": cannot lock: others may open this lock file, so another user could hold it, "
+        + "and no private one can take its place (" + std::strerror(err) + "): remove it";
+    if (made >= 0 && ::unlinkat(dirFd, temp.c_str(), 0) != 0 && errno != ENOENT)
+        detail += "; " + dir + "/" + temp + " is left, which could not be removed";
+    return fromErrno(err, ERROR_CANTWRITE);
+}
+
+// Lock waits starting now last at most QB318_LOCK_TIMEOUT seconds (kLockWaitSeconds by default).
+LockWait lockWaitFromNow()
+{
+    const int seconds = qb::osal::waitLimitSeconds("QB318_LOCK_TIMEOUT", kLockWaitSeconds);
+    return { seconds, std::chrono::steady_clock::now() + std::chrono::seconds(seconds) };
 }
 
 // The user's hives are private; the machine hive is readable by everyone (readers take no lock).
@@ -481,7 +584,8 @@ LSTATUS underLock(HiveId hive, bool make,
     if (const LSTATUS status = openFolder(dir, folder, detail); status != ERROR_SUCCESS)
         return status;
     Fd lock;
-    if (const LSTATUS status = lockHive(folder.get(), dir, name + ".lock", lock, detail);
+    if (const LSTATUS status
+        = lockNamed(folder.get(), dir, name + ".lock", lockWaitFromNow(), true, lock, detail);
         status != ERROR_SUCCESS)
         return status;
     removeOrphans(folder.get(), name);
@@ -537,6 +641,14 @@ LSTATUS deleteEmptyHive(HiveId hive, std::string& detail)
         [&](int folder, const std::string& name, Key& root) {
             if (!root.children.empty() || !root.values.empty())
                 return LSTATUS(ERROR_SUCCESS);
+            // A guard left by a writer that was killed holding it goes too, by whoever holds it.
+            const std::string guard = guardName(name + ".lock");
+            struct stat st;
+            if (::fstatat(folder, guard.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                Guard left(folder, guard);
+                if (const LSTATUS taken = left.take(dir, lockWaitFromNow(), detail); taken != ERROR_SUCCESS)
+                    return taken;
+            }
             for (const std::string& file : { name, name + ".lock" }) {
                 if (::unlinkat(folder, file.c_str(), 0) != 0 && errno != ENOENT) {
                     detail = describe(dir + "/" + file, "cannot remove", errno);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "registry/Registry.h"
+#include "testsupport/AppendOnlyFolder.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempRegistry.h"
+#include "testsupport/Wait.h"
 
 namespace {
 
@@ -292,36 +294,50 @@ TEST_F(Registry, WriterGivesUpOnALockHeldTooLongAndNamesIt)
     RegCloseKey(key);
 }
 
-// flock needs no more than a descriptor opened to read: whoever may open a lock file may keep its
-// owner from writing. Every lock file is made its owner's alone. One that others may open (earlier
-// versions made the machine hive's so) is held through a descriptor opened then as long as that
-// lasts; so once a writer takes its lock, a new file takes its place, and the old descriptor locks
-// nothing any more.
-TEST_F(Registry, LockFileOthersMayOpenIsReplacedOnceItsLockIsTaken)
+void makeOpenToOthers(const std::filesystem::path& lock)
 {
-    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "1");
-    const auto lock = registry.dir() / "machine.hive.lock";
     const int made = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(made, 0);
     ASSERT_EQ(::fchmod(made, 0644), 0);
     ::close(made);
-    // As another user opens it: to read.
+}
+
+// A lock file that others may open, as earlier versions made the machine hive's, its lock held as
+// another user may hold it: through a descriptor opened to read, which the caller closes.
+int heldOpenLock(const std::filesystem::path& lock)
+{
+    makeOpenToOthers(lock);
     const int other = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
+    EXPECT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX), 0);
+    return other;
+}
+
+// What a writer leaves in the hive folder besides the hives and their lock files: nothing.
+void expectNoLeftovers(const std::filesystem::path& dir)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().string().find(".guard"), std::string::npos) << entry.path();
+    }
+}
+
+// flock needs no more than a descriptor opened to read: whoever may open a lock file may keep its
+// owner from writing. Every lock file is made its owner's alone. One that others may open (earlier
+// versions made the machine hive's so) may be held through a descriptor opened then for as long as
+// that lasts: it is replaced by a private one before anything waits for it, and the old descriptor
+// locks nothing any more.
+TEST_F(Registry, LockFileOthersMayOpenIsReplacedBeforeAnyWait)
+{
+    // A wait for the held lock would last this long, then fail the write.
+    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "600");
+    const auto lock = registry.dir() / "machine.hive.lock";
+    const int other = heldOpenLock(lock); // throughout
     const ino_t before = statOf(lock).st_ino;
 
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(
-                  HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        ERROR_TIMEOUT)
-        << "held through the old descriptor";
-    ASSERT_EQ(::flock(other, LOCK_UN), 0);
-
-    key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
+    HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
     EXPECT_NE(statOf(lock).st_ino, before) << "the lock file was not replaced";
     EXPECT_EQ(statOf(lock).st_mode & 0777, 0600u);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
     EXPECT_EQ(setText(key, u"version", u"1.0"), ERROR_SUCCESS) << "the old descriptor still holds the lock";
     ::close(other);
     RegCloseKey(key);
@@ -333,6 +349,118 @@ TEST_F(Registry, LockFileOthersMayOpenIsReplacedOnceItsLockIsTaken)
     }
     for (const char* name : { "classes.hive.lock", "user.hive.lock", "machine.hive.lock" })
         EXPECT_EQ(statOf(registry.dir() / name).st_mode & 0777, 0600u) << name;
+    expectNoLeftovers(registry.dir());
+}
+
+bool holdsOpen(pid_t pid, const struct stat& file)
+{
+    const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        struct stat st { };
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Of two writers that find the same lock file open to others, the one that comes second must not
+// replace the private file that took its place, whose lock the first may hold by then. The second
+// writer is held up after its look (the test holds the lock that whoever replaces a lock file
+// takes); meanwhile the file is replaced and the new one's lock held, as by the first writer.
+TEST_F(Registry, LockFileReplacedMeanwhileIsNotReplacedAgain)
+{
+    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "600");
+    const auto dir = registry.dir();
+    const auto lock = dir / "user.hive.lock";
+    const auto guard = dir / "user.hive.lock.guard";
+    makeOpenToOthers(lock);
+    const int guardFd = ::open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(guardFd, 0);
+    ASSERT_EQ(::flock(guardFd, LOCK_EX), 0);
+
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // From here on the guard it holds open is its own.
+        ::close(guardFd);
+        if (::write(started[1], "s", 1) != 1)
+            ::_exit(2);
+        HKEY key = nullptr;
+        if (RegCreateKeyEx(
+                HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
+            ::_exit(1);
+        ::_exit(setDword(key, u"second", 2) == ERROR_SUCCESS ? 0 : 1);
+    }
+    ::close(started[1]);
+    char byte;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::close(started[0]);
+    struct stat guardSt = statOf(guard);
+    ASSERT_TRUE(qb::test::waitUntil([&] { return holdsOpen(writer, guardSt); }, 120000))
+        << "the writer never came to the guard";
+
+    // The first writer's private file, its lock held.
+    const auto first = dir / "first";
+    const int firstFd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(firstFd, 0);
+    ASSERT_EQ(::flock(firstFd, LOCK_EX), 0);
+    ASSERT_EQ(::rename(first.c_str(), lock.c_str()), 0);
+    const struct stat firstSt = statOf(lock);
+    ::close(guardFd);
+
+    // The writer now waits for the first one's lock, or, had it replaced that file, is done.
+    siginfo_t info {};
+    ASSERT_TRUE(qb::test::waitUntil(
+        [&] {
+            return holdsOpen(writer, firstSt)
+                || (::waitid(P_PID, writer, &info, WEXITED | WNOHANG | WNOWAIT) == 0
+                    && info.si_pid == writer);
+        },
+        120000));
+    EXPECT_EQ(statOf(lock).st_ino, firstSt.st_ino) << "the private lock file was replaced";
+    ::close(firstFd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    DWORD second = 0;
+    EXPECT_EQ(RegGetDword(HKEY_CURRENT_USER, u"Software", u"second", second), ERROR_SUCCESS);
+    EXPECT_EQ(statOf(lock).st_ino, firstSt.st_ino);
+    expectNoLeftovers(dir);
+}
+
+// Where the lock file that others may open cannot be replaced (a folder that lets no name go), the
+// writer fails at once, naming it and saying to remove it; once removed, writing works.
+TEST_F(Registry, LockFileOthersMayOpenThatCannotBeReplacedIsNamedWithItsRemedy)
+{
+    qb::test::ScopedEnv timeout("QB318_LOCK_TIMEOUT", "600");
+    const auto lock = registry.dir() / "machine.hive.lock";
+    const int other = heldOpenLock(lock);
+    {
+        qb::test::AppendOnlyFolder appendOnly(registry.dir().string());
+        if (!appendOnly.ok())
+            GTEST_SKIP() << "a folder that lets no name go takes root and a file system with chattr +a";
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(
+                      HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+        EXPECT_EQ(key, nullptr);
+        const std::string detail = RegLastErrorDetail();
+        EXPECT_NE(
+            detail.find(lock.string() + ": cannot lock: others may open this lock file"), std::string::npos)
+            << detail;
+        EXPECT_NE(detail.find("): remove it"), std::string::npos) << detail;
+    }
+    EXPECT_FALSE(std::filesystem::exists(registry.dir() / "machine.hive"));
+    // Doing what it says is enough; the new lock file's name that could not go, goes now.
+    std::filesystem::remove(lock);
+    HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE");
+    EXPECT_EQ(setText(key, u"version", u"1.0"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ::close(other);
     for (const auto& entry : std::filesystem::directory_iterator(registry.dir()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
 }
@@ -495,6 +623,29 @@ const Planted kPlanted[] = {
             ASSERT_EQ(::chown((dir / "user.hive.lock").c_str(), 4242, 4242), 0);
         },
         false, true },
+    // What whoever replaces a lock file that others may open locks first.
+    { "guardIsASymlink",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            makeOpenToOthers(dir / "user.hive.lock");
+            std::filesystem::create_symlink(dir / "victim", dir / "user.hive.lock.guard");
+        },
+        false },
+    { "guardOpenToOthers",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            makeOpenToOthers(dir / "user.hive.lock");
+            makeOpenToOthers(dir / "user.hive.lock.guard");
+        },
+        false },
+    { "guardOfAnotherUser",
+        [](const std::filesystem::path& dir) {
+            writeValidHive(dir / "user.hive");
+            makeOpenToOthers(dir / "user.hive.lock");
+            std::ofstream(dir / "user.hive.lock.guard").flush();
+            ASSERT_EQ(::chown((dir / "user.hive.lock.guard").c_str(), 4242, 4242), 0);
+        },
+        false, true },
 };
 
 class RegistryPlanted : public Registry, public testing::WithParamInterface<Planted> { };
@@ -615,23 +766,14 @@ int countValues()
 }
 
 // From no lock file, and from one that others may open, held by another process (as one that
-// opened it to read) while the writers start: the first writer to take its lock once it is let go
-// replaces it while the others wait for the old one.
+// opened it to read) throughout: the writers race to replace it, and none waits for it.
 class RegistryConcurrentProcesses : public Registry, public testing::WithParamInterface<bool> { };
 
 TEST_P(RegistryConcurrentProcesses, LoseNoWrite)
 {
     int held = -1;
-    if (GetParam()) {
-        const auto lock = registry.dir() / "user.hive.lock";
-        std::ofstream(lock).flush();
-        std::filesystem::permissions(lock,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-        held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    }
+    if (GetParam())
+        held = heldOpenLock(registry.dir() / "user.hive.lock");
     int started[2];
     ASSERT_EQ(::pipe(started), 0);
     constexpr int kEach = 60;
@@ -655,20 +797,18 @@ TEST_P(RegistryConcurrentProcesses, LoseNoWrite)
     for (size_t i = 0; i < children.size(); ++i)
         ASSERT_EQ(::read(started[0], &byte, 1), 1);
     ::close(started[0]);
-    if (held >= 0)
-        ::close(held);
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    if (held >= 0)
+        ::close(held);
     EXPECT_EQ(countValues(), 3 * kEach);
     DWORD last = 0;
     EXPECT_EQ(RegGetDword(HKEY_CURRENT_USER, u"Software\\Shared", u"P2-59", last), ERROR_SUCCESS);
     EXPECT_EQ(last, 59u);
-    // No temporary file is left behind.
-    for (const auto& entry : std::filesystem::directory_iterator(registry.dir()))
-        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    expectNoLeftovers(registry.dir());
     EXPECT_EQ(statOf(registry.dir() / "user.hive.lock").st_mode & 0777, 0600u);
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -85,9 +87,10 @@ constexpr char kUsage[]
       "names a module in the prefix afterwards) or a path is left alone, it ends with status 1 and\n"
       "keeps the record, itself and the programs it runs: run it again once that is dealt with. A\n"
       "program it runs that has not ended after $QB318_UNINSTALL_TIMEOUT seconds (300 when unset)\n"
-      "is ended, with what it started, and counts as failed. Each other user who registered the\n"
-      "servers runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo where the prefix is\n"
-      "root's.\n";
+      "is ended, with what it started, and counts as failed. SIGINT, SIGTERM or SIGHUP end the\n"
+      "program it runs the same way, then the uninstall, which says so. Each other user who\n"
+      "registered the servers runs PREFIX/bin/qb318-regsvr -u on them before. Run it with sudo\n"
+      "where the prefix is root's.\n";
 
 // The largest record read: a real one lists a few hundred paths.
 constexpr off_t kRecordLimit = 16 << 20;
@@ -181,10 +184,76 @@ bool ended(pid_t pid)
     return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
+// The signals that end the uninstall (a terminal's Ctrl-C and hang-up, a polite kill), but for any
+// it was started with ignored (nohup, a background job): those it keeps ignoring.
+class EndingSignals {
+public:
+    EndingSignals()
+    {
+        ::sigemptyset(&set_);
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+            struct sigaction now { };
+            if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+                ::sigaddset(&set_, signal);
+        }
+    }
+    const sigset_t& set() const { return set_; }
+
+private:
+    sigset_t set_;
+};
+
+// While it lives, the ending signals wait, readable from fd(), rather than end the program: one
+// that comes while a program it runs is being started or waited for is seen once that program's
+// process id is known, so that the program can be ended first. The previous signal mask is
+// restored at the end; a signal still waiting then is the caller's to handle (caught()).
+class HeldSignals {
+public:
+    explicit HeldSignals(const sigset_t& signals)
+    {
+        ::sigprocmask(SIG_BLOCK, &signals, &previous_);
+        fd_ = Fd(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+    }
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+    // The mask a program started now gets: the one this program had.
+    const sigset_t& previous() const { return previous_; }
+    // -1 when no descriptor could be made: a signal is then seen only once the program ended.
+    int fd() const { return fd_.fd(); }
+    // The first ending signal that came, taken; 0 when none did.
+    int caught()
+    {
+        signalfd_siginfo info {};
+        if (fd_.fd() >= 0 && ::read(fd_.fd(), &info, sizeof info) == ssize_t(sizeof info))
+            return int(info.ssi_signo);
+        // Without a descriptor: from the pending signals.
+        sigset_t pending;
+        ::sigemptyset(&pending);
+        ::sigpending(&pending);
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+            const timespec now {};
+            sigset_t one;
+            ::sigemptyset(&one);
+            ::sigaddset(&one, signal);
+            if (::sigismember(&pending, signal) && ::sigtimedwait(&one, nullptr, &now) == signal)
+                return signal;
+        }
+        return 0;
+    }
+
+private:
+    sigset_t previous_ {};
+    Fd fd_;
+};
+
 // A child's end and its output (standard output and error together, to *output), waited for by a
-// deadline.
+// deadline, and for as long as no ending signal comes (when signals is a descriptor of them).
 class Awaited {
 public:
+    enum class Outcome { kEnded, kTimedOut, kSignalled };
+
     Awaited(pid_t pid, int output)
         : pid_(pid)
         , output_(output)
@@ -192,18 +261,23 @@ public:
     {
     }
 
-    // True once the child ended and, with withOutput, its output too, before the deadline.
-    bool by(std::chrono::steady_clock::time_point deadline, bool withOutput, std::string* output)
+    // kEnded once the child ended and, with withOutput, its output too, before the deadline;
+    // kSignalled as soon as signals is readable.
+    Outcome by(std::chrono::steady_clock::time_point deadline, bool withOutput, std::string* output,
+        int signals = -1)
     {
         for (;;) {
             exited_ = exited_ || ended(pid_);
             if (exited_ && (closed_ || !withOutput))
-                return true;
+                return Outcome::kEnded;
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero())
-                return false;
-            pollfd fds[2] {};
+                return Outcome::kTimedOut;
+            pollfd fds[3] {};
             nfds_t count = 0;
+            if (signals >= 0)
+                fds[count++] = { signals, POLLIN, 0 };
+            const nfds_t outputAt = count;
             if (!closed_)
                 fds[count++] = { output_.fd(), POLLIN, 0 };
             if (!exited_ && pidfd_.fd() >= 0)
@@ -213,9 +287,11 @@ public:
             // and then.
             if (!exited_ && pidfd_.fd() < 0)
                 wait = std::min<decltype(wait)>(wait, 100);
-            if (::poll(fds, count, int(std::min<decltype(wait)>(wait, 60000))) <= 0 || closed_)
+            if (::poll(fds, count, int(std::min<decltype(wait)>(wait, 60000))) <= 0)
                 continue;
-            if (fds[0].revents == 0)
+            if (signals >= 0 && fds[0].revents != 0)
+                return Outcome::kSignalled;
+            if (closed_ || fds[outputAt].revents == 0)
                 continue;
             char buffer[4096];
             const ssize_t got = ::read(output_.fd(), buffer, sizeof buffer);
@@ -234,72 +310,37 @@ private:
     bool closed_ = false;
 };
 
-// Runs a program of the suite (or sudo, found on PATH); what it prints (standard output and
-// error together) goes to *output. Its exit status, or -1. It waits for it at most
-// QB318_UNINSTALL_TIMEOUT seconds (kProgramWaitSeconds by default); then it ends the program and
-// what it started, adds a line that says so to *output, and gives -1.
-int spawn(const std::vector<std::string>& arguments, std::string* output)
+// Ends a child that has not ended and what it started, and reaps it; false when it was still there
+// kEndWait after the last signal it was sent.
+bool endChild(pid_t pid, bool sudo, Awaited& child, std::string* output)
 {
-    // sudo asks for the password on the terminal, which a process of a background group may not
-    // read: it stays in the uninstall's group, and hands a signal on to the command it runs. A
-    // program of the suite gets a group of its own, which one signal ends whole.
-    const bool sudo = arguments.front() == "sudo";
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipeFds[2] = { -1, -1 };
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    if (!sudo) {
-        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        ::posix_spawnattr_setpgroup(&attributes, 0);
+    if (sudo) {
+        // sudo's command is root's: sudo hands the signal on to it.
+        ::kill(pid, SIGTERM);
+        if (child.by(std::chrono::steady_clock::now() + kEndWait, false, output) != Awaited::Outcome::kEnded)
+            ::kill(pid, SIGKILL);
+    } else {
+        // Stopped or not, the program and what it started go.
+        ::kill(-pid, SIGKILL);
     }
-    std::fflush(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (failed) {
-        ::close(pipeFds[0]);
-        *output += arguments.front() + ": " + std::strerror(failed) + "\n";
-        return -1;
+    if (child.by(std::chrono::steady_clock::now() + kEndWait, false, output) != Awaited::Outcome::kEnded)
+        return false;
+    ::waitpid(pid, nullptr, 0);
+    return true;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
     }
-    Awaited child(pid, pipeFds[0]);
-    const int seconds = qb::osal::waitLimitSeconds("QB318_UNINSTALL_TIMEOUT", kProgramWaitSeconds);
-    const std::string name = sudo ? arguments.front() + " " + arguments.at(1) : arguments.front();
-    if (!child.by(std::chrono::steady_clock::now() + std::chrono::seconds(seconds), true, output)) {
-        *output += name + " did not end within " + std::to_string(seconds)
-            + " s (QB318_UNINSTALL_TIMEOUT sets how long)";
-        if (sudo) {
-            ::kill(pid, SIGTERM);
-            if (!child.by(std::chrono::steady_clock::now() + kEndWait, false, output))
-                ::kill(pid, SIGKILL);
-        } else {
-            // Stopped or not, the program and what it started go.
-            ::kill(-pid, SIGKILL);
-        }
-        if (!child.by(std::chrono::steady_clock::now() + kEndWait, false, output)) {
-            *output += ", and could not be ended\n";
-            return -1;
-        }
-        *output += ": it was ended\n";
-        ::waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // What a program printed, on one line.
@@ -332,6 +373,15 @@ private:
         size_t count = 0;
     };
 
+    // Runs a program of the suite (or sudo, found on PATH); what it prints (standard output and
+    // error together) goes to *output. Its exit status, or -1. It waits for it at most
+    // QB318_UNINSTALL_TIMEOUT seconds (kProgramWaitSeconds by default); then it ends the program
+    // and what it started, adds a line that says so to *output, and gives -1. An ending signal
+    // that comes meanwhile ends the program the same way, then this one (interrupted()).
+    int spawn(const std::vector<std::string>& arguments, std::string* output);
+    // Says that the signal ends the run, what became of the program it ran (ran, may be empty)
+    // and what is left, and ends it by that signal.
+    [[noreturn]] void interrupted(int signal, const std::string& ran);
     bool readRecord(Fd* recordFolder, std::string* text);
     // True when the suite's programs that the uninstall runs are there, and each of them, every
     // entry below lib/qb318 (what they load) and every folder from / to them passes distrust();
@@ -381,6 +431,96 @@ private:
     bool forgotVersions_ = false;
     int leftAloneCount_ = 0;
 };
+
+int Uninstall::spawn(const std::vector<std::string>& arguments, std::string* output)
+{
+    // sudo asks for the password on the terminal, which a process of a background group may not
+    // read: it stays in the uninstall's group, and hands a signal on to the command it runs. A
+    // program of the suite gets a group of its own, which one signal ends whole.
+    const bool sudo = arguments.front() == "sudo";
+    const std::string name = sudo ? arguments.front() + " " + arguments.at(1) : arguments.front();
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    static const EndingSignals ending;
+    HeldSignals held(ending.set());
+    int pipeFds[2] = { -1, -1 };
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    short flags = POSIX_SPAWN_SETSIGMASK;
+    ::posix_spawnattr_setsigmask(&attributes, &held.previous());
+    if (!sudo) {
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    ::posix_spawnattr_setflags(&attributes, flags);
+    std::fflush(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (failed) {
+        ::close(pipeFds[0]);
+        if (const int signal = held.caught())
+            interrupted(signal, "");
+        *output += arguments.front() + ": " + std::strerror(failed) + "\n";
+        return -1;
+    }
+    Awaited child(pid, pipeFds[0]);
+    const int seconds = qb::osal::waitLimitSeconds("QB318_UNINSTALL_TIMEOUT", kProgramWaitSeconds);
+    const Awaited::Outcome outcome
+        = child.by(std::chrono::steady_clock::now() + std::chrono::seconds(seconds), true, output, held.fd());
+    const auto endedFirst = [&](bool gone) {
+        return name
+            + (gone ? ", which it ran, was ended first, with what it started"
+                    : ", which it ran, could not be ended and may still be running");
+    };
+    if (outcome == Awaited::Outcome::kSignalled) {
+        const int signal = held.caught();
+        interrupted(signal, endedFirst(endChild(pid, sudo, child, output)));
+    }
+    if (outcome == Awaited::Outcome::kTimedOut) {
+        *output += name + " did not end within " + std::to_string(seconds)
+            + " s (QB318_UNINSTALL_TIMEOUT sets how long)";
+        const bool gone = endChild(pid, sudo, child, output);
+        if (const int signal = held.caught())
+            interrupted(signal, endedFirst(gone));
+        *output += gone ? ": it was ended\n" : ", and could not be ended\n";
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    // It ended on its own as the signal came.
+    if (const int signal = held.caught())
+        interrupted(signal, "");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Uninstall::interrupted(int signal, const std::string& ran)
+{
+    adviseOtherInstalls();
+    complain(std::string("ended by ") + signalName(signal) + (ran.empty() ? "" : ": " + ran)
+        + "; nothing was removed from " + prefix_ + ": run it again to finish");
+    // Ended by the signal itself, as the shell that started it expects of an interrupted program.
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    ::sigemptyset(&one);
+    ::sigaddset(&one, signal);
+    ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
 
 void Uninstall::leaveAlone(const std::string& path, const std::string& why)
 {

@@ -10,11 +10,13 @@
 // "<hive>.lock", written to a temporary file and renamed over the hive, so writers in
 // several processes never lose each other's changes and readers (which take no lock)
 // see either the old or the new file. Nobody but the lock file's owner (and root) may open
-// it, so no other user can hold the lock; a writer waits for it at most $QB318_LOCK_TIMEOUT
-// seconds (30 when unset), then fails with ERROR_TIMEOUT and RegLastErrorDetail() names the
-// lock file and the wait. A hive file that does not parse is never
-// overwritten: every call on it fails with ERROR_REGISTRY_CORRUPT and RegLastErrorDetail()
-// names the file and line.
+// it, so no other user can hold the lock: one that others may open (earlier versions made the
+// machine's so) is replaced by a private one before anything waits for it, and when that cannot
+// be done the writer fails with RegLastErrorDetail() naming it and saying to remove it. A writer
+// waits for the lock at most $QB318_LOCK_TIMEOUT seconds (30 when unset), then fails with
+// ERROR_TIMEOUT and RegLastErrorDetail() names the lock file and the wait. A hive file that does
+// not parse is never overwritten: every call on it fails with ERROR_REGISTRY_CORRUPT and
+// RegLastErrorDetail() names the file and line.
 //
 // Names compare without regard to ASCII case and keep the case they were created with.
 // Values hold REG_SZ (UTF-16 text) or REG_DWORD. Access masks are accepted and not
