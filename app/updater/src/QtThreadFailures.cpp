@@ -8,7 +8,8 @@ namespace qb::updater {
 
 namespace {
 
-QtMessageHandler gPrevious = nullptr;
+// Set right after the handler is: a message from another thread in between goes nowhere else.
+std::atomic<QtMessageHandler> gPrevious { nullptr };
 std::atomic<QtThreadFailures*> gWatch { nullptr };
 
 void hear(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -18,8 +19,8 @@ void hear(QtMsgType type, const QMessageLogContext& context, const QString& mess
         if (QtThreadFailures* watch = gWatch.load())
             QMetaObject::invokeMethod(
                 watch, [watch, why] { Q_EMIT watch->failed(why); }, Qt::QueuedConnection);
-    if (gPrevious)
-        gPrevious(type, context, message);
+    if (const QtMessageHandler previous = gPrevious.load())
+        previous(type, context, message);
 }
 
 } // namespace
@@ -31,7 +32,7 @@ QtThreadFailures* QtThreadFailures::instance()
     // Never deleted: Qt may warn from any thread until the process ends.
     auto* watch = new QtThreadFailures;
     gWatch.store(watch);
-    gPrevious = qInstallMessageHandler(hear);
+    gPrevious.store(qInstallMessageHandler(hear));
     return watch;
 }
 
