@@ -70,6 +70,17 @@ QByteArray escapedFileName(const QString& name)
         qb::text::escapeControls(std::string_view(bytes.constData(), bytes.size())));
 }
 
+QString terminalText(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const QByteArray bytes = line.toUtf8();
+        line = QString::fromStdString(
+            qb::text::escapeControls(std::string_view(bytes.constData(), bytes.size())));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString shownFileName(const QString& name)
 {
     return QFile::decodeName(encodeFileName(name));

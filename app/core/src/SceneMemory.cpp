@@ -417,11 +417,14 @@ SceneFileRefusal SceneMemory::unreadable(const QString& why)
 void SceneMemory::showRefusal(
     QWidget* parent, const QString& path, const SceneFileRefusal& refusal, bool forImport)
 {
-    const QString text = tr("Invalid file.") + QLatin1Char('\n')
-        + refusal.line(QDir::toNativeSeparators(shownFileName(path))) + QLatin1Char('\n')
-        + (forImport ? tr("Nothing was imported.") : tr("Nothing was loaded, and the device keeps its mix."));
-    qWarning().noquote() << text;
-    MyMessageBox::warning(parent, text, QMessageBox::Ok);
+    const QString outcome
+        = forImport ? tr("Nothing was imported.") : tr("Nothing was loaded, and the device keeps its mix.");
+    const auto text = [&](const QString& name) {
+        return tr("Invalid file.") + QLatin1Char('\n') + refusal.line(name) + QLatin1Char('\n') + outcome;
+    };
+    // On stderr the name as a second start's line shows it: none of its bytes acts on the terminal.
+    qWarning().noquote() << terminalText(text(QString::fromUtf8(escapedFileName(path))));
+    MyMessageBox::warning(parent, text(QDir::toNativeSeparators(shownFileName(path))), QMessageBox::Ok);
 }
 
 bool SceneMemory::readSceneFile(QWidget* parent, const QString& path, bool forImport)
@@ -493,7 +496,8 @@ void SceneMemory::takeSceneFile(
     importMode_ = false;
     if (const QString text = notesText(QDir::toNativeSeparators(shownFileName(path)), content.notes);
         !text.isEmpty()) {
-        qWarning().noquote() << text;
+        qWarning().noquote() << terminalText(
+            notesText(QString::fromUtf8(escapedFileName(path)), content.notes));
         MyMessageBox::warning(parent, text, QMessageBox::Ok);
     }
 }
@@ -580,7 +584,8 @@ bool SceneMemory::saveSceneFile(QWidget* parent, const QString& path)
     }
     if (!replaced.done()) {
         const QString text = replaced.failureText(tr("Failed to write file (%1).").arg(name));
-        qWarning().noquote() << text;
+        qWarning().noquote() << terminalText(replaced.failureText(
+            tr("Failed to write file (%1).").arg(QString::fromUtf8(escapedFileName(file)))));
         MyMessageBox::warning(parent, text, QMessageBox::Ok);
         return false;
     }

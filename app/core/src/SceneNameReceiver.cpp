@@ -321,7 +321,9 @@ void SceneNameReceiver::slotConnectionClient()
             if (refusedForLack(error)) {
                 // The connection waits where it is, and its second start for its answer: it is
                 // taken once a descriptor is free. Meanwhile nothing is asked again and again.
-                // (Said without Qt's streams, which may want a descriptor of their own.)
+                // Said the first time only: at the limit, each connection taken frees the way for
+                // the next lack. (Said without Qt's streams, which may want a descriptor of their
+                // own.)
                 if (!saidNoDescriptor_)
                     std::fprintf(stderr,
                         "tarnQuil_QB318: a second start waits: no descriptor is free for its connection "
@@ -337,7 +339,6 @@ void SceneNameReceiver::slotConnectionClient()
             stopListening();
             return;
         }
-        saidNoDescriptor_ = false;
         auto* socket = new QLocalSocket;
         if (!socket->setSocketDescriptor(fd)) {
             ::close(fd);

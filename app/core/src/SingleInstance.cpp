@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -108,34 +109,103 @@ QStringList commandLineArguments(int argc, const char* const* argv)
     return arguments;
 }
 
-QStringList commandLinePaths(const QStringList& arguments)
+namespace {
+
+// Qt's options that take the next argument as their value (the GUI's, the widgets' and the X11
+// platform's), those that take none, and those that take theirs after '=' only.
+bool isQtOptionWithValue(QStringView name)
 {
-    // Qt's options that take the next argument as their value (the GUI's, the widgets' and
-    // the X11 platform's).
-    static const QStringList withValue { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+    static const QStringList names { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
         QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
         QStringLiteral("geometry"), QStringLiteral("qwindowtitle"), QStringLiteral("title"),
         QStringLiteral("qwindowicon"), QStringLiteral("icon"), QStringLiteral("session"),
         QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("visual"), QStringLiteral("style"),
         QStringLiteral("stylesheet") };
+    return names.contains(name);
+}
+
+bool isQtOption(QStringView name)
+{
+    static const QStringList flags { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+        QStringLiteral("testability"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+        QStringLiteral("qdevel") };
+    static const QStringList withEquals { QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("qmljsdebugger") };
+    if (const qsizetype equals = name.indexOf(u'='); equals > 0)
+        return withEquals.contains(name.left(equals));
+    return flags.contains(name) || isQtOptionWithValue(name);
+}
+
+QStringView optionName(QStringView argument)
+{
+    return argument.mid(argument.startsWith(u"--") ? 2 : 1);
+}
+
+bool isEndOfOptions(QStringView argument)
+{
+    return argument == u"--";
+}
+
+} // namespace
+
+QStringList commandLinePaths(const QStringList& arguments)
+{
     QStringList paths;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QStringView argument = arguments[i];
+        const QStringView argument = arguments[i];
+        if (isEndOfOptions(argument)) {
+            paths += arguments.mid(i + 1);
+            break;
+        }
         if (!argument.startsWith(u'-')) {
             paths << arguments[i];
             continue;
         }
-        argument = argument.mid(argument.startsWith(u"--") ? 2 : 1);
-        if (!argument.contains(u'=') && withValue.contains(argument))
+        if (isQtOptionWithValue(optionName(argument)))
             ++i;
     }
     return paths;
 }
 
+QString unknownOption(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QStringView argument = arguments[i];
+        if (isEndOfOptions(argument))
+            break;
+        if (!argument.startsWith(u'-'))
+            continue;
+        const QStringView name = optionName(argument);
+        if (!isQtOption(name))
+            return arguments[i];
+        // The value goes to Qt, whatever it starts with.
+        if (isQtOptionWithValue(name))
+            ++i;
+    }
+    return {};
+}
+
+QByteArray unknownOptionLine(const QString& option)
+{
+    const QByteArray shown = escapedFileName(option);
+    return "tarnQuil_QB318: unknown option " + shown
+        + " (a scene file whose name starts with '-' is named after --: tarnQuil_QB318 -- " + shown + ")";
+}
+
+int qtArgumentCount(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc && argv[i]; ++i)
+        if (std::strcmp(argv[i], "--") == 0)
+            return i;
+    return argc;
+}
+
 int runSecondInstance(int argc, char** argv, const QString& executablePath)
 {
-    QCoreApplication application(argc, argv);
-    SceneNameSender sender(commandLineArguments(argc, argv), executablePath);
+    const QStringList arguments = commandLineArguments(argc, argv);
+    int qtArguments = qtArgumentCount(argc, argv);
+    QCoreApplication application(qtArguments, argv);
+    SceneNameSender sender(arguments, executablePath);
     application.exec();
     if (sender.handedOver())
         return 0;

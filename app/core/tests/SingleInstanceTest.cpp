@@ -438,6 +438,9 @@ INSTANTIATE_TEST_SUITE_P(Args, SceneHandOverTest,
             "b.QB318" },
         HandOverRow { "ValueOfAQtOptionLast", { "a.QB318", "title.QB318" },
             { "a.QB318", "--qwindowtitle", "title.QB318" }, "", "a.QB318" },
+        // After "--" a name is a name, whatever it starts with; Qt is not given it either.
+        HandOverRow { "NamesStartingWithADashAfterTheEndOfOptions", { "-x.QB318", "-platform" },
+            { "-style", "fusion", "--", "-platform", "-x.QB318" }, "", "-x.QB318" },
         // Names in Latin-1, as an older system or an unpacked archive gives them: the bytes go
         // over as they are, and name the same file on the other side.
         HandOverRow {
@@ -495,8 +498,53 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLinePathsTest,
             { QStringLiteral("a.QB318"), QStringLiteral("-platform") }, { QStringLiteral("a.QB318") } },
         PathsRow { "PathsWithSpacesAndDots",
             { QStringLiteral("my show.QB318"), QStringLiteral("./-odd.QB318") },
-            { QStringLiteral("my show.QB318"), QStringLiteral("./-odd.QB318") } }),
+            { QStringLiteral("my show.QB318"), QStringLiteral("./-odd.QB318") } },
+        // After "--" every argument is a path, one that looks like an option or a second "--" too.
+        PathsRow { "EverythingAfterTheEndOfOptions",
+            { QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("a.QB318"),
+                QStringLiteral("--"), QStringLiteral("-x.QB318"), QStringLiteral("-platform"),
+                QStringLiteral("--"), QStringLiteral("b.QB318") },
+            { QStringLiteral("a.QB318"), QStringLiteral("-x.QB318"), QStringLiteral("-platform"),
+                QStringLiteral("--"), QStringLiteral("b.QB318") } }),
     [](const ::testing::TestParamInfo<PathsRow>& info) { return std::string(info.param.name); });
+
+// The first argument that looks like an option and is none of Qt's: the program refuses it
+// rather than passing over what may be a file's name.
+struct OptionRow {
+    const char* name;
+    QStringList arguments; // after the program name
+    QString unknown; // empty: none
+};
+
+class UnknownOptionTest : public ::testing::TestWithParam<OptionRow> { };
+
+TEST_P(UnknownOptionTest, IsTheFirstThatQtDoesNotTake)
+{
+    EXPECT_EQ(app::unknownOption(QStringList { QStringLiteral("tarnQuil_QB318") } + GetParam().arguments),
+        GetParam().unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UnknownOptionTest,
+    ::testing::Values(OptionRow { "None", { QStringLiteral("a.QB318") }, {} },
+        // Qt's own, as Qt's widgets and its X11 platform take them: with their values (which may
+        // start with '-'), with one or two dashes, with '=' where Qt takes that form.
+        OptionRow { "QtsOwn",
+            { QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--style"),
+                QStringLiteral("fusion"), QStringLiteral("-style=fusion"), QStringLiteral("-qwindowgeometry"),
+                QStringLiteral("640x480"), QStringLiteral("-qwindowtitle"), QStringLiteral("-x.QB318"),
+                QStringLiteral("-reverse"), QStringLiteral("--nograb"), QStringLiteral("-display"),
+                QStringLiteral(":1"), QStringLiteral("a.QB318") },
+            {} },
+        OptionRow { "ANameStartingWithADash", { QStringLiteral("-x.QB318") }, QStringLiteral("-x.QB318") },
+        OptionRow { "TheFirstOfTwo",
+            { QStringLiteral("a.QB318"), QStringLiteral("--bogus"), QStringLiteral("-y") },
+            QStringLiteral("--bogus") },
+        // Forms Qt does not take: a value after '=' where Qt wants it apart, a lone dash.
+        OptionRow {
+            "PlatformWithEquals", { QStringLiteral("-platform=xcb") }, QStringLiteral("-platform=xcb") },
+        OptionRow { "ALoneDash", { QStringLiteral("-") }, QStringLiteral("-") },
+        OptionRow { "AfterTheEndOfOptions", { QStringLiteral("--"), QStringLiteral("-x.QB318") }, {} }),
+    [](const ::testing::TestParamInfo<OptionRow>& info) { return std::string(info.param.name); });
 
 // The second instance's half of the protocol, played by hand.
 struct WireRow {

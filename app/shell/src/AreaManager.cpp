@@ -47,9 +47,14 @@ void setFixedGeometry(QWidget* widget, const QRect& rect)
     widget->setMaximumSize(rect.size());
 }
 
+bool hasSceneFileName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".QB318"), Qt::CaseInsensitive);
+}
+
 bool isSceneFile(const QString& path)
 {
-    return isRegularFile(path) && path.endsWith(QStringLiteral(".QB318"), Qt::CaseInsensitive);
+    return isRegularFile(path) && hasSceneFileName(path);
 }
 
 // Closes a scene dialog as the user would, unless it has a box or file dialog of its own open.
@@ -376,10 +381,13 @@ void AreaManager::openSceneFile(const QString& path)
 std::optional<SceneFileContent> AreaManager::checkSceneFile(
     const QString& path, SceneFileRefusal* refusal) const
 {
-    if (!isSceneFile(path)) {
+    if (!hasSceneFileName(path)) {
         *refusal = { tr("%1 is not a scene file (*.QB318)."), {} };
         return std::nullopt;
     }
+    // What is at the name now: a scene that waited may have been removed or replaced since, and
+    // the opening says so in the system's words ("No such file or directory", "it is not a
+    // regular file").
     return setupData_->sceneMemory()->checkSceneFile(path, false, refusal);
 }
 

@@ -40,13 +40,15 @@ namespace {
 
 int usage()
 {
-    std::printf("usage: tarnQuil_QB318 [QT-OPTION...] [SCENE.QB318...]\n"
+    std::printf("usage: tarnQuil_QB318 [QT-OPTION...] [SCENE.QB318...] [-- SCENE.QB318...]\n"
                 "The QB318 mixer application. Opens the first scene file, when present, once the\n"
                 "device is ready; when the application runs already, the last one is handed to it\n"
                 "and this start ends: with status 0 once the running one has opened it, else with 1\n"
                 "and a line that says why. Qt's own options (-platform NAME, -style NAME, ...) are\n"
-                "passed on to Qt. The device is reached through the registered memory server; set\n"
-                "the user setting \"useDriver\" to 0 to run without a device.\n"
+                "passed on to Qt; any other argument starting with '-' ends the start with status 2\n"
+                "and a line. Every argument after -- is a scene file, whatever it starts with. The\n"
+                "device is reached through the registered memory server; set the user setting\n"
+                "\"useDriver\" to 0 to run without a device.\n"
                 "SIGINT, SIGTERM and SIGHUP close the window as its close button does, text being\n"
                 "typed in place taken and an open box answered as its Escape key answers it (one\n"
                 "that comes while the application starts, once its window is up); while an update\n"
@@ -212,6 +214,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0)
             return usage();
+    // An argument that looks like an option and is none is refused before anything starts: passed
+    // over, it would leave the person waiting for a scene that never opens.
+    const QStringList arguments = qb::app::commandLineArguments(argc, argv);
+    if (const QString option = qb::app::unknownOption(arguments); !option.isEmpty()) {
+        const QByteArray line = qb::app::unknownOptionLine(option) + '\n';
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+        return 2;
+    }
     // A stop while the application starts is kept until its window (or the box that ends the
     // start) acts on it, as it would act on one later.
     qb::app::StopSignals::catchFromNow();
@@ -221,7 +231,9 @@ int main(int argc, char** argv)
         qb::app::StopSignals::release();
         return qb::app::runSecondInstance(argc, argv);
     }
-    QApplication app(argc, argv);
+    // What follows "--" is a file name to Qt too.
+    int qtArguments = qb::app::qtArgumentCount(argc, argv);
+    QApplication app(qtArguments, argv);
     keepPoolThreads();
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();
@@ -247,8 +259,7 @@ int main(int argc, char** argv)
     }
     auto translators = installJapanese();
 
-    // Qt has taken its own options out of the arguments.
-    const QStringList paths = qb::app::commandLinePaths(qb::app::commandLineArguments(argc, argv));
+    const QStringList paths = qb::app::commandLinePaths(arguments);
     QString scenePath = paths.isEmpty() ? QString() : paths.first();
     if (!qb::app::fileExists(scenePath))
         scenePath.clear();

@@ -60,15 +60,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,10 +371,11 @@ protected:
         return second.waitForLine(
             "tarnQuil_QB318: the running tarnQuil_QB318 holds the scene", line, kSlowMs);
     }
-    // Runs a second start to its end; its status and what it said.
-    int runSecond(const std::vector<std::string>& args, std::string& said)
+    // Runs a second start to its end (in folder, when given); its status and what it said.
+    int runSecond(const std::vector<std::string>& args, std::string& said, const std::string& folder = {})
     {
         ChildProcess second;
+        second.setWorkingDirectory(folder);
         startSecond(second, args);
         said.clear();
         for (std::string line; second.readLine(line, kSlowMs);)
@@ -455,12 +460,13 @@ protected:
 
     // The program on the private X server, as a person runs it, with the scene file first.QB318
     // (the master at 90) opened and its Open dialog up, the device's master at 60 before; the
-    // dialog's X id (empty when it did not show).
-    std::string startWithTheOpenDialogUp(ChildProcess& app, const XvfbServer& xvfb, std::string& main)
+    // dialog's X id (empty when it did not show). through: as startProgramOnX takes it.
+    std::string startWithTheOpenDialogUp(ChildProcess& app, const XvfbServer& xvfb, std::string& main,
+        const std::vector<std::string>& through = {})
     {
         const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);
         control("set MasterMixBus1Level 0 60");
-        startProgramOnX(app, xvfb, first, {}, main);
+        startProgramOnX(app, xvfb, first, {}, main, 0, through);
         return main.empty() ? std::string()
                             : pressUntilShown(personOn(xvfb), app, main, "ctrl+o", "^Open Scene File$");
     }
@@ -1259,9 +1265,11 @@ TEST_F(ShellDeviceTest, ScenesWaitingWhenTheFirstEndsAreToldItIsClosing)
 // file it does not own, as a program of an ordinary user runs (setpriv drops the capabilities
 // that let root read any file; its own files stay its own): another user's file it may not
 // read, a name without the ending .QB318 (a blank at its end is part of the name, which names
-// that very file and not the one without the blank), a .QB318 file that holds no scene. The
-// second start ends with status 1 and the line of the first's box, which says the same on the
-// first's stderr, and the first keeps its scene; the next second start's scene opens.
+// that very file and not the one without the blank), a .QB318 file that holds no scene, a name
+// holding bytes that would act on a terminal (ESC and BEL: one that retitles it). The second
+// start ends with status 1 and the line of the first's box, which says the same on the first's
+// stderr (the name's control bytes as \xNN on both), and the first keeps its scene; the next
+// second start's scene opens.
 struct RefusedSceneRow {
     const char* name;
     const char* file; // in the test's folder
@@ -1300,11 +1308,14 @@ TEST_P(RefusedSceneTest, TheSecondStartSaysWhatTheFirstsBoxSays)
     std::string said;
     EXPECT_TRUE(exitedWith(runSecond({ refused }, said), 1)) << said;
     std::string expected = row.line;
-    expected.replace(expected.find('@'), 1, refused);
+    expected.replace(expected.find('@'), 1,
+        escapedFileName(decodeFileName(QByteArray::fromStdString(refused))).toStdString());
     std::string shown;
     ASSERT_TRUE(app.waitForLine("Invalid file.", shown, kSlowMs)) << "the first's box on its stderr";
     ASSERT_TRUE(app.readLine(shown, kSlowMs));
     EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(std::ranges::none_of(shown, [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        << "a control byte on the first's stderr";
     EXPECT_EQ(said, "tarnQuil_QB318: " + expected);
     std::vector<std::string> box;
     ASSERT_TRUE(waitUntil(
@@ -1327,15 +1338,18 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedSceneTest,
         RefusedSceneRow {
             "TrailingBlank", "trail.QB318 ", true, 0, 0644, "@ is not a scene file (*.QB318)." },
         RefusedSceneRow {
-            "NoSceneInside", "notes.QB318", false, 0, 0644, "@ could not be read: it is not a scene file." }),
+            "NoSceneInside", "notes.QB318", false, 0, 0644, "@ could not be read: it is not a scene file." },
+        RefusedSceneRow { "EscapeAndBellInTheName", "no\x1b]0;pwned\x07te.txt", true, 0, 0644,
+            "@ is not a scene file (*.QB318)." }),
     [](const ::testing::TestParamInfo<RefusedSceneRow>& info) { return std::string(info.param.name); });
 
 // The running program at its open-files limit: its limit set a little above the descriptors it
 // holds (prlimit), then connections to its scene socket that send nothing, as leaked ones, until
-// one more finds no descriptor. The program says so once and goes on listening; a second start
-// made meanwhile waits, and once those connections have ended and freed their descriptors, it is
-// served (unless its wait ended first: then its scene is not opened, and it says so), and so is
-// the next one.
+// one more finds no descriptor. The program says so and goes on listening; two of those
+// connections end, and of three waiting now two are taken and the third finds none again: it is
+// not said again, in the whole run. A second start made meanwhile waits, and once those
+// connections have ended and freed their descriptors, it is served (unless its wait ended first:
+// then its scene is not opened, and it says so), and so is the next one.
 TEST_F(ShellDeviceTest, AFirstWithoutAFreeDescriptorServesSecondStartsOnceItHasOne)
 {
     if (!kPaint)
@@ -1381,7 +1395,40 @@ TEST_F(ShellDeviceTest, AFirstWithoutAFreeDescriptorServesSecondStartsOnceItHasO
     EXPECT_EQ(line,
         "tarnQuil_QB318: a second start waits: no descriptor is free for its connection (Too many open "
         "files)");
+    // Two more wait behind the one that found none, each with the name of no file, which the
+    // program answers as soon as it takes it; two taken ones end. The program takes the first
+    // two waiting and finds none for the third before it answers the second.
+    int behind[2];
+    const std::string name = dir.file("none.QB318") + '\0';
+    for (int& fd : behind) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        socketFile.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
+    }
+    for (int i = 0; i < 2; ++i) {
+        ::close(silent.front());
+        silent.erase(silent.begin());
+    }
+    std::string answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            char buffer[256];
+            const ssize_t n = ::recv(behind[0], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                answer.append(buffer, std::size_t(n));
+            return answer.find('\0') != std::string::npos;
+        },
+        kSlowMs))
+        << "the connection behind was not answered";
+    EXPECT_EQ(answer, std::string("tarnQuil_QB318 no-file", 23));
+    for (const int fd : behind)
+        ::close(fd);
     ChildProcess second;
+    OpenWatch lateRead(late);
     ASSERT_NO_FATAL_FAILURE(startSecond(second, { late }));
     closeSilent();
 
@@ -1403,6 +1450,21 @@ TEST_F(ShellDeviceTest, AFirstWithoutAFreeDescriptorServesSecondStartsOnceItHasO
     EXPECT_TRUE(exitedWith(runSecond({ next }, nextSaid), 0)) << nextSaid;
     EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 70; }, kSlowMs))
         << "the next scene's mix";
+    // The late start's connection was served before the next one's: a scene given up on is not
+    // even read.
+    if (!exitedWith(lateStatus, 0)) {
+        EXPECT_FALSE(lateRead.opened()) << "the scene of the start that gave up was read";
+    }
+    // All it said comes before its answer to a request made now.
+    ASSERT_TRUE(app.writeLine("window"));
+    int saidAgain = 0;
+    bool answered = false;
+    for (std::string rest; !answered && app.readLine(rest, kSlowMs);) {
+        saidAgain += rest.starts_with("tarnQuil_QB318: a second start waits");
+        answered = rest.starts_with("window ");
+    }
+    EXPECT_TRUE(answered) << "the program did not answer";
+    EXPECT_EQ(saidAgain, 0) << "the lack of a descriptor was said more than once";
     EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
 }
 
@@ -1615,6 +1677,117 @@ TEST_F(ShellDeviceTest, AWaitingSceneIsRefusedWhenAnotherApplicationTakesTheDevi
     ASSERT_TRUE(pumpUntil([&] { return scenes().sceneName(1) == QStringLiteral("Next"); }));
     EXPECT_TRUE(exitedWith(later.waitExit(kSlowMs), 0));
     EXPECT_FALSE(waitingRead.opened());
+}
+
+// --- What the program says names what happened -------------------------------------------------
+
+// A scene handed over while the Open dialog is up waits for the dialog; meanwhile its file goes,
+// or something that is no file takes its name. Once the dialog is closed, the second start ends
+// with status 1 and the line that says so (the first's box's, on its stderr too), not that the
+// file is no scene file; the first keeps its scene.
+struct QueuedSceneRow {
+    const char* name;
+    std::function<int(const std::string&)> replace; // 0 once done
+    const char* why;
+};
+
+void PrintTo(const QueuedSceneRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class QueuedSceneGoneTest : public ShellDeviceTest, public ::testing::WithParamInterface<QueuedSceneRow> { };
+
+TEST_P(QueuedSceneGoneTest, TheLineSaysWhatIsAtTheNameNow)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    const std::string handed = sceneWithMaster("handed over.QB318", sceneElement(1, "Handed"), 30);
+    ChildProcess app;
+    std::string main;
+    // Through env, so that its standard error is read too.
+    const std::string dialog = startWithTheOpenDialogUp(app, xvfb, main, { "/usr/bin/env" });
+    ASSERT_FALSE(dialog.empty()) << "the Open dialog";
+    const Xdotool person = personOn(xvfb);
+
+    ChildProcess second;
+    ASSERT_NO_FATAL_FAILURE(startSecond(second, { handed }, { "QB318_TRACE=1" }));
+    ASSERT_TRUE(heldBack(second)) << "the second start was not told that its scene waits";
+    ASSERT_EQ(GetParam().replace(handed), 0) << std::strerror(errno);
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog, "key", "Escape" }));
+
+    const std::string expected = handed + " could not be read: " + GetParam().why;
+    std::vector<std::string> said;
+    for (std::string line; second.readLine(line, kSlowMs);)
+        if (!line.starts_with("tarnQuil_QB318: the running tarnQuil_QB318 holds the scene"))
+            said.push_back(line);
+    EXPECT_TRUE(exitedWith(second.waitExit(kSlowMs), 1));
+    EXPECT_EQ(said, std::vector<std::string> { "tarnQuil_QB318: " + expected });
+    std::string line;
+    ASSERT_TRUE(app.waitForLine("Invalid file.", line, kSlowMs)) << "the first's box on its stderr";
+    ASSERT_TRUE(app.readLine(line, kSlowMs));
+    EXPECT_EQ(line, expected);
+    std::vector<std::string> box;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(box = windowsOver(person, app, main, "^tarnQuil QB318$")).empty(); }, kSlowMs))
+        << "the box";
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box.front(), "key", "Return" }));
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90) << "the first's scene";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, QueuedSceneGoneTest,
+    ::testing::Values(
+        QueuedSceneRow { "Removed", [](const std::string& path) { return ::unlink(path.c_str()); },
+            "No such file or directory." },
+        QueuedSceneRow { "ReplacedByAFifo",
+            [](const std::string& path) {
+                return ::unlink(path.c_str()) == 0 ? ::mkfifo(path.c_str(), 0600) : -1;
+            },
+            "it is not a regular file." },
+        QueuedSceneRow { "ReplacedByAFolder",
+            [](const std::string& path) {
+                return ::unlink(path.c_str()) == 0 ? ::mkdir(path.c_str(), 0700) : -1;
+            },
+            "it is not a regular file." }),
+    [](const ::testing::TestParamInfo<QueuedSceneRow>& info) { return std::string(info.param.name); });
+
+// Scene files whose names start with '-', from their folder, as a person types them: after "--"
+// the first start opens one, and a second start hands one over; without "--" a second start ends
+// at once with status 2 and the line that says why, and the running program neither reads the
+// file nor changes its scene.
+TEST_F(ShellDeviceTest, ANameStartingWithADashIsAFileOnlyAfterTheEndOfOptions)
+{
+    if (!kPaint)
+        GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
+    const std::string opened = sceneWithMaster("-x.QB318", sceneElement(1, "Dashed"), 90);
+    const std::string handed = sceneWithMaster("-y.QB318", sceneElement(1, "Handed"), 30);
+    control("set MasterMixBus1Level 0 60");
+    const std::string folder = std::filesystem::path(opened).parent_path().string();
+    ChildProcess app;
+    app.setWorkingDirectory(folder);
+    ASSERT_NO_FATAL_FAILURE(startProgramOpening(app, { "-platform", "offscreen", "--", "-x.QB318" }, {}));
+    OpenWatch handedRead(handed);
+
+    std::string said;
+    EXPECT_TRUE(exitedWith(runSecond({ "-y.QB318" }, said, folder), 2)) << said;
+    EXPECT_EQ(said,
+        "tarnQuil_QB318: unknown option -y.QB318 (a scene file whose name starts with '-' is named after "
+        "--: tarnQuil_QB318 -- -y.QB318)");
+    EXPECT_FALSE(handedRead.opened()) << "the file was read";
+    EXPECT_EQ(deviceValue("MasterMixBus1Level", 0), 90);
+
+    EXPECT_TRUE(exitedWith(runSecond({ "--", "-y.QB318" }, said, folder), 0)) << said;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 30; }, kSlowMs))
+        << "the scene handed over";
+    // A path that does not start with '-' names it as well.
+    EXPECT_TRUE(exitedWith(runSecond({ "./-x.QB318" }, said, folder), 0)) << said;
+    EXPECT_TRUE(waitUntil([&] { return deviceValue("MasterMixBus1Level", 0) == 90; }, kSlowMs))
+        << "the scene handed over by its path";
+    EXPECT_TRUE(exitedWith(app.stop(SIGTERM, kSlowMs), 0));
 }
 
 // Quitting with an effect window open: the program deletes its window (which deletes the

@@ -5,6 +5,7 @@
 #include "updater/Downloader.h"
 #include "updater/HostCheck.h"
 #include "updater/Launcher.h"
+#include "updater/QtThreadFailures.h"
 #include "updater/UpdateXmlReader.h"
 
 #include "app/areas/BaseArea.h"
@@ -17,6 +18,7 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QWidget>
+#include <QtDebug>
 
 namespace qb::updater {
 
@@ -45,6 +47,7 @@ ConfirmUpdate::ConfirmUpdate(QWidget* parent)
     progress_->setWindowModality(Qt::ApplicationModal);
     // Shown by a check only: not on its own some seconds after the page opened.
     progress_->reset();
+    connect(QtThreadFailures::instance(), &QtThreadFailures::failed, this, &ConfirmUpdate::threadFailed);
 }
 
 ConfirmUpdate::~ConfirmUpdate()
@@ -80,6 +83,12 @@ QString ConfirmUpdate::connectionErrorText()
     return tr(
         "Internet connection error. Check that your computer is correctly connected to the Internet, or "
         "try again after a while.");
+}
+
+QString ConfirmUpdate::threadFailureText(const QString& why)
+{
+    return tr("The update check was stopped: no thread could be started for the network access (%1).")
+        .arg(why);
 }
 
 QString ConfirmUpdate::latestVersionText()
@@ -214,6 +223,7 @@ bool ConfirmUpdate::parseReply()
         if (!items_.isEmpty()) {
             connect(hostCheck_, &HostCheck::finished, this, &ConfirmUpdate::hostCheckFinished,
                 Qt::UniqueConnection);
+            probing_ = true;
             QUrl file(items_.first().file);
             file.setPort(21);
             hostCheck_->connectToHost(file);
@@ -241,8 +251,40 @@ void ConfirmUpdate::canceled()
     end();
 }
 
+void ConfirmUpdate::threadFailed(const QString& why)
+{
+    // Only a fetch or a probe under way waits on Qt's threads; a lost one would never end it.
+    const bool fetching = reply_ != nullptr;
+    if (!fetching && !probing_)
+        return;
+    if (fetching) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        // A manager whose thread never started would hold every later request.
+        manager_->deleteLater();
+        manager_ = new QNetworkAccessManager(this);
+    }
+    if (probing_) {
+        probing_ = false;
+        disconnect(hostCheck_, nullptr, this, nullptr);
+    }
+    if (progress_) {
+        disconnect(progress_, nullptr, this, nullptr);
+        progress_->close();
+    }
+    const QString text = threadFailureText(why);
+    // On stderr too, as the other boxes that say a thread could not be had.
+    qWarning().noquote() << text;
+    message(QMessageBox::Warning, text);
+    end();
+}
+
 void ConfirmUpdate::hostCheckFinished(bool hostFound)
 {
+    probing_ = false;
     disconnect(hostCheck_, nullptr, this, nullptr);
     if (!hostFound || items_.isEmpty()) {
         message(QMessageBox::Warning, connectionErrorText());

@@ -5,6 +5,7 @@
 
 #include "updater/FtpClient.h"
 #include "updater/PrivateFolder.h"
+#include "updater/QtThreadFailures.h"
 
 #include <QDebug>
 #include <QDir>
@@ -125,6 +126,7 @@ Downloader::Downloader(QObject* parent, bool showProgress, DownloadUi* ui)
     connect(ftp_, &FtpClient::commandFinished, this, &Downloader::ftpCommandFinished);
     connect(ftp_, &FtpClient::listInfo, this, &Downloader::addToList);
     connect(timer_, &QTimer::timeout, this, &Downloader::transferTimeout);
+    connect(QtThreadFailures::instance(), &QtThreadFailures::failed, this, &Downloader::threadFailed);
 }
 
 Downloader::~Downloader()
@@ -150,6 +152,11 @@ QString Downloader::connectionErrorText()
     return tr(
         "Internet connection error. Check that your computer is correctly connected to the Internet, or "
         "try again after a while.");
+}
+
+QString Downloader::threadFailureText(const QString& why)
+{
+    return tr("The download was stopped: no thread could be started for the network access (%1).").arg(why);
 }
 
 QString Downloader::writeFailedText(const QString& path)
@@ -565,6 +572,16 @@ void Downloader::transferTimeout()
         return;
     canceled();
     warning(networkErrorText());
+}
+
+void Downloader::threadFailed(const QString& why)
+{
+    // A transfer under way may wait for the thread that did not start, the watchdog's minute and
+    // longer: it is stopped and says why. (Nothing tells which of Qt's threads it was.)
+    if (!started_ || reported_ || cancelled_)
+        return;
+    canceled();
+    warning(threadFailureText(why));
 }
 
 void Downloader::closeProgress()

@@ -8,6 +8,7 @@
 #include "updater/ConfirmUpdate.h"
 #include "updater/ConfirmUpdateDlg.h"
 #include "updater/DownloadUi.h"
+#include "updater/Downloader.h"
 #include "updater/LaunchContext.h"
 #include "updater/Launcher.h"
 #include "updater/MyTableWidget.h"
@@ -64,6 +65,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -410,6 +413,19 @@ protected:
                 QFile::encodeName(QFileInfo(base).canonicalFilePath() + QStringLiteral("/launch-")));
     }
 
+    // An ordinary user's settings for an update: the list at listPath on the server, the download
+    // folder Downloads in the user's home.
+    void setUpdateSettings(const ProgramAsUser& user, const std::string& listPath)
+    {
+        const QString config = QString::fromStdString(user.configFolder());
+        const QString downloads = QString::fromStdString(user.home()) + QStringLiteral("/Downloads");
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        QSettings(config + QStringLiteral("/Orvane/QB Editor.conf"), QSettings::IniFormat)
+            .setValue(QStringLiteral("updateURL318"), QString::fromStdString(http_->url(listPath)));
+        QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
+            .setValue(QStringLiteral("download"), downloads);
+    }
+
     // A list that offers the firmware package alone, at kFirmwareOnly below the server's root.
     static constexpr const char* kFirmwareOnly = "xml/firmware.xml";
     void serveFirmwareOnly()
@@ -427,8 +443,10 @@ protected:
     // The program (app, on the X server person drives) as a person starts an update: once it runs
     // and has the device, its window (main, the person's host window from then on) goes to the
     // about page (Alt+A), whose update button, at (18, 168) of the page at (2, 29), works once the
-    // device's versions are in: pressed until the dialog comes, which Return starts.
-    static void startUpdateAsAPerson(ChildProcess& app, Xdotool& person, std::string& main)
+    // device's versions are in: pressed until the dialog comes, which Return starts (beforeStart
+    // called first, when set).
+    static void startUpdateAsAPerson(
+        ChildProcess& app, Xdotool& person, std::string& main, const std::function<void()>& beforeStart = {})
     {
         std::string line;
         ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
@@ -447,6 +465,9 @@ protected:
             },
             3 * kSlowMs))
             << "the update dialog";
+        if (beforeStart) {
+            ASSERT_NO_FATAL_FAILURE(beforeStart());
+        }
         ASSERT_TRUE(person.run({ "windowfocus", "--sync", dialog.front(), "key", "Return" }));
     }
 
@@ -648,14 +669,7 @@ TEST_F(UpdaterDeviceTest, WithoutAThreadForTheCheckTheUpdateIsNotStarted)
     ASSERT_TRUE(user.prepare(error, { "--versions", "V1.00,V1.02,V1.00" })) << error;
     ASSERT_NO_FATAL_FAILURE(serveFirmwareOnly());
     // The user's settings: the list's address, the download folder; the machine's trusted key.
-    const QString config = QString::fromStdString(user.configFolder());
-    const QString downloads = QString::fromStdString(user.home()) + QStringLiteral("/Downloads");
-    ASSERT_TRUE(QDir().mkpath(downloads));
-    QSettings(config + QStringLiteral("/Orvane/QB Editor.conf"), QSettings::IniFormat)
-        .setValue(QStringLiteral("updateURL318"),
-            QString::fromStdString(http_->url(std::string("/") + kFirmwareOnly)));
-    QSettings(config + QStringLiteral("/Orvane/tarnQuil QB318.conf"), QSettings::IniFormat)
-        .setValue(QStringLiteral("download"), downloads);
+    ASSERT_NO_FATAL_FAILURE(setUpdateSettings(user, std::string("/") + kFirmwareOnly));
     const std::string key = user.home() + "/ec.pub.pem";
     ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
     {
@@ -1196,6 +1210,115 @@ TEST_F(UpdaterDeviceTest, VersionsLateAfterATimeOutStillFillTheRows)
     ASSERT_TRUE(pumpUntil([&] { return page->valueLabel(1)->text() == u"V1.02"; }, 3 * kSlowMs));
     EXPECT_TRUE(page->updateButton()->isEnabled());
 }
+
+// The program as an ordinary user runs it, its process limit lowered to one process while it
+// runs: Qt's network access cannot start its thread. Check for Updates, pressed on the about page
+// at the limit, and a download started at the limit from the update dialog (the package over
+// HTTP) each end at once with a box, its text on stderr too, that says which thread could not be
+// started and why, not that the Internet cannot be reached a minute later; the program stays
+// open and ends with status 0 and its settings at a stop signal.
+struct NetworkThreadRow {
+    const char* name;
+    bool download; // else the check itself
+};
+
+void PrintTo(const NetworkThreadRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class NetworkThreadTest : public UpdaterDeviceTest,
+                          public ::testing::WithParamInterface<NetworkThreadRow> { };
+
+TEST_P(NetworkThreadTest, TheBoxNamesTheThreadThatCouldNotBeStarted)
+{
+    const NetworkThreadRow& row = GetParam();
+    ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
+    ProgramAsUser user("netthread");
+    std::string error;
+    ASSERT_TRUE(user.prepare(error, { "--versions", "V1.00,V1.02,V1.00" })) << error;
+    // The firmware package over HTTP, as the list names it.
+    const QString packed = temp_.file(QStringLiteral("packed/QB318_firmware_V1.03.zip"));
+    ASSERT_TRUE(http_->writeContent("qb318/QB318_firmware_V1.03.zip", readFile(packed).toStdString()));
+    ASSERT_TRUE(http_->writeContent("xml/http.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<updates><os type="win64">
+  <updater type="firmware" key="Main" ver="01030000" name="QB318 Firmware">
+    <file>)" + http_->url("/qb318/QB318_firmware_V1.03.zip")
+            + R"(</file>
+  </updater>
+</os></updates>)"));
+    ASSERT_NO_FATAL_FAILURE(setUpdateSettings(user, "/xml/http.xml"));
+    ASSERT_TRUE(user.giveToUser(user.home(), error)) << error;
+
+    const XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    ChildProcess& app = user.program();
+    ASSERT_TRUE(user.start(xvfb.displayVariable(), {}, {}, error)) << error;
+    Xdotool person(
+        xvfb.displayVariable(),
+        [](const std::function<bool()>& until, int ms) { return waitUntil(until, ms); }, kSlowMs);
+    std::string main;
+    const QString reason = QStringLiteral("Resource temporarily unavailable");
+    const std::string said = (row.download ? updater::Downloader::threadFailureText(reason)
+                                           : updater::ConfirmUpdate::threadFailureText(reason))
+                                 .toStdString();
+    std::string line;
+    if (row.download) {
+        // The limit lowered while the update dialog shows; then Start.
+        ASSERT_NO_FATAL_FAILURE(startUpdateAsAPerson(
+            app, person, main, [&] { ASSERT_TRUE(user.lowerLimit("--nproc=1", error)) << error; }));
+        ASSERT_TRUE(app.waitForLine(said, line, kSlowMs)) << "the line that says so";
+    } else {
+        ASSERT_TRUE(app.waitForLine("console up", line, kSlowMs)) << "the program runs and took the device";
+        ASSERT_TRUE(app.writeLine("window"));
+        ASSERT_TRUE(app.waitForLine("window ", line, kSlowMs));
+        main = line.substr(7);
+        person.setHostWindow(main);
+        ASSERT_TRUE(person.run({ "windowfocus", "--sync", main, "key", "alt+a" }));
+        ASSERT_TRUE(user.lowerLimit("--nproc=1", error)) << error;
+        // The button works once the device's versions are in: pressed until the program says so.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                while (app.readLine(line, 1))
+                    if (line.starts_with(said))
+                        return true;
+                EXPECT_TRUE(person.run(Xdotool::clickAt(2 + 18 + 20, 29 + 168 + 10)));
+                return false;
+            },
+            3 * kSlowMs))
+            << "the line that says so";
+    }
+    EXPECT_EQ(line, said);
+    // The box is the newest of the windows titled so but the main one: a progress dialog before
+    // it came first (a client's windows take rising ids).
+    std::string box;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<std::string> all = person.output({ "search", "--name", "^tarnQuil QB318$" });
+            std::erase(all, main);
+            const auto older
+                = [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); };
+            box = all.empty() ? std::string() : *std::ranges::max_element(all, older);
+            return !box.empty() && std::ranges::count(person.windowsNamed("^tarnQuil QB318$"), box) == 1;
+        },
+        kSlowMs))
+        << "the box";
+    EXPECT_TRUE(person.windowsNamed("^Confirm Update$").empty());
+    ASSERT_TRUE(person.run({ "windowfocus", "--sync", box, "key", "Return" }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::ranges::count(person.windowsNamed("^tarnQuil QB318$"), box) == 0; }, kSlowMs))
+        << "the box was not answered";
+
+    ASSERT_TRUE(endsWithStatusZeroAt(app, SIGTERM));
+    QString why;
+    EXPECT_TRUE(parseSettingsFile(readFile(QString::fromStdString(user.settingsFile())), &why))
+        << why.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, NetworkThreadTest,
+    ::testing::Values(NetworkThreadRow { "CheckForUpdates", false }, NetworkThreadRow { "Download", true }),
+    [](const ::testing::TestParamInfo<NetworkThreadRow>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qb::test

@@ -55,6 +55,9 @@ public:
     static QString defaultListAddress();
 
     static QString connectionErrorText();
+    // Why the list's fetch or the probe of the download host was stopped: a thread of Qt's for
+    // the network could not be started; why: the system's words.
+    static QString threadFailureText(const QString& why);
     static QString latestVersionText();
     static QString downloadCompletedText();
     // Why a list offering more than kMaxOfferedItems newer packages was not used.
@@ -73,6 +76,9 @@ public Q_SLOTS:
     void replyFinished();
     void canceled();
     void hostCheckFinished(bool hostFound);
+    // Qt could not start a thread (QtThreadFailures): a fetch or probe under way ends with the
+    // box that says so.
+    void threadFailed(const QString& why);
     void downloadFinished(bool ok);
     void onAction();
     void finished(bool ok);
@@ -93,6 +99,7 @@ private:
     InstalledVersions versions_ {};
     QList<UpdateItem> items_;
     HostCheck* hostCheck_;
+    bool probing_ = false; // the download host is being probed
     QPointer<QProgressDialog> progress_;
     QList<DownloadedFile> archives_;
     CollectingDownloadUi downloadMessages_;

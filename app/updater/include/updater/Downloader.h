@@ -76,6 +76,9 @@ public:
 
     static QString networkErrorText();
     static QString connectionErrorText();
+    // Why a transfer was stopped: a thread of Qt's for the network could not be started
+    // (QtThreadFailures); why: the system's words.
+    static QString threadFailureText(const QString& why);
     // The first line of a box saying that the file at path could not be written; the reason and
     // whether a file there was changed follow (app::Replacement::failureText).
     static QString writeFailedText(const QString& path);
@@ -100,6 +103,8 @@ public Q_SLOTS:
     void ftpCommandFinished(int id, bool error);
     void canceled();
     void transferTimeout();
+    // Qt could not start a thread (QtThreadFailures): a transfer under way stops and says so.
+    void threadFailed(const QString& why);
     void closeProgress();
     void error(QNetworkReply::NetworkError code);
     void readBody();

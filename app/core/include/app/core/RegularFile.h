@@ -40,6 +40,12 @@ QString localFileName(const QUrl& url);
 // [any-thread]
 QByteArray escapedFileName(const QString& name);
 
+// A box's text for its copy on stderr: each of its lines as escapedFileName shows a name (control
+// bytes and bytes that are no UTF-8 as \xNN), the line breaks between them kept. Names in it are
+// best put as escapedFileName gives them, so that a line break in a name shows as \x0A; the form
+// is kept as it is. [any-thread]
+QString terminalText(const QString& text);
+
 // A name as the system's tools and Qt's file dialogs show it: U+FFFD for each byte that is no
 // UTF-8. Two names may show alike; what is shown never names a file. [any-thread]
 QString shownFileName(const QString& name);

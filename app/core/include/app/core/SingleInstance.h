@@ -72,11 +72,25 @@ QString sceneServerName(const QString& executablePath);
 QStringList commandLineArguments(int argc, const char* const* argv);
 
 // The paths of a command line (commandLineArguments: the program name first): every
-// argument after the program name that is no option. Qt's own options are left out with the
-// value each takes ("-platform offscreen", "--style fusion", "-style=fusion"), and so is any
-// other argument starting with '-', which Qt may take or ignore. A first instance opens the
-// first path, a second instance hands over the last. [any-thread]
+// argument after the program name that is no option, and every one after "--", whatever it
+// starts with. Qt's own options are left out with the value each takes ("-platform offscreen",
+// "--style fusion", "-style=fusion"), and so is any other argument starting with '-' before
+// "--" (unknownOption names it). A first instance opens the first path, a second instance hands
+// over the last. [any-thread]
 QStringList commandLinePaths(const QStringList& arguments);
+
+// The first argument before "--" (the program name aside) that starts with '-' and is none of
+// Qt's own options (those that Qt's widgets and its X11 platform take, with one or two dashes,
+// and the value each takes), nor a value of one; empty when there is none. [any-thread]
+QString unknownOption(const QStringList& arguments);
+
+// The line that refuses an unknown option (unknownOption), for stderr: it names the option as
+// escapedFileName shows a name, and tells how a file whose name starts with '-' is named.
+QByteArray unknownOptionLine(const QString& option);
+
+// How many of main()'s arguments Qt is to see: those before "--", which are no options to it
+// whatever they look like. [any-thread]
+int qtArgumentCount(int argc, const char* const* argv);
 
 // What the running instance does with a scene handed over to it.
 enum class SceneVerdict {
@@ -90,10 +104,10 @@ enum class SceneVerdict {
 };
 
 // The whole run of a second instance of the program at executablePath: a core application
-// over argc/argv, a SceneNameSender over its arguments and its event loop. Returns 0 when the
-// running instance opened the scene path (or, without one, was reached); otherwise 1, after a
-// line on stderr that says the scene was not opened, naming it (its control bytes and the bytes
-// that are no UTF-8 as \xNN), and why. [main-thread]
+// over argc/argv (the part qtArgumentCount gives), a SceneNameSender over its arguments and its
+// event loop. Returns 0 when the running instance opened the scene path (or, without one, was
+// reached); otherwise 1, after a line on stderr that says the scene was not opened, naming it
+// (its control bytes and the bytes that are no UTF-8 as \xNN), and why. [main-thread]
 int runSecondInstance(int argc, char** argv, const QString& executablePath = runningExecutable());
 
 // The second instance's side. Once the event loop runs it connects to the program's scene
@@ -219,9 +233,9 @@ private:
 // verdict, and when that is kOpens it is emitted as sceneHandedOver() from a queued call, outside
 // the socket's handlers, so that a slot may run a dialog; the slot answers it, at once or later.
 // A connection closed before its name's NUL only activates. When no descriptor is left for a
-// connection, the receiver says so once on stderr and takes it once one is (the second start
-// waits meanwhile, as for any answer); it goes on listening all the same. Destroyed, it answers
-// every second start not answered yet "ending". [main-thread]
+// connection, the receiver takes it once one is (the second start waits meanwhile, as for any
+// answer: 5000 ms at most) and says so on stderr, the first time only; it goes on listening all
+// the same. Destroyed, it answers every second start not answered yet "ending". [main-thread]
 class SceneNameReceiver : public QObject {
     Q_OBJECT
 public:
@@ -257,7 +271,7 @@ private:
     unsigned long long socketInode_ = 0; // the socket file made, removed only while it is that one
     QSocketNotifier* notifier_ = nullptr; // child
     QTimer* acceptTimer_ = nullptr; // child: tries again while no descriptor is left
-    bool saidNoDescriptor_ = false; // said once for the current lack
+    bool saidNoDescriptor_ = false; // said once in the receiver's life
     Taker taker_;
 };
 

@@ -67,7 +67,8 @@ public:
     static QString noDeviceText();
     void openSceneFile(const QString& path) override;
     // What openSceneFile would take of path, changing nothing: a name ending in ".QB318" (any
-    // letter case) of a regular file, then the scene memory's checks (SceneMemory::checkSceneFile).
+    // letter case), then the scene memory's checks (SceneMemory::checkSceneFile), which read only
+    // a regular file and say why not (none there any more, or a folder or a FIFO in its place).
     // The content, or nothing and why.
     std::optional<SceneFileContent> checkSceneFile(const QString& path, SceneFileRefusal* refusal) const;
     // Opens a scene a second start handed over as openSceneFile opens it, by the same checks, and
