@@ -87,6 +87,10 @@
         <translation>%1 はエディターを開きませんでした。</translation>
     </message>
     <message>
+        <source>%1 did not open its editor: %2.</source>
+        <translation>%1 はエディターを開けませんでした: %2。</translation>
+    </message>
+    <message>
         <source>No editor for %1 can be shown.</source>
         <translation>%1 のエディターを表示できません。</translation>
     </message>

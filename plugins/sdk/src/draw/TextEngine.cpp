@@ -20,6 +20,9 @@ struct TextEngine::Impl {
     bool haveCurrent = false;
     // Metrics per font: computing them shapes a sample text, far dearer than a lookup.
     std::vector<std::pair<FontSpec, FontMetrics>> metrics;
+    // Fonts whose matches pango has been let sort, each under the transformation the context
+    // had (pango sorts again for another).
+    std::vector<std::pair<FontSpec, PangoMatrix>> matched;
 };
 
 namespace {
@@ -29,6 +32,7 @@ namespace {
 // must be seen to start first.
 std::atomic<bool> g_fontMapMade { false };
 std::atomic<bool> g_told { false };
+std::atomic<bool> g_toldMatching { false };
 
 bool sameFont(const FontSpec& a, const FontSpec& b)
 {
@@ -78,6 +82,28 @@ bool TextEngine::ready()
     return true;
 }
 
+bool TextEngine::matchable(const FontSpec& font)
+{
+    const PangoMatrix* current = pango_context_get_matrix(impl_->context);
+    PangoMatrix matrix = current ? *current : PangoMatrix(PANGO_MATRIX_INIT);
+    matrix.x0 = matrix.y0 = 0; // not part of what pango sorts for
+    for (const auto& [spec, m] : impl_->matched)
+        if (sameFont(spec, font) && m.xx == matrix.xx && m.xy == matrix.xy && m.yx == matrix.yx
+            && m.yy == matrix.yy)
+            return true;
+    // Pango sorts the fonts that match a new description on a thread of its own, through a call
+    // that ends the program where none can be started. Two are seen to start, so that room for
+    // one is left beside what the layout takes meanwhile.
+    if (const int error = qb::osal::threadStartsNow(2); error != 0) {
+        if (!g_toldMatching.exchange(true))
+            std::fprintf(stderr, "qb318: texts are not drawn while %s\n",
+                qb::osal::threadStartFailure("the font matching", error).c_str());
+        return false;
+    }
+    impl_->matched.emplace_back(font, matrix);
+    return true;
+}
+
 TextEngine::~TextEngine()
 {
     if (!impl_->layout)
@@ -121,7 +147,7 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
     for (const auto& [spec, m] : impl_->metrics)
         if (sameFont(spec, font))
             return m;
-    if (!ready())
+    if (!ready() || !matchable(font))
         return {};
     select(font, {});
     PangoFontMetrics* m = pango_context_get_metrics(impl_->context, impl_->desc, nullptr);
@@ -139,7 +165,7 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
 
 TextExtent TextEngine::measure(const FontSpec& font, std::string_view utf8)
 {
-    if (utf8.empty() || !ready())
+    if (utf8.empty() || !ready() || !matchable(font))
         return {};
     select(font, utf8);
     PangoRectangle logical;
@@ -152,10 +178,12 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, 
 {
     if (utf8.empty() || !ready())
         return;
-    select(font, utf8);
     // A change of the target's transformation or options reaches the layout through the
     // context's serial.
     pango_cairo_update_context(cr, impl_->context);
+    if (!matchable(font))
+        return;
+    select(font, utf8);
     const double top = baseline - static_cast<double>(pango_layout_get_baseline(impl_->layout)) / PANGO_SCALE;
     cairo_move_to(cr, x, top);
     pango_cairo_show_layout(cr, impl_->layout);
