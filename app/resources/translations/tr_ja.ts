@@ -176,4 +176,11 @@ Follow the on-screen instructions to install.
         <translation>Mix %1 の設定を Mix %2 にコピーしますか？</translation>
     </message>
 </context>
+<context>
+    <name>qb::app::FileDialogs</name>
+    <message>
+        <source>%1 cannot be shown: %2 of the %3 file descriptors it needs are free (the limit of open files, ulimit -n, is %4).</source>
+        <translation>%1 を表示できません: 必要な %3 個のファイル記述子のうち空いているのは %2 個です (開けるファイル数の上限 ulimit -n は %4 です)。</translation>
+    </message>
+</context>
 </TS>
