@@ -258,9 +258,10 @@ std::string allSaid(const Ending& ending)
 }
 
 // Sent SIGTERM, the program ends within the bound, by itself: with status 0 and its settings
-// written, or, where its window could not answer, with status 1 and the stop watch's line.
+// written, or, where it could not answer, with status 1 and the stop watch's line, which says
+// the settings are written once its window was up (windowUp), and before, that it ends.
 testing::AssertionResult endsWithinTheBoundAtSigterm(
-    ChildProcess& program, std::vector<std::string> said, const ProgramAsUser& user)
+    ChildProcess& program, std::vector<std::string> said, const ProgramAsUser& user, bool windowUp = true)
 {
     if (::kill(program.pid(), SIGTERM) != 0)
         return testing::AssertionFailure() << "no signal reaches it: " << std::strerror(errno);
@@ -277,6 +278,13 @@ testing::AssertionResult endsWithinTheBoundAtSigterm(
         return testing::AssertionFailure() << "status 1 without the stop watch's line:\n" << allSaid(ending);
     if (status != 0 && status != 1)
         return testing::AssertionFailure() << "ended with status " << status;
+    if (status == 1 && !windowUp) {
+        if (!saidLineStarting(
+                ending, "tarnQuil_QB318: the application did not answer the stop signal for 10 s and ends."))
+            return testing::AssertionFailure() << "the line of a start that did not answer:\n"
+                                               << allSaid(ending);
+        return testing::AssertionSuccess();
+    }
     if (!QFile::exists(QString::fromStdString(user.settingsFile())))
         return testing::AssertionFailure() << "status " << status << ", no settings file:\n"
                                            << allSaid(ending);
@@ -385,7 +393,7 @@ TEST_P(StartLimitTest, EndsWithALineNamingTheLimitOrComesUp)
         return;
     }
     EXPECT_TRUE(up || !row.enough) << "it did not come up under " << limit;
-    EXPECT_TRUE(endsWithinTheBoundAtSigterm(program, said, session.user)) << "under " << limit;
+    EXPECT_TRUE(endsWithinTheBoundAtSigterm(program, said, session.user, up)) << "under " << limit;
 }
 
 std::vector<StartRow> startRows()
@@ -393,9 +401,12 @@ std::vector<StartRow> startRows()
     std::vector<StartRow> rows;
     // Every count of threads beside those the user runs, from none to more than the program
     // has once its window is up.
-    for (const int room : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24, 32 })
+    // (Enough leaves room for the other programs the user runs meanwhile: tests as the same
+    // user, each application with its twenty threads.)
+    for (const int room :
+        { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24, 32, 256 })
         rows.push_back({ "ThreadsOfRoom" + std::to_string(room),
-            [room](int tasks) { return "--nproc=" + std::to_string(tasks + room); }, "ulimit -u", room >= 32,
+            [room](int tasks) { return "--nproc=" + std::to_string(tasks + room); }, "ulimit -u", room >= 256,
             false });
     // An address space from far too little to what it maps without the limit (over a gigabyte,
     // most of it reserved for the threads' memory arenas).
@@ -519,6 +530,18 @@ TEST_P(StopSignalLimitTest, EndsWithinTheBound)
                 + " of the 8 file descriptors it needs are free (the limit of open files, ulimit -n, is "
                 + std::to_string(open + row.moreDescriptors) + ").";
             ASSERT_EQ(readUntil(program, why, said, kSlowMs), Read::kLine) << allSaid({ said, -1 });
+            // Where two are free, a box says it too; the stop answers it.
+            if (row.moreDescriptors >= 2) {
+                std::vector<std::string> box;
+                EXPECT_TRUE(waitUntil(
+                    [&] {
+                        box = person.windowsNamed("^tarnQuil QB318$");
+                        std::erase(box, session.main);
+                        return !box.empty();
+                    },
+                    kSlowMs))
+                    << "the box over the window";
+            }
         }
     }
     if (row.windowSystemGoes) {

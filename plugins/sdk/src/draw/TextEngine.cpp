@@ -20,9 +20,18 @@ struct TextEngine::Impl {
     bool haveCurrent = false;
     // Metrics per font: computing them shapes a sample text, far dearer than a lookup.
     std::vector<std::pair<FontSpec, FontMetrics>> metrics;
-    // Fonts whose matches pango has been let sort, each under the transformation the context
-    // had (pango sorts again for another).
-    std::vector<std::pair<FontSpec, PangoMatrix>> matched;
+    // What pango keys the fonts it has matched by beside the description: the context's
+    // transformation (without its offset) and the font options of the target it was last set
+    // for (none before the first drawing).
+    struct ContextState {
+        bool targeted = false;
+        double xx = 1, xy = 0, yx = 0, yy = 1;
+        unsigned long options = 0;
+        bool operator==(const ContextState&) const = default;
+    };
+    ContextState state;
+    // Fonts whose matches pango has been let sort, each in the state it was sorted for.
+    std::vector<std::pair<FontSpec, ContextState>> matched;
 };
 
 namespace {
@@ -84,23 +93,18 @@ bool TextEngine::ready()
 
 bool TextEngine::matchable(const FontSpec& font)
 {
-    const PangoMatrix* current = pango_context_get_matrix(impl_->context);
-    PangoMatrix matrix = current ? *current : PangoMatrix(PANGO_MATRIX_INIT);
-    matrix.x0 = matrix.y0 = 0; // not part of what pango sorts for
-    for (const auto& [spec, m] : impl_->matched)
-        if (sameFont(spec, font) && m.xx == matrix.xx && m.xy == matrix.xy && m.yx == matrix.yx
-            && m.yy == matrix.yy)
+    for (const auto& [spec, state] : impl_->matched)
+        if (sameFont(spec, font) && state == impl_->state)
             return true;
-    // Pango sorts the fonts that match a new description on a thread of its own, through a call
-    // that ends the program where none can be started. Two are seen to start, so that room for
-    // one is left beside what the layout takes meanwhile.
+    // Pango matches and sorts the fonts for a new description on two threads of its own,
+    // through a call that ends the program where one cannot be started.
     if (const int error = qb::osal::threadStartsNow(2); error != 0) {
         if (!g_toldMatching.exchange(true))
             std::fprintf(stderr, "qb318: texts are not drawn while %s\n",
                 qb::osal::threadStartFailure("the font matching", error).c_str());
         return false;
     }
-    impl_->matched.emplace_back(font, matrix);
+    impl_->matched.emplace_back(font, impl_->state);
     return true;
 }
 
@@ -181,6 +185,19 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, 
     // A change of the target's transformation or options reaches the layout through the
     // context's serial.
     pango_cairo_update_context(cr, impl_->context);
+    Impl::ContextState& state = impl_->state;
+    const PangoMatrix* matrix = pango_context_get_matrix(impl_->context);
+    const PangoMatrix plain = PANGO_MATRIX_INIT;
+    const PangoMatrix& m = matrix ? *matrix : plain;
+    state.targeted = true;
+    state.xx = m.xx;
+    state.xy = m.xy;
+    state.yx = m.yx;
+    state.yy = m.yy;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    state.options = cairo_font_options_hash(options);
+    cairo_font_options_destroy(options);
     if (!matchable(font))
         return;
     select(font, utf8);

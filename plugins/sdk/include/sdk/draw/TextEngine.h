@@ -54,7 +54,8 @@ private:
     struct Impl;
     // The font map, context and layout are made; false while they cannot be (see above).
     bool ready();
-    // font has been used before, or a thread can be started for pango to sort its matches.
+    // font has been used in the context's state (draw's target) before, or threads can be
+    // started for pango to match and sort its fonts.
     bool matchable(const FontSpec& font);
     void select(const FontSpec& font, std::string_view utf8);
     std::unique_ptr<Impl> impl_;
