@@ -406,7 +406,14 @@ bool EffectEditorWindow::loadEditorPlugin(bool reverb)
         if (!editor)
             editor = effect->createEditor(this, device::kUsbProductId);
         if (!editor) {
-            problems.append(tr("%1 did not open its editor.").arg(name));
+            // Memory for the editor's bitmaps, say, that could not be had is said as the system
+            // says it, as for a file that could not be loaded.
+            auto* failure
+                = static_cast<IQBEffectEditorFailure*>(root->qt_metacast(IQBEffectEditorFailure_iid));
+            const int error = failure ? failure->editorFailure() : 0;
+            problems.append(error != 0
+                    ? tr("%1 did not open its editor: %2.").arg(name, cLibraryText(error, ""))
+                    : tr("%1 did not open its editor.").arg(name));
             continue;
         }
         showNotice({});

@@ -1,11 +1,20 @@
 #include "app/core/FileDialogs.h"
 
+#include "app/core/MyMessageBox.h"
 #include "app/core/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <sys/resource.h>
 
 namespace qb::app {
 
@@ -45,11 +54,58 @@ QString saveFileName(const FileDialogRequest& request)
     return chosen;
 }
 
+// The descriptors this process may still open; -1 where that cannot be told.
+int freeDescriptors()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return errno == EMFILE ? 0 : -1;
+    long open = -1; // the folder's own
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++open;
+    ::closedir(dir);
+    return int(std::max<long>(0, long(limit.rlim_cur) - open));
+}
+
+// A file dialog takes descriptors of its own while it shows: its folder watch, the wake-up of the
+// thread that reads its folders, those folders, and its window's drawing memory, which the X
+// server hands over as one. Where none is free the program would stop or end inside Qt (a
+// thread that cannot be woken ends it; a window waits for ever for its memory), so the dialog
+// is not opened where fewer are; a box says so where it still can show.
+constexpr int kDialogDescriptors = 8;
+constexpr int kBoxDescriptors = 2;
+
+bool descriptorsForDialog(const FileDialogRequest& request)
+{
+    const int free = freeDescriptors();
+    if (free < 0 || free >= kDialogDescriptors)
+        return true;
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const QString text = QCoreApplication::translate("qb::app::FileDialogs",
+        "%1 cannot be shown: %2 of the %3 file descriptors it needs are free (the limit of open files, "
+        "ulimit -n, is %4).")
+                             .arg(request.title)
+                             .arg(free)
+                             .arg(kDialogDescriptors)
+                             .arg(qulonglong(limit.rlim_cur));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (free >= kBoxDescriptors)
+        MyMessageBox::warning(request.parent, text);
+    return false;
+}
+
 QString run(FileDialogRequest request)
 {
     request.start = shownFileName(request.start);
     if (dialogRunner())
         return dialogRunner()(request);
+    if (!descriptorsForDialog(request))
+        return {};
     if (request.save)
         return saveFileName(request);
     return QFileDialog::getOpenFileName(request.parent, request.title, request.start, request.filter);

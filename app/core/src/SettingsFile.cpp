@@ -25,15 +25,21 @@ QString settingsFilePath()
     return MySettings::settingsFolder() + QStringLiteral("/qb318_setting.xml");
 }
 
-bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
-    QString* error, QString* note, QString* leftOver)
+QByteArray settingsFileContents(const std::function<void(QXmlStreamWriter&)>& writeDev)
 {
     QByteArray contents;
     QXmlStreamWriter writer(&contents);
     writeSettingsFile(writer, writeDev);
+    return writer.hasError() ? QByteArray() : contents;
+}
+
+bool saveSettingsFile(const QString& path, const std::function<void(QXmlStreamWriter&)>& writeDev,
+    QString* error, QString* note, QString* leftOver)
+{
+    const QByteArray contents = settingsFileContents(writeDev);
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     Replacement replaced;
-    if (writer.hasError()) {
+    if (contents.isEmpty()) {
         replaced.outcome = FileReplaced::kNotWritten;
         replaced.why = QObject::tr("write error");
         replaced.existed = fileExists(path);

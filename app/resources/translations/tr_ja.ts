@@ -87,6 +87,10 @@
         <translation>%1 はエディターを開きませんでした。</translation>
     </message>
     <message>
+        <source>%1 did not open its editor: %2.</source>
+        <translation>%1 はエディターを開けませんでした: %2。</translation>
+    </message>
+    <message>
         <source>No editor for %1 can be shown.</source>
         <translation>%1 のエディターを表示できません。</translation>
     </message>
@@ -170,6 +174,13 @@ Follow the on-screen instructions to install.
     <message>
         <source>Copy Mix %1 settings to Mix %2 settings?</source>
         <translation>Mix %1 の設定を Mix %2 にコピーしますか？</translation>
+    </message>
+</context>
+<context>
+    <name>qb::app::FileDialogs</name>
+    <message>
+        <source>%1 cannot be shown: %2 of the %3 file descriptors it needs are free (the limit of open files, ulimit -n, is %4).</source>
+        <translation>%1 を表示できません: 必要な %3 個のファイル記述子のうち空いているのは %2 個です (開けるファイル数の上限 ulimit -n は %4 です)。</translation>
     </message>
 </context>
 </TS>

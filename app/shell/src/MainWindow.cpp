@@ -11,6 +11,7 @@
 #include "app/core/WindowPlacement.h"
 #include "app/mixer/ConsoleManagers.h"
 #include "app/shell/AreaManager.h"
+#include "app/shell/StopSignals.h"
 #include "osal/CDQSwitcherLow.h"
 #include "osal/CMySwitchHandler.h"
 #include "updater/UpdaterProcess.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamWriter>
 #include <QtDebug>
 
 #include <climits>
@@ -368,6 +370,16 @@ bool MainWindow::saveSettingsFile(QString* error, QString* note, QString* leftOv
     return ok;
 }
 
+void MainWindow::keepSettingsForStop()
+{
+    if (!settingsLoaded_ || !settingsWritable_ || !saveOnClose_ || closing_) {
+        StopWatch::keep({}, {});
+        return;
+    }
+    StopWatch::keep(settingsFilePath(),
+        settingsFileContents([this](QXmlStreamWriter& writer) { areaManager_->writeSettings(writer); }));
+}
+
 void MainWindow::slotScenesStored()
 {
     // Not before the file was read: that would replace it with defaults.
@@ -484,6 +496,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // A second start meanwhile (while a box about the settings shows) is told so.
     closing_ = true;
+    // The close writes them, or must not: the stop watch has none to write from now on.
+    StopWatch::keep({}, {});
     if (saveOnClose_ && settingsWritable_) {
         QString error;
         QString note;
@@ -495,7 +509,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (isMinimized())
         showNormal();
-    if (areaManager_->close()) {
+    StopWatch::answering();
+    const bool closed = areaManager_->close();
+    StopWatch::answering();
+    if (closed) {
         event->accept();
         refusePendingScenes(SceneVerdict::kEnding);
     } else {

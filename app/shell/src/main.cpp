@@ -11,18 +11,22 @@
 #include "app/resources/AppResources.h"
 #include "app/shell/AreaManager.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/StartRoom.h"
 #include "app/shell/StopSignals.h"
 #include "osal/FileSizeLimit.h"
+#include "osal/StartThread.h"
 #include "updater/VerifiedPackage.h"
 #include "updater/WidgetUpdatePrompts.h"
 #include "version/Version.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
@@ -52,7 +56,9 @@ int usage()
                 "SIGINT, SIGTERM and SIGHUP close the window as its close button does, text being\n"
                 "typed in place taken and an open box answered as its Escape key answers it (one\n"
                 "that comes while the application starts, once its window is up); while an update\n"
-                "program it started runs, the window closes once that has finished.\n"
+                "program it started runs, the window closes once that has finished. One it cannot\n"
+                "act on (it waits for something the system does not give) ends it 10 s later with\n"
+                "status 1, its settings as of the last second it answered written.\n"
                 "QB318_WINDOW_PNG=FILE saves a picture of the window into FILE once the console is\n"
                 "up (the device is ours and nothing covers the console) and then prints\n"
                 "\"window picture: FILE\".\n"
@@ -160,23 +166,35 @@ void reportWhenAsked(qb::app::MainWindow* window)
 
 // Qt's shared pool starts its threads as work comes (converting images while painting) and does
 // not notice one that could not be started: that work, and the end of the program, would wait for
-// ever once the user's process limit is reached. Its threads are started now, each held until all
-// run so that each takes one of its own, and kept for the program's life.
-void keepPoolThreads()
+// ever once the user's process limit is reached. Its threads, as many as the start found room
+// for, are started now, each held until all run so that each takes one of its own, and kept for
+// the program's life. false when one did not start all the same (another program of the user's
+// took its room meanwhile): the pool then waits for it at its end for ever.
+bool keepPoolThreads(int count)
 {
     constexpr int kStartMs = 5000;
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(count);
     const auto started = std::make_shared<QSemaphore>();
     const auto go = std::make_shared<QSemaphore>();
-    const int count = pool->maxThreadCount();
     for (int i = 0; i < count; ++i)
         pool->start([started, go] {
             started->release();
             go->acquire();
         });
-    started->tryAcquire(count, kStartMs);
+    const bool all = started->tryAcquire(count, kStartMs);
     go->release(count);
+    return all;
+}
+
+// Ends the program where it stands, its output written: Qt's end would wait for pool threads
+// that never started.
+[[noreturn]] void endWithoutQt(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 // Qt's own texts and ours in Japanese. Installed after the window was built, as the original
@@ -231,17 +249,57 @@ int main(int argc, char** argv)
         qb::app::StopSignals::release();
         return qb::app::runSecondInstance(argc, argv);
     }
+    // Qt's own threads (its X connection's reader and the accessibility bridge's D-Bus
+    // connection), the stop watch, and the shared pool's, started before Qt can wait for one
+    // that cannot be had; the device link's (the hand-over's, the memory server's four and the
+    // driver's) come before the pool's beyond its first.
+    constexpr int kQtThreads = 2;
+    constexpr int kDeviceThreads = 6;
+    const qb::app::StartRoom room
+        = qb::app::checkStartRoom(kQtThreads + 1, kDeviceThreads, QThread::idealThreadCount());
+    if (!room.problem.empty()) {
+        std::fprintf(stderr, "tarnQuil_QB318: %s.\n", room.problem.c_str());
+        return 1;
+    }
+    const qb::app::StopWatch watch;
+    if (const int error = watch.error(); error != 0) {
+        std::fprintf(stderr, "tarnQuil_QB318: cannot start: %s.\n",
+            qb::osal::threadStartFailure("its stop watch", error).c_str());
+        return 1;
+    }
     // What follows "--" is a file name to Qt too.
     int qtArguments = qb::app::qtArgumentCount(argc, argv);
     QApplication app(qtArguments, argv);
-    keepPoolThreads();
+    qb::app::StopWatch::answering();
+    // The bridge starts its D-Bus thread now, while its room is free.
+    QAccessible::isActive();
+    const bool poolWhole = keepPoolThreads(room.poolThreads);
+    qb::app::StopWatch::answering();
     qb::app::resources::initResources();
     qb::app::resources::installFontSubstitutions();
     qb::updater::installUpdaterDialogs();
     // Private copies of update programs that ended after an earlier run of ours was gone.
     qb::updater::removeUnusedStagedPackages();
 
-    auto window = std::make_unique<qb::app::MainWindow>();
+    std::unique_ptr<qb::app::MainWindow> window;
+    // Qt's end would wait for ever for a pool thread that did not start.
+    const auto end = [&window, poolWhole](int status) {
+        window.reset();
+        qb::app::StopWatch::answering();
+        if (!poolWhole)
+            endWithoutQt(status);
+        return status;
+    };
+    // Any loop the main thread runs answers the stop watch, and keeps it the settings of now.
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&window] {
+        qb::app::StopWatch::answering();
+        if (window)
+            window->keepSettingsForStop();
+    });
+    answering.start(1000);
+    window = std::make_unique<qb::app::MainWindow>();
+    qb::app::StopWatch::answering();
     if (!window->hasServer()) {
         // Nothing of the console can work without the server: say so, with the platform's
         // reason when it gave one (the registry has put it on stderr too), and end.
@@ -255,7 +313,7 @@ int main(int argc, char** argv)
         });
         qb::app::MyMessageBox::show(
             QMessageBox::Critical, nullptr, text, QMessageBox::Ok, QMessageBox::NoButton);
-        return 1;
+        return end(1);
     }
     auto translators = installJapanese();
 
@@ -264,13 +322,16 @@ int main(int argc, char** argv)
     if (!qb::app::fileExists(scenePath))
         scenePath.clear();
     if (!window->initialize(scenePath))
-        return 0;
+        return end(0);
+    qb::app::StopWatch::answering();
+    window->keepSettingsForStop();
     window->show();
     const qb::app::StopSignals stopSignals(window.get());
     saveWindowWhenUp(window.get());
     reportWhenAsked(window.get());
     const int result = QApplication::exec();
+    // The watch stays to the end: taking the windows down waits for the window system too.
+    qb::app::StopWatch::answering();
     translators.clear();
-    window.reset();
-    return result;
+    return end(result);
 }

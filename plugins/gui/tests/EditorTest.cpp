@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,49 @@ TEST(EditorOpenTest, AnsweredPropertiesReachTheEditor)
     EXPECT_EQ(p, (OPoint { 5, 6 }));
     // Without a storage the controls keep their own values.
     EXPECT_FLOAT_EQ(editor.knobs[0]->getValue(), 0.0f);
+}
+
+// A host whose memory runs out at its n-th bitmap, as an address-space limit leaves it.
+class LinkThatRunsOutOfMemory : public TestHostLink {
+public:
+    explicit LinkThatRunsOutOfMemory(int failing)
+        : failing_(failing)
+    {
+    }
+    OBitmapImp* createBitmapImp(const char* name) override
+    {
+        if (++made == failing_)
+            throw std::bad_alloc();
+        return TestHostLink::createBitmapImp(name);
+    }
+    int made = 0;
+
+private:
+    int failing_;
+};
+
+// What an open made before the failure goes as a close takes it, so that the next open builds
+// the editor whole, every bitmap made again.
+TEST(EditorOpenTest, MemoryThatRunsOutHalfWayLeavesTheEditorClosed)
+{
+    LinkThatRunsOutOfMemory whole(0);
+    HarnessEditor complete(&whole);
+    complete.open({});
+    ASSERT_GT(whole.made, 3);
+
+    LinkThatRunsOutOfMemory link(3);
+    HarnessEditor editor(&link);
+    EXPECT_THROW(editor.open({}), std::bad_alloc);
+    EXPECT_FALSE(editor.isOpen());
+    EXPECT_EQ(editor.closes, 1);
+    EXPECT_EQ(editor.pageA, nullptr);
+    editor.open({});
+    EXPECT_TRUE(editor.isOpen());
+    EXPECT_EQ(link.made, 3 + whole.made);
+    int32_t w = 0, h = 0;
+    editor.getSize(w, h);
+    EXPECT_EQ(w, HarnessEditor::kWidth);
+    EXPECT_EQ(h, HarnessEditor::kHeight);
 }
 
 TEST_F(EditorFixture, PressMoveReleaseGoToTheCapturePaneInOrder)

@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "HostedModule.h"
@@ -82,6 +85,24 @@ ModuleEditor::~ModuleEditor()
 
 void ModuleEditor::build()
 {
+    failure_ = 0;
+    try {
+        buildParts();
+    } catch (const std::bad_alloc&) {
+        // Nothing half-made stays: the editor shows nothing, and its maker says why.
+        tearDown();
+        failure_ = ENOMEM;
+    }
+    if (failure_ != 0) {
+        std::fprintf(stderr, "qb318 fx %s: the editor cannot be shown: %s\n", thisBuild().name,
+            std::strerror(failure_));
+        size_ = QSize(1, 1);
+        resize(size_);
+    }
+}
+
+void ModuleEditor::buildParts()
+{
     // One description per library: the build follows the pairing only while no other
     // instance (of another window's editor) holds the description.
     if (HostedModule::liveCount() == 0)
@@ -108,13 +129,21 @@ void ModuleEditor::build()
         setAttribute(Qt::WA_NativeWindow);
         frame_ = IPtr<ViewFrame>::adopt(new ViewFrame(this, loop_));
         view_->setFrame(frame_.get());
-        attached_
-            = view_->attached(reinterpret_cast<void*>(winId()), kPlatformTypeX11EmbedWindowID) == kResultOk;
+        const tresult attached
+            = view_->attached(reinterpret_cast<void*>(winId()), kPlatformTypeX11EmbedWindowID);
+        attached_ = attached == kResultOk;
         if (attached_)
             return;
         view_->setFrame(nullptr);
         frame_->detach();
         frame_ = nullptr;
+        // The plain page would stand in for an editor that memory was lacking for, as if the
+        // effect had none.
+        if (attached == kOutOfMemory) {
+            view_ = nullptr;
+            failure_ = ENOMEM;
+            return;
+        }
     }
     view_ = nullptr;
     HostedModule* module = module_.get();

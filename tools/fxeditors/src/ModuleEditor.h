@@ -54,6 +54,9 @@ public:
 
     // Null when the module could not be made.
     HostedModule* module() const { return module_.get(); }
+    // The system's error number of the last build that showed nothing for want of a resource
+    // (ENOMEM: memory for the module, its view or its bitmaps could not be had); 0 otherwise.
+    int failure() const { return failure_; }
     // The class id of the module build in use.
     QBClassId classId() const;
     // The editor view is attached (false: the plain page, or nothing).
@@ -64,7 +67,9 @@ public:
     void viewResized(int width, int height);
 
 private:
+    // buildParts, and on an allocation that fails, nothing kept and failure() set.
     void build();
+    void buildParts();
     void tearDown();
 
     QtRunLoop* loop_;
@@ -76,6 +81,7 @@ private:
     bool attached_ = false;
     QPointer<ParameterPage> page_;
     QSize size_;
+    int failure_ = 0;
 };
 
 } // namespace qb::fxeditors

@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "EarlierPresets.h"
 #include "QtRunLoop.h"
@@ -32,14 +34,23 @@ HostedModule* StandInEffect::currentModule() const
 
 QWidget* StandInEffect::createEditor(QWidget* parent, int)
 {
+    editorFailure_ = 0;
     // The knob counts down, so that a test arms it for exactly the next requests.
     int refusals = qEnvironmentVariableIntValue("QB_FX_REFUSE_EDITORS");
     if (refusals > 0) {
         qputenv("QB_FX_REFUSE_EDITORS", QByteArray::number(refusals - 1));
         return nullptr;
     }
-    auto* editor = new ModuleEditor(parent, loop_.get(), link_);
-    if (!editor->module()) {
+    ModuleEditor* editor = nullptr;
+    try {
+        editor = new ModuleEditor(parent, loop_.get(), link_);
+    } catch (const std::bad_alloc&) {
+        // No exception leaves the plug-in: the window is told why there is no editor.
+        editorFailure_ = ENOMEM;
+        return nullptr;
+    }
+    if (!editor->module() || editor->failure() != 0) {
+        editorFailure_ = editor->failure();
         delete editor;
         return nullptr;
     }

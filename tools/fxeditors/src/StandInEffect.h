@@ -37,15 +37,16 @@ class StandInEffect : public QObject,
                       public TypeAnswer<IQBEffectChFx>,
                       public TypeAnswer<IQBEffectLumQ>,
                       public TypeAnswer<IQBEffectChGtrFx>,
-                      public IQBEffectEarlierPresets {
+                      public IQBEffectEarlierPresets,
+                      public IQBEffectEditorFailure {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "IQBEffect/1.0")
 #if QB_FX_FAMILY == 1
-    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectEarlierPresets)
+    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectEarlierPresets IQBEffectEditorFailure)
 #elif QB_FX_FAMILY == 2
-    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectChGtrFx IQBEffectEarlierPresets)
+    Q_INTERFACES(IQBEffect IQBEffectChFx IQBEffectChGtrFx IQBEffectEarlierPresets IQBEffectEditorFailure)
 #else
-    Q_INTERFACES(IQBEffect IQBEffectLumQ IQBEffectEarlierPresets)
+    Q_INTERFACES(IQBEffect IQBEffectLumQ IQBEffectEarlierPresets IQBEffectEditorFailure)
 #endif
 
 public:
@@ -74,6 +75,11 @@ public:
 
     bool loadEarlierState(const QByteArray& chunk) override;
 
+    int editorFailure() override
+    {
+        return editorFailure_;
+    }
+
 private:
     HostedModule* currentModule() const;
 
@@ -81,6 +87,7 @@ private:
     DeviceLink link_;
     QPointer<ModuleEditor> editor_;
     ModuleComponent component_;
+    int editorFailure_ = 0;
 };
 
 } // namespace qb::fxeditors

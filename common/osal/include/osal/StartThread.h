@@ -39,10 +39,16 @@ template <class Body> int startThread(std::thread& thread, Body&& body)
     }
 }
 
-// Whether a thread can be started now: one that does nothing is started and joined. 0, or the
-// error number. For a step that starts threads through a library that ends the program where it
-// cannot (GLib's, under the text layout the editors draw with). [any-thread]
-int threadStartsNow();
+// Starts up to wanted threads that all run at once, then ends and joins them: how many could be
+// started, and in *error the error number of the first that could not (0 when all started).
+// [any-thread]
+int threadsStartTogether(int wanted, int* error);
+
+// Whether count threads can run at once now: they are started and joined. 0, or the error
+// number. For a step that starts threads through a library that ends the program where it
+// cannot (GLib's, under the text layout the editors draw with); the system keeps the stacks of
+// threads that ended for the next ones. [any-thread]
+int threadStartsNow(int count = 1);
 
 // "no thread could be started for PURPOSE (the system's words for error)", for a message that
 // says what could not be done. [any-thread]

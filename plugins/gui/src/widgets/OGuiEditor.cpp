@@ -120,36 +120,43 @@ void OGuiEditor::open(const OPoint& position)
     getProperty(kONotifyVuBuffer, &meters);
     vuBuffer_ = meters;
 
-    rootView_ = new OView(this, {});
-    panes_.add(rootView_);
-    onOpen();
-    rootView_->fitToChildren();
-    rootView_->setPosition(position);
-    ORect r;
-    rootView_->getRect(r);
-    width_ = r.width();
-    height_ = r.height();
+    try {
+        rootView_ = new OView(this, {});
+        panes_.add(rootView_);
+        onOpen();
+        rootView_->fitToChildren();
+        rootView_->setPosition(position);
+        ORect r;
+        rootView_->getRect(r);
+        width_ = r.width();
+        height_ = r.height();
 
-    if (valueSource_ != nullptr) {
-        valueSource_->copyProgramValues(scratchValues_);
-        valueSource_->copyProgramValues(shownValues_);
-        for (int32_t i = 0; i < valueSource_->getParameterCount(); ++i)
-            setParameter(i, valueSource_->getNormalized(i));
+        if (valueSource_ != nullptr) {
+            valueSource_->copyProgramValues(scratchValues_);
+            valueSource_->copyProgramValues(shownValues_);
+            for (int32_t i = 0; i < valueSource_->getParameterCount(); ++i)
+                setParameter(i, valueSource_->getNormalized(i));
+        }
+
+        double sampleRate = 44100.0;
+        getProperty(kONotifySampleRate, &sampleRate);
+        setSampleRate(sampleRate);
+        int32_t blockSize = 1024;
+        getProperty(kONotifyBlockSize, &blockSize);
+        setBlockSize(blockSize);
+        bool bypass = false;
+        getProperty(kONotifyBypass, &bypass);
+        setBypass(bypass);
+        int32_t meterOffset = 0;
+        getProperty(kONotifyMeterOffset, &meterOffset);
+        setMeterOffset(meterOffset);
+    } catch (...) {
+        // Memory that could not be had half-way (a bitmap, say): what was made goes as a close
+        // takes it, and the caller learns of the failure.
+        isOpen_ = true;
+        close();
+        throw;
     }
-
-    double sampleRate = 44100.0;
-    getProperty(kONotifySampleRate, &sampleRate);
-    setSampleRate(sampleRate);
-    int32_t blockSize = 1024;
-    getProperty(kONotifyBlockSize, &blockSize);
-    setBlockSize(blockSize);
-    bool bypass = false;
-    getProperty(kONotifyBypass, &bypass);
-    setBypass(bypass);
-    int32_t meterOffset = 0;
-    getProperty(kONotifyMeterOffset, &meterOffset);
-    setMeterOffset(meterOffset);
-
     isOpen_ = true;
     setDirty(true);
 }

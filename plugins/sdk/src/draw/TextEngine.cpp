@@ -20,6 +20,18 @@ struct TextEngine::Impl {
     bool haveCurrent = false;
     // Metrics per font: computing them shapes a sample text, far dearer than a lookup.
     std::vector<std::pair<FontSpec, FontMetrics>> metrics;
+    // What pango keys the fonts it has matched by beside the description: the context's
+    // transformation (without its offset) and the font options of the target it was last set
+    // for (none before the first drawing).
+    struct ContextState {
+        bool targeted = false;
+        double xx = 1, xy = 0, yx = 0, yy = 1;
+        unsigned long options = 0;
+        bool operator==(const ContextState&) const = default;
+    };
+    ContextState state;
+    // Fonts whose matches pango has been let sort, each in the state it was sorted for.
+    std::vector<std::pair<FontSpec, ContextState>> matched;
 };
 
 namespace {
@@ -29,6 +41,7 @@ namespace {
 // must be seen to start first.
 std::atomic<bool> g_fontMapMade { false };
 std::atomic<bool> g_told { false };
+std::atomic<bool> g_toldMatching { false };
 
 bool sameFont(const FontSpec& a, const FontSpec& b)
 {
@@ -78,6 +91,23 @@ bool TextEngine::ready()
     return true;
 }
 
+bool TextEngine::matchable(const FontSpec& font)
+{
+    for (const auto& [spec, state] : impl_->matched)
+        if (sameFont(spec, font) && state == impl_->state)
+            return true;
+    // Pango matches and sorts the fonts for a new description on two threads of its own,
+    // through a call that ends the program where one cannot be started.
+    if (const int error = qb::osal::threadStartsNow(2); error != 0) {
+        if (!g_toldMatching.exchange(true))
+            std::fprintf(stderr, "qb318: texts are not drawn while %s\n",
+                qb::osal::threadStartFailure("the font matching", error).c_str());
+        return false;
+    }
+    impl_->matched.emplace_back(font, impl_->state);
+    return true;
+}
+
 TextEngine::~TextEngine()
 {
     if (!impl_->layout)
@@ -121,7 +151,7 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
     for (const auto& [spec, m] : impl_->metrics)
         if (sameFont(spec, font))
             return m;
-    if (!ready())
+    if (!ready() || !matchable(font))
         return {};
     select(font, {});
     PangoFontMetrics* m = pango_context_get_metrics(impl_->context, impl_->desc, nullptr);
@@ -139,7 +169,7 @@ FontMetrics TextEngine::metrics(const FontSpec& font)
 
 TextExtent TextEngine::measure(const FontSpec& font, std::string_view utf8)
 {
-    if (utf8.empty() || !ready())
+    if (utf8.empty() || !ready() || !matchable(font))
         return {};
     select(font, utf8);
     PangoRectangle logical;
@@ -152,10 +182,25 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, std::string_view utf8, 
 {
     if (utf8.empty() || !ready())
         return;
-    select(font, utf8);
     // A change of the target's transformation or options reaches the layout through the
     // context's serial.
     pango_cairo_update_context(cr, impl_->context);
+    Impl::ContextState& state = impl_->state;
+    const PangoMatrix* matrix = pango_context_get_matrix(impl_->context);
+    const PangoMatrix plain = PANGO_MATRIX_INIT;
+    const PangoMatrix& m = matrix ? *matrix : plain;
+    state.targeted = true;
+    state.xx = m.xx;
+    state.xy = m.xy;
+    state.yx = m.yx;
+    state.yy = m.yy;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    state.options = cairo_font_options_hash(options);
+    cairo_font_options_destroy(options);
+    if (!matchable(font))
+        return;
+    select(font, utf8);
     const double top = baseline - static_cast<double>(pango_layout_get_baseline(impl_->layout)) / PANGO_SCALE;
     cairo_move_to(cr, x, top);
     pango_cairo_show_layout(cr, impl_->layout);

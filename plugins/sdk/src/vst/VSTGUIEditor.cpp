@@ -1,6 +1,7 @@
 #include "sdk/vst/VSTGUIEditor.h"
 
 #include <cstring>
+#include <new>
 
 #include "sdk/gui/CFrame.h"
 #include "sdk/vst/CVSTGUITimer.h"
@@ -40,11 +41,20 @@ tresult VSTGUIEditor::attached(void* parent, FIDString type)
         return kResultFalse;
     const bool ticking = timer_->isRunning(); // attached already: its frame keeps the timer
     timer_->start();
-    if (!open(parent)) {
+    tresult failure = kResultFalse;
+    bool opened = false;
+    try {
+        opened = open(parent);
+    } catch (const std::bad_alloc&) {
+        // No exception leaves the view: what was made of the frame goes, and the host learns why.
+        close();
+        failure = kOutOfMemory;
+    }
+    if (!opened) {
         // The host must not keep an editor without a window.
         if (!ticking)
             timer_->stop();
-        return kResultFalse;
+        return failure;
     }
     if (frame) {
         const CRect& size = frame->bounds();

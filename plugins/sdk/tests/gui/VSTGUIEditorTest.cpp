@@ -3,7 +3,9 @@
 // driving the frame, and the host's keys, wheel and sizes reaching the frame.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/gui/CFrame.h"
@@ -76,6 +78,9 @@ public:
         frame = new CFrame(CRect(0, 0, 80, 30), parent, this, &platform_);
         view = new KeyView(log);
         frame->addChild(view);
+        // As a bitmap whose memory could not be had, half-way through the editor's views.
+        if (std::exchange(lacksMemory, false))
+            throw std::bad_alloc();
         return true;
     }
     void close() override
@@ -85,6 +90,7 @@ public:
         frame = nullptr;
     }
     bool canOpen = true;
+    bool lacksMemory = false; // the next open fails for memory once its frame is made
     int opens = 0;
     KeyView* view = nullptr;
     std::vector<std::string> log;
@@ -167,6 +173,23 @@ TEST_F(VSTGUIEditorTest, AFrameThatCannotOpenIsARefusedAttach)
     EXPECT_TRUE(plugFrame_->resizes().empty());
     EXPECT_TRUE(controller_->calls.empty());
     EXPECT_EQ(editor_->getSystemWindow(), nullptr);
+}
+
+// No exception leaves the view: the half-made frame goes, the host learns why, and a later
+// attach opens it whole.
+TEST_F(VSTGUIEditorTest, MemoryLackingInTheFrameIsAnAttachOutOfMemory)
+{
+    editor_->lacksMemory = true;
+    EXPECT_EQ(editor_->attached(parent(), kPlatformTypeX11EmbedWindowID), kOutOfMemory);
+    EXPECT_EQ(editor_->getFrame(), nullptr);
+    EXPECT_FALSE(editor_->getTimer()->isRunning());
+    EXPECT_TRUE(plugFrame_->resizes().empty());
+    EXPECT_TRUE(controller_->calls.empty());
+    EXPECT_EQ(editor_->getSystemWindow(), nullptr);
+
+    ASSERT_EQ(editor_->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_NE(editor_->getFrame(), nullptr);
+    EXPECT_EQ(editor_->opens, 2);
 }
 
 TEST_F(VSTGUIEditorTest, AnotherPlatformTypeIsRefusedWithoutOpening)

@@ -83,14 +83,25 @@ public:
     virtual bool loadEarlierState(const QByteArray& chunk) = 0;
 };
 
+// Why the last createEditor answered null, for the window to say so.
+class IQBEffectEditorFailure {
+public:
+    virtual ~IQBEffectEditorFailure() = default;
+    // The system's error number (ENOMEM: memory for the editor could not be had), or 0 when the
+    // plug-in refused for no reason of the system's, or the last call made an editor.
+    virtual int editorFailure() = 0;
+};
+
 #define IQBEffect_iid "IQBEffect/1.0"
 #define IQBEffectChFx_iid "IQBEffectChFx/1.0"
 #define IQBEffectLumQ_iid "IQBEffectLumQ/1.0"
 #define IQBEffectChGtrFx_iid "IQBEffectChGtrFx/1.0"
 #define IQBEffectEarlierPresets_iid "IQBEffectEarlierPresets/1.0"
+#define IQBEffectEditorFailure_iid "IQBEffectEditorFailure/1.0"
 
 Q_DECLARE_INTERFACE(IQBEffect, IQBEffect_iid)
 Q_DECLARE_INTERFACE(IQBEffectChFx, IQBEffectChFx_iid)
 Q_DECLARE_INTERFACE(IQBEffectLumQ, IQBEffectLumQ_iid)
 Q_DECLARE_INTERFACE(IQBEffectChGtrFx, IQBEffectChGtrFx_iid)
 Q_DECLARE_INTERFACE(IQBEffectEarlierPresets, IQBEffectEarlierPresets_iid)
+Q_DECLARE_INTERFACE(IQBEffectEditorFailure, IQBEffectEditorFailure_iid)

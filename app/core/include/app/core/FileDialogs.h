@@ -25,7 +25,9 @@ struct FileDialogRequest {
 // as it was is the proposal's shown form.
 class FileDialogs {
 public:
-    // [main-thread] The chosen file, or an empty string when the dialog was cancelled.
+    // [main-thread] The chosen file, or an empty string when the dialog was cancelled. Where
+    // too few file descriptors are free for a dialog (the open-file limit nearly reached) none
+    // opens: a box and a line on stderr say so, and the answer is empty.
     static QString openFileName(
         QWidget* parent, const QString& title, const QString& folder, const QString& filter);
     static QString saveFileName(

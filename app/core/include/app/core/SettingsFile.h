@@ -4,6 +4,7 @@
 // settings. GUI thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,10 @@ class SetupData;
 
 // The settings folder followed by "/qb318_setting.xml".
 QString settingsFilePath();
+
+// The settings document, with writeDev writing the content of "Dev", as saveSettingsFile writes
+// it; empty when it could not be written.
+QByteArray settingsFileContents(const std::function<void(QXmlStreamWriter&)>& writeDev);
 
 // Writes the settings document, with writeDev writing the content of "Dev", and replaces the
 // file at path only once all of it is written and flushed (replaceFile). false, the old file

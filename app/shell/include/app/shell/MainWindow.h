@@ -81,6 +81,9 @@ public:
     // file could not be written (the old one stays as it was); *leftOver names a new file that
     // could not be removed.
     bool saveSettingsFile(QString* error = nullptr, QString* note = nullptr, QString* leftOver = nullptr);
+    // Hands the stop watch the settings file as the close would write it now (nothing once the
+    // close has written it, or where this run must not write it). [main-thread]
+    void keepSettingsForStop();
 
     virtual void growBy(const QSize& size);
     virtual void moveBy(const QPoint& offset);

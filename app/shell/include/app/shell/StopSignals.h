@@ -3,12 +3,14 @@
 // cut short: the stop then waits for its end (MainWindow::stopAfterUpdates). Before the window
 // is up, they end it as the box then open ends it; caught from the start of main
 // (catchFromNow), one that comes before either is kept until it can act. The handler only
-// writes a byte into a pipe that the event loop reads.
+// writes a byte into a pipe that the event loop reads (and one the StopWatch reads).
 #pragma once
 
 #include <functional>
 
+class QByteArray;
 class QObject;
+class QString;
 
 namespace qb::app {
 
@@ -41,6 +43,40 @@ public:
 
 private:
     bool installed_ = false;
+};
+
+// A stop that the main thread cannot act on: where it waits for ever in a library (for a thread
+// or a descriptor the system will not give), its loop never reads the signal. From a thread of
+// its own, the watch ends the process once the main thread has not answered (answering) for
+// kUnansweredSeconds since a stop signal came (or since the watch started, for one that came
+// before): it writes the settings file the window last kept (keep), then ends the process with
+// status 1 and a line on stderr that says what became of the settings. A library that ends the
+// process with exit() meanwhile (Qt, where its X connection breaks) has them written too, with
+// such a line. catchFromNow must have been called. One at a time per process.
+class StopWatch {
+public:
+    static constexpr int kUnansweredSeconds = 10;
+
+    // Starts the watching thread; error() is the error number when none could be started.
+    // [main-thread]
+    StopWatch();
+    // Ends and joins the thread: from now on no stop ends the process from it. [main-thread]
+    ~StopWatch();
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    int error() const { return error_; }
+
+    // The main thread answers: called by a timer of its loop (any loop it runs) and between the
+    // steps that run outside a loop. [main-thread]
+    static void answering();
+    // The settings file's contents as they stand, to be written to path should the watch end the
+    // process; an empty path: nothing to write (none were read, or the close wrote them).
+    // [main-thread]
+    static void keep(const QString& path, const QByteArray& contents);
+
+private:
+    int error_ = 0;
 };
 
 } // namespace qb::app

@@ -73,6 +73,8 @@ public:
     virtual void getSize(int32_t& width, int32_t& height) const;
     // Takes storage and meters from the host link, builds the root view and, through onOpen,
     // the panes; sizes itself to them and shows every parameter's value. Nothing when open.
+    // Where an allocation fails (std::bad_alloc) the editor is closed again and the exception
+    // goes on to the caller.
     virtual void open(const OPoint& position);
     // Ends a drag in progress as a release, forgets every pane pointer, deletes every pane
     // and bitmap. Nothing when closed.

@@ -4,7 +4,8 @@
 // anti-aliased with unhinted metrics, so positions do not depend on the pixel grid.
 // One engine per thread that draws (the GUI thread). Until the process's first font map is made,
 // which takes a thread of pango's, no text is measured (zero) or drawn while no thread can be
-// started (stderr says so once); the next call tries again. [main-thread]
+// started (stderr says so once); the next call tries again. So for each font the engine has not
+// used before, whose matches pango sorts on a thread of its own. [main-thread]
 
 #include <cairo.h>
 
@@ -53,6 +54,9 @@ private:
     struct Impl;
     // The font map, context and layout are made; false while they cannot be (see above).
     bool ready();
+    // font has been used in the context's state (draw's target) before, or threads can be
+    // started for pango to match and sort its fonts.
+    bool matchable(const FontSpec& font);
     void select(const FontSpec& font, std::string_view utf8);
     std::unique_ptr<Impl> impl_;
     int fontBuilds_ = 0;

@@ -26,7 +26,8 @@ public:
     tresult isPlatformTypeSupported(FIDString type) override;
     // With the supported type: starts the timer and opens the frame in `parent` (an X11 window
     // id); the view takes the frame's size and asks the plug frame to resize to it. kResultFalse
-    // (timer stopped, nothing kept) for another type or when the frame cannot be opened.
+    // (timer stopped, nothing kept) for another type or when the frame cannot be opened;
+    // kOutOfMemory, the same way, when memory for the frame (its bitmaps, say) could not be had.
     tresult attached(void* parent, FIDString type) override;
     // Stops the timer and closes the frame.
     tresult removed() override;
@@ -39,7 +40,8 @@ public:
     // Also offers the plug frame's run loop to the module's timers and window connection.
     tresult setFrame(IPlugFrame* frame) override;
 
-    // The subclass makes the frame in the parent window (false when it cannot) and destroys it.
+    // The subclass makes the frame in the parent window (false when it cannot) and destroys it;
+    // close also takes down a frame that open left half-made when an allocation failed in it.
     virtual bool open(void* parent) = 0;
     virtual void close() = 0;
 
