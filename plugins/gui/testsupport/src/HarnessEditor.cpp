@@ -69,21 +69,26 @@ void HarnessEditor::onOpen()
     addPane(pageA);
     addControlTo(pageA, createBitmapPicture(this, kPage, kONoTag, back, {}));
     for (int32_t i = 0; i < 3; ++i) {
+        // Each bitmap before the pane that takes it: one that cannot be made leaves no pane
+        // that nothing owns.
+        OBitmap* strip = getBitmap(art.knob);
         knobs[i] = new HarnessKnob(this, kKnobRects[i], i);
         knobs[i]->setBitmap(back, topLeft(kKnobRects[i]));
-        knobs[i]->setStrip(getBitmap(art.knob), kKnobFrames, kKnobRects[i].height(), {});
+        knobs[i]->setStrip(strip, kKnobFrames, kKnobRects[i].height(), {});
         addControlTo(pageA, knobs[i]);
     }
     for (int32_t i = 0; i < 2; ++i) {
+        OBitmap* strip = getBitmap(art.meter);
         meters[i] = new OAnimVuMeter(this, kMeterRects[i], i);
         meters[i]->setBitmap(back, topLeft(kMeterRects[i]));
-        meters[i]->setStrip(getBitmap(art.meter), kMeterFrames, kMeterRects[i].height(), {});
+        meters[i]->setStrip(strip, kMeterFrames, kMeterRects[i].height(), {});
         addMeterTo(pageA, meters[i]);
     }
     lamp = createAnimPicture(this, kLampRect, kHarnessSwitch, getBitmap(art.lamp), 2, kLampRect.height(), {});
     addControlTo(pageA, lamp);
+    OBitmap* fieldStrip = getBitmap(art.field);
     field = new HarnessEditField(this, kFieldRect, kHarnessGain);
-    field->setStrip(getBitmap(art.field), 2, kFieldRect.height(), {});
+    field->setStrip(fieldStrip, 2, kFieldRect.height(), {});
     addControlTo(pageA, field);
     about = createAboutPicture(this, kAboutRect, kONoTag, getBitmap("HARNESS_ABOUT.png"), {},
         "QB318 test bench 1.0", { 10, 4, 146, 22 }, "drawn at build time", { 10, 22, 146, 40 }, 12, kOWhite);
@@ -94,9 +99,10 @@ void HarnessEditor::onOpen()
     pageB->hide();
     addControlTo(pageB->getFirstLayer(), createBitmapPicture(this, kPage, kONoTag, back, {}));
     for (int32_t i = 0; i < 2; ++i) {
+        OBitmap* strip = getBitmap(art.knob);
         hoverKnobs[i] = new HarnessKnob(this, kHoverKnobRects[i], i);
         hoverKnobs[i]->setBitmap(back, topLeft(kHoverKnobRects[i]));
-        hoverKnobs[i]->setStrip(getBitmap(art.knob), kKnobFrames, kHoverKnobRects[i].height(), {});
+        hoverKnobs[i]->setStrip(strip, kKnobFrames, kHoverKnobRects[i].height(), {});
         addControlTo(pageB->getFirstLayer(), hoverKnobs[i]);
     }
     hoverTexts = new OMultiTextView(this, kPage);
