@@ -1,17 +1,23 @@
 #include "app/shell/StartRoom.h"
 
 #include "osal/StartThread.h"
+#include "updater/QtThreadFailures.h"
+
+#include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include <dirent.h>
 #include <malloc.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,17 +34,6 @@ constexpr std::uint64_t kAddressSpaceBeside = 256 * kMiB;
 constexpr int kLaterThreads = 6;
 // How long the system may take to count off threads that have ended.
 constexpr auto kCountedOffWithin = std::chrono::seconds(2);
-
-std::uint64_t threadStackSize()
-{
-    pthread_attr_t attr;
-    std::size_t size = 8 * kMiB;
-    if (::pthread_getattr_default_np(&attr) == 0) {
-        ::pthread_attr_getstacksize(&attr, &size);
-        ::pthread_attr_destroy(&attr);
-    }
-    return size;
-}
 
 // The tasks (threads) of this process; -1 where /proc cannot say.
 int taskCount()
@@ -76,7 +71,7 @@ std::string limitReached()
 {
     rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const std::size_t size = threadStackSize();
+        const std::size_t size = qb::osal::threadStackSize();
         void* stack = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (stack == MAP_FAILED)
             return "the address-space limit (ulimit -v) of " + mib(limit.rlim_cur)
@@ -99,7 +94,38 @@ int threadsThatStart(int wanted, int* error)
     return started;
 }
 
+std::atomic<bool> gWatchingStart { false };
+std::atomic<QtMessageHandler> gBefore { nullptr };
+
+void endAtARefusedThread(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (const QtMessageHandler before = gBefore.load())
+        before(type, context, message);
+    if (!gWatchingStart.load())
+        return;
+    const QString why = qb::updater::QtThreadFailures::reasonOf(message);
+    if (why.isEmpty())
+        return;
+    std::fprintf(stderr, "tarnQuil_QB318: cannot start: Qt could not start a thread of its own (%s): %s.\n",
+        why.toLocal8Bit().constData(), limitReached().c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Nothing of the user's is open yet, and Qt's own end would wait for the thread.
+    std::_Exit(1);
+}
+
 } // namespace
+
+void watchQtThreadsAtStart()
+{
+    gWatchingStart = true;
+    gBefore = qInstallMessageHandler(endAtARefusedThread);
+}
+
+void endStartWatch()
+{
+    gWatchingStart = false;
+}
 
 StartRoom checkStartRoom(int neededThreads, int spareThreads, int poolThreads)
 {
@@ -111,7 +137,7 @@ StartRoom checkStartRoom(int neededThreads, int spareThreads, int poolThreads)
         // stays all but unused. One arena for all keeps the space for what is used.
         ::mallopt(M_ARENA_MAX, 1);
         const std::uint64_t need
-            = kAddressSpaceBeside + std::uint64_t(all + kLaterThreads) * threadStackSize();
+            = kAddressSpaceBeside + std::uint64_t(all + kLaterThreads) * qb::osal::threadStackSize();
         if (space.rlim_cur < need) {
             room.problem = "cannot start: the address-space limit (ulimit -v) of " + mib(space.rlim_cur)
                 + " is below the " + mib(need) + " it needs";

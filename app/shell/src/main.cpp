@@ -267,6 +267,7 @@ int main(int argc, char** argv)
             qb::osal::threadStartFailure("its stop watch", error).c_str());
         return 1;
     }
+    qb::app::watchQtThreadsAtStart();
     // What follows "--" is a file name to Qt too.
     int qtArguments = qb::app::qtArgumentCount(argc, argv);
     QApplication app(qtArguments, argv);
@@ -329,6 +330,7 @@ int main(int argc, char** argv)
     const qb::app::StopSignals stopSignals(window.get());
     saveWindowWhenUp(window.get());
     reportWhenAsked(window.get());
+    qb::app::endStartWatch();
     const int result = QApplication::exec();
     // The watch stays to the end: taking the windows down waits for the window system too.
     qb::app::StopWatch::answering();

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -607,10 +608,14 @@ constexpr uid_t kLinkLimitsUid = 64127;
 
 struct LinkLimitRow {
     std::string name;
-    // The prlimit option the program starts under, given the user it runs as.
+    // The prlimit option the program starts under, given the user it runs as; none where empty.
     std::function<std::string(const ProgramAsUser&)> limit;
     // A sanitizer's shadow memory leaves nothing of an address-space limit to the program.
     bool runsUnderASanitizer = true;
+    // The thread of Qt's (the Nth it starts) that the system refuses, as where another program of
+    // the user's took the room the start found; 0 for none. A sanitizer's own pthread_create must
+    // come first, so such a row runs without one.
+    int refusedQtThread = 0;
 };
 
 void PrintTo(const LinkLimitRow& row, std::ostream* out)
@@ -629,6 +634,8 @@ TEST_P(LinkLimitTest, AClickOnMReachesTheDeviceOrTheBoxSaysWhyNot)
 {
     if (kSanitized && !GetParam().runsUnderASanitizer)
         GTEST_SKIP() << "the sanitizer's shadow memory takes the address space";
+    if (kSanitized && GetParam().refusedQtThread > 0)
+        GTEST_SKIP() << "the sanitizer's pthread_create comes first";
     ASSERT_TRUE(Xdotool::installed()) << Xdotool::missing();
     // A user of its own: no other test's tasks count against its process limit.
     ProgramAsUser user("link-limits", kLinkLimitsUid);
@@ -637,9 +644,20 @@ TEST_P(LinkLimitTest, AClickOnMReachesTheDeviceOrTheBoxSaysWhyNot)
     const XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok()) << xvfb.error();
     ChildProcess& program = user.program();
-    ASSERT_TRUE(
-        user.start(xvfb.displayVariable(), { "/usr/bin/prlimit", GetParam().limit(user), "--" }, {}, error))
-        << error;
+    std::vector<std::string> command;
+    if (GetParam().limit)
+        command = { "/usr/bin/prlimit", GetParam().limit(user), "--" };
+    std::vector<std::string> env;
+    if (const int refused = GetParam().refusedQtThread; refused > 0) {
+        // Where the user can read it (the build's folder may be closed to them), the user's to read.
+        const std::string refusal = user.home() + "/refuse-qt-thread.so";
+        const char* built = std::getenv("QB318_REFUSE_QT_THREAD");
+        ASSERT_NE(built, nullptr) << "QB318_REFUSE_QT_THREAD";
+        std::filesystem::copy_file(built, refusal);
+        std::filesystem::permissions(refusal, std::filesystem::perms(0644));
+        env = { "LD_PRELOAD=" + refusal, "QB318_REFUSED_QT_THREAD=" + std::to_string(refused) };
+    }
+    ASSERT_TRUE(user.start(xvfb.displayVariable(), command, env, error)) << error;
     ASSERT_TRUE(program.writeLine("window"));
 
     // Until the window is known and the console is up, or the line says it cannot be.
@@ -732,6 +750,10 @@ std::vector<LinkLimitRow> linkLimitRows()
     // without the limit's help.
     for (const int mib : { 384, 416, 448, 480, 512, 576, 640, 700, 750, 800, 868, 900, 1024 })
         rows.push_back({ "AddressSpaceOf" + std::to_string(mib) + "MiB", addressSpaceOf(mib), false });
+    // Each thread Qt starts while the application comes up refused in turn: its X connection's
+    // reader, the D-Bus connection's, the shared pool's, and those after.
+    for (int nth = 1; nth <= 12; ++nth)
+        rows.push_back({ "QtThread" + std::to_string(nth) + "Refused", {}, true, nth });
     return rows;
 }
 

@@ -4,6 +4,7 @@
 // go on, never as an exception that ends the program where nothing catches it.
 
 #include <cerrno>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <system_error>
@@ -47,8 +48,13 @@ int threadsStartTogether(int wanted, int* error);
 // Whether count threads can run at once now: they are started and joined. 0, or the error
 // number. For a step that starts threads through a library that ends the program where it
 // cannot (GLib's, under the text layout the editors draw with); the system keeps the stacks of
-// threads that ended for the next ones. [any-thread]
-int threadStartsNow(int count = 1);
+// threads that ended for the next ones. Under an address-space limit, the step's own mappings
+// made before its threads start (roomBeside bytes) must fit beside their stacks too, else
+// EAGAIN, as the system answers a thread whose stack it cannot map. [any-thread]
+int threadStartsNow(int count = 1, std::size_t roomBeside = 0);
+
+// The stack a new thread gets (ulimit -s, as the process started). [any-thread]
+std::size_t threadStackSize();
 
 // "no thread could be started for PURPOSE (the system's words for error)", for a message that
 // says what could not be done. [any-thread]

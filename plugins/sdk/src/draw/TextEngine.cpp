@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ namespace {
 std::atomic<bool> g_fontMapMade { false };
 std::atomic<bool> g_told { false };
 std::atomic<bool> g_toldMatching { false };
+// Address space the font matching may map before its threads start.
+constexpr std::size_t kMatchingMaps = 32u << 20;
 
 bool sameFont(const FontSpec& a, const FontSpec& b)
 {
@@ -97,8 +100,9 @@ bool TextEngine::matchable(const FontSpec& font)
         if (sameFont(spec, font) && state == impl_->state)
             return true;
     // Pango matches and sorts the fonts for a new description on two threads of its own,
-    // through a call that ends the program where one cannot be started.
-    if (const int error = qb::osal::threadStartsNow(2); error != 0) {
+    // through a call that ends the program where one cannot be started; under an address-space
+    // limit, what it maps before them (fonts, its caches) can take the room their stacks had.
+    if (const int error = qb::osal::threadStartsNow(2, kMatchingMaps); error != 0) {
         if (!g_toldMatching.exchange(true))
             std::fprintf(stderr, "qb318: texts are not drawn while %s\n",
                 qb::osal::threadStartFailure("the font matching", error).c_str());

@@ -26,4 +26,15 @@ struct StartRoom {
 // ones and one of the pool's; the pool gets what was left beside all the others. [main-thread]
 StartRoom checkStartRoom(int neededThreads, int spareThreads, int poolThreads);
 
+// The room the start found may be taken by another program of the user's before Qt starts its
+// threads, and Qt goes on without one it could not start: without its X connection's reader no
+// input ever comes, without the D-Bus connection's it waits for ever, before any window. From this
+// call until endStartWatch, Qt's warning that it could not start a thread ends the application at
+// once with status 1 and a line that names the limit (every message still reaches the handler
+// before). [main-thread, before QApplication]
+void watchQtThreadsAtStart();
+// The window is up: a thread Qt cannot start from now on is the concern of what asked for it.
+// [main-thread]
+void endStartWatch();
+
 } // namespace qb::app
