@@ -311,6 +311,11 @@ struct UserSession {
         : user(prefix)
     {
     }
+    // As uid where the tests run as root.
+    UserSession(const char* prefix, uid_t uid)
+        : user(prefix, uid)
+    {
+    }
 
     // The user prepared, the program started under command (a limit first, say).
     testing::AssertionResult start(const std::vector<std::string>& command)
@@ -361,6 +366,8 @@ void PrintTo(const StartRow& row, std::ostream* out)
 
 class StartLimitTest : public testing::TestWithParam<StartRow> { };
 
+constexpr uid_t kStartLimitsUid = 64128;
+
 // Started under the limit, it either ends by itself at once with status 1 and a line naming the
 // limit, or comes up and ends at a stop signal as it always does; never a signal, never a wait
 // that a stop signal cannot end.
@@ -369,7 +376,9 @@ TEST_P(StartLimitTest, EndsWithALineNamingTheLimitOrComesUp)
     const StartRow& row = GetParam();
     if (kSanitized && row.addressSpace)
         GTEST_SKIP() << "the sanitizer's shadow memory cannot be had under an address-space limit";
-    UserSession session("start");
+    // A user of its own: the room is counted from its tasks, which no other test's programs change
+    // meanwhile.
+    UserSession session("start", kStartLimitsUid);
     const std::string limit = row.limit(tasksRunningAs(session.user.user().uid));
     ASSERT_TRUE(session.start({ "/usr/bin/prlimit", limit, "--" }));
     ChildProcess& program = session.program();
@@ -410,8 +419,7 @@ std::vector<StartRow> startRows()
     std::vector<StartRow> rows;
     // Every count of threads beside those the user runs, from none to more than the program
     // has once its window is up.
-    // (Enough leaves room for the other programs the user runs meanwhile: tests as the same
-    // user, each application with its twenty threads.)
+    // (Enough leaves room for whatever the program and its simulator may start besides.)
     for (const int room :
         { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24, 32, 256 })
         rows.push_back({ "ThreadsOfRoom" + std::to_string(room),
