@@ -886,8 +886,7 @@ private:
 TEST_F(SceneExchangeTest, ANoDescriptorLeftForAConnectionStopsNothing)
 {
     if (kSanitized)
-        GTEST_SKIP() << "the sanitizer checks an object's type through a pipe of its own: in a process "
-                        "without a free descriptor it takes any object it has not seen yet for a wrong one";
+        GTEST_SKIP() << kNoFreeDescriptorSkip;
     const std::string first = scene("first.QB318");
     const std::string next = scene("next.QB318");
     listen();

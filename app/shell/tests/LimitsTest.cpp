@@ -518,6 +518,8 @@ class StopSignalLimitTest : public testing::TestWithParam<StopRow> { };
 TEST_P(StopSignalLimitTest, EndsWithinTheBound)
 {
     const StopRow& row = GetParam();
+    if (kSanitized && row.moreDescriptors > 0)
+        GTEST_SKIP() << kNoFreeDescriptorSkip;
     UserSession session("stop");
     std::vector<std::string> said;
     ASSERT_TRUE(session.startUp(said));

@@ -1355,8 +1355,7 @@ TEST_F(ShellDeviceTest, AFirstWithoutAFreeDescriptorServesSecondStartsOnceItHasO
     if (!kPaint)
         GTEST_SKIP() << "the program paints its window, which the sanitizer cannot follow (see kPaint)";
     if (kSanitized)
-        GTEST_SKIP() << "the sanitizer checks an object's type through a pipe of its own: in a program "
-                        "without a free descriptor it takes any object it has not seen yet for a wrong one";
+        GTEST_SKIP() << kNoFreeDescriptorSkip;
     const std::string late = sceneWithMaster("late.QB318", sceneElement(1, "Late"), 30);
     const std::string next = sceneWithMaster("next.QB318", sceneElement(1, "Next"), 70);
     const std::string first = sceneWithMaster("first.QB318", sceneElement(1, "Mine"), 90);

@@ -16,4 +16,9 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// Why a test that brings a program to its open-files limit is skipped under a sanitizer.
+inline constexpr const char* kNoFreeDescriptorSkip
+    = "the sanitizer checks an object's type through a pipe of its own: in a program without a free "
+      "descriptor it takes any object it has not seen yet for a wrong one and ends it";
+
 } // namespace qb::test
